@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Configures and builds into the given folder: scripts/build.sh <build-dir> [extra cmake arguments]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+dir=$1; shift
+jobs=$(nproc)
+cmake -S "$here" -B "$dir" -G Ninja "$@"
+cmake --build "$dir" -j "$jobs"
