@@ -1,0 +1,80 @@
+#include "host/util/Str.h"
+
+#include "host/math/Undef.h"
+#include "host/util/Messages.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace str {
+namespace {
+
+constexpr int maxWidth = 256;
+constexpr int maxDecimals = 30;
+
+CString integer(long long value, bool defined, int width) {
+    if (width == GOOD_NO_ZEROS && !defined) return undef();
+    CString text;
+    text.Format("%*lld", std::clamp(width, 0, maxWidth), value);
+    return text;
+}
+
+// Shortest round-trip text; whole numbers keep a decimal point so that readers take them as floating.
+template <class T>
+CString exact(T value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    std::string text(buffer, result.ptr);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    return CString(std::move(text));
+}
+
+CString floating(double value, bool defined, int decimals, int displayDigits) {
+    if (decimals >= 0) {
+        CString text;
+        text.Format("%.*f", std::min(decimals, maxDecimals), value);
+        return text;
+    }
+    if (!defined) return undef();
+    CString text;
+    text.Format("%.*g", displayDigits, value + 0.0);
+    return text;
+}
+
+}  // namespace
+
+CString get(int value, int width) { return integer(value, isIntDef(value), width); }
+
+CString get(unsigned value, int width) { return integer(value, value != static_cast<unsigned>(UNDEF_INT), width); }
+
+CString get(float value, int decimals, int) {
+    if (decimals == GOOD_WITH_ZEROS) return exact(value);
+    return floating(value, isDef(value), decimals, 7);
+}
+
+CString get(double value, int decimals, int) {
+    if (decimals == GOOD_WITH_ZEROS) return exact(value);
+    return floating(value, isDef(value), decimals, 15);
+}
+
+CString getNice(double value, int digits) {
+    if (!isDef(value)) return undef();
+    CString text;
+    text.Format("%.*g", std::clamp(digits, 1, 17), value + 0.0);
+    return text;
+}
+
+const CString& null() {
+    static const CString text;
+    return text;
+}
+
+const CString& undef() {
+    static const CString text("Undefined");
+    return text;
+}
+
+void print(const CString& text) { ms::print(text); }
+
+}  // namespace str

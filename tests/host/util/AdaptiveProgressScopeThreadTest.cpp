@@ -1,0 +1,83 @@
+#include "host/util/AdaptiveProgressScope.h"
+#include "host/util/RecordingSink.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+namespace {
+
+constexpr int kSteps = 80000;
+
+struct LoopResult {
+    int falseResults = 0;
+    int falseAfterCancelSeen = 0;
+    int callsAfterCancelSeen = 0;
+};
+
+// The OpenMP run time wakes and joins its team in code that ThreadSanitizer does not see. So the loop
+// shares nothing through the caller's stack, only globals handed over by an atomic release/acquire.
+std::atomic<int> handOver{0};
+ms::RecordingSink* loopSink = nullptr;
+AdaptiveProgressScope* loopScope = nullptr;
+std::atomic<int> falseResults{0}, callsAfterCancel{0}, falseAfterCancel{0};
+
+LoopResult runParallelLoop(ms::RecordingSink& sink, AdaptiveProgressScope& scope) {
+    loopSink = &sink;
+    loopScope = &scope;
+    falseResults = callsAfterCancel = falseAfterCancel = 0;
+    handOver.fetch_add(1, std::memory_order_release);
+#pragma omp parallel num_threads(8)
+    {
+        (void)handOver.load(std::memory_order_acquire);
+#pragma omp for schedule(static)
+        for (int i = 0; i < kSteps; ++i) {
+            bool cancelSeen = loopSink->isCancelRequested();
+            bool result = loopScope->progress();
+            if (!result) ++falseResults;
+            if (cancelSeen) {
+                ++callsAfterCancel;
+                if (!result) ++falseAfterCancel;
+            }
+        }
+        handOver.fetch_add(1, std::memory_order_acq_rel);
+    }
+    (void)handOver.load(std::memory_order_acquire);
+    return {falseResults.load(), falseAfterCancel.load(), callsAfterCancel.load()};
+}
+
+}  // namespace
+
+TEST(AdaptiveProgressScopeThreads, CountsEveryStepAndReportsInIncreasingOrder) {
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    {
+        AdaptiveProgressScope scope(kSteps, 0.1, 0.0, true, CString(), false, false);
+        LoopResult result = runParallelLoop(sink, scope);
+        EXPECT_EQ(result.falseResults, 0);
+        EXPECT_EQ(scope.done(), kSteps);
+    }
+    int previous = -1;
+    for (const std::string& report : sink.texts("progress")) {
+        int done = std::stoi(report);
+        EXPECT_GT(done, previous) << report;
+        previous = done;
+    }
+    EXPECT_LE(sink.count("progress"), 100);
+    EXPECT_TRUE(sink.isBalanced());
+}
+
+TEST(AdaptiveProgressScopeThreads, EveryStepAfterACancelReturnsFalse) {
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    sink.cancelAfter(20);
+    AdaptiveProgressScope scope(kSteps, 0.1, 0.0, true, CString(), false, false);
+    LoopResult result = runParallelLoop(sink, scope);
+    EXPECT_EQ(scope.done(), kSteps);   // steps after the cancel are still counted
+    EXPECT_TRUE(scope.isCancelRequested());
+    EXPECT_GT(result.callsAfterCancelSeen, 0);
+    EXPECT_EQ(result.falseAfterCancelSeen, result.callsAfterCancelSeen);
+    EXPECT_GE(result.falseResults, result.callsAfterCancelSeen);
+    EXPECT_LT(result.falseResults, kSteps);
+}

@@ -1,0 +1,52 @@
+#include "host/math/Undef.h"
+#include "host/util/Str.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+TEST(Str, FormatsNumbersForTexts) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        CString text;
+        const char* expected;
+    } cases[] = {
+        {str::get(42, 0), "42"},
+        {str::get(-7, 4), "  -7"},
+        {str::get(UNDEF_INT, 0), "2147483647"},
+        {str::get(UNDEF_INT, str::GOOD_NO_ZEROS), "Undefined"},
+        {str::get(3u, str::GOOD_NO_ZEROS), "3"},
+        {str::get(2.5f, str::GOOD_NO_ZEROS, 0), "2.5"},
+        {str::get(2.5, str::GOOD_NO_ZEROS, 0), "2.5"},
+        {str::get(0.1f, str::GOOD_NO_ZEROS, 0), "0.1"},
+        {str::get(1.0f / 3.0f, str::GOOD_NO_ZEROS, 0), "0.3333333"},
+        {str::get(1e21f, str::GOOD_NO_ZEROS, 0), "1e+21"},
+        {str::get(UNDEF_FLOAT, str::GOOD_NO_ZEROS, 0), "Undefined"},
+        {str::get(nan, str::GOOD_NO_ZEROS, 0), "Undefined"},
+        {str::get(12.3456f, 2, 0), "12.35"},
+        {str::get(37.5, 0, 0), "38"},
+        {str::get(2.0f, str::GOOD_WITH_ZEROS, 0), "2.0"},
+        {str::get(UNDEF_FLOAT, str::GOOD_WITH_ZEROS, 0), "3.4028235e+38"},
+        {str::get(-1e21f, str::GOOD_WITH_ZEROS, 0), "-1e+21"},
+        {str::getNice(-30.5, 6), "-30.5"},
+        {str::getNice(45.0, 6), "45"},
+        {str::getNice(-0.0, 6), "0"},
+        {str::getNice(1.0 / 3.0, 6), "0.333333"},
+        {str::getNice(UNDEF_DOUBLE, 6), "Undefined"},
+        {str::null(), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(Str, GoodWithZerosReadsBackAsTheSameValue) {
+    for (float v : {1.0f / 3.0f, 0.1f, -123456.79f, 1e-30f, 3.4028235e38f, 7.0f}) {
+        CString text = str::get(v, str::GOOD_WITH_ZEROS, 0);
+        EXPECT_EQ(std::strtof(text, nullptr), v) << text.GetString();
+    }
+    for (double v : {1.0 / 3.0, 0.1, -2.5e300, 1e-310, 123456789.123}) {
+        CString text = str::get(v, str::GOOD_WITH_ZEROS, 0);
+        EXPECT_EQ(std::strtod(text, nullptr), v) << text.GetString();
+    }
+}
