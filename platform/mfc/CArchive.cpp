@@ -8,6 +8,12 @@
 namespace {
 constexpr size_t kMinBuffer = 512;
 constexpr size_t kMaxClassName = 255;
+
+// Makes sure the next push_back does not allocate (geometric growth).
+template <class T>
+void growForOneMore(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(v.empty() ? 16 : 2 * v.size());
+}
 }  // namespace
 
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*) : file_(file), mode_(mode) {
@@ -127,9 +133,9 @@ ULONGLONG CArchive::bytesLeft() const {
     requireLoading();
     ULONGLONG inBuffer = bufferEnd_ - bufferPos_;
     if (!file_) return inBuffer;
-    ULONGLONG length = file_->GetLength();
+    if (fileLength_ == ~0ULL) fileLength_ = file_->GetLength();   // a disk file's length costs seeks
     ULONGLONG position = file_->GetPosition();
-    return inBuffer + (length > position ? length - position : 0);
+    return inBuffer + (fileLength_ > position ? fileLength_ - position : 0);
 }
 
 void CArchive::checkCount(ULONGLONG count, ULONGLONG width) const {
@@ -166,6 +172,8 @@ void CArchive::releaseObjects() {
 }
 
 void CArchive::WriteCount(DWORD_PTR count) {
+    // The stored form holds 32 bits; a larger count would be cut short without a word.
+    if (count > 0xFFFFFFFFu) AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
     if (count < 0xFFFF) {
         *this << static_cast<WORD>(count);
     } else {
@@ -194,6 +202,9 @@ void CArchive::writeTagAndIndex(DWORD index, bool isClass) {
 
 void CArchive::WriteClass(const CRuntimeClass* runtimeClass) {
     requireStoring();
+    // A class that cannot be created by name would make an archive that cannot be read back.
+    if (!runtimeClass || runtimeClass->m_wSchema == 0xFFFF || !runtimeClass->m_pfnCreateObject)
+        AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
     auto it = storeMap_.find(runtimeClass);
     if (it != storeMap_.end()) {
         writeTagAndIndex(it->second, true);
@@ -248,7 +259,8 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
         char name[kMaxClassName + 1];
         readExact(name, length);
         name[length] = '\0';
-        runtimeClass = CRuntimeClass::FromName(name);
+        // A name with a zero byte inside must not match the registered name before it.
+        runtimeClass = std::strlen(name) == length ? CRuntimeClass::FromName(name) : nullptr;
         if (!runtimeClass || runtimeClass->m_wSchema == 0xFFFF)
             AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
         if (runtimeClass->m_wSchema != wSchema) AfxThrowArchiveException(CArchiveException::badSchema, m_strFileName);
@@ -287,17 +299,24 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
         return object;
     }
 
+    // Room first, so that recording the new object cannot fail once it exists.
+    try {
+        growForOneMore(created_);
+        growForOneMore(loadArray_);
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
     CObject* object = runtimeClass->CreateObject();
     if (!object) AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
     bool retained = false;
     try {
         retained = object->archiveRetain();
-        created_.push_back(Created{object, retained});
-        loadArray_.push_back(LoadEntry{object, nullptr, schema});
-    } catch (const std::bad_alloc&) {
-        if (retained) object->archiveRelease(); else delete object;
-        AfxThrowMemoryException();
+    } catch (...) {
+        delete object;
+        throw;
     }
+    created_.push_back(Created{object, retained});
+    loadArray_.push_back(LoadEntry{object, nullptr, schema});
     size_t slot = loadArray_.size() - 1;
     ++mapCount_;
     UINT outerSchema = objectSchema_;
@@ -341,7 +360,8 @@ ULONGLONG readStringLength(CArchive& ar, bool& wide) {
     if (b < 0xFF) return b;
     WORD w = 0;
     ar >> w;
-    if (w == 0xFFFE) {
+    if (w == 0xFFFE) {   // the UTF-16 marker comes once, before the length
+        if (wide) AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
         wide = true;
         return readStringLength(ar, wide);
     }

@@ -36,7 +36,7 @@ public:
     void Write(const void* buffer, UINT count);
     // Reads exactly `count` bytes or throws endOfFile.
     void readExact(void* buffer, size_t count);
-    // Bytes that remain to be read (loading only).
+    // Bytes that remain to be read (loading only). The file is taken not to change while it is loaded.
     ULONGLONG bytesLeft() const;
     // Throws endOfFile when `count` elements of `width` bytes cannot be in the rest of the archive.
     void checkCount(ULONGLONG count, ULONGLONG width) const;
@@ -124,6 +124,7 @@ private:
     std::vector<BYTE> buffer_;
     size_t bufferPos_ = 0;   // next byte to read or write
     size_t bufferEnd_ = 0;   // end of valid bytes when loading
+    mutable ULONGLONG fileLength_ = ~0ULL;   // length of the file being loaded, asked once
     UINT objectSchema_ = 0;
     DWORD mapCount_ = 1;
     std::unordered_map<const void*, DWORD> storeMap_;

@@ -23,12 +23,14 @@ int causeOfErrno(int err) {
     default: return CFileException::genericException;
     }
 }
+// Create + no-truncate opens an existing file in place (position 0, writes where the position is) and
+// creates a missing one; the C library's append modes would move every write to the end.
 const char* modeOf(UINT flags) {
     bool create = flags & CFile::modeCreate;
     bool keep = flags & CFile::modeNoTruncate;
-    if (flags & CFile::modeReadWrite) return create ? (keep ? "a+b" : "w+b") : "r+b";
-    if (flags & CFile::modeWrite) return create ? (keep ? "ab" : "wb") : "r+b";
-    return "rb";
+    if (!(flags & (CFile::modeReadWrite | CFile::modeWrite))) return "rb";
+    if (create && !keep) return (flags & CFile::modeReadWrite) ? "w+b" : "wb";
+    return "r+b";
 }
 }  // namespace
 
@@ -45,7 +47,11 @@ CFile::~CFile() {
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     if (stream_) Close();
     filePath_ = fileName;
-    stream_ = std::fopen(fileName ? fileName : "", modeOf(openFlags));
+    const char* name = fileName ? fileName : "";
+    stream_ = std::fopen(name, modeOf(openFlags));
+    if (!stream_ && errno == ENOENT && (openFlags & modeCreate) && (openFlags & modeNoTruncate) &&
+        (openFlags & (modeWrite | modeReadWrite)))
+        stream_ = std::fopen(name, "w+b");
     if (!stream_) {
         if (error) {
             error->m_cause = causeOfErrno(errno);
