@@ -1,0 +1,54 @@
+#pragma once
+// A hexahedral grid cell given by its eight corner points, with the flag that chooses which of its two
+// five-tetrahedra decompositions is used.
+//
+// Corner order: corners 0..3 are the bottom face (the face shared with the layer below) at the column
+// quadrants 0 = (i-, j-), 1 = (i-, j+), 2 = (i+, j+), 3 = (i+, j-), clockwise seen from above with z up;
+// corner c + 4 lies above corner c on the same pillar. With this order every tetrahedron of both
+// decompositions has a positive signed volume (getTetraVolume) in a cell of positive thickness.
+//
+// Lengths in the grid's unit, volumes in its cube. A cell with any coordinate undefined has the undefined
+// volume, centre and box (UNDEF_DOUBLE, the undefined Vertex3 / Window3). A value type; thread-safe.
+#include "host/geometry/Vertex3.h"
+#include "host/geometry/Window3.h"
+
+class Cell3 {
+public:
+    static constexpr int NO_CORNERS = 8;
+    static constexpr int NO_TETRAS = 5;
+    // The two decompositions, each tetrahedron as four corner numbers (t0, t1, t2, t3).
+    static constexpr int TETRAS_FLAG_SET[NO_TETRAS][4] = {
+        {4, 0, 7, 5}, {1, 0, 5, 2}, {6, 7, 2, 5}, {3, 0, 2, 7}, {0, 5, 2, 7}};
+    static constexpr int TETRAS_FLAG_CLEAR[NO_TETRAS][4] = {
+        {0, 4, 1, 3}, {5, 6, 1, 4}, {2, 1, 6, 3}, {7, 3, 6, 4}, {4, 6, 1, 3}};
+
+    Cell3() = default;
+    Cell3(const Vertex3 (&corners)[NO_CORNERS], bool decompositionFlag);
+
+    // Corner c (0..7); the undefined point for another c.
+    Vertex3 getCorner(int c) const { return c >= 0 && c < NO_CORNERS ? corners_[c] : Vertex3(); }
+    // No effect for c outside 0..7.
+    void setCorner(int c, const Vertex3& point);
+    const Vertex3* getCorners() const { return corners_; }
+
+    bool getDecompositionFlag() const { return decompositionFlag_; }
+    void setDecompositionFlag(bool flag) { decompositionFlag_ = flag; }
+    // Tetrahedron t (0..4) of the decomposition the flag chooses.
+    const int* getTetra(int t) const { return decompositionFlag_ ? TETRAS_FLAG_SET[t] : TETRAS_FLAG_CLEAR[t]; }
+
+    // Every coordinate of every corner defined.
+    bool isDef() const;
+    // Sum of the signed volumes of the five tetrahedra the flag chooses; UNDEF_DOUBLE when not isDef().
+    double getVolume() const;
+    // Mean of the eight corners.
+    Vertex3 getCenter() const;
+    // Bounding box of the eight corners.
+    Window3 getLimit() const;
+
+    // ((t3 - t2) x (t3 - t1)) . (t3 - t0) / 6: positive for (t0, t1, t2, t3) ordered as the tables above.
+    static double getTetraVolume(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3);
+
+private:
+    Vertex3 corners_[NO_CORNERS];
+    bool decompositionFlag_ = false;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// A triangle in space given by its three vertices a, b, c. Its normal (b - a) x (c - a) follows the
+// right-hand rule; the face triangles of a grid cell are ordered so that it points out of the cell.
+// A triangle with an undefined coordinate has undefined boxes and normal. A value type; thread-safe.
+#include "host/geometry/Vertex3.h"
+#include "host/geometry/Window2.h"
+#include "host/geometry/Window3.h"
+
+class Triangle3 {
+public:
+    Triangle3() = default;
+    Triangle3(const Vertex3& a, const Vertex3& b, const Vertex3& c) : vertices_{a, b, c} {}
+
+    // Vertex n (0..2); the undefined point for another n.
+    Vertex3 getVertex(int n) const { return n >= 0 && n < 3 ? vertices_[n] : Vertex3(); }
+
+    // Every coordinate of the three vertices defined.
+    bool isDef() const;
+    // (b - a) x (c - a): twice the area times the unit normal.
+    Vertex3 getNormal() const;
+    Window3 getLimit() const;
+    // The box of the triangle in the map plane.
+    Window2 getLimit2() const;
+
+private:
+    Vertex3 vertices_[3];
+};
+
+inline bool isAllDef(const Triangle3& triangle) { return triangle.isDef(); }
