@@ -167,8 +167,17 @@ void CArchive::releaseObjects() {
     std::vector<Created> created;
     created.swap(created_);
     loadArray_.clear();
-    for (const Created& c : created)
-        if (c.retained) c.object->archiveRelease();
+    for (const Created& c : created) {
+        if (c.retained)
+            c.object->archiveRelease();
+        else if (c.adopted)
+            delete c.object;
+    }
+}
+
+void CArchive::adoptObject(CObject* object) {
+    for (Created& c : created_)
+        if (c.object == object && !c.retained) c.adopted = true;
 }
 
 void CArchive::WriteCount(DWORD_PTR count) {
@@ -315,7 +324,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
         delete object;
         throw;
     }
-    created_.push_back(Created{object, retained});
+    created_.push_back(Created{object, retained, false});
     loadArray_.push_back(LoadEntry{object, nullptr, schema});
     size_t slot = loadArray_.size() - 1;
     ++mapCount_;

@@ -55,6 +55,9 @@ public:
     void WriteClass(const CRuntimeClass* runtimeClass);
     CRuntimeClass* ReadClass(const CRuntimeClass* requested = nullptr, UINT* schema = nullptr,
                              DWORD* objectTag = nullptr);
+    // Hands an object that ReadObject created back to the archive, which frees it when it closes (for a
+    // reader that does not keep what it read). Objects the archive did not create are left alone.
+    void adoptObject(CObject* object);
     // Schema of the object being loaded (as stored).
     UINT GetObjectSchema() const { return objectSchema_; }
 
@@ -115,7 +118,8 @@ private:
     };
     struct Created {
         CObject* object;
-        bool retained;
+        bool retained;   // reference-counted: released when the archive closes
+        bool adopted;    // plain object handed back: deleted when the archive closes
     };
 
     CFile* file_;

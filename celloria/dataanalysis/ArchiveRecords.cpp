@@ -1,0 +1,73 @@
+#include "celloria/dataanalysis/ArchiveRecords.h"
+
+#include "host/util/NewerVersionException.h"
+
+int serializeVersionChecked(CArchive& ar, int current) {
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(current);
+        return current;
+    }
+    int32_t stored = 0;
+    ar >> stored;
+    if (stored > current) throw new sys::NewerVersionException(ar.fileName());
+    return stored;
+}
+
+namespace {
+template <class T>
+void serializeRaw(CArchive& ar, T& value) {
+    if (ar.IsStoring())
+        ar << value;
+    else
+        ar >> value;
+}
+}  // namespace
+
+void serializeValue(CArchive& ar, bool& value) { serializeRaw(ar, value); }
+void serializeValue(CArchive& ar, int& value) { serializeRaw(ar, value); }
+void serializeValue(CArchive& ar, unsigned& value) { serializeRaw(ar, value); }
+void serializeValue(CArchive& ar, float& value) { serializeRaw(ar, value); }
+void serializeValue(CArchive& ar, double& value) { serializeRaw(ar, value); }
+
+int32_t readCheckedCount(CArchive& ar, bool mfcCount, uint64_t width) {
+    int64_t count = 0;
+    if (mfcCount) {
+        count = static_cast<int64_t>(ar.ReadCount());
+    } else {
+        int32_t stored = 0;
+        ar >> stored;
+        count = stored;
+    }
+    if (count < 0 || count > INT32_MAX) AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
+    ar.checkCount(static_cast<uint64_t>(count), width);
+    return static_cast<int32_t>(count);
+}
+
+void serializeRawBlock(CArchive& ar, void* data, uint64_t bytes) {
+    constexpr uint64_t piece = 1u << 30;
+    char* p = static_cast<char*>(data);
+    while (bytes > 0) {
+        const uint64_t n = bytes < piece ? bytes : piece;
+        sys::serializeBuffer(ar, p, static_cast<int>(n));
+        p += n;
+        bytes -= n;
+    }
+}
+
+CArchive& operator<<(CArchive& ar, const UniqueTagVector& tags) {
+    ar << static_cast<int32_t>(tags.size());
+    for (const UniqueTag& tag : tags) ar << tag;
+    return ar;
+}
+
+CArchive& operator>>(CArchive& ar, UniqueTagVector& tags) {
+    const int32_t count = readCheckedCount(ar, false, 1);
+    UniqueTagVector loaded;
+    for (int32_t i = 0; i < count; ++i) {
+        UniqueTag tag = UniqueTag::undef();
+        ar >> tag;
+        loaded.push_back(tag);
+    }
+    tags.swap(loaded);
+    return ar;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Archive helpers shared by every serialisable record of the library. Each helper serves both directions:
+// it writes when the archive stores and reads into the same variable when it loads, so a record's
+// serialise routine is written once.
+//
+// Failures: a short archive throws CArchiveException* (endOfFile); a negative count, or one that cannot
+// fit in the bytes left, throws the same before anything is allocated; a stored version newer than the
+// code's throws sys::NewerVersionException* naming the archive's file. Helpers keep no state.
+#include "celloria/Export.h"
+#include "host/base/PtrVector.h"
+#include "host/base/Storable.h"
+#include "host/util/SerializeBuffer.h"
+#include "host/util/Tags.h"
+#include "host/util/Vectors.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+// Storing: writes `current` (int32) and returns it. Loading: returns the stored version, which may be
+// older; a newer one throws and nothing after it is read.
+CELLORIA_API int serializeVersionChecked(CArchive& ar, int current);
+
+// One value by the archive's direction: bool as one byte (written 0/1, non-zero reads true), int and
+// unsigned as 4 bytes, float as 4 and double as 8 bytes.
+CELLORIA_API void serializeValue(CArchive& ar, bool& value);
+CELLORIA_API void serializeValue(CArchive& ar, int& value);
+CELLORIA_API void serializeValue(CArchive& ar, unsigned& value);
+CELLORIA_API void serializeValue(CArchive& ar, float& value);
+CELLORIA_API void serializeValue(CArchive& ar, double& value);
+
+// Reads an element count written as an MFC compact count (mfcCount) or as an int32, and checks that
+// `count` elements of `width` bytes can follow.
+CELLORIA_API int32_t readCheckedCount(CArchive& ar, bool mfcCount, uint64_t width);
+
+// Raw block of any size through sys::serializeBuffer, in pieces that its int byte count can carry.
+CELLORIA_API void serializeRawBlock(CArchive& ar, void* data, uint64_t bytes);
+
+// Vector buffer: the element count (MFC compact count when mfcCount is set, else an int32), then every
+// element as one raw block. Nothing follows a count below 1. Loading resizes the vector to exactly the
+// stored count.
+template <class Vector>
+void serializeVectorBuffer(CArchive& ar, Vector& values, bool mfcCount) {
+    using T = typename Vector::value_type;
+    static_assert(std::is_trivially_copyable_v<T>, "vector buffers hold raw values");
+    if (ar.IsStoring()) {
+        const int32_t count = static_cast<int32_t>(values.size());
+        if (mfcCount)
+            ar.WriteCount(static_cast<DWORD_PTR>(count));
+        else
+            ar << count;
+        if (count > 0) serializeRawBlock(ar, values.data(), static_cast<uint64_t>(count) * sizeof(T));
+        return;
+    }
+    const int32_t count = readCheckedCount(ar, mfcCount, sizeof(T));
+    try {
+        values.resize(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        AfxThrowMemoryException();
+    }
+    if (count > 0) serializeRawBlock(ar, values.data(), static_cast<uint64_t>(count) * sizeof(T));
+}
+
+// UniqueTag vector: int32 count, then each tag by the host's UniqueTag operators.
+CELLORIA_API CArchive& operator<<(CArchive& ar, const UniqueTagVector& tags);
+CELLORIA_API CArchive& operator>>(CArchive& ar, UniqueTagVector& tags);
+
+// Pointer vector: int32 count, then each element as an MFC object record (null elements as the null
+// record). Loading reads element by element; an object that is not a T becomes a null entry (the archive
+// frees it), and the vector holds one reference to each element it keeps.
+template <class T>
+CArchive& operator<<(CArchive& ar, const PtrVector<T>& items) {
+    ar << static_cast<int32_t>(items.size());
+    for (T* item : items) ar.WriteObject(static_cast<const CObject*>(item));
+    return ar;
+}
+
+template <class T>
+CArchive& operator>>(CArchive& ar, PtrVector<T>& items) {
+    // Every object record takes at least two bytes.
+    const int32_t count = readCheckedCount(ar, false, 2);
+    PtrVector<T> loaded;
+    for (int32_t i = 0; i < count; ++i) {
+        Storable* object = nullptr;
+        ar >> object;
+        loaded.push_back(dynamic_cast<T*>(object));
+    }
+    items = std::move(loaded);
+    return ar;
+}
+
+template <class T>
+void serializePtrVector(CArchive& ar, PtrVector<T>& items) {
+    if (ar.IsStoring())
+        ar << items;
+    else
+        ar >> items;
+}

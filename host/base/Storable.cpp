@@ -1,0 +1,39 @@
+#include "host/base/Storable.h"
+
+#include "host/util/NewerVersionException.h"
+
+IMPLEMENT_DYNAMIC(Storable, CObject)
+CELLORIA_IDENTITY_ID(Storable, "Storable")
+
+int Storable::serializeVersion(CArchive& ar, int current) {
+    if (ar.IsStoring()) {
+        ar << static_cast<int32_t>(current);
+        return current;
+    }
+    int32_t stored = 0;
+    ar >> stored;
+    if (stored > current) throw new sys::NewerVersionException(ar.fileName());
+    return stored;
+}
+
+CArchive& operator>>(CArchive& ar, Storable*& object) {
+    CObject* read = ar.ReadObject(nullptr);
+    object = dynamic_cast<Storable*>(read);
+    if (read && !object) ar.adoptObject(read);
+    return ar;
+}
+
+shared::Ptr<Storable> Storable::load(CArchive& ar) {
+    Storable* object = nullptr;
+    ar >> object;
+    return shared::Ptr<Storable>(object);
+}
+
+shared::Ptr<Storable> Storable::duplicate(const Shared* object) { return shared::duplicateAs<Storable>(object); }
+
+bool Storable::archiveRetain() {
+    Shared::ref(this);
+    return true;
+}
+
+void Storable::archiveRelease() { Shared::unref(this); }

@@ -1,0 +1,113 @@
+// Command-line host: drives the library on a project folder the way the host application would.
+// Usage: celloria-host <project-folder>
+#include "celloria/dataanalysis/ArchiveRecords.h"
+#include "host/base/Variable.h"
+#include "host/util/Messages.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern "C" const char* celloriaVersion();
+
+namespace {
+
+// Host messages go to the terminal.
+class ConsoleSink : public ms::Sink {
+public:
+    void message(Kind kind, const CString& text) override {
+        const char* prefix = kind == Kind::error || kind == Kind::errorLog       ? "error: "
+                             : kind == Kind::warning || kind == Kind::warningLog ? "warning: "
+                                                                                 : "";
+        std::fprintf(kind == Kind::print || kind == Kind::messageLog ? stdout : stderr, "%s%s\n", prefix,
+                     text.GetString());
+    }
+    void outOfMemory() override { std::fprintf(stderr, "error: out of memory\n"); }
+    int question(const CString& text, const CString&, const std::vector<CString>&, int defaultButton) override {
+        std::printf("%s (answered with the default)\n", text.GetString());
+        return defaultButton;
+    }
+};
+
+struct ProjectSettings {
+    int32_t version = 1;
+    Variable<int> minPoints{3};
+    DoubleVector limits{0.0, 0.35};
+    CString name = "example";
+
+    void serialize(CArchive& ar) {
+        int v = serializeVersionChecked(ar, version);
+        minPoints.serialize(ar, true);
+        serializeVectorBuffer(ar, limits, true);
+        if (ar.IsStoring()) ar << name;
+        else ar >> name;
+        (void)v;
+    }
+};
+
+bool runSettingsRoundTrip(const std::filesystem::path& workFolder) {
+    const std::string path = (workFolder / "settings.arc").string();
+    ProjectSettings settings;
+    settings.minPoints.setExpr("wells - 1");
+    try {
+        {
+            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+            CArchive ar(&file, CArchive::store);
+            settings.serialize(ar);
+            ar.Close();
+        }
+        ProjectSettings loaded;
+        loaded.name = "";
+        loaded.limits.clear();
+        CFile file(path.c_str(), CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        loaded.serialize(ar);
+        ar.Close();
+        std::printf("settings archive: %s (%llu bytes)\n", path.c_str(),
+                    static_cast<unsigned long long>(file.GetLength()));
+        std::printf("  name: %s\n  min points: %d (expression \"%s\")\n  limits: %zu values [%g, %g]\n",
+                    loaded.name.GetString(), loaded.minPoints.get(), loaded.minPoints.getExpr().GetString(),
+                    loaded.limits.size(), loaded.limits.empty() ? 0.0 : loaded.limits.front(),
+                    loaded.limits.empty() ? 0.0 : loaded.limits.back());
+        return loaded.name == settings.name && loaded.limits == settings.limits;
+    } catch (CException* e) {
+        ms::error(e->message());
+        e->Delete();
+        return false;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: celloria-host <project-folder>\n");
+        return 2;
+    }
+    ConsoleSink console;
+    ms::ScopedSink installed(console);
+    const std::filesystem::path project(argv[1]);
+    if (!std::filesystem::is_directory(project)) {
+        ms::error(CString("Project folder not found: ") + project.string().c_str());
+        return 1;
+    }
+    std::printf("Celloria %s on project %s\n", celloriaVersion(), project.string().c_str());
+
+    // Work files go to a fresh private folder, never into the project.
+    std::string pattern = (std::filesystem::temp_directory_path() / "celloria-host-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        ms::error("Cannot create a work folder");
+        return 1;
+    }
+    const std::filesystem::path work(pattern);
+    bool ok = runSettingsRoundTrip(work);
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+    std::printf(ok ? "done\n" : "failed\n");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,183 @@
+#include "celloria/dataanalysis/ArchiveRecords.h"
+#include "host/util/NewerVersionException.h"
+#include "platform/mfc/CFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes storeWith(const std::function<void(CArchive&)>& write) {
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    write(ar);
+    ar.Close();
+    return file.bytes();
+}
+
+void loadWith(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    file.SetFilePath("/projects/field.arc");
+    CArchive ar(&file, CArchive::load);
+    read(ar);
+}
+
+int archiveCause(const Bytes& bytes, const std::function<void(CArchive&)>& read) {
+    try {
+        loadWith(bytes, read);
+    } catch (CArchiveException* e) {
+        int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return -1;
+}
+
+TEST(ArchiveRecords, VersionCheckedStoresAndRefusesNewer) {
+    int returned = 0;
+    Bytes bytes = storeWith([&](CArchive& ar) { returned = serializeVersionChecked(ar, 2); });
+    EXPECT_EQ(returned, 2);
+    EXPECT_EQ(bytes, (Bytes{2, 0, 0, 0}));
+
+    loadWith(Bytes{1, 0, 0, 0}, [](CArchive& ar) { EXPECT_EQ(serializeVersionChecked(ar, 2), 1); });
+    loadWith(Bytes{2, 0, 0, 0}, [](CArchive& ar) { EXPECT_EQ(serializeVersionChecked(ar, 2), 2); });
+
+    // A newer version throws the host's exception naming the file; the byte after it stays unread.
+    loadWith(Bytes{3, 0, 0, 0, 0x55}, [](CArchive& ar) {
+        try {
+            serializeVersionChecked(ar, 2);
+            FAIL() << "newer version accepted";
+        } catch (sys::NewerVersionException* e) {
+            EXPECT_NE(e->message().Find("field.arc"), -1);
+            e->Delete();
+        }
+        EXPECT_EQ(ar.bytesLeft(), 1u);
+    });
+    // The storable base refuses a newer version the same way.
+    loadWith(Bytes{1, 0, 0, 0}, [](CArchive& ar) {
+        EXPECT_THROW(
+            {
+                try {
+                    Storable::serializeVersion(ar, 0);
+                } catch (sys::NewerVersionException* e) {
+                    e->Delete();
+                    throw 1;
+                }
+            },
+            int);
+    });
+}
+
+TEST(ArchiveRecords, ValuesRoundTripInTheirWidths) {
+    bool b = true;
+    int i = -2;
+    unsigned u = 0xA0B0C0D0u;
+    float f = 3.4028235e38f;
+    double d = 0.5;
+    Bytes bytes = storeWith([&](CArchive& ar) {
+        serializeValue(ar, b);
+        serializeValue(ar, i);
+        serializeValue(ar, u);
+        serializeValue(ar, f);
+        serializeValue(ar, d);
+    });
+    ASSERT_EQ(bytes.size(), 1u + 4 + 4 + 4 + 8);
+    EXPECT_EQ(bytes[0], 1);
+    bytes[0] = 2;   // another writer's true
+    bool b2 = false;
+    int i2 = 0;
+    unsigned u2 = 0;
+    float f2 = 0;
+    double d2 = 0;
+    loadWith(bytes, [&](CArchive& ar) {
+        serializeValue(ar, b2);
+        serializeValue(ar, i2);
+        serializeValue(ar, u2);
+        serializeValue(ar, f2);
+        serializeValue(ar, d2);
+    });
+    EXPECT_TRUE(b2);
+    EXPECT_EQ(i2, -2);
+    EXPECT_EQ(u2, 0xA0B0C0D0u);
+    EXPECT_EQ(f2, 3.4028235e38f);
+    EXPECT_EQ(d2, 0.5);
+}
+
+TEST(ArchiveRecords, VectorBufferCountForms) {
+    IntVector values = {1, 2, 3};
+    Bytes mfc = storeWith([&](CArchive& ar) { serializeVectorBuffer(ar, values, true); });
+    EXPECT_EQ(mfc, (Bytes{3, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+    Bytes plain = storeWith([&](CArchive& ar) { serializeVectorBuffer(ar, values, false); });
+    EXPECT_EQ(plain, (Bytes{3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+
+    IntVector back;
+    loadWith(mfc, [&](CArchive& ar) { serializeVectorBuffer(ar, back, true); });
+    EXPECT_EQ(back, values);
+    loadWith(plain, [&](CArchive& ar) { serializeVectorBuffer(ar, back, false); });
+    EXPECT_EQ(back, values);
+
+    IntVector empty;
+    EXPECT_EQ(storeWith([&](CArchive& ar) { serializeVectorBuffer(ar, empty, false); }), (Bytes{0, 0, 0, 0}));
+    back = values;
+    loadWith(Bytes{0, 0, 0, 0}, [&](CArchive& ar) {
+        serializeVectorBuffer(ar, back, false);
+        EXPECT_EQ(ar.bytesLeft(), 0u);
+    });
+    EXPECT_TRUE(back.empty());
+
+    // The count form belongs to the layout: a compact-count record does not read as an int32-count one.
+    DoubleVector doubles = {1.5, 2.5};
+    Bytes compact = storeWith([&](CArchive& ar) { serializeVectorBuffer(ar, doubles, true); });
+    DoubleVector wrong;
+    EXPECT_NE(archiveCause(compact, [&](CArchive& ar) { serializeVectorBuffer(ar, wrong, false); }), -1);
+}
+
+TEST(ArchiveRecords, UntrustedCountsThrowBeforeAllocating) {
+    IntVector v;
+    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, false); }), -1);
+    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xFF, 0x7F, 1, 2}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, false); }),
+              -1);
+    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, true); }),
+              -1);
+    UniqueTagVector tags;
+    EXPECT_NE(archiveCause(Bytes{0, 0, 0, 0x40}, [&](CArchive& ar) { ar >> tags; }), -1);
+    PtrVector<Storable> items;
+    EXPECT_NE(archiveCause(Bytes{0xFE, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { ar >> items; }), -1);
+}
+
+TEST(ArchiveRecords, TruncationAtEveryByteThrows) {
+    IntVector values = {1, 2, 3};
+    DoubleVector doubles = {1.0, -2.0};
+    Bytes bytes = storeWith([&](CArchive& ar) {
+        serializeVersionChecked(ar, 1);
+        serializeVectorBuffer(ar, values, true);
+        serializeVectorBuffer(ar, doubles, false);
+    });
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        Bytes prefix(bytes.begin(), bytes.begin() + static_cast<long>(n));
+        IntVector a;
+        DoubleVector b;
+        EXPECT_EQ(archiveCause(prefix,
+                               [&](CArchive& ar) {
+                                   serializeVersionChecked(ar, 1);
+                                   serializeVectorBuffer(ar, a, true);
+                                   serializeVectorBuffer(ar, b, false);
+                               }),
+                  CArchiveException::endOfFile)
+            << "prefix of " << n << " bytes";
+    }
+}
+
+TEST(ArchiveRecords, UniqueTagVectorRoundTrips) {
+    UniqueTagVector tags(2, UniqueTag::undef());
+    Bytes bytes = storeWith([&](CArchive& ar) { ar << tags; });
+    UniqueTagVector back;
+    loadWith(bytes, [&](CArchive& ar) { ar >> back; });
+    EXPECT_EQ(back, tags);
+}
+
+}  // namespace
