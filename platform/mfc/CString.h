@@ -1,7 +1,7 @@
 #pragma once
 // 8-bit text string of the MFC stand-in. Byte-oriented: lengths and positions count bytes.
-// Positions out of range are clamped, as the host's string class does; nothing here throws
-// except std::bad_alloc turned into CMemoryException* by the allocation sites of the callers.
+// Positions out of range are clamped, as the host's string class does, except in GetAt, SetAt and
+// operator[], which throw std::out_of_range for a position outside the text.
 #include "platform/mfc/MfcTypes.h"
 
 #include <cstdarg>
