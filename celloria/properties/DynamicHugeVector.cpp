@@ -1,0 +1,4 @@
+#include "celloria/properties/DynamicHugeVector.h"
+
+template class DynamicHugeVector<float>;
+template class DynamicHugeVector<int>;

@@ -1,0 +1,76 @@
+#pragma once
+// A plain growable array of floats, one per simulation-grid index, that the simulation-grid framework
+// creates, sizes, fills and stores through the library. Storage is a paged DynamicHugeVector<float>.
+// Undefined value: 3.4028235e38 (or any non-finite float). The integer 2147483647 stores the undefined
+// float; an undefined or out-of-range value reads as the integer 2147483647, defined values truncated
+// toward zero.
+//
+// Size and storage agree after setSize, push_back, create(n) and loading; deleteBuffer empties the
+// storage but keeps the size until allocateBuffer. The plain accessors (getFloatAt, getVirtualAt, ...) do
+// not check the index, which must lie below the storage's size; the simulation-grid operations ignore
+// (setters) or refuse with false (getters) an index outside the size or the storage.
+//
+// Failures: setSize, allocateBuffer, push_back and create(n) report exhausted memory with false (an empty
+// handle); the array then keeps its previous size and values. Only setSize, allocateBuffer and
+// deleteBuffer raise the changed flag. Not thread-safe: one writer, or several readers.
+#include "celloria/Export.h"
+#include "celloria/properties/DynamicHugeVector.h"
+#include "celloria/properties/SimProperty.h"
+
+class CELLORIA_API SimFloatProperty : public SimProperty {
+    DECLARE_SERIAL(SimFloatProperty)
+    CELLORIA_IDENTITY(SimFloatProperty, SimProperty)
+public:
+    static shared::Ptr<SimFloatProperty> create();
+    // An array of n undefined values; empty when the storage cannot be reserved.
+    static shared::Ptr<SimFloatProperty> create(int n);
+    static shared::Ptr<SimFloatProperty> duplicate(const Shared* object);
+    // A copy, or null when its storage cannot hold the values.
+    Shared* duplicate() const override;
+
+    // Archive: int32 version 0, the Numbers part, int32 count, count raw floats.
+    void Serialize(CArchive& ar) override;
+
+    // Reserves storage for the size (kept contents, new pages 0); every value undefined with clearValues.
+    bool allocateBuffer(bool clearValues) override;
+    void deleteBuffer() override;
+    int getSize() const override { return size_; }
+    // Same size: true, nothing changes. Otherwise every value becomes undefined at the new size. The new
+    // storage is reserved before the old is released, so a failure (false) keeps size and values; a
+    // negative n is refused the same way.
+    virtual bool setSize(int n);
+    // Appends a value; false when the storage cannot grow or has been deleted.
+    virtual bool push_back(float value);
+
+    float getFloatAt(int i) const { return values_[i]; }
+    void setFloatAt(int i, float value) { values_[i] = value; }
+    float getVirtualAt(int i) const override { return values_[i]; }
+    void setVirtualAt(int i, float value) override { values_[i] = value; }
+    bool isDefAt(int i) const override { return isDef(values_[i]); }
+    bool isDiscrete() const override { return false; }
+    // Statistics (not discrete) and histogram (series 0) of every stored value, last to first; true.
+    bool findStatDesc(StatDesc& desc) const override;
+    bool findHistogram(HistogramDesc& desc) const override;
+    // Every stored value undefined.
+    void clear() override;
+
+    // The value truncated toward zero; 2147483647 for an undefined or out-of-range value.
+    bool simGetIntPropValue(int i, int& value) const override;
+    // The value widened to double.
+    bool simGetFloatPropValue(int i, double& value) const override;
+    // The integer as float; 2147483647 stores the undefined float.
+    void simSetIntPropValue(int i, int value) override;
+    // The value narrowed to float; undefined or beyond the float range stores the undefined float.
+    void simSetFloatPropValue(int i, double value) override;
+
+protected:
+    SimFloatProperty() = default;
+    SimFloatProperty(const SimFloatProperty& other);
+    ~SimFloatProperty() override = default;
+
+private:
+    bool isInside(int i) const { return i >= 0 && i < size_ && i < values_.size(); }
+
+    int size_ = 0;
+    DynamicHugeVector<float> values_;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// A plain growable array of integers, one per simulation-grid index, that the simulation-grid framework
+// creates, sizes, fills and stores through the library. Storage is a paged DynamicHugeVector<int>, so
+// arrays of grid size need no single large block. Undefined value: 2147483647; it converts to and from
+// the undefined float, and an undefined or out-of-range float stores 2147483647. Defined floats are
+// truncated toward zero.
+//
+// Size and storage agree after setSize, push_back, create(n) and loading; deleteBuffer empties the
+// storage but keeps the size until allocateBuffer. The plain accessors (getIntAt, getVirtualAt, ...) do
+// not check the index, which must lie below the storage's size; the simulation-grid operations ignore
+// (setters) or refuse with false (getters) an index outside the size or the storage.
+//
+// Failures: setSize, allocateBuffer, push_back and create(n) report exhausted memory with false (an empty
+// handle); the array then keeps its previous size and values. Only setSize, allocateBuffer and
+// deleteBuffer raise the changed flag. Not thread-safe: one writer, or several readers.
+#include "celloria/Export.h"
+#include "celloria/properties/DynamicHugeVector.h"
+#include "celloria/properties/SimProperty.h"
+
+class CELLORIA_API SimIntProperty : public SimProperty {
+    DECLARE_SERIAL(SimIntProperty)
+    CELLORIA_IDENTITY(SimIntProperty, SimProperty)
+public:
+    static shared::Ptr<SimIntProperty> create();
+    // An array of n zeros; empty when the storage cannot be reserved.
+    static shared::Ptr<SimIntProperty> create(int n);
+    static shared::Ptr<SimIntProperty> duplicate(const Shared* object);
+    // A copy, or null when its storage cannot hold the values.
+    Shared* duplicate() const override;
+
+    // Archive: int32 version 0, the Numbers part, int32 count, count raw int32 values.
+    void Serialize(CArchive& ar) override;
+
+    // Reserves storage for the size (kept contents, new pages 0); every value undefined with clearValues.
+    bool allocateBuffer(bool clearValues) override;
+    void deleteBuffer() override;
+    int getSize() const override { return size_; }
+    // Same size: true, nothing changes. Otherwise the storage follows the new size, keeping every value
+    // within the previous capacity; false (and nothing changed) when it cannot grow or n is negative.
+    virtual bool setSize(int n);
+    // Appends a value; false when the storage cannot grow or has been deleted.
+    virtual bool push_back(int value);
+
+    int getIntAt(int i) const { return values_[i]; }
+    void setIntAt(int i, int value) { values_[i] = value; }
+    float getVirtualAt(int i) const override;
+    void setVirtualAt(int i, float value) override;
+    bool isDefAt(int i) const override { return values_[i] != UNDEF_INT; }
+    bool isDiscrete() const override { return false; }
+    // Statistics (not discrete) and histogram (series 0) of every stored value, last to first; true.
+    bool findStatDesc(StatDesc& desc) const override;
+    bool findHistogram(HistogramDesc& desc) const override;
+    // Every stored value undefined.
+    void clear() override;
+
+    // The value; an undefined one gives 2147483647 and true.
+    bool simGetIntPropValue(int i, int& value) const override;
+    // The value as double; an undefined one gives the undefined float widened to double.
+    bool simGetFloatPropValue(int i, double& value) const override;
+    void simSetIntPropValue(int i, int value) override;
+    // The value truncated toward zero; undefined or out of the int range stores 2147483647.
+    void simSetFloatPropValue(int i, double value) override;
+
+protected:
+    SimIntProperty() = default;
+    SimIntProperty(const SimIntProperty& other);
+    ~SimIntProperty() override = default;
+
+private:
+    bool isInside(int i) const { return i >= 0 && i < size_ && i < values_.size(); }
+
+    int size_ = 0;
+    DynamicHugeVector<int> values_;
+};
