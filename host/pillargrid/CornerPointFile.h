@@ -1,0 +1,66 @@
+#pragma once
+// Reading and writing the corner-point grid text format that reservoir engineers exchange.
+//
+// Keywords: SPECGRID (ni nj nk, optionally 1 and F: one reservoir, Cartesian coordinates), COORD (per
+// pillar, j outer and i inner: x, y, depth of its top and of its bottom point), ZCORN (the eight corner
+// depths of every cell, as the (2ni) x (2nj) x (2nk) array with i fastest), ACTNUM (0 = inactive) and
+// cell keywords: any other keyword with ni * nj * nk numbers, integer when every value is written as an
+// integer, float otherwise. Values may be written as repeats n*value; "--" starts a comment; "/" ends a
+// keyword's values. GRID, ECHO and NOECHO (no values) and MAPAXES, MAPUNITS, GRIDUNIT, GDORIENT and
+// COORDSYS are skipped. Depths grow downward: the reader turns them into elevations (z = -depth), the
+// writer back.
+//
+// Orientation: the grid keeps layer 0 on top and a right-handed I-J map frame. A file whose first layer
+// is its deepest (mean depth of the first ZCORN face above that of the last) is read with K reversed; a
+// file whose I-J frame is left-handed (negative summed column area of the COORD top points) is read with J
+// reversed. Both reorder ACTNUM and the cell keywords too; the reader reports what it did (Layout) and
+// the writer, given that layout, writes the file back in its own order. Pillars are kept with their upper
+// point first, and written so.
+//
+// Failures: every entry returns false and reports one message through ms::error naming the file (the
+// source name for text) and, for a format fault, the line: "<file>, line <n>: <what is wrong>". Nothing
+// is thrown; outputs are left unchanged on failure. Thread-safe as far as the grid passed in is not
+// shared with a writer.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/base/SharedPtr.h"
+#include "host/util/Vectors.h"
+#include "platform/mfc/CString.h"
+
+class PillarGrid2;
+
+// One cell keyword: its values in the grid's linear cell order, integers (undefined: 2147483647) or floats
+// (undefined: 3.4028235e38).
+struct CornerPointKeyword {
+    CString name;
+    bool integer = false;
+    IntVector intValues;
+    FloatVector floatValues;
+};
+
+class CornerPointFile {
+public:
+    // How the file orders the grid compared with the grid's own orientation.
+    struct Layout {
+        bool kReversed = false;
+        bool jReversed = false;
+    };
+
+    // Reads a file into a new grid (active flags from ACTNUM, every cell active without it; one zone,
+    // segment 0 everywhere, no fault tags). keywords and layout may be null.
+    static bool read(const CString& fileName, shared::Ptr<PillarGrid2>& grid, std::vector<CornerPointKeyword>* keywords,
+                     Layout* layout);
+    // The same from text in memory; sourceName stands for the file name in messages.
+    static bool parse(std::string_view text, const CString& sourceName, shared::Ptr<PillarGrid2>& grid,
+                      std::vector<CornerPointKeyword>* keywords, Layout* layout);
+
+    // Writes the grid, its active flags and the keywords (each of the grid's cell count, named by an
+    // identifier other than the grid's own keywords) in the given layout. keywords may be null.
+    static bool write(const CString& fileName, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
+                      const Layout& layout);
+    // The same into a text; false (text unchanged) for keywords that cannot be written.
+    static bool format(std::string& text, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
+                       const Layout& layout);
+};

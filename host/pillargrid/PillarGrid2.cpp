@@ -1,0 +1,392 @@
+#include "host/pillargrid/PillarGrid2.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "host/grid2d/SortPosGrid2.h"
+#include "host/grid3d/MyRegGrid3.h"
+#include "host/util/AllocationGuard.h"
+
+IMPLEMENT_DYNAMIC(PillarGrid2, SegmentGrid2)
+CELLORIA_IDENTITY_ID(PillarGrid2, "PillarGrid2")
+
+namespace {
+
+bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
+
+void grow(Window3& box, const Vertex3& p) {
+    if (!isDef(box.lo.x)) {
+        box = Window3(p, p);
+        return;
+    }
+    box.lo = Vertex3(std::min(box.lo.x, p.x), std::min(box.lo.y, p.y), std::min(box.lo.z, p.z));
+    box.hi = Vertex3(std::max(box.hi.x, p.x), std::max(box.hi.y, p.y), std::max(box.hi.z, p.z));
+}
+
+void merge(Window3& box, const Window3& other) {
+    if (!isDef(other.lo.x)) return;
+    grow(box, other.lo);
+    grow(box, other.hi);
+}
+
+// Corners of each face in an order whose right-hand normal points out of the cell: top, bottom, then
+// the sides in compass::CellSide order.
+constexpr int FACE_CORNERS[6][4] = {
+    {4, 7, 6, 5}, {0, 1, 2, 3}, {0, 3, 7, 4}, {1, 5, 6, 2}, {3, 2, 6, 7}, {0, 4, 5, 1},
+};
+
+}  // namespace
+
+PillarGrid2::PillarGrid2() { initialize(Index3(0, 0, 0)); }
+
+
+PillarGrid2::PillarGrid2(const PillarGrid2& other)
+    : SegmentGrid2(other),
+      grid3_(other.grid3_),
+      pillars_(other.pillars_),
+      z_(other.z_),
+      defCells_(DefGrid3::duplicate(other.defCells_.get())),
+      volumeCells_(DefGrid3::duplicate(other.volumeCells_.get())),
+      activeInColumn_(other.activeInColumn_),
+      zones_(other.zones_),
+      sortGrid_(other.sortGrid_ ? std::make_unique<SortPosGrid2>(*other.sortGrid_) : nullptr),
+      regularGrid_(other.regularGrid_ ? std::make_unique<MyRegGrid3>(*other.regularGrid_) : nullptr),
+      sortGridDropped_(other.sortGridDropped_),
+      regularGridDropped_(other.regularGridDropped_) {
+    linkPillars();
+}
+
+PillarGrid2::~PillarGrid2() = default;
+
+shared::Ptr<PillarGrid2> PillarGrid2::create() { return shared::Ptr<PillarGrid2>(new PillarGrid2()); }
+
+shared::Ptr<PillarGrid2> PillarGrid2::duplicate(const Shared* object) { return shared::duplicateAs<PillarGrid2>(object); }
+
+Shared* PillarGrid2::duplicate() const {
+    return sys::guardedAllocation([&] { return new PillarGrid2(*this); });
+}
+
+void PillarGrid2::linkPillars() {
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            Pillar& pillar = pillars_[static_cast<size_t>(getNodeIndex(Index2(i, j)))];
+            pillar.grid_ = this;
+            pillar.node_ = Index2(i, j);
+        }
+}
+
+void PillarGrid2::dropDerived() {
+    sortGrid_.reset();
+    regularGrid_.reset();
+    sortGridDropped_ = regularGridDropped_ = false;
+    boxesValid_.store(false, std::memory_order_release);
+}
+
+bool PillarGrid2::initialize(const Index3& cellCounts) {
+    const bool valid = grid3_.setCellSize(cellCounts);
+    const Index3 cells = grid3_.getCell3Size();
+    setSegmentLattice(Index2(cells.i, cells.j));
+    const size_t noCells = static_cast<size_t>(grid3_.getNoCells());
+    const Index2 nodes = getNode2Size();
+    sys::guardedAllocation([&] {
+        pillars_.assign(static_cast<size_t>(nodes.i) * static_cast<size_t>(nodes.j), Pillar());
+        z_.assign(noCells * Cell3::NO_CORNERS, UNDEF_DOUBLE);
+        activeInColumn_.assign(static_cast<size_t>(getNoCells2()), cells.k);
+    });
+    defCells_ = DefGrid3::create(cells);
+    volumeCells_ = DefGrid3::create(cells);
+    volumeCells_->setAllCellDefs(false);
+    setAllCellDefs(cells.k > 0);
+    zones_.clear();
+    if (cells.k > 0) zones_.push_back(Zone{0, cells.k, KidTag::null()});
+    linkPillars();
+    dropDerived();
+    return valid;
+}
+
+bool PillarGrid2::setPillar(const Index2& node, const Vertex3& top, const Vertex3& bottom) {
+    const int index = getNodeIndex(node);
+    if (index < 0) return false;
+    Pillar& pillar = pillars_[static_cast<size_t>(index)];
+    pillar.top_ = top;
+    pillar.bottom_ = bottom;
+    dropDerived();
+    return true;
+}
+
+bool PillarGrid2::setCellCorners(const Index3& cell, const double (&z)[Cell3::NO_CORNERS]) {
+    if (!isCellInside3(cell)) return false;
+    std::copy(std::begin(z), std::end(z), z_.begin() + static_cast<std::ptrdiff_t>(zIndex(cell, 0)));
+    updateVolumeAt(cell);
+    dropDerived();
+    return true;
+}
+
+bool PillarGrid2::setCellActive(const Index3& cell, bool active) {
+    const int index = getCellIndex(cell);
+    if (index < 0) return false;
+    if (defCells_->isCellDefAt(index) != active) {
+        defCells_->setCellDefAt(index, active);
+        const Index2 column(cell.i, cell.j);
+        int& count = activeInColumn_[static_cast<size_t>(getCellIndex(column))];
+        count += active ? 1 : -1;
+        setCellDefAt(column, count > 0);
+        updateVolumeAt(cell);
+        dropDerived();
+    }
+    return true;
+}
+
+void PillarGrid2::updateVolumeAt(const Index3& cell) {
+    double z[Cell3::NO_CORNERS];
+    volumeCells_->setCellDefAt(getCellIndex(cell), hasCellVolume(Index2(cell.i, cell.j), cell.k, cell.k + 1, z, true));
+}
+
+bool PillarGrid2::setZones(const std::vector<Zone>& zones) {
+    int next = 0;
+    for (const Zone& zone : zones) {
+        if (zone.firstLayer != next || zone.noLayers < 1 || zone.noLayers > getNoCellsK() - next) return false;
+        next += zone.noLayers;
+    }
+    if (next != getNoCellsK()) return false;
+    zones_ = zones;
+    return true;
+}
+
+bool PillarGrid2::addFaultAt(const Index2& node, KidTag fault) {
+    const int index = getNodeIndex(node);
+    if (index < 0 || !fault.isDef()) return false;
+    KidTagVector& faults = pillars_[static_cast<size_t>(index)].faults_;
+    if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
+    return true;
+}
+
+bool PillarGrid2::createSortGrid() {
+    const Boxes& boxes = getBoxes();
+    std::vector<Window2> columns(boxes.columns.size());
+    for (size_t n = 0; n < columns.size(); ++n) {
+        const Window3& box = boxes.columns[n];
+        columns[n] = Window2(Vertex2(box.lo.x, box.lo.y), Vertex2(box.hi.x, box.hi.y));
+    }
+    auto sortGrid = std::make_unique<SortPosGrid2>();
+    if (!sortGrid->build(columns)) return false;
+    sortGrid_ = std::move(sortGrid);
+    sortGridDropped_ = false;
+    return true;
+}
+
+bool PillarGrid2::createRegularGrid() {
+    // Map lattice from the pillar mid-points along the grid's first row and column; levels from the
+    // mean elevation of every node layer.
+    const Index3 cells = getCell3Size();
+    if (cells.i <= 0 || cells.j <= 0 || cells.k <= 0) return false;
+    auto midXY = [&](const Index2& node, Vertex2& xy) {
+        const Pillar* pillar = getPillarAt(node);
+        if (!pillar || !pillar->isDef()) return false;
+        xy = Vertex2(0.5 * (pillar->getTop().x + pillar->getBottom().x), 0.5 * (pillar->getTop().y + pillar->getBottom().y));
+        return true;
+    };
+    Vertex2 origin, endI, endJ;
+    if (!midXY(Index2(0, 0), origin) || !midXY(Index2(cells.i, 0), endI) || !midXY(Index2(0, cells.j), endJ)) return false;
+    const Vertex2 stepI((endI.x - origin.x) / cells.i, (endI.y - origin.y) / cells.i);
+    const Vertex2 stepJ((endJ.x - origin.x) / cells.j, (endJ.y - origin.y) / cells.j);
+
+    std::vector<double> levels(static_cast<size_t>(cells.k) + 1);
+    for (int n = 0; n <= cells.k; ++n) {
+        double sum = 0.0;
+        long count = 0;
+        const int k = n < cells.k ? n : cells.k - 1;
+        const int cornerBase = n < cells.k ? 4 : 0;
+        for (int j = 0; j < cells.j; ++j)
+            for (int i = 0; i < cells.i; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    const double z = z_[zIndex(Index3(i, j, k), cornerBase + c)];
+                    if (isDef(z)) {
+                        sum += z;
+                        ++count;
+                    }
+                }
+        if (count == 0) return false;
+        levels[static_cast<size_t>(cells.k - n)] = sum / count;
+    }
+    // Mean levels of a grid with crossing layers may decrease; keep them ordered.
+    for (size_t n = 1; n < levels.size(); ++n) levels[n] = std::max(levels[n], levels[n - 1]);
+    auto regularGrid = std::make_unique<MyRegGrid3>();
+    if (!regularGrid->initialize(cells.i, cells.j, origin, stepI, stepJ, levels)) return false;
+    regularGrid_ = std::move(regularGrid);
+    regularGridDropped_ = false;
+    return true;
+}
+
+bool PillarGrid2::saveMemory() {
+    const bool freed = sortGrid_ || regularGrid_ || boxesValid_.load(std::memory_order_acquire);
+    sortGridDropped_ = sortGridDropped_ || sortGrid_ != nullptr;
+    regularGridDropped_ = regularGridDropped_ || regularGrid_ != nullptr;
+    sortGrid_.reset();
+    regularGrid_.reset();
+    {
+        std::lock_guard lock(boxesLock_);
+        boxes_ = Boxes();
+        boxesValid_.store(false, std::memory_order_release);
+    }
+    return freed;
+}
+
+bool PillarGrid2::rebuild() {
+    bool ok = true;
+    if (sortGridDropped_) ok = createSortGrid() && ok;
+    if (regularGridDropped_) ok = createRegularGrid() && ok;
+    return ok;
+}
+
+bool PillarGrid2::simIsCellActive(int cellIndex) const { return defCells_->isCellDefAt(cellIndex); }
+
+double PillarGrid2::getCornerZ(const Index3& cell, int corner) const {
+    if (!isCellInside3(cell) || corner < 0 || corner >= Cell3::NO_CORNERS) return UNDEF_DOUBLE;
+    return z_[zIndex(cell, corner)];
+}
+
+const Pillar* PillarGrid2::getPillarAt(const Index2& node) const {
+    const int index = getNodeIndex(node);
+    return index < 0 ? nullptr : &pillars_[static_cast<size_t>(index)];
+}
+
+bool PillarGrid2::findVerticesInCellAt(const Index3& cell, Vertex3 (&corners)[Cell3::NO_CORNERS]) const {
+    std::fill(std::begin(corners), std::end(corners), Vertex3());
+    if (!isCellInside3(cell)) return false;
+    const Index2 column(cell.i, cell.j);
+    const size_t base = zIndex(cell, 0);
+    for (int c = 0; c < 4; ++c) {
+        const Pillar* pillar = getPillarAt(Grid2::getNode(column, c));
+        const Vertex3 bottom = pillar->getVertex3(z_[base + c]);
+        const Vertex3 top = pillar->getVertex3(z_[base + c + 4]);
+        if (!allDef(bottom) || !allDef(top)) {
+            std::fill(std::begin(corners), std::end(corners), Vertex3());
+            return false;
+        }
+        corners[c] = bottom;
+        corners[c + 4] = top;
+    }
+    return true;
+}
+
+bool PillarGrid2::getDecompositionFlag(const Index3& cell) {
+    return ((int64_t(cell.i) + cell.j + cell.k) & 1) == 0;
+}
+
+bool PillarGrid2::findCell3(const Index3& cell, Cell3& result, bool activeOnly) const {
+    result = Cell3();
+    if (activeOnly && !isCellActive(cell)) return false;
+    Vertex3 corners[Cell3::NO_CORNERS];
+    if (!findVerticesInCellAt(cell, corners)) return false;
+    result = Cell3(corners, getDecompositionFlag(cell));
+    return true;
+}
+
+Vertex3 PillarGrid2::getCellCenter(const Index3& cell) const {
+    Cell3 geometry;
+    return findCell3(cell, geometry, false) ? geometry.getCenter() : Vertex3();
+}
+
+bool PillarGrid2::hasCellVolume(const Index2& column, int k0, int k1, double (&z)[Cell3::NO_CORNERS],
+                                bool activeOnly) const {
+    std::fill(std::begin(z), std::end(z), UNDEF_DOUBLE);
+    if (!isCellInside(column) || k0 < 0 || k1 <= k0 || k1 > getNoCellsK()) return false;
+    const size_t top = zIndex(Index3(column.i, column.j, k0), 0);
+    const size_t bottom = zIndex(Index3(column.i, column.j, k1 - 1), 0);
+    for (int c = 0; c < 4; ++c) {
+        z[c] = z_[top + c + 4];
+        z[c + 4] = z_[bottom + c];
+    }
+    if (activeOnly)
+        for (int k = k0; k < k1; ++k)
+            if (!isCellActive(Index3(column.i, column.j, k))) return false;
+    double thickness = 0.0;
+    for (int c = 0; c < 4; ++c) {
+        if (!isDef(z[c]) || !isDef(z[c + 4]) || z[c] < z[c + 4]) return false;
+        thickness += z[c] - z[c + 4];
+    }
+    return thickness > 0.0;
+}
+
+double PillarGrid2::getCellVolume(const Index3& cell, double factor) const {
+    double z[Cell3::NO_CORNERS];
+    Cell3 geometry;
+    if (!hasCellVolume(Index2(cell.i, cell.j), cell.k, cell.k + 1, z, false) || !findCell3(cell, geometry, false))
+        return 0.0;
+    return geometry.getVolume() * factor;
+}
+
+bool PillarGrid2::findRightHandTriangles(const Index3& cell, Triangle3 (&triangles)[12]) const {
+    std::fill(std::begin(triangles), std::end(triangles), Triangle3());
+    Vertex3 p[Cell3::NO_CORNERS];
+    if (!findVerticesInCellAt(cell, p)) return false;
+    for (int f = 0; f < 6; ++f) {
+        const int* q = FACE_CORNERS[f];
+        triangles[2 * f] = Triangle3(p[q[0]], p[q[1]], p[q[2]]);
+        triangles[2 * f + 1] = Triangle3(p[q[0]], p[q[2]], p[q[3]]);
+    }
+    return true;
+}
+
+const PillarGrid2::Boxes& PillarGrid2::getBoxes() const {
+    if (boxesValid_.load(std::memory_order_acquire)) return boxes_;
+    std::lock_guard lock(boxesLock_);
+    if (boxesValid_.load(std::memory_order_relaxed)) return boxes_;
+    Boxes boxes;
+    const Index3 cells = getCell3Size();
+    boxes.columns.assign(static_cast<size_t>(getNoCells2()), Window3());
+    boxes.activeColumns.assign(static_cast<size_t>(getNoCells2()), Window3());
+    for (int j = 0; j < cells.j; ++j)
+        for (int i = 0; i < cells.i; ++i) {
+            const size_t column = static_cast<size_t>(getCellIndex(Index2(i, j)));
+            for (int k = 0; k < cells.k; ++k) {
+                const Index3 cell(i, j, k);
+                Window3 cellBox;
+                for (int c = 0; c < 4; ++c) {
+                    const Pillar* pillar = getPillarAt(Grid2::getNode(Index2(i, j), c));
+                    for (int corner : {c, c + 4}) {
+                        const Vertex3 p = pillar->getVertex3(z_[zIndex(cell, corner)]);
+                        if (allDef(p)) grow(cellBox, p);
+                    }
+                }
+                merge(boxes.columns[column], cellBox);
+                if (isCellActive(cell)) merge(boxes.activeColumns[column], cellBox);
+            }
+            merge(boxes.limit, boxes.columns[column]);
+        }
+    boxes_ = std::move(boxes);
+    boxesValid_.store(true, std::memory_order_release);
+    return boxes_;
+}
+
+Window3 PillarGrid2::getLimit() const { return getBoxes().limit; }
+
+Window3 PillarGrid2::getLimitForCell(const Index2& column, bool activeOnly) const {
+    const int index = getCellIndex(column);
+    if (index < 0) return Window3();
+    const Boxes& boxes = getBoxes();
+    return (activeOnly ? boxes.activeColumns : boxes.columns)[static_cast<size_t>(index)];
+}
+
+PillarGrid2::Zone PillarGrid2::getZone(int n) const {
+    return n >= 0 && n < getNoZones() ? zones_[static_cast<size_t>(n)] : Zone();
+}
+
+int PillarGrid2::getZoneOfLayer(int k) const {
+    for (int n = 0; n < getNoZones(); ++n) {
+        const Zone& zone = zones_[static_cast<size_t>(n)];
+        if (k >= zone.firstLayer && k < zone.firstLayer + zone.noLayers) return n;
+    }
+    return -1;
+}
+
+IntVector PillarGrid2::findZonation() const {
+    IntVector zonation(static_cast<size_t>(getNoCellsK()), 0);
+    for (int n = 0; n < getNoZones(); ++n) {
+        const Zone& zone = zones_[static_cast<size_t>(n)];
+        std::fill_n(zonation.begin() + zone.firstLayer, zone.noLayers, n);
+    }
+    return zonation;
+}

@@ -1,0 +1,193 @@
+#pragma once
+// The host's corner-point (pillar) grid: ni x nj columns on (ni + 1) x (nj + 1) straight pillars and nk
+// layers. Every cell keeps its own eight corner elevations on the four pillars of its column, so a fault
+// is an elevation jump across a shared pillar (the columns on either side see different corners) and
+// a pinched cell has equal top and bottom corners. Cells carry an active flag; layers are grouped into
+// zones (consecutive layer ranges with a KidTag each); columns carry a segment tag (SegmentGrid2) and
+// are defined when they hold an active cell (DefGrid2); pillars carry fault tags.
+//
+// Conventions: z is elevation and grows upward; layer k = 0 is the top layer, k + 1 lies below it; i and
+// j run along the axes of a right-handed map frame. Cell corners are numbered as Cell3 numbers them:
+// 0..3 the bottom face at the column quadrants (i-, j-), (i-, j+), (i+, j+), (i+, j-), c + 4 above c.
+// Linear cell index (nj * k + j) * ni + i; column index i + ni * j.
+//
+// Volume rule: a stack of cells has volume when all eight corner elevations are defined, no corner has
+// its top below its bottom and at least one corner has its top above its bottom. Cell volumes are
+// Cell3::getVolume of the cell's five-tetrahedra decomposition, chosen by the decomposition flag
+// (set for even i + j + k), so two grids holding the same cell give it exactly the same volume.
+//
+// Memory: 8 doubles (64 bytes) of corner elevations per cell, plus two mask bits (active, volume) and
+// about 150 bytes per pillar; the sort grid and the regular grid are built on request.
+//
+// Failures: queries answer false, 0, null or undefined values (documented per member) and never read
+// outside the grid; building members return false for arguments outside the grid. Thread-safety: const
+// members may run concurrently (the lazily built boxes are guarded); building members must not overlap
+// any other call.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/geometry/Cell3.h"
+#include "host/geometry/Grid3.h"
+#include "host/geometry/Triangle3.h"
+#include "host/geometry/Window3.h"
+#include "host/pillargrid/Pillar.h"
+#include "host/pillargrid/SegmentGrid2.h"
+#include "host/grid3d/DefGrid3.h"
+
+class MyRegGrid3;
+class SortPosGrid2;
+
+class PillarGrid2 : public SegmentGrid2 {
+    DECLARE_DYNAMIC(PillarGrid2)
+    CELLORIA_IDENTITY(PillarGrid2, SegmentGrid2)
+public:
+    // A zone: layers firstLayer .. firstLayer + noLayers - 1.
+    struct Zone {
+        int32_t firstLayer = 0;
+        int32_t noLayers = 0;
+        KidTag tag;
+    };
+
+    static shared::Ptr<PillarGrid2> create();
+    // A deep copy when the object is a PillarGrid2, else an empty handle.
+    static shared::Ptr<PillarGrid2> duplicate(const Shared* object);
+    Shared* duplicate() const override;
+
+    // ---- building ----
+    // Makes an empty grid of the given cell counts: undefined pillars and elevations, every cell active,
+    // one zone (tag 0) over all layers, segment 0 in every column, no faults. False (and an empty grid)
+    // for negative counts or more cells than an int32 holds.
+    bool initialize(const Index3& cellCounts);
+    // False for a node outside the grid.
+    bool setPillar(const Index2& node, const Vertex3& top, const Vertex3& bottom);
+    // The eight corner elevations of a cell in corner order. False for a cell outside the grid.
+    bool setCellCorners(const Index3& cell, const double (&z)[Cell3::NO_CORNERS]);
+    bool setCellActive(const Index3& cell, bool active);
+    // Zones must be consecutive from layer 0 and cover every layer, each with at least one layer; other
+    // lists are refused (false) and the zones are kept.
+    bool setZones(const std::vector<Zone>& zones);
+    // Adds a fault tag to the pillar at a node (once per tag). False outside the grid or for an undefined tag.
+    bool addFaultAt(const Index2& node, KidTag fault);
+    // Builds the sort grid (columns by map position); false when no column has geometry.
+    bool createSortGrid();
+    // Builds the regular (simbox) grid; false when no node layer has a defined elevation.
+    bool createRegularGrid();
+    // Geometry and activity edits drop the sort grid, the regular grid and the cached boxes.
+
+    // saveMemory drops the sort grid, the regular grid and the cached boxes; rebuild makes again the two
+    // grids that saveMemory dropped.
+    bool saveMemory() override;
+    bool rebuild() override;
+
+    // ---- sizes ----
+    const Grid3& getGrid3() const { return grid3_; }
+    Index3 getCell3Size() const { return grid3_.getCell3Size(); }
+    Index3 getNode3Size() const { return grid3_.getNode3Size(); }
+    int getNoCellsK() const { return grid3_.getNoCellsK(); }
+    int getNoCells3() const { return grid3_.getNoCells(); }
+    bool isCellInside3(const Index3& cell) const { return grid3_.isCellInside(cell); }
+    using DefGrid2::getCellIndex;
+    // Linear index; -1 outside.
+    int getCellIndex(const Index3& cell) const { return grid3_.getCellIndex(cell); }
+
+    // ---- cells ----
+    bool isCellActive(const Index3& cell) const { return defCells_->isCellDefAt(cell); }
+    // The simulation-grid interface's active-cell test, by linear index; false outside.
+    virtual bool simIsCellActive(int cellIndex) const;
+    // The column mask (DefGrid2 base: isCellDefAt, isCellInsideDef) defines the columns that have at
+    // least one active cell.
+
+    // The eight corner points of a cell in corner order. False (points undefined) outside the grid or
+    // when a pillar or an elevation of the cell is undefined.
+    bool findVerticesInCellAt(const Index3& cell, Vertex3 (&corners)[Cell3::NO_CORNERS]) const;
+    // The cell as a Cell3 with its decomposition flag. False as findVerticesInCellAt, and also for an
+    // inactive cell when activeOnly is set.
+    bool findCell3(const Index3& cell, Cell3& result, bool activeOnly) const;
+    // The decomposition flag findCell3 gives: set when i + j + k is even.
+    static bool getDecompositionFlag(const Index3& cell);
+    // Mean of the corner points; undefined when findVerticesInCellAt fails.
+    Vertex3 getCellCenter(const Index3& cell) const;
+    // The stack of layers k0 .. k1 - 1 of a column: z[c] is the elevation of corner c + 4 of cell k0 (the
+    // stack's top) and z[c + 4] that of corner c of cell k1 - 1 (its bottom), c = 0..3. False when the
+    // column or the layers (0 <= k0 < k1 <= nk) lie outside the grid, when an elevation is undefined,
+    // when the stack has no volume (rule above), or, with activeOnly set, when a cell of the stack is
+    // inactive. z is filled whenever the column and layers are inside the grid.
+    bool hasCellVolume(const Index2& column, int k0, int k1, double (&z)[Cell3::NO_CORNERS], bool activeOnly) const;
+    // The cell's volume times factor (a unit conversion; 1 for the grid's own unit); 0 when the cell
+    // has no volume. Active or not.
+    double getCellVolume(const Index3& cell, double factor) const;
+    // The twelve face triangles of a cell, each with its normal pointing out of the cell: 0..1 the top
+    // face, 2..3 the bottom face, then two per side in compass::CellSide order (j-, j+, i+, i-); triangles
+    // 2m and 2m + 1 are the halves of one face. False as findVerticesInCellAt.
+    bool findRightHandTriangles(const Index3& cell, Triangle3 (&triangles)[12]) const;
+
+    // The mask of active cells, and the mask of active cells with volume (the volume grid). Both have
+    // the grid's cell counts and a bit array, belong to the grid and follow its edits; never null.
+    const DefGrid3* getDefCellGrid() const { return defCells_.get(); }
+    const DefGrid3* getVolumeGrid() const { return volumeCells_.get(); }
+
+    // ---- pillars ----
+    // Null for a node outside the grid.
+    const Pillar* getPillarAt(const Index2& node) const;
+    // Elevation of corner c (0..7) of a cell; UNDEF_DOUBLE outside the grid.
+    double getCornerZ(const Index3& cell, int corner) const;
+
+    // ---- boxes ----
+    // Box of every defined corner point of the grid; undefined when there is none.
+    Window3 getLimit() const override;
+    // Box of the defined corner points of a column's cells (only its active cells with activeOnly);
+    // undefined outside the grid or without such points.
+    Window3 getLimitForCell(const Index2& column, bool activeOnly) const;
+
+    // ---- search structures (null until created) ----
+    const SortPosGrid2* getSortGrid() const { return sortGrid_.get(); }
+    const MyRegGrid3* getRegularGrid() const { return regularGrid_.get(); }
+
+    // ---- zones ----
+    int getNoZones() const { return static_cast<int>(zones_.size()); }
+    // Zone n; an empty zone with the undefined tag for n outside the list.
+    Zone getZone(int n) const;
+    // The zone holding layer k; -1 outside the layers.
+    int getZoneOfLayer(int k) const;
+    // The zone number of every layer (entry k).
+    IntVector findZonation() const;
+
+protected:
+    PillarGrid2();
+    PillarGrid2(const PillarGrid2& other);
+    ~PillarGrid2() override;
+
+private:
+    struct Boxes {
+        Window3 limit;
+        std::vector<Window3> columns;
+        std::vector<Window3> activeColumns;
+    };
+
+    size_t zIndex(const Index3& cell, int corner) const {
+        return static_cast<size_t>(grid3_.getCellIndex(cell)) * Cell3::NO_CORNERS + static_cast<size_t>(corner);
+    }
+    void linkPillars();
+    void dropDerived();
+    void updateVolumeAt(const Index3& cell);
+    const Boxes& getBoxes() const;
+
+    Grid3 grid3_;
+    std::vector<Pillar> pillars_;
+    std::vector<double> z_;
+    shared::Ptr<DefGrid3> defCells_;
+    shared::Ptr<DefGrid3> volumeCells_;
+    IntVector activeInColumn_;
+    std::vector<Zone> zones_;
+
+    std::unique_ptr<SortPosGrid2> sortGrid_;
+    std::unique_ptr<MyRegGrid3> regularGrid_;
+    bool sortGridDropped_ = false;
+    bool regularGridDropped_ = false;
+
+    mutable std::mutex boxesLock_;
+    mutable std::atomic<bool> boxesValid_{false};
+    mutable Boxes boxes_;
+};

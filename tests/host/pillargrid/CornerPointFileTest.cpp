@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/util/RecordingSink.h"
+#include "tests/fixtures/GridFixtures.h"
+
+namespace {
+
+using Layout = CornerPointFile::Layout;
+
+// Grids equal cell by cell: corner elevations, pillars and active flags.
+void expectSameGrid(const PillarGrid2& a, const PillarGrid2& b) {
+    ASSERT_EQ(a.getCell3Size(), b.getCell3Size());
+    const Index3 n = a.getCell3Size();
+    for (int j = 0; j <= n.j; ++j)
+        for (int i = 0; i <= n.i; ++i) {
+            EXPECT_EQ(a.getPillarAt(Index2(i, j))->getTop(), b.getPillarAt(Index2(i, j))->getTop());
+            EXPECT_EQ(a.getPillarAt(Index2(i, j))->getBottom(), b.getPillarAt(Index2(i, j))->getBottom());
+        }
+    for (int k = 0; k < n.k; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const Index3 cell(i, j, k);
+                EXPECT_EQ(a.isCellActive(cell), b.isCellActive(cell)) << i << "," << j << "," << k;
+                for (int c = 0; c < 8; ++c) EXPECT_EQ(a.getCornerZ(cell, c), b.getCornerZ(cell, c));
+            }
+}
+
+std::vector<CornerPointKeyword> sampleKeywords(const PillarGrid2& grid) {
+    const int n = grid.getNoCells3();
+    CornerPointKeyword poro{"PORO", false, {}, {}}, facies{"FACIES", true, {}, {}};
+    for (int c = 0; c < n; ++c) {
+        poro.floatValues.push_back(c % 5 == 0 ? UNDEF_FLOAT : 0.1f + 0.01f * float(c % 7));
+        facies.intValues.push_back(c % 6 == 0 ? UNDEF_INT : c % 3);
+    }
+    return {poro, facies};
+}
+
+void expectSameKeywords(const std::vector<CornerPointKeyword>& a, const std::vector<CornerPointKeyword>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t n = 0; n < a.size(); ++n) {
+        EXPECT_EQ(a[n].name, b[n].name);
+        EXPECT_EQ(a[n].integer, b[n].integer);
+        EXPECT_EQ(a[n].intValues, b[n].intValues);
+        EXPECT_EQ(a[n].floatValues, b[n].floatValues);
+    }
+}
+
+shared::Ptr<PillarGrid2> faultedWithInactive() {
+    fixtures::GridSpec spec;
+    spec.cells = Index3(4, 3, 3);
+    spec.cellSize = Vertex3(100.0, 75.0, 3.3);
+    spec.origin = Vertex3(456789.25, 6543210.5, -1234.5);
+    spec.dipI = 0.013;
+    spec.faultI = 2;
+    spec.faultThrow = 6.25;
+    spec.rotation = 20.0;
+    spec.inactive = {Index3(0, 0, 0), Index3(3, 2, 1), Index3(2, 1, 2)};
+    return fixtures::makeGrid(spec);
+}
+
+class RoundTripTest : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(RoundTripTest, FaultedGridWithInactiveCellsAndKeywordsComesBackUnchanged) {
+    auto grid = faultedWithInactive();
+    const auto keywords = sampleKeywords(*grid);
+    std::string text;
+    ASSERT_TRUE(CornerPointFile::format(text, *grid, &keywords, GetParam()));
+
+    shared::Ptr<PillarGrid2> back;
+    std::vector<CornerPointKeyword> backKeywords;
+    Layout layout;
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    ASSERT_TRUE(CornerPointFile::parse(text, "round.grdecl", back, &backKeywords, &layout)) << sink.lines().front();
+    EXPECT_EQ(layout.kReversed, GetParam().kReversed);
+    EXPECT_EQ(layout.jReversed, GetParam().jReversed);
+    expectSameGrid(*grid, *back);
+    expectSameKeywords(keywords, backKeywords);
+
+    // Writing with the layout read gives the same text again.
+    std::string again;
+    ASSERT_TRUE(CornerPointFile::format(again, *back, &backKeywords, layout));
+    EXPECT_EQ(again, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripTest,
+                         ::testing::Values(Layout{false, false}, Layout{true, false}, Layout{false, true},
+                                           Layout{true, true}));
+
+TEST(CornerPointFileTest, FilesRoundTripThroughTheDisk) {
+    auto grid = faultedWithInactive();
+    const auto keywords = sampleKeywords(*grid);
+    const std::string path = (std::filesystem::temp_directory_path() / "celloria_cornerpoint_test.grdecl").string();
+    ASSERT_TRUE(CornerPointFile::write(path.c_str(), *grid, &keywords, Layout{true, false}));
+    shared::Ptr<PillarGrid2> back;
+    std::vector<CornerPointKeyword> backKeywords;
+    ASSERT_TRUE(CornerPointFile::read(path.c_str(), back, &backKeywords, nullptr));
+    std::remove(path.c_str());
+    expectSameGrid(*grid, *back);
+    expectSameKeywords(keywords, backKeywords);
+}
+
+// A 1 x 2 x 2 grid written as engineers do: J running south (left-handed), the deepest layer first,
+// repeats and comments. The reader reverses J and K and reorders ACTNUM and the keywords with them.
+const char* const kDeepestFirstDeck = R"(-- exported grid
+GRID
+SPECGRID
+ 1 2 2 1 F /
+MAPUNITS
+ 'METRES' /
+COORD
+ 0 0 1000  0 0 1030      -- pillar (0, 0): y = 0 is the north edge
+ 10 0 1000 10 0 1030
+ 0 -10 1030 0 -10 1000    -- listed deepest point first
+ 10 -10 1000 10 -10 1030
+ 0 -20 1000 0 -20 1030
+ 10 -20 1000 10 -20 1030 /
+ZCORN
+ -- file layer 0 is the deep one: its first face is its bottom
+ 8*1020 8*1010
+ 8*1010 8*1000 /
+ACTNUM
+ 1 0 2*1 /
+PORO
+ 0.1 0.2 0.3 0.4 /
+facies 4*7 /
+)";
+
+TEST(CornerPointFileTest, DeepestFirstLeftHandedFileIsTurnedRightWayUp) {
+    shared::Ptr<PillarGrid2> grid;
+    std::vector<CornerPointKeyword> keywords;
+    Layout layout;
+    ASSERT_TRUE(CornerPointFile::parse(kDeepestFirstDeck, "deck.grdecl", grid, &keywords, &layout));
+    EXPECT_TRUE(layout.kReversed);
+    EXPECT_TRUE(layout.jReversed);
+    ASSERT_EQ(grid->getCell3Size(), Index3(1, 2, 2));
+    // Layer 0 is now the top layer (depths 1000..1010), and j grows northward.
+    double z[8];
+    ASSERT_TRUE(grid->hasCellVolume(Index2(0, 0), 0, 1, z, false));
+    EXPECT_EQ(z[0], -1000.0);
+    EXPECT_EQ(z[4], -1010.0);
+    EXPECT_NEAR(grid->getCellVolume(Index3(0, 0, 0), 1.0), 10.0 * 10.0 * 10.0, 1e-9);
+    EXPECT_EQ(grid->getCellCenter(Index3(0, 0, 0)), Vertex3(5.0, -15.0, -1005.0));
+    EXPECT_EQ(grid->getPillarAt(Index2(0, 1))->getTop(), Vertex3(0.0, -10.0, -1000.0));
+    // File cell (j, k) = (0, 0) is the grid's (j, k) = (1, 1); file (1, 0) is the grid's (0, 1).
+    EXPECT_TRUE(grid->isCellActive(Index3(0, 1, 1)));
+    EXPECT_FALSE(grid->isCellActive(Index3(0, 0, 1)));
+    ASSERT_EQ(keywords.size(), 2u);
+    EXPECT_EQ(keywords[0].name, "PORO");
+    EXPECT_FALSE(keywords[0].integer);
+    EXPECT_EQ(keywords[0].floatValues, (FloatVector{0.4f, 0.3f, 0.2f, 0.1f}));
+    EXPECT_EQ(keywords[1].name, "FACIES");
+    EXPECT_TRUE(keywords[1].integer);
+    EXPECT_EQ(keywords[1].intValues, (IntVector{7, 7, 7, 7}));
+    // Every tetrahedron of the grid's cells is positive again.
+    Cell3 cell;
+    ASSERT_TRUE(grid->findCell3(Index3(0, 1, 0), cell, false));
+    for (int t = 0; t < Cell3::NO_TETRAS; ++t) {
+        const int* q = cell.getTetra(t);
+        EXPECT_GT(Cell3::getTetraVolume(cell.getCorner(q[0]), cell.getCorner(q[1]), cell.getCorner(q[2]),
+                                        cell.getCorner(q[3])),
+                  0.0);
+    }
+}
+
+struct BadDeck {
+    const char* name;
+    const char* text;
+    const char* message;  // expected in full, after the file name
+};
+
+constexpr const char* kHead = "SPECGRID\n1 1 1 /\nCOORD\n0 0 0 0 0 1  1 0 0 1 0 1  0 1 0 0 1 1  1 1 0 1 1 1 /\n";
+
+class BadDeckTest : public ::testing::TestWithParam<BadDeck> {};
+
+TEST_P(BadDeckTest, GivesOneClearMessageNamingFileAndLine) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    shared::Ptr<PillarGrid2> grid;
+    std::string text = GetParam().text;
+    const size_t head = text.find("$HEAD");
+    if (head != std::string::npos) text.replace(head, 5, kHead);
+    EXPECT_FALSE(CornerPointFile::parse(text, "bad.grdecl", grid, nullptr, nullptr));
+    EXPECT_FALSE(grid);
+    ASSERT_EQ(sink.texts("error").size(), 1u);
+    EXPECT_EQ(sink.texts("error").front(), std::string("bad.grdecl, ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, BadDeckTest,
+    ::testing::Values(
+        BadDeck{"Empty", "", "line 1: the file ends without a SPECGRID keyword"},
+        BadDeck{"OnlyComments", "-- nothing\n--\n", "line 3: the file ends without a SPECGRID keyword"},
+        BadDeck{"NoZcorn", "$HEAD", "line 5: the file ends without a ZCORN keyword"},
+        BadDeck{"NoCoord", "SPECGRID\n1 1 1 /\nZCORN\n8*1 /\n", "line 5: the file ends without a COORD keyword"},
+        BadDeck{"ShortSpecgrid", "SPECGRID\n 2 2 /\n", "line 1: SPECGRID needs the three cell counts"},
+        BadDeck{"ZeroCount", "SPECGRID\n 0 2 2 /\n", "line 1: SPECGRID cell counts must be positive integers"},
+        BadDeck{"FractionalCount", "SPECGRID\n 1.5 2 2 /\n", "line 1: SPECGRID cell counts must be positive integers"},
+        BadDeck{"HugeGrid", "SPECGRID\n 100000 100000 100000 /\n", "line 1: SPECGRID gives more cells than a grid can hold"},
+        BadDeck{"TwoReservoirs", "SPECGRID\n 1 1 1 2 F /\n", "line 1: SPECGRID: only one reservoir is supported"},
+        BadDeck{"Cylindrical", "SPECGRID\n 1 1 1 1 T /\n", "line 1: SPECGRID: only Cartesian coordinates (F) are supported"},
+        BadDeck{"CoordFirst", "COORD\n 1 2 3 /\n", "line 1: keyword COORD comes before SPECGRID"},
+        BadDeck{"ShortCoord", "SPECGRID\n1 1 1 /\nCOORD\n 1 2 3\n4 5 6 /\n", "line 3: COORD has 6 values, expected 24"},
+        BadDeck{"LongCoord", "SPECGRID\n1 1 1 /\nCOORD\n 25*0 /\n", "line 4: COORD has more than the 24 values expected"},
+        BadDeck{"NotANumber", "$HEAD ZCORN\n 4*1\n 1.0.0 3*2 /\n", "line 7: '1.0.0' is not a number (ZCORN)"},
+        BadDeck{"Infinite", "$HEAD ZCORN\n 7*1 1e999 /\n", "line 6: '1e999' is not a number (ZCORN)"},
+        BadDeck{"ZeroRepeat", "$HEAD ZCORN\n 0*1 8*1 /\n", "line 6: '0*1' is not a valid repeat (ZCORN)"},
+        BadDeck{"DefaultRepeat", "$HEAD ZCORN\n 8* /\n", "line 6: default values ('8*') are not supported (ZCORN)"},
+        BadDeck{"TruncatedZcorn", "$HEAD ZCORN\n 4*1 2*2\n",
+                "line 7: keyword ZCORN (line 5) is not closed by '/' before the end of the file"},
+        BadDeck{"MissingSlash", "$HEAD ZCORN\n 4*1 4*2\nACTNUM 1 /\n",
+                "line 7: keyword ZCORN (line 5) is not closed by '/' before ACTNUM"},
+        BadDeck{"ShortZcorn", "$HEAD ZCORN\n 4*1 2*2 /\n", "line 5: ZCORN has 6 values, expected 8"},
+        BadDeck{"FloatActnum", "$HEAD ZCORN 8*1 /\nACTNUM 0.5 /\n", "line 6: ACTNUM holds values that are not integers"},
+        BadDeck{"TwiceCoord", "$HEAD COORD 24*0 /\n", "line 5: keyword COORD is given twice"},
+        BadDeck{"ShortProperty", "$HEAD ZCORN 8*1 /\nPORO\n/\n", "line 6: PORO has 0 values, expected 1"},
+        BadDeck{"TextInZcorn", "$HEAD ZCORN 7*1 'x' /\n", "line 5: ZCORN holds text where numbers are expected: 'x'"},
+        BadDeck{"StrayNumber", "$HEAD 12\n", "line 5: expected a keyword, found '12'"},
+        BadDeck{"OpenQuote", "SPECGRID\n1 1 1 1 'F /\n", "line 2: unterminated quoted text"},
+        BadDeck{"IntOutOfRange", "$HEAD ZCORN 8*1 /\nFIPNUM 3000000000 /\n", "line 6: FIPNUM holds an integer out of range"}),
+    [](const ::testing::TestParamInfo<BadDeck>& info) { return std::string(info.param.name); });
+
+TEST(CornerPointFileTest, FileAndKeywordFaultsAreReported) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    shared::Ptr<PillarGrid2> grid;
+    EXPECT_FALSE(CornerPointFile::read("/nonexistent/dir/grid.grdecl", grid, nullptr, nullptr));
+    EXPECT_EQ(sink.texts("error").back(), "Cannot open the grid file /nonexistent/dir/grid.grdecl");
+
+    auto box = fixtures::makeBoxGrid(Index3(2, 1, 1), Vertex3(1, 1, 1));
+    std::string text = "unchanged";
+    std::vector<CornerPointKeyword> wrongSize{{"PORO", false, {}, {0.1f}}};
+    EXPECT_FALSE(CornerPointFile::format(text, *box, &wrongSize, Layout{}));
+    EXPECT_EQ(sink.texts("error").back(), "Cannot write the keyword PORO: it has 1 values, the grid has 2 cells");
+    std::vector<CornerPointKeyword> reserved{{"ZCORN", true, {1, 2}, {}}};
+    EXPECT_FALSE(CornerPointFile::format(text, *box, &reserved, Layout{}));
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_FALSE(CornerPointFile::write("/nonexistent/dir/out.grdecl", *box, nullptr, Layout{}));
+    EXPECT_EQ(sink.texts("error").back(), "Cannot open the grid file /nonexistent/dir/out.grdecl for writing");
+    EXPECT_FALSE(CornerPointFile::format(text, *PillarGrid2::create(), nullptr, Layout{}));
+}
+
+}  // namespace
