@@ -15,6 +15,18 @@ struct Vertex3 {
   constexpr Vertex3() = default;
   constexpr Vertex3(double px, double py, double pz) : x(px), y(py), z(pz) {}
 
+  static constexpr Vertex3 undef() { return Vertex3(); }
+  static constexpr Vertex3 null() { return Vertex3(0.0, 0.0, 0.0); }
+  static constexpr Vertex3 unitX() { return Vertex3(1.0, 0.0, 0.0); }
+  static constexpr Vertex3 unitY() { return Vertex3(0.0, 1.0, 0.0); }
+  static constexpr Vertex3 unitZ() { return Vertex3(0.0, 0.0, 1.0); }
+
+  // Every coordinate within `tolerance` of the other's (absolute difference); false for a NaN.
+  constexpr bool isAlmostEqual(const Vertex3& other, double tolerance = 1e-6) const {
+    const auto near = [tolerance](double a, double b) { return (a > b ? a - b : b - a) <= tolerance; };
+    return near(x, other.x) && near(y, other.y) && near(z, other.z);
+  }
+
   constexpr Vertex3& operator+=(const Vertex3& other) {
     x += other.x;
     y += other.y;

@@ -1,0 +1,65 @@
+#include "celloria/dataanalysis/DTCoxBox.h"
+
+#include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/dataanalysis/AssignChanged.h"
+
+#include <cmath>
+
+IMPLEMENT_SERIAL(DTCoxBox, Storable, 1)
+CELLORIA_IDENTITY_ID(DTCoxBox, "DTCoxBox")
+
+namespace {
+// Smallest base of a power, so that negative or zero values stay in the power's domain.
+constexpr float smallestBase = 1e-15f;
+}  // namespace
+
+DTCoxBox::DTCoxBox() { setName("Cox-Box"); }
+
+void DTCoxBox::copyFrom(const DTCoxBox& other) {
+    DataTransformation::copyFrom(other);
+    lambda_ = other.lambda_;
+}
+
+bool DTCoxBox::setLambda(double lambda) { return assignChanged(lambda_, lambda); }
+
+bool DTCoxBox::isEqualTo(const DataTransformation& other, Comparison mode) const {
+    const DTCoxBox* o = narrow(&other);
+    return o && isBaseEqualTo(other, mode) && lambda_ == o->lambda_;
+}
+
+bool DTCoxBox::isOk() const { return isDef(lambda_); }
+
+float DTCoxBox::transform(float value) const {
+    if (lambda_ == 0.0) {
+        const float x = value <= 0.0f ? 0.0001f : value;
+        return static_cast<float>(std::log(static_cast<double>(x)));
+    }
+    const double x = value < smallestBase ? smallestBase : value;
+    return static_cast<float>((std::pow(x, lambda_) - 1.0) / lambda_);
+}
+
+float DTCoxBox::backTransform(float value) const {
+    if (lambda_ == 0.0) return static_cast<float>(std::exp(static_cast<double>(value)));
+    double t = lambda_ * value + 1.0;
+    if (t < smallestBase) t = smallestBase;
+    return static_cast<float>(std::pow(t, 1.0 / lambda_));
+}
+
+float DTCoxBox::transform(float value, const Vertex3&, const Index3&) const { return transform(value); }
+
+float DTCoxBox::backTransform(float value, const Vertex3&, const Index3&) const { return backTransform(value); }
+
+float DTCoxBox::backTransformDeltaAt(float delta, float value) const {
+    if (!isDef(value)) return UNDEF_FLOAT;
+    if (lambda_ == 1.0) return delta;
+    if (lambda_ == 0.0) return static_cast<float>(delta * std::exp(static_cast<double>(value)));
+    const double t = lambda_ * value + 1.0;
+    if (t < smallestBase) return 0.0f;   // the back transform is held constant there
+    return static_cast<float>(delta * std::pow(t, 1.0 / lambda_ - 1.0));
+}
+
+void DTCoxBox::Serialize(CArchive& ar) {
+    Storable::serializeVersion(ar, 0);
+    DataTransformation::Serialize(ar);
+    serializeValue(ar, lambda_);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Step "Cox-Box" (power transform) with exponent lambda. lambda 0: as the logarithm (x at or below 0 taken
+// as 0.0001), back exp. Otherwise forward (x^lambda - 1) / lambda with x raised to at least 1e-15, back
+// t^(1 / lambda) with t = lambda * x + 1 raised to at least 1e-15. A spread carried back at output value v
+// is delta times the slope of the back transform there: delta * (lambda v + 1)^(1/lambda - 1) (0 where t
+// is held at 1e-15), delta * exp(v) for lambda 0; undefined at an undefined v. Ok when lambda is defined.
+// Archive record: int32 version 0, the base record, lambda (double).
+#include "celloria/dataanalysis/DataTransformation.h"
+
+class CELLORIA_API DTCoxBox : public DataTransformation {
+    CELLORIA_DT_KIND(DTCoxBox, DataTransformation)
+public:
+    double getLambda() const { return lambda_; }
+    bool setLambda(double lambda);
+
+    bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
+    bool isOk() const override;
+    bool needsPoint() const override { return false; }
+    float transform(float value, const Vertex3& point, const Index3& cell) const override;
+    float backTransform(float value, const Vertex3& point, const Index3& cell) const override;
+    float backTransformDeltaAt(float delta, float value) const override;
+
+    void Serialize(CArchive& ar) override;
+
+protected:
+    DTCoxBox();
+    DTCoxBox(const DTCoxBox& other) = default;
+    ~DTCoxBox() override = default;
+
+    using DataTransformation::copyFrom;
+    virtual void copyFrom(const DTCoxBox& other);
+
+private:
+    float transform(float value) const;
+    float backTransform(float value) const;
+
+    double lambda_ = 0.0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// Step "Input truncation": forward, a value below the used minimum becomes the minimum (undefined when
+// undefine-outside is set), one above the used maximum the maximum (or undefined); limits themselves pass.
+// Back, values pass unchanged. Not ok when a used limit is undefined.
+// Archive record: int32 version 0, the base record, min and max (floats), use min, use max, undefine
+// outside (one byte each).
+#include "celloria/dataanalysis/DataTransformation.h"
+
+class CELLORIA_API DTInputTruncation : public DataTransformation {
+    CELLORIA_DT_KIND(DTInputTruncation, DataTransformation)
+public:
+    float getMin() const { return min_; }
+    float getMax() const { return max_; }
+    bool useMin() const { return useMin_; }
+    bool useMax() const { return useMax_; }
+    bool undefOutside() const { return undefOutside_; }
+    bool setMin(float min);
+    bool setMax(float max);
+    bool useMin(bool use);
+    bool useMax(bool use);
+    bool undefOutside(bool undefine);
+
+    bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
+    bool isOk() const override;
+    bool needsPoint() const override { return false; }
+    float transform(float value, const Vertex3& point, const Index3& cell) const override;
+    float backTransform(float value, const Vertex3& point, const Index3& cell) const override;
+
+    void Serialize(CArchive& ar) override;
+
+protected:
+    DTInputTruncation();
+    DTInputTruncation(const DTInputTruncation& other) = default;
+    ~DTInputTruncation() override = default;
+
+    using DataTransformation::copyFrom;
+    virtual void copyFrom(const DTInputTruncation& other);
+
+private:
+    float min_ = UNDEF_FLOAT;
+    float max_ = UNDEF_FLOAT;
+    bool useMin_ = false;
+    bool useMax_ = false;
+    bool undefOutside_ = false;
+};

@@ -1,0 +1,204 @@
+#include "celloria/dataanalysis/DTNormalScore.h"
+
+#include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/dataanalysis/AssignChanged.h"
+
+#include <cmath>
+#include <vector>
+
+IMPLEMENT_SERIAL(DTNormalScore, Storable, 1)
+CELLORIA_IDENTITY_ID(DTNormalScore, "DTNormalScore")
+
+namespace {
+
+// The relative gap left between the data and a tail end that does not lie beyond it.
+constexpr double tailGap = 1e-5;
+
+bool haveOppositeSigns(double a, double b) { return (a > 0.0 && b < 0.0) || (a < 0.0 && b > 0.0); }
+
+// A function with no points counts as no function: the archive record cannot tell them apart.
+bool isEmpty(const Function2* function) { return !function || function->getNoPoints() == 0; }
+
+}  // namespace
+
+DTNormalScore::DTNormalScore() { setName("Normal score"); }
+
+DTNormalScore::DTNormalScore(const DTNormalScore& other)
+    : DataTransformation(other),
+      function_(Function2::duplicate(other.function_.get())),
+      edit_(NumericDistribution2::duplicate(other.edit_.get())),
+      raw_(NumericDistribution2::duplicate(other.raw_.get())),
+      min_(other.min_),
+      max_(other.max_),
+      percentMin_(other.percentMin_),
+      percentMax_(other.percentMax_),
+      mean_(other.mean_),
+      std_(other.std_),
+      useMinAbs_(other.useMinAbs_),
+      useMaxAbs_(other.useMaxAbs_),
+      despike_(other.despike_),
+      noIntervals_(other.noIntervals_),
+      useRawData_(other.useRawData_) {}
+
+void DTNormalScore::copyFrom(const DTNormalScore& other) {
+    if (&other == this) return;
+    DataTransformation::copyFrom(other);
+    function_ = Function2::duplicate(other.function_.get());
+    edit_ = NumericDistribution2::duplicate(other.edit_.get());
+    raw_ = NumericDistribution2::duplicate(other.raw_.get());
+    min_ = other.min_;
+    max_ = other.max_;
+    percentMin_ = other.percentMin_;
+    percentMax_ = other.percentMax_;
+    mean_ = other.mean_;
+    std_ = other.std_;
+    useMinAbs_ = other.useMinAbs_;
+    useMaxAbs_ = other.useMaxAbs_;
+    despike_ = other.despike_;
+    noIntervals_ = other.noIntervals_;
+    useRawData_ = other.useRawData_;
+}
+
+bool DTNormalScore::setMin(double value) { return assignChanged(min_, value); }
+bool DTNormalScore::setMax(double value) { return assignChanged(max_, value); }
+bool DTNormalScore::setPercentMin(double value) { return assignChanged(percentMin_, value); }
+bool DTNormalScore::setPercentMax(double value) { return assignChanged(percentMax_, value); }
+bool DTNormalScore::setMean(double value) { return assignChanged(mean_, value); }
+bool DTNormalScore::setStd(double value) { return assignChanged(std_, value); }
+bool DTNormalScore::useMinAbs(bool use) { return assignChanged(useMinAbs_, use); }
+bool DTNormalScore::useMaxAbs(bool use) { return assignChanged(useMaxAbs_, use); }
+bool DTNormalScore::despike(bool use) { return assignChanged(despike_, use); }
+bool DTNormalScore::useRawData(bool use) { return assignChanged(useRawData_, use); }
+bool DTNormalScore::setNoIntervals(int count) { return assignChanged(noIntervals_, count); }
+
+const Function2* DTNormalScore::getDistribution() const {
+    if (!function_) function_ = Function2::create();
+    return function_.get();
+}
+
+Function2* DTNormalScore::getDistribution() {
+    if (!function_) function_ = Function2::create();
+    return function_.get();
+}
+
+void DTNormalScore::copyDistributionFrom(const Function2* function) {
+    function_ = Function2::duplicate(function);
+}
+
+void DTNormalScore::initialize(DoubleVector& values) const {
+    if (!initializeRawData(values)) useRawData_ = false;
+    if (!useRawData_) initializeEditFunction();
+}
+
+bool DTNormalScore::initializeRawData(const DoubleVector& values) const {
+    raw_ = nullptr;
+    std::vector<double> data;
+    data.reserve(values.size());
+    double dataMin = UNDEF_DOUBLE;
+    double dataMax = UNDEF_DOUBLE;
+    for (double v : values) {
+        if (!isDef(v)) continue;
+        data.push_back(v);
+        if (!isDef(dataMin) || v < dataMin) dataMin = v;
+        if (!isDef(dataMax) || v > dataMax) dataMax = v;
+    }
+    if (data.empty()) return false;
+
+    const double range = dataMax - dataMin;
+    const double eps = range * tailGap;
+    double lo = useMinAbs_ ? min_ : dataMin - std::fabs(range * percentMin_ / 100.0);
+    double hi = useMaxAbs_ ? max_ : dataMax + std::fabs(range * percentMax_ / 100.0);
+    if (dataMin <= lo) {
+        lo = dataMin - eps;
+        if (haveOppositeSigns(dataMin, lo)) lo = 0.0;
+    }
+    if (dataMax >= hi) {
+        hi = dataMax + eps;
+        if (haveOppositeSigns(dataMax, hi)) hi = 0.0;
+    }
+
+    shared::Ptr<NumericDistribution2> raw = NumericDistribution2::create();
+    if (raw->initGeneral(data.data(), static_cast<int>(data.size()), false, lo, hi, true, despike_, true, 0))
+        raw_ = raw;
+    return true;
+}
+
+void DTNormalScore::initializeEditFunction() const {
+    edit_ = nullptr;
+    Function2* function = const_cast<Function2*>(getDistribution());
+    if (function->getNoPoints() == 0) {
+        function->addPoint(0.0, 0.0);
+        function->addPoint(0.5, 1.0);
+        function->addPoint(1.0, 0.0);
+    }
+    shared::Ptr<NumericDistribution2> edit = NumericDistribution2::create();
+    if (edit->initFromDistributionFunction(function)) edit_ = edit;
+}
+
+Window1 DTNormalScore::getTransformedLimit() const {
+    if (!raw_ || raw_->getNoPoints() < 3) return Window1::undef();
+    const int n = raw_->getNoPoints();
+    return Window1(raw_->transform(raw_->getAt(1).x), raw_->transform(raw_->getAt(n - 2).x));
+}
+
+const NumericDistribution2* DTNormalScore::getBackDistribution() const {
+    return useRawData_ ? raw_.get() : edit_.get();
+}
+
+bool DTNormalScore::isOk() const { return getBackDistribution() != nullptr; }
+
+float DTNormalScore::transform(float value, const Vertex3&, const Index3&) const {
+    if (!raw_) return UNDEF_FLOAT;
+    return doubleToFloat(raw_->transform(value));
+}
+
+float DTNormalScore::backTransform(float value, const Vertex3&, const Index3&) const {
+    const NumericDistribution2* distribution = getBackDistribution();
+    if (!distribution) return UNDEF_FLOAT;
+    return doubleToFloat(distribution->backTransform(value));
+}
+
+float DTNormalScore::backTransformDeltaAt(float delta, float value) const {
+    const NumericDistribution2* distribution = getBackDistribution();
+    if (!isDef(value) || !distribution) return UNDEF_FLOAT;
+    return doubleToFloat(distribution->backTransformDeltaAt(delta, value, 1.0));
+}
+
+bool DTNormalScore::isEqualTo(const DataTransformation& other, Comparison mode) const {
+    const DTNormalScore* o = narrow(&other);
+    if (!o || !isBaseEqualTo(other, mode)) return false;
+    if (min_ != o->min_ || max_ != o->max_ || percentMin_ != o->percentMin_ || percentMax_ != o->percentMax_ ||
+        mean_ != o->mean_ || std_ != o->std_)
+        return false;
+    if (useMinAbs_ != o->useMinAbs_ || useMaxAbs_ != o->useMaxAbs_ || despike_ != o->despike_ ||
+        noIntervals_ != o->noIntervals_ || useRawData_ != o->useRawData_)
+        return false;
+    const Function2* a = function_.get();
+    const Function2* b = o->function_.get();
+    if (isEmpty(a) || isEmpty(b)) return isEmpty(a) && isEmpty(b);
+    return !(*a != *b);
+}
+
+void DTNormalScore::Serialize(CArchive& ar) {
+    Storable::serializeVersion(ar, 0);
+    DataTransformation::Serialize(ar);
+    if (ar.IsStoring()) {
+        getDistribution();
+    } else {
+        function_ = Function2::create();
+        edit_ = nullptr;
+        raw_ = nullptr;
+    }
+    function_->serializePoints(ar);
+    serializeValue(ar, min_);
+    serializeValue(ar, max_);
+    serializeValue(ar, percentMin_);
+    serializeValue(ar, percentMax_);
+    serializeValue(ar, mean_);
+    serializeValue(ar, std_);
+    serializeValue(ar, useMinAbs_);
+    serializeValue(ar, useMaxAbs_);
+    serializeValue(ar, despike_);
+    serializeValue(ar, noIntervals_);
+    serializeValue(ar, useRawData_);
+}

@@ -1,0 +1,56 @@
+#include "host/shapes/Function2.h"
+
+#include <algorithm>
+#include <cmath>
+
+IMPLEMENT_DYNAMIC(Function2, Points2)
+CELLORIA_IDENTITY_ID(Function2, "Function2")
+
+shared::Ptr<Function2> Function2::create() { return shared::Ptr<Function2>(new Function2()); }
+
+shared::Ptr<Function2> Function2::duplicate(const Shared* object) { return shared::duplicateAs<Function2>(object); }
+
+void Function2::addPoint(double x, double y) {
+    const auto at = std::upper_bound(points_.begin(), points_.end(), x,
+                                     [](double value, const Vertex2& p) { return value < p.x; });
+    points_.insert(at, Vertex2(x, y));
+}
+
+void Function2::translatePoint(int index, const Vertex2& shift) {
+    Vertex2& p = points_[static_cast<size_t>(index)];
+    p.x += shift.x;
+    p.y += shift.y;
+}
+
+double Function2::interpolate(double x) const {
+    if (!isDef(x) || points_.empty()) return UNDEF_DOUBLE;
+    if (x < points_.front().x || x > points_.back().x) return UNDEF_DOUBLE;
+    const auto at = std::lower_bound(points_.begin(), points_.end(), x,
+                                     [](const Vertex2& p, double value) { return p.x < value; });
+    if (at == points_.end()) return UNDEF_DOUBLE;   // x of a point is NaN: no order to search
+    if (at->x == x) return isDef(at->y) ? at->y : UNDEF_DOUBLE;
+    if (at == points_.begin()) return UNDEF_DOUBLE;
+    const Vertex2& a = *(at - 1);
+    const Vertex2& b = *at;
+    if (!isDef(a.y) || !isDef(b.y)) return UNDEF_DOUBLE;
+    const double t = (x - a.x) / (b.x - a.x);
+    const double y = a.y + t * (b.y - a.y);
+    return isDef(y) ? y : UNDEF_DOUBLE;
+}
+
+void Function2::sortByX() {
+    // A point whose x is not a number (a damaged record) goes to the end, where no search reaches it.
+    const auto key = [](double x) { return std::isnan(x) ? HUGE_VAL : x; };
+    std::stable_sort(points_.begin(), points_.end(),
+                     [&](const Vertex2& a, const Vertex2& b) { return key(a.x) < key(b.x); });
+}
+
+void Function2::serializePoints(CArchive& ar) {
+    Points2::serializePoints(ar);
+    if (ar.IsLoading()) sortByX();
+}
+
+void Function2::Serialize(CArchive& ar) {
+    Storable::serializeVersion(ar, 0);
+    Points2::Serialize(ar);
+}

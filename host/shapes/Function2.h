@@ -1,0 +1,43 @@
+#pragma once
+// A function of one variable given by points (x, y), evaluated by linear interpolation between
+// neighbouring points. Points are kept in increasing x: addPoint inserts in order, and a loaded record
+// is put in order (stable, so points of equal x keep their order). Callers of Points2::add and setAt
+// on a function keep that order themselves.
+//
+// Undefined values: `interpolate` gives UNDEF_DOUBLE for an undefined or non-finite x, for a function
+// without points, for any x outside [x of the first point, x of the last point] (no extrapolation: the
+// function has no value there), and where a point it interpolates from has an undefined y. At an x held
+// by a point it gives that point's y (the first of several points at the same x).
+// Not thread-safe for writes; concurrent reads are safe.
+#include "host/shapes/Points2.h"
+
+class Function2 : public Points2 {
+    DECLARE_DYNAMIC(Function2)
+    CELLORIA_IDENTITY(Function2, Points2)
+public:
+    static shared::Ptr<Function2> create();
+    // Deep copy of `object` when it is a Function2, else an empty handle.
+    static shared::Ptr<Function2> duplicate(const Shared* object);
+    Shared* duplicate() const override { return new Function2(*this); }
+
+    // Inserts (x, y) after the points whose x is not greater.
+    void addPoint(double x, double y);
+    // Moves point `index` (0 .. getNoPoints() - 1) by `shift`; a shift in x must keep the x order.
+    void translatePoint(int index, const Vertex2& shift);
+
+    double interpolate(double x) const;
+
+    // Points record; loading puts the points in x order.
+    void serializePoints(CArchive& ar) override;
+    void Serialize(CArchive& ar) override;
+
+    bool operator==(const Function2& other) const { return Points2::operator==(other); }
+    bool operator!=(const Function2& other) const { return !(*this == other); }
+
+protected:
+    Function2() = default;
+    Function2(const Function2& other) = default;
+    ~Function2() override = default;
+
+    void sortByX();
+};

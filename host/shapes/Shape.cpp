@@ -1,0 +1,9 @@
+#include "host/shapes/Shape.h"
+
+IMPLEMENT_DYNAMIC(Shape, MemorySaver)
+CELLORIA_IDENTITY_ID(Shape, "Shape")
+
+void Shape::Serialize(CArchive& ar) {
+    Storable::serializeVersion(ar, 0);
+    MemorySaver::Serialize(ar);
+}
