@@ -20,10 +20,11 @@ public:
     // first; true when it is not empty.
     bool getIndices(double x, double y, IntVector& indices) const;
 
-    // Items near (x, y): those listed in the nearest ring of buckets around the point's bucket (the point
-    // clamped into the lattice) that lists any item, and, with addNextRing, also those of the ring after
-    // it, so that the item nearest to the point is among them. maxRing limits the ring radius searched
-    // (negative: no limit). Empties the list first; true when it is not empty.
+    // Items near (x, y), also for a point outside the extent: those listed in the nearest ring of buckets
+    // around the point's bucket (the point clamped into the lattice) that lists any item, and, with
+    // addNextRing, also those of the ring after it, which catches near items across a bucket edge.
+    // maxRing limits the ring radius searched (negative: no limit). Empties the list first; true when it
+    // is not empty.
     bool findClosestIndices(double x, double y, IntVector& indices, bool addNextRing, int maxRing) const;
 
 private:

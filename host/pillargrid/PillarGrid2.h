@@ -72,9 +72,11 @@ public:
     bool addFaultAt(const Index2& node, KidTag fault);
     // Builds the sort grid (columns by map position); false when no column has geometry.
     bool createSortGrid();
-    // Builds the regular (simbox) grid; false when no node layer has a defined elevation.
+    // Builds the regular (simbox) grid: the map lattice from the mid-points of the pillars along the first
+    // row and column, level n (from the bottom) at the mean elevation of node layer nk - n. False when a
+    // corner pillar or a whole node layer is undefined.
     bool createRegularGrid();
-    // Geometry and activity edits drop the sort grid, the regular grid and the cached boxes.
+    // Every geometry or activity edit drops the sort grid, the regular grid and the cached boxes.
 
     // saveMemory drops the sort grid, the regular grid and the cached boxes; rebuild makes again the two
     // grids that saveMemory dropped.
