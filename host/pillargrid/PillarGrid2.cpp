@@ -94,8 +94,12 @@ bool PillarGrid2::initialize(const Index3& cellCounts) {
         z_.assign(noCells * Cell3::NO_CORNERS, UNDEF_DOUBLE);
         activeInColumn_.assign(static_cast<size_t>(getNoCells2()), cells.k);
     });
-    defCells_ = DefGrid3::create(cells);
-    volumeCells_ = DefGrid3::create(cells);
+    // The masks stay the same objects for the grid's lifetime: filters may hold them.
+    if (!defCells_) defCells_ = DefGrid3::create(Index3(0, 0, 0));
+    if (!volumeCells_) volumeCells_ = DefGrid3::create(Index3(0, 0, 0));
+    defCells_->setCellSize(cells);
+    defCells_->setAllCellDefs(true);
+    volumeCells_->setCellSize(cells);
     volumeCells_->setAllCellDefs(false);
     setAllCellDefs(cells.k > 0);
     zones_.clear();

@@ -401,7 +401,11 @@ TEST(PillarGrid2Test, EmptyAndOversizedGrids) {
     EXPECT_FALSE(grid->initialize(Index3(-1, 2, 2)));
     EXPECT_FALSE(grid->initialize(Index3(65536, 65536, 1)));
     EXPECT_EQ(grid->getCell3Size(), Index3(0, 0, 0));
+    const DefGrid3* volume = grid->getVolumeGrid();
     EXPECT_TRUE(grid->initialize(Index3(2, 1, 1)));  // no geometry yet
+    EXPECT_EQ(grid->getVolumeGrid(), volume);        // filters holding the mask keep a valid one
+    EXPECT_EQ(volume->getCell3Size(), Index3(2, 1, 1));
+    EXPECT_EQ(grid->getDefCellGrid()->getNoDefCells(), 2);
     Cell3 cell;
     EXPECT_FALSE(grid->findCell3(Index3(0, 0, 0), cell, false));
     EXPECT_FALSE(grid->getVolumeGrid()->isCellDefAt(Index3(0, 0, 0)));
