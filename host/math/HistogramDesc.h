@@ -41,6 +41,10 @@ class HistogramDesc {
   const std::vector<double>& getBins(int32_t series) const;
 
   bool isDiscrete() const { return discrete_; }
+  // Values are to be weighted (by cell volume, for grid properties). The init functions clear it: set it
+  // after initialising.
+  bool isWeighted() const { return weighted_; }
+  void setWeighted(bool weighted) { weighted_ = weighted; }
   int32_t getNBins() const { return nBins_; }
   double getBinWidth() const { return binWidth_; }
   bool isLog() const { return log_; }
@@ -54,6 +58,7 @@ class HistogramDesc {
   int32_t nBins_ = 0;
   double binWidth_ = 0.0;
   bool log_ = false;  // values taken as decimal logarithms
+  bool weighted_ = false;
   double min_ = UNDEF_DOUBLE;
   double max_ = UNDEF_DOUBLE;
   int32_t minCode_ = UNDEF_INT;

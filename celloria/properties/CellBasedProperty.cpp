@@ -1,0 +1,194 @@
+#include "celloria/properties/CellBasedProperty.h"
+
+#include <cstdint>
+#include <memory>
+
+#include "celloria/properties/HugeVector.h"
+#include "host/pillargrid/PillarGridChangedDesc.h"
+#include "host/util/Messages.h"
+#include "platform/mfc/CException.h"
+
+IMPLEMENT_DYNAMIC(CellBasedProperty, Property)
+CELLORIA_IDENTITY_ID(CellBasedProperty, "CellBasedProperty")
+
+CellBasedProperty::CellBasedProperty(const CellBasedProperty& other)
+    : Property(other),
+      cellDefs_(other.cellDefs_ ? DefGrid3::duplicate(other.cellDefs_.get()) : nullptr),
+      indexMap_(other.indexMap_),
+      mapStamp_(other.mapStamp_) {}
+
+shared::Ptr<CellBasedProperty> CellBasedProperty::duplicate(const Shared* object) {
+    return shared::duplicateAs<CellBasedProperty>(object);
+}
+
+void CellBasedProperty::Serialize(CArchive& ar) {
+    Storable::serializeVersion(ar, 0);
+    Property::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << int32_t(0);
+        ar << BYTE(cellDefs_ ? 1 : 0);
+        if (cellDefs_) cellDefs_->Serialize(ar);
+        return;
+    }
+    int32_t unused = 0;
+    BYTE hasCellDefs = 0;
+    ar >> unused >> hasCellDefs;
+    shared::Ptr<DefGrid3> cellDefs;
+    if (hasCellDefs) {
+        cellDefs = new DefGrid3;
+        cellDefs->Serialize(ar);
+    }
+    cellDefs_ = cellDefs;
+    indexMap_ = nullptr;
+    mapStamp_ = INT_MAX;
+}
+
+void CellBasedProperty::resetCompression() {
+    cellDefs_ = nullptr;
+    indexMap_ = nullptr;
+    mapStamp_ = INT_MAX;
+}
+
+void CellBasedProperty::checkLoadedCount(CArchive& ar, int count) const {
+    const bool fromCellDefs = cellDefs_ && cellDefs_->getCell3Size() == getCell3Size();
+    const int expected = fromCellDefs ? cellDefs_->getNoDefCells() : getNoCells();
+    if (count != expected) AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
+}
+
+CString CellBasedProperty::getResolutionText() const {
+    if (indexMap_) return "Per cell with volume (compressed)";
+    if (getSize() == getBufferLength()) return "Per cell (uncompressed)";
+    return "Per cell (unknown status)";
+}
+
+float CellBasedProperty::getCompressedPercent() const {
+    const int cells = getNoCells();
+    if (cells <= 0) return 0.0f;
+    return static_cast<float>(int64_t(getBufferLength()) * 100 / cells);
+}
+
+void CellBasedProperty::swapCell(const Index3& a, const Index3& b) {
+    Property::swapCell(a, b);
+    if (indexMap_ || !cellDefs_) return;
+    const bool da = cellDefs_->isCellDefAt(a), db = cellDefs_->isCellDefAt(b);
+    cellDefs_->setCellDefAt(a, db);
+    cellDefs_->setCellDefAt(b, da);
+}
+
+shared::Ptr<Property> CellBasedProperty::duplicateEx(const PillarGridChangedDesc& change) const {
+    shared::Ptr<CellBasedProperty> copy = CellBasedProperty::duplicate(this);
+    if (!copy) return {};
+    copy->makeSizeConsistent(change);
+    for (int i = 0, n = getNoCells(); i < n; ++i) {
+        const int j = change.transformCellIndex(i);
+        if (j >= 0) copy->setVirtualAt(j, getVirtualAt(i));
+    }
+    return copy;
+}
+
+bool CellBasedProperty::initialize(const Index3& cellCounts, const Grid3IndexMap* map) {
+    if (map && cellCounts.i >= 0 && cellCounts.j >= 0 && cellCounts.k >= 0 &&
+        int64_t(cellCounts.i) * cellCounts.j * cellCounts.k == map->getSize()) {
+        PillarGridChangedDesc change(getCell3Size(), cellCounts);
+        change.setCellsChanged(true, true);
+        change.setValuesMove(false);
+        change.setIndexMap(map);
+        return makeSizeConsistent(change);
+    }
+    if (!setCellSize(cellCounts)) return false;
+    cellDefs_ = nullptr;
+    indexMap_ = nullptr;
+    mapStamp_ = INT_MAX;
+    return allocateBuffer(true);
+}
+
+bool CellBasedProperty::makeSizeConsistentInternal(const PillarGridChangedDesc& change, HugeVectorInterface* buffer) {
+    if (!buffer) return false;
+    const Grid3IndexMap* map = change.getIndexMap();
+    const bool sizeChanged = change.isSizeChanged();
+    const Index3 target = sizeChanged ? change.getNewCellSize() : getCell3Size();
+    // A map of another lattice than the one the property ends on would address the wrong cells.
+    if (map && !(map->getCell3Size() == target)) return false;
+
+    if (!sizeChanged) {
+        if (map) {
+            if (map->getStamp() == mapStamp_) return true;
+            if (map->isConsistent(cellDefs_.get()) && buffer->size() == map->getBufferSize()) {
+                indexMap_ = map;
+                mapStamp_ = map->getStamp();
+                return true;
+            }
+        } else if (!indexMap_ && !cellDefs_) {
+            return true;
+        }
+    }
+
+    if (cellDefs_ && cellDefs_->getNoCells() != getNoCells()) return false;
+
+    const int newSize = map ? map->getBufferSize() : sizeChanged ? change.getNewLattice().getNoCells() : getNoCells();
+    if (newSize == 0) {
+        setCellSize(Index3(0, 0, 0));
+        buffer->clear();
+        cellDefs_ = nullptr;
+        indexMap_ = nullptr;
+        mapStamp_ = INT_MAX;
+        setChanged();
+        return false;
+    }
+
+    if (change.isValuesMove()) {
+        std::unique_ptr<HugeVectorInterface> moved(buffer->create());
+        try {
+            if (!moved->resize(newSize, true)) return false;
+            moved->setUndef();
+            const int oldSize = buffer->size();
+            int nextSourcePage = 0;
+            int compressedIndex = 0;
+            for (int i = 0, cells = getNoCells(); i < cells; ++i) {
+                int from = i;
+                if (cellDefs_) {
+                    if (!cellDefs_->isCellDefAt(i)) continue;
+                    from = compressedIndex++;
+                }
+                int to = sizeChanged ? change.transformCellIndex(i) : i;
+                if (to < 0) continue;
+                if (map && (to = map->getBufferIndexAt(to)) < 0) continue;
+                if (from < oldSize && to < newSize) moved->lazyCopy(to, buffer, from, nextSourcePage);
+            }
+            buffer->swap(moved.get());
+            moved.reset();
+            buffer->ensureBuffers(true);
+        } catch (CMemoryException*) {
+            // The walk frees the old pages behind it: what is left cannot be read safely. Every cell of the
+            // property reads undefined from here on.
+            buffer->clear();
+            setChanged();
+            throw;
+        }
+    } else {
+        if (buffer->size() != newSize) {
+            try {
+                if (!buffer->resize(newSize, false)) return ms::outOfMemory();
+            } catch (CMemoryException* e) {
+                e->Delete();
+                setChanged();
+                return ms::outOfMemory();
+            }
+        }
+        buffer->setUndef();
+    }
+
+    if (sizeChanged) setCellSize(change.getNewCellSize());
+    if (map) {
+        if (!cellDefs_ || !(cellDefs_->getCell3Size() == getCell3Size())) cellDefs_ = DefGrid3::create(getCell3Size());
+        if (cellDefs_) map->findDefGrid(cellDefs_.get());
+        indexMap_ = map;
+        mapStamp_ = map->getStamp();
+    } else {
+        cellDefs_ = nullptr;
+        indexMap_ = nullptr;
+        mapStamp_ = INT_MAX;
+    }
+    setChanged();
+    return true;
+}

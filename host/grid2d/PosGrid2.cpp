@@ -1,0 +1,159 @@
+#include "host/grid2d/PosGrid2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/util/AllocationGuard.h"
+
+CELLORIA_IDENTITY_ID(PosGrid2, "PosGrid2")
+
+shared::Ptr<PosGrid2> PosGrid2::create(const Index2& nodeCounts, const Vertex2& origin, double dx, double dy) {
+    if (nodeCounts.i < 2 || nodeCounts.j < 2 || !isIntDef(nodeCounts.i) || !isIntDef(nodeCounts.j)) return {};
+    if (!(dx > 0.0) || !(dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy)) return {};
+    if (!isDef(origin.x) || !isDef(origin.y)) return {};
+    shared::Ptr<PosGrid2> grid(sys::guardedAllocation([] { return new PosGrid2; }));
+    if (!grid->setCellSize(Index2(nodeCounts.i - 1, nodeCounts.j - 1))) return {};
+    const Index2 nodes = grid->getNode2Size();
+    grid->origin_ = origin;
+    grid->dx_ = dx;
+    grid->dy_ = dy;
+    sys::guardedAllocation([&] { grid->values_.assign(static_cast<size_t>(nodes.i) * size_t(nodes.j), 0.0); });
+    grid->update();
+    return grid;
+}
+
+shared::Ptr<PosGrid2> PosGrid2::duplicate(const Shared* object) { return shared::duplicateAs<PosGrid2>(object); }
+
+Vertex2 PosGrid2::getNodePosition(const Index2& node) const {
+    if (!isNodeInside(node)) return Vertex2();
+    return Vertex2(origin_.x + node.i * dx_, origin_.y + node.j * dy_);
+}
+
+bool PosGrid2::findNodeRange(const Window2& box, Index2& lo, Index2& hi) const {
+    if (!isDef(box.lo.x) || !isDef(box.lo.y) || !isDef(box.hi.x) || !isDef(box.hi.y)) return false;
+    const Index2 nodes = getNode2Size();
+    if (nodes.i < 1 || nodes.j < 1) return false;
+    const double fi0 = std::ceil((box.lo.x - origin_.x) / dx_), fi1 = std::floor((box.hi.x - origin_.x) / dx_);
+    const double fj0 = std::ceil((box.lo.y - origin_.y) / dy_), fj1 = std::floor((box.hi.y - origin_.y) / dy_);
+    const double i0 = std::max(fi0, 0.0), i1 = std::min(fi1, double(nodes.i - 1));
+    const double j0 = std::max(fj0, 0.0), j1 = std::min(fj1, double(nodes.j - 1));
+    if (!(i0 <= i1) || !(j0 <= j1)) return false;
+    lo = Index2(int(i0), int(j0));
+    hi = Index2(int(i1), int(j1));
+    return true;
+}
+
+double PosGrid2::getValueAt(const Index2& node) const {
+    const int n = getNodeIndex(node);
+    return n >= 0 ? values_[size_t(n)] : UNDEF_DOUBLE;
+}
+
+void PosGrid2::setValueAt(const Index2& node, double value) {
+    const int n = getNodeIndex(node);
+    if (n >= 0) values_[size_t(n)] = value;
+}
+
+double PosGrid2::getDefValueAt(const Index2& node) const {
+    if (!isNodeDefAt(node)) return UNDEF_DOUBLE;
+    const double v = getValueAt(node);
+    return isDef(v) ? v : UNDEF_DOUBLE;
+}
+
+bool PosGrid2::calculateByConstant(oper::AriOp op, double constant) {
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            if (!isNodeDefAt(node)) continue;
+            const double r = oper::getResult(constant, op, getValueAt(node));
+            setValueAt(node, r);
+            if (!isDef(r)) setNodeDefAt(node, false);
+        }
+    return true;
+}
+
+bool PosGrid2::calculateBySurface(oper::AriOp op, const PosGrid2* other) {
+    if (!other || !(other->getNode2Size() == getNode2Size())) return false;
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            if (!isNodeDefAt(node)) continue;
+            const double c = other->getDefValueAt(node);
+            const double r = isDef(c) ? oper::getResult(c, op, getValueAt(node)) : UNDEF_DOUBLE;
+            setValueAt(node, r);
+            if (!isDef(r)) setNodeDefAt(node, false);
+        }
+    return true;
+}
+
+bool PosGrid2::eliminateByConstant(oper::LogOp op, double constant) {
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            if (isNodeDefAt(node) && oper::compare(getValueAt(node), op, constant)) setNodeDefAt(node, false);
+        }
+    return true;
+}
+
+bool PosGrid2::extrapolate(int passes, int radius, int) {
+    const Index2 nodes = getNode2Size();
+    if (radius < 1) radius = 1;
+    bool filled = false;
+    for (int pass = 0; pass < passes; ++pass) {
+        // Values filled in this pass count only from the next one, so each pass grows one ring.
+        std::vector<std::pair<Index2, double>> fills;
+        for (int j = 0; j < nodes.j; ++j)
+            for (int i = 0; i < nodes.i; ++i) {
+                const Index2 node(i, j);
+                if (isNodeDefAt(node)) continue;
+                double sum = 0.0;
+                int count = 0;
+                for (int dj = -radius; dj <= radius; ++dj)
+                    for (int di = -radius; di <= radius; ++di) {
+                        const Index2 next(i + di, j + dj);
+                        if ((di == 0 && dj == 0) || !isNodeInside(next)) continue;
+                        const double v = getDefValueAt(next);
+                        if (!isDef(v)) continue;
+                        sum += v;
+                        ++count;
+                    }
+                if (count > 0) fills.emplace_back(node, sum / count);
+            }
+        if (fills.empty()) break;
+        for (const auto& [node, value] : fills) {
+            setValueAt(node, value);
+            setNodeDefAt(node, true);
+        }
+        filled = true;
+    }
+    return filled;
+}
+
+bool PosGrid2::expandAndExtrapolate(int rings, bool) { return extrapolate(rings, 1, 0); }
+
+void PosGrid2::update() {
+    Window3 box;
+    bool any = false;
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            const double v = getDefValueAt(node);
+            if (!isDef(v)) continue;
+            const Vertex2 p = getNodePosition(node);
+            if (!any) {
+                box = Window3(Vertex3(p.x, p.y, v), Vertex3(p.x, p.y, v));
+                any = true;
+                continue;
+            }
+            box.lo.x = std::min(box.lo.x, p.x);
+            box.lo.y = std::min(box.lo.y, p.y);
+            box.lo.z = std::min(box.lo.z, v);
+            box.hi.x = std::max(box.hi.x, p.x);
+            box.hi.y = std::max(box.hi.y, p.y);
+            box.hi.z = std::max(box.hi.z, v);
+        }
+    limit_ = any ? box : Window3::undef();
+}

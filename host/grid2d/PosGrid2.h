@@ -1,0 +1,78 @@
+#pragma once
+// PosGrid2: a two-dimensional value grid on a regular, unrotated lattice of ni x nj nodes in the map
+// plane: node (i, j) lies at origin + (i * dx, j * dy) and holds a double value and a definition flag
+// (the DefGrid2 base, on the (ni - 1) x (nj - 1) cells between the nodes). A node's value counts only
+// where its flag is set; values of undefined nodes are kept, so operations may set values and flags
+// separately. Undefined value: UNDEF_DOUBLE or non-finite.
+//
+// Shared and reference counted. Allocation failures throw CMemoryException*. Not thread-safe for writes;
+// const members may run concurrently.
+#include <vector>
+
+#include "host/geometry/Index2.h"
+#include "host/geometry/Vertex2.h"
+#include "host/geometry/Window2.h"
+#include "host/grid2d/DefGrid2.h"
+#include "host/shapes/Oper.h"
+#include "host/shapes/Shape.h"
+
+class PosGrid2 : public Shape, public DefGrid2 {
+    CELLORIA_IDENTITY(PosGrid2, Shape)
+public:
+    // A grid of nodeCounts nodes (each at least 2), all values 0 and every node defined. Empty for
+    // invalid counts or non-positive increments.
+    static shared::Ptr<PosGrid2> create(const Index2& nodeCounts, const Vertex2& origin, double dx, double dy);
+    // A deep copy of a PosGrid2; empty otherwise.
+    static shared::Ptr<PosGrid2> duplicate(const Shared* object);
+    Shared* duplicate() const override { return new PosGrid2(*this); }
+
+    Index2 getNodeCounts() const { return getNode2Size(); }
+    int getNoNodes() const { return static_cast<int>(values_.size()); }
+    // The node's position; undefined outside the lattice.
+    Vertex2 getNodePosition(const Index2& node) const;
+    // The range of nodes whose positions lie inside the box (edges included). False, lo and hi untouched,
+    // when the box is undefined or no node lies inside.
+    bool findNodeRange(const Window2& box, Index2& lo, Index2& hi) const;
+    // Node index i + ni * j; -1 outside.
+    int getNodeIndex(const Index2& node) const { return Grid2::getNodeIndex(node); }
+
+    // The stored value (also of an undefined node); UNDEF_DOUBLE outside.
+    double getValueAt(const Index2& node) const;
+    void setValueAt(const Index2& node, double value);
+    // The value when the node is defined and the value defined; UNDEF_DOUBLE otherwise.
+    double getDefValueAt(const Index2& node) const;
+
+    // Every defined node's value becomes getResult(constant, op, value); a node whose result is undefined
+    // becomes undefined. True.
+    bool calculateByConstant(oper::AriOp op, double constant);
+    // Node by node with the other grid's value as the constant, for nodes defined in both; a node defined
+    // here but not in the other (or with an undefined result) becomes undefined. False, nothing changed,
+    // for a null grid or one of other node counts.
+    bool calculateBySurface(oper::AriOp op, const PosGrid2* other);
+    // Defined nodes whose value satisfies `value op constant` become undefined. True.
+    bool eliminateByConstant(oper::LogOp op, double constant);
+    // `passes` times: every undefined node with a defined node within `radius` nodes (square ring) becomes
+    // defined with their mean value. `flags` is reserved (0). Returns whether a node was filled.
+    bool extrapolate(int passes, int radius, int flags);
+    // Grows the defined area by `rings` rings of nodes, each taking the mean of its defined neighbours.
+    // `beyondLimit` is the host's switch for growing past the grid's window; this grid has no window
+    // and ignores it. Returns whether a node was filled.
+    bool expandAndExtrapolate(int rings, bool beyondLimit);
+    // Refreshes the cached box after the values changed.
+    void update();
+
+    // Box of the defined nodes (x, y and value); undefined without one.
+    Window3 getLimit() const override { return limit_; }
+
+protected:
+    PosGrid2() = default;
+    PosGrid2(const PosGrid2& other) = default;
+    ~PosGrid2() override = default;
+
+private:
+    Vertex2 origin_{0.0, 0.0};
+    double dx_ = 1.0;
+    double dy_ = 1.0;
+    std::vector<double> values_;
+    Window3 limit_;
+};

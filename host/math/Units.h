@@ -1,0 +1,32 @@
+#pragma once
+// The host's unit kit, as far as the library uses it: depth units with their factor to metres, and
+// units of a quantity that convert a value to SI. Pure values; thread-safe.
+namespace unitsKit {
+
+enum DepthUnit : int {
+    DEPTH_METER = 0,
+    DEPTH_FEET = 1,
+};
+
+// Metres per unit: 1 for metres, 0.3048 for feet; 1 for any other code.
+double getConversionFactorToMeter(DepthUnit unit);
+
+}  // namespace unitsKit
+
+// A unit of some quantity (volume, area, ...).
+class IUnit {
+public:
+    virtual ~IUnit() = default;
+    // The value, given in this unit, expressed in the SI unit of its quantity.
+    virtual double convertToSI(double value) const = 0;
+};
+
+// A unit that is a fixed multiple of the SI unit (1 for the SI unit itself).
+class LinearUnit : public IUnit {
+public:
+    explicit LinearUnit(double toSI = 1.0) : toSI_(toSI) {}
+    double convertToSI(double value) const override { return value * toSI_; }
+
+private:
+    double toSI_;
+};
