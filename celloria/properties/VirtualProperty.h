@@ -19,6 +19,7 @@
 #include "host/geometry/Index3Vector.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
+#include "host/grid2d/PosGrid2.h"
 #include "host/util/Vectors.h"
 
 class DefGrid3;
@@ -26,7 +27,6 @@ class Function2;
 class IntProperty;
 class NumberFilterStyle;
 class PillarGrid2;
-class PosGrid2;
 class PropertyFilter;
 class StatDesc;
 namespace Qmk::Trov::SimGrid {
