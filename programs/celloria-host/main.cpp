@@ -1,6 +1,11 @@
 // Command-line host: drives the library on a project folder the way the host application would.
 // Usage: celloria-host <project-folder>
 #include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/properties/CellValues.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/math/StatDesc.h"
+#include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/PillarGrid2.h"
 #include "host/base/Variable.h"
 #include "host/util/Messages.h"
 #include "platform/mfc/CArchive.h"
@@ -82,6 +87,41 @@ bool runSettingsRoundTrip(const std::filesystem::path& workFolder) {
     }
 }
 
+// Reads the project's corner-point grid and reports its size, volume and the statistics of its
+// float keywords, volume-weighted over the cells with volume.
+bool summariseGrid(const std::filesystem::path& project) {
+    const std::filesystem::path gridFile = project / "grid.grdecl";
+    if (!std::filesystem::exists(gridFile)) {
+        std::printf("no grid.grdecl in the project\n");
+        return true;
+    }
+    shared::Ptr<PillarGrid2> grid;
+    std::vector<CornerPointKeyword> keywords;
+    CornerPointFile::Layout layout;
+    if (!CornerPointFile::read(gridFile.string().c_str(), grid, &keywords, &layout)) return false;
+    const Index3 n = grid->getCell3Size();
+    const DefGrid3* withVolume = grid->getVolumeGrid();
+    double volume = 0;
+    for (int k = 0; k < n.k; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i)
+                if (withVolume->isCellDefAt(Index3(i, j, k))) volume += grid->getCellVolume(Index3(i, j, k), 1.0);
+    std::printf("grid: %d x %d x %d cells, %d with volume, bulk volume %.6g%s\n", n.i, n.j, n.k,
+                withVolume->getNoDefCells(), volume, layout.kReversed ? " (stored deepest layer first)" : "");
+    for (const CornerPointKeyword& keyword : keywords) {
+        if (keyword.integer) continue;
+        StatDesc stats(false, false, true);
+        for (int c = 0; c < static_cast<int>(keyword.floatValues.size()); ++c) {
+            const Index3 cell(c % n.i, (c / n.i) % n.j, c / (n.i * n.j));
+            if (withVolume->isCellDefAt(cell))
+                addToStatDesc(stats, keyword.floatValues[static_cast<size_t>(c)], grid->getCellVolume(cell, 1.0));
+        }
+        std::printf("  %s: %d cells, min %.4g, max %.4g, volume-weighted mean %.4g\n", keyword.name.GetString(),
+                    stats.getDefCount(), stats.getMin(), stats.getMax(), stats.getMean());
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +145,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path work(pattern);
-    bool ok = runSettingsRoundTrip(work);
+    bool ok = summariseGrid(project);
+    ok = runSettingsRoundTrip(work) && ok;
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
     std::printf(ok ? "done\n" : "failed\n");
