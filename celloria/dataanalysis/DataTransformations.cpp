@@ -6,6 +6,7 @@
 #include "celloria/properties/CellValues.h"
 
 #include <functional>
+#include <new>
 #include <utility>
 
 CELLORIA_IDENTITY_ID(DataTransformations, "DataTransformations")
@@ -199,14 +200,9 @@ Vertex3 DataTransformations::getTransformVertex(DataTransformation::CooSystem xy
                                                 PointCache& cache) const {
     if (isAnyDef(point) && xy == DataTransformation::WORLD && z == DataTransformation::WORLD) return point;
     for (int i = 0; i < cache.size; ++i)
-        if (cache.xy[i] == xy && cache.z[i] == z) return cache.points[i];
+        if (cache.entries[i].xy == xy && cache.entries[i].z == z) return cache.entries[i].point;
     const Vertex3 found = computeCellPoint(grid, xy, z, cell, horizonLayers);
-    if (cache.size < PointCache::capacity) {
-        cache.points[cache.size] = found;
-        cache.xy[cache.size] = xy;
-        cache.z[cache.size] = z;
-        ++cache.size;
-    }
+    if (cache.size < PointCache::capacity) new (&cache.entries[cache.size++]) PointCache::Entry{found, xy, z};
     return found;
 }
 

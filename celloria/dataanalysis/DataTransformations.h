@@ -75,11 +75,18 @@ public:
 
 protected:
     // Cell points computed during one call, at most one per pair of coordinate systems.
+    // Entries past `size` are left uninitialised: a chain without trend steps pays nothing for it.
     struct PointCache {
+        struct Entry {
+            Vertex3 point;
+            DataTransformation::CooSystem xy;
+            DataTransformation::CooSystem z;
+        };
         static constexpr int capacity = 16;
-        Vertex3 points[capacity];
-        DataTransformation::CooSystem xy[capacity] = {};
-        DataTransformation::CooSystem z[capacity] = {};
+        PointCache() {}
+        union {
+            Entry entries[capacity];
+        };
         int size = 0;
     };
 

@@ -12,6 +12,54 @@ namespace {
 // Probabilities are held this far from 0 and 1, so every value has a finite score.
 constexpr double probabilityMargin = 1e-10;
 
+// The first point whose key is at or after `value` (as std::lower_bound; keys non-decreasing), searched
+// outward from a guessed index and then by bisection inside the bracket found. A good guess, as the
+// probability of an empirical distribution gives, touches only a few points of a large distribution.
+template <class Key>
+size_t lowerBoundFrom(const std::vector<Vertex2>& points, double value, double guessFraction, Key key) {
+    const size_t n = points.size();
+    const double g = std::clamp(guessFraction, 0.0, 1.0) * static_cast<double>(n - 1);
+    size_t guess = std::isfinite(g) ? static_cast<size_t>(g) : 0;
+    if (guess >= n) guess = n - 1;
+    size_t lo = 0, hi = n;   // the answer lies in [lo, hi]
+    if (key(points[guess]) >= value) {
+        hi = guess;
+        for (size_t step = 1;; step *= 2) {
+            if (hi < step) break;
+            const size_t probe = hi - step;
+            if (key(points[probe]) < value) {
+                lo = probe + 1;
+                break;
+            }
+            hi = probe;
+        }
+    } else {
+        lo = guess + 1;
+        for (size_t step = 1;; step *= 2) {
+            const size_t probe = lo + step - 1;
+            if (probe >= n) break;
+            if (key(points[probe]) >= value) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+    }
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (key(points[mid]) < value)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+double keyP(const Vertex2& p) { return p.y; }
+
+// The first point of probability at or after p.
+size_t findProbability(const std::vector<Vertex2>& points, double p) { return lowerBoundFrom(points, p, p, keyP); }
+
 }  // namespace
 
 shared::Ptr<Distribution2> Distribution2::duplicate(const Shared* object) {
@@ -57,26 +105,31 @@ double Distribution2::normalQuantile(double p) {
 
 double Distribution2::getProbability(double x) const {
     if (!isDef(x) || points_.size() < 2) return UNDEF_DOUBLE;
-    if (x < points_.front().x) return 0.0;
-    if (x > points_.back().x) return 1.0;
-    const auto first = std::lower_bound(points_.begin(), points_.end(), x,
-                                        [](const Vertex2& p, double value) { return p.x < value; });
-    const auto past = std::upper_bound(first, points_.end(), x,
-                                       [](double value, const Vertex2& p) { return value < p.x; });
-    if (first != past) return 0.5 * (first->y + (past - 1)->y);   // x held by one or more points
-    if (first == points_.begin() || first == points_.end()) return UNDEF_DOUBLE;   // damaged points
-    const Vertex2& a = *(first - 1);
-    const Vertex2& b = *first;
+    const double x0 = points_.front().x;
+    const double x1 = points_.back().x;
+    if (x < x0) return 0.0;
+    if (x > x1) return 1.0;
+    const size_t first = static_cast<size_t>(
+        std::lower_bound(points_.begin(), points_.end(), x, [](const Vertex2& p, double v) { return p.x < v; }) -
+        points_.begin());
+    if (first == points_.size()) return UNDEF_DOUBLE;   // damaged points
+    if (points_[first].x == x) {   // x held by one or more points
+        size_t last = first;
+        while (last + 1 < points_.size() && points_[last + 1].x == x) ++last;
+        return 0.5 * (points_[first].y + points_[last].y);
+    }
+    if (first == 0) return UNDEF_DOUBLE;
+    const Vertex2& a = points_[first - 1];
+    const Vertex2& b = points_[first];
     return a.y + (x - a.x) / (b.x - a.x) * (b.y - a.y);
 }
 
 double Distribution2::valueAtProbability(double p) const {
-    const auto at = std::lower_bound(points_.begin(), points_.end(), p,
-                                     [](const Vertex2& point, double value) { return point.y < value; });
-    if (at == points_.begin()) return points_.front().x;
-    if (at == points_.end()) return points_.back().x;
-    const Vertex2& a = *(at - 1);
-    const Vertex2& b = *at;   // a.y < p <= b.y
+    const size_t at = findProbability(points_, p);
+    if (at == 0) return points_.front().x;
+    if (at == points_.size()) return points_.back().x;
+    const Vertex2& a = points_[at - 1];
+    const Vertex2& b = points_[at];   // a.y < p <= b.y
     return a.x + (p - a.y) / (b.y - a.y) * (b.x - a.x);
 }
 
@@ -94,19 +147,14 @@ double Distribution2::backTransform(double y) const {
 
 double Distribution2::backTransformDeltaAt(double delta, double y, double factor) const {
     if (!isDef(delta) || !isDef(y) || !isDef(factor) || points_.size() < 2) return UNDEF_DOUBLE;
-    const double p = normalCdf(y);
-    auto at = std::lower_bound(points_.begin(), points_.end(), p,
-                               [](const Vertex2& point, double value) { return point.y < value; });
-    // The slope dx/dp of the segment holding p; beyond the ends, of the first or last rising segment.
-    if (at == points_.begin()) at = std::upper_bound(points_.begin(), points_.end(), points_.front().y,
-                                                     [](double value, const Vertex2& point) { return value < point.y; });
-    if (at == points_.end()) {
-        at = points_.end() - 1;
-        while (at != points_.begin() && (at - 1)->y >= at->y) --at;
-    }
-    if (at == points_.begin() || at == points_.end()) return UNDEF_DOUBLE;
-    const Vertex2& a = *(at - 1);
-    const Vertex2& b = *at;
+    // The slope dx/dp of the segment holding G(y); beyond the ends, of the first or last rising segment.
+    size_t at = findProbability(points_, normalCdf(y));
+    if (at == 0) at = 1;
+    if (at == points_.size()) at = points_.size() - 1;
+    while (at + 1 < points_.size() && !(points_[at].y > points_[at - 1].y)) ++at;
+    while (at > 1 && !(points_[at].y > points_[at - 1].y)) --at;
+    const Vertex2& a = points_[at - 1];
+    const Vertex2& b = points_[at];
     if (!(b.y > a.y)) return UNDEF_DOUBLE;
     const double result = delta * factor * normalDensity(y) * (b.x - a.x) / (b.y - a.y);
     return isDef(result) ? result : UNDEF_DOUBLE;
