@@ -78,6 +78,16 @@ protected:
     CellBasedProperty(const CellBasedProperty& other);
     ~CellBasedProperty() override = default;
 
+    // The linear index of a cell, -1 outside the grid: Grid3::getCellIndex, inline for the per-cell accessors.
+    int getLinearIndex(const Index3& cell) const {
+        const Index3 size = getCell3Size();
+        if (static_cast<unsigned>(cell.i) >= static_cast<unsigned>(size.i) ||
+            static_cast<unsigned>(cell.j) >= static_cast<unsigned>(size.j) ||
+            static_cast<unsigned>(cell.k) >= static_cast<unsigned>(size.k))
+            return -1;
+        return (size.j * cell.k + cell.j) * size.i + cell.i;
+    }
+
     // Linear index n through the map when compressed; -1 for a cell without slot (and n outside the map).
     // The kind must still check the result against its buffer's real size.
     int getBufferIndex(int n) const { return indexMap_ ? indexMap_->getBufferIndexAt(n) : n; }

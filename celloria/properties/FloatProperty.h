@@ -44,20 +44,20 @@ public:
         const int b = slotOf(n);
         return b >= 0 ? values_[b] : UNDEF_FLOAT;
     }
-    float getFloatAt(const Index3& cell) const { return getFloatAt(getCellIndex(cell)); }
+    float getFloatAt(const Index3& cell) const { return getFloatAt(getLinearIndex(cell)); }
     void setFloatAt(int n, float value) {
         const int b = slotOf(n);
         if (b < 0) return;
         values_[b] = value;
         setChanged();
     }
-    void setFloatAt(const Index3& cell, float value) { setFloatAt(getCellIndex(cell), value); }
+    void setFloatAt(const Index3& cell, float value) { setFloatAt(getLinearIndex(cell), value); }
     // 2147483647 for an undefined value, else math::round of the value.
     int getIntAt(int n) const { return floatToInt(getFloatAt(n)); }
-    int getIntAt(const Index3& cell) const { return getIntAt(getCellIndex(cell)); }
+    int getIntAt(const Index3& cell) const { return getIntAt(getLinearIndex(cell)); }
     // 2147483647 stores the undefined float.
     void setIntAt(int n, int value) { setFloatAt(n, intToFloat(value)); }
-    void setIntAt(const Index3& cell, int value) { setIntAt(getCellIndex(cell), value); }
+    void setIntAt(const Index3& cell, int value) { setIntAt(getLinearIndex(cell), value); }
 
     float getVirtualAt(int n) const override { return getFloatAt(n); }
     int getVirtualIntAt(int n) const override { return getIntAt(n); }
@@ -69,7 +69,7 @@ public:
     }
     bool isDiscrete() const override { return false; }
     float getAtCell(const Index3& cell) const override { return getFloatAt(cell); }
-    bool isCellDefAt(const Index3& cell) const override { return isDefAt(getCellIndex(cell)); }
+    bool isCellDefAt(const Index3& cell) const override { return isDefAt(getLinearIndex(cell)); }
     void setAtCell(const Index3& cell, float value) override { setFloatAt(cell, value); }
 
     // Sizes the buffer to getBufferSize() with every page allocated; every value undefined with
