@@ -2,14 +2,51 @@
 // compressed (four cells of five own a slot), against a plain array of floats. The figures to read are the
 // ratios to the plain-array rows: the accessors add a slot lookup (and for the compressed property the
 // index map's bit count) to every access. Memory: 4 bytes per slot, plus 1.5 bits per cell for the map.
+// BM_MoveValues reshapes the property after a layer is added on top, with values moving: its counter
+// peak_extra_MiB is the most heap it held beyond what it started with, which stays near one page (0.5 MiB)
+// plus the new layer, not a second buffer (76 MiB).
 #include "celloria/properties/FloatProperty.h"
 
 #include "host/grid3d/DefGrid3.h"
 #include "host/grid3d/Grid3IndexMap.h"
+#include "host/pillargrid/PillarGridChangedDesc.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Heap accounting for the whole process: live bytes and their peak since the last reset.
+namespace heap {
+std::atomic<int64_t> live{0};
+std::atomic<int64_t> peak{0};
+
+void* take(size_t n) {
+    void* p = std::malloc(n ? n : 1);
+    if (!p) throw std::bad_alloc();
+    const int64_t now = live.fetch_add(int64_t(malloc_usable_size(p))) + int64_t(malloc_usable_size(p));
+    int64_t seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+    return p;
+}
+
+void give(void* p) {
+    if (!p) return;
+    live.fetch_sub(int64_t(malloc_usable_size(p)));
+    std::free(p);
+}
+}  // namespace heap
+
+void* operator new(size_t n) { return heap::take(n); }
+void* operator new[](size_t n) { return heap::take(n); }
+void operator delete(void* p) noexcept { heap::give(p); }
+void operator delete[](void* p) noexcept { heap::give(p); }
+void operator delete(void* p, size_t) noexcept { heap::give(p); }
+void operator delete[](void* p, size_t) noexcept { heap::give(p); }
 
 namespace {
 
@@ -108,6 +145,30 @@ void BM_ReadByCell(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }
 
+void BM_MoveValues(benchmark::State& state) {
+    const Index3 to(kCells.i, kCells.j, kCells.k + 1);
+    IntVector layers;
+    for (int k = 0; k < kCells.k; ++k) layers.push_back(k + 1);
+    PillarGridChangedDesc change(kCells, to);
+    change.setAxisMap(2, layers);
+    double peakExtra = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(kCells);
+        for (int n = 0; n < kCount; ++n) p->setFloatAt(n, float(n & 1023));
+        const int64_t before = heap::live.load();
+        heap::peak.store(before);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(p->makeSizeConsistent(change));
+        state.PauseTiming();
+        peakExtra = double(heap::peak.load() - before) / (1024.0 * 1024.0);
+        p.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_extra_MiB"] = peakExtra;
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
 BENCHMARK(BM_PlainArrayFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainArrayRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillByIndex)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -115,6 +176,7 @@ BENCHMARK(BM_ReadByIndex)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark
 BENCHMARK(BM_ReadVirtualByIndex)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillByCell)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadByCell)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveValues)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
