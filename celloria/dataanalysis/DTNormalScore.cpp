@@ -2,7 +2,11 @@
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/dataanalysis/AssignChanged.h"
+#include "celloria/dataanalysis/DataTransformations.h"
+#include "host/math/Random.h"
+#include "host/util/Str.h"
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -201,4 +205,23 @@ void DTNormalScore::Serialize(CArchive& ar) {
     serializeValue(ar, despike_);
     serializeValue(ar, noIntervals_);
     serializeValue(ar, useRawData_);
+}
+
+void DTNormalScore::testMe(float min, float max, int dataCount, int testCount) {
+    DataTransformations chain;
+    shared::Ptr<DTNormalScore> step = DTNormalScore::create();
+    chain.pushBack(step.get());
+    DoubleVector data;
+    for (int i = 0; i < dataCount; ++i) data.push_back(rnd::getUniformDouble(min, max));
+    step->initialize(data);
+    const IntVector horizonLayers{0, 1};
+    const Index3 cell(0, 0, 0);
+    const Vertex3 point(0.0, 0.0, 0.0);
+    for (int i = 0; i < testCount; ++i) {
+        const float x = rnd::getUniformFloat(min, max);
+        const float y = chain.transform(x, nullptr, cell, horizonLayers, INT_MAX, point);
+        const float z = chain.backTransform(y, nullptr, cell, horizonLayers, point, nullptr);
+        str::print(str::get(x, str::GOOD_WITH_ZEROS) + "  ->  " + str::get(y, str::GOOD_WITH_ZEROS) + "  ->  " +
+                   str::get(z, str::GOOD_WITH_ZEROS));
+    }
 }

@@ -69,6 +69,10 @@ public:
 
     void Serialize(CArchive& ar) override;
 
+    // Diagnostic: fits a one-step chain to `dataCount` uniform values in [min, max] from the host's random
+    // numbers, then prints `testCount` lines "x  ->  score  ->  back" for uniform x.
+    static void testMe(float min, float max, int dataCount, int testCount);
+
 protected:
     DTNormalScore();
     DTNormalScore(const DTNormalScore& other);

@@ -2,6 +2,7 @@
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/dataanalysis/AssignChanged.h"
+#include "celloria/properties/Property.h"
 
 IMPLEMENT_SERIAL(DTProperty, Storable, 1)
 CELLORIA_IDENTITY_ID(DTProperty, "DTProperty")
@@ -14,10 +15,19 @@ void DTProperty::copyFrom(const DTProperty& other) {
     if (&other == this) return;
     DT2D3DTrend::copyFrom(other);
     held_ = other.held_;
+    property_ = other.property_;
     propertyTag_ = other.propertyTag_;
     filterN_ = other.filterN_;
     filterRandom_ = other.filterRandom_;
     maxPoints_ = other.maxPoints_;
+}
+
+void DTProperty::setProperty(const Property* property, bool hold) const {
+    if (hold && property)
+        held_ = property;
+    else if (held_.get() != property)
+        held_ = nullptr;
+    property_ = property;
 }
 
 bool DTProperty::setPropertyKidTag(const KidTag& tag) {
@@ -37,9 +47,23 @@ bool DTProperty::isEqualTo(const DataTransformation& other, Comparison mode) con
            (filterN_ == o->filterN_ && filterRandom_ == o->filterRandom_ && maxPoints_ == o->maxPoints_);
 }
 
-float DTProperty::transform(float value, const Vertex3&, const Index3&) const { return value; }
+float DTProperty::trendAt(const Index3& cell) const {
+    // A trend property of another lattice has no value for a cell outside it.
+    if (!property_->isCellInside(cell)) return UNDEF_FLOAT;
+    return scale(property_->getAtCell(cell));
+}
 
-float DTProperty::backTransform(float value, const Vertex3&, const Index3&) const { return value; }
+float DTProperty::transform(float value, const Vertex3&, const Index3& cell) const {
+    if (!property_) return value;
+    const float trend = trendAt(cell);
+    return isDef(trend) ? value - trend : UNDEF_FLOAT;
+}
+
+float DTProperty::backTransform(float value, const Vertex3&, const Index3& cell) const {
+    if (!property_) return value;
+    const float trend = trendAt(cell);
+    return isDef(trend) ? value + trend : UNDEF_FLOAT;
+}
 
 void DTProperty::Serialize(CArchive& ar) {
     const int version = Storable::serializeVersion(ar, 1);

@@ -10,9 +10,15 @@
 #include "celloria/dataanalysis/DT2D3DTrend.h"
 #include "host/util/KidTag.h"
 
+class Property;
+
 class CELLORIA_API DTProperty : public DT2D3DTrend {
     CELLORIA_DT_KIND(DTProperty, DT2D3DTrend)
 public:
+    // Points the step at `property` (null: none). With hold set a reference on it is kept; a reference on
+    // a property set before is released once another property replaces it.
+    void setProperty(const Property* property, bool hold) const;
+    const Property* getProperty() const { return property_; }
     const KidTag& getPropertyKidTag() const { return propertyTag_; }
     KidTag& getPropertyKidTag() { return propertyTag_; }
     bool setPropertyKidTag(const KidTag& tag);
@@ -42,8 +48,11 @@ protected:
 
 private:
     static DTProperty* unconst(const DTProperty* step) { return const_cast<DTProperty*>(step); }
+    // The scaled trend in the cell; UNDEF_FLOAT where there is none.
+    float trendAt(const Index3& cell) const;
 
     mutable shared::Ptr<const Shared> held_;
+    mutable const Property* property_ = nullptr;
     KidTag propertyTag_;
     bool filterN_ = false;
     bool filterRandom_ = true;

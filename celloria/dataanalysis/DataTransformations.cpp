@@ -4,6 +4,9 @@
 #include "celloria/dataanalysis/DTNormalScore.h"
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/properties/CellValues.h"
+#include "celloria/properties/FilterWalk.h"
+#include "celloria/properties/Property.h"
+#include "host/pillargrid/PillarGrid2.h"
 
 #include <functional>
 #include <new>
@@ -257,6 +260,26 @@ float DataTransformations::backTransformUnlocked(float value, const PillarGrid2*
         x = step->backTransform(x, p, cell);
     }
     return x;
+}
+
+void DataTransformations::backTransform(Property* values, const PropertyFilter& filter, const PillarGrid2* grid,
+                                        IntVector& horizonLayers, Property* deltas) const {
+    if (!values || !filter.hasSameSize(values)) return;
+    if (deltas && !deltas->hasSameCellSize(*values)) return;
+    if (grid && !(grid->getCell3Size() == values->getCell3Size())) return;
+    Guard guard(lock_, TRUE);
+    forEachFilterIndex(filter, *values, true, [&](int n, const Index3& cell) {
+        const float v = values->getVirtualAt(n);
+        if (!isDef(v)) return;
+        if (deltas) {
+            float d = deltas->getVirtualAt(n);
+            const float x = backTransformUnlocked(v, grid, cell, horizonLayers, Vertex3::undef(), &d);
+            values->setVirtualAt(n, x);
+            deltas->setVirtualAt(n, d);
+        } else {
+            values->setVirtualAt(n, backTransformUnlocked(v, grid, cell, horizonLayers, Vertex3::undef(), nullptr));
+        }
+    });
 }
 
 bool DataTransformations::operator==(const DataTransformations& other) const {

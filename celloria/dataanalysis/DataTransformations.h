@@ -66,6 +66,14 @@ public:
     virtual float backTransform(float value, const PillarGrid2* grid, const Index3& cell,
                                 const IntVector& horizonLayers, const Vertex3& point, float* delta) const;
 
+    // Back over a property: every cell of the filter's index limits that the filter's mask selects and that
+    // holds a defined value gets its value back-transformed (the cell's point from the grid), and, when a
+    // deltas property is given, its delta carried back with it and written there. Other cells are not
+    // touched. Nothing happens for a null property, or when the filter, the deltas property or a given grid
+    // has another cell count than the property.
+    virtual void backTransform(Property* values, const PropertyFilter& filter, const PillarGrid2* grid,
+                               IntVector& horizonLayers, Property* deltas) const;
+
     // The index of the last entry when it is a normal score (active or not); INT_MAX otherwise.
     int getIndex_NormalScore() const;
 

@@ -1,13 +1,18 @@
 // The normal-score step: tails, fitting, both directions, the edit distribution and reloading.
 #include "celloria/dataanalysis/DTNormalScore.h"
 #include "celloria/dataanalysis/DataTransformations.h"
+#include "host/math/Random.h"
+#include "host/util/RecordingSink.h"
 #include "tests/dataanalysis/TransformTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +189,28 @@ TEST(DTNormalScore, FittedThroughTheChainInFrontOfIt) {
     ASSERT_TRUE(chain.isOk());
     const float y = chain.transform(31.6f, nullptr, noCell, IntVector(), INT_MAX, noPoint);
     EXPECT_NEAR(chain.backTransform(y, nullptr, noCell, IntVector(), noPoint, nullptr), 31.6f, 1e-3f);
+}
+
+}  // namespace
+
+namespace {
+
+// The diagnostic prints one line per test value: x, its score and the value back.
+TEST(DTNormalScore, TestMePrintsRoundTrips) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    RandomSeedSetter seed(7);
+    DTNormalScore::testMe(1.0f, 10.0f, 300, 4);
+    const std::vector<std::string> lines = sink.texts("print");
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& line : lines) {
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%f  ->  %f  ->  %f", &x, &y, &z), 3) << line;
+        EXPECT_NE(line.find("  ->  "), std::string::npos);
+        EXPECT_GE(x, 1.0f);
+        EXPECT_LT(x, 10.0f);
+        EXPECT_NEAR(z, x, 1e-3f * x) << line;
+    }
 }
 
 }  // namespace
