@@ -2,6 +2,8 @@
 // Usage: celloria-host <project-folder>
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/properties/CellValues.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/PropertyFilter.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/StatDesc.h"
 #include "host/pillargrid/CornerPointFile.h"
@@ -87,9 +89,10 @@ bool runSettingsRoundTrip(const std::filesystem::path& workFolder) {
     }
 }
 
-// Reads the project's corner-point grid and reports its size, volume and the statistics of its
-// float keywords, volume-weighted over the cells with volume.
-bool summariseGrid(const std::filesystem::path& project) {
+// Reads the project's corner-point grid, turns its float keywords into cell properties, reports their
+// volume-weighted statistics over the cells with volume, and stores them in a project archive in the work
+// folder, which is read back to check that nothing was lost.
+bool runGridProject(const std::filesystem::path& project, const std::filesystem::path& workFolder) {
     const std::filesystem::path gridFile = project / "grid.grdecl";
     if (!std::filesystem::exists(gridFile)) {
         std::printf("no grid.grdecl in the project\n");
@@ -101,6 +104,7 @@ bool summariseGrid(const std::filesystem::path& project) {
     if (!CornerPointFile::read(gridFile.string().c_str(), grid, &keywords, &layout)) return false;
     const Index3 n = grid->getCell3Size();
     const DefGrid3* withVolume = grid->getVolumeGrid();
+    const PropertyFilter cellsWithVolume(withVolume);
     double volume = 0;
     for (int k = 0; k < n.k; ++k)
         for (int j = 0; j < n.j; ++j)
@@ -108,18 +112,51 @@ bool summariseGrid(const std::filesystem::path& project) {
                 if (withVolume->isCellDefAt(Index3(i, j, k))) volume += grid->getCellVolume(Index3(i, j, k), 1.0);
     std::printf("grid: %d x %d x %d cells, %d with volume, bulk volume %.6g%s\n", n.i, n.j, n.k,
                 withVolume->getNoDefCells(), volume, layout.kReversed ? " (stored deepest layer first)" : "");
+
+    std::vector<shared::Ptr<FloatProperty>> properties;
     for (const CornerPointKeyword& keyword : keywords) {
         if (keyword.integer) continue;
+        shared::Ptr<FloatProperty> property = FloatProperty::createByCellSize(n);
+        if (!property) return false;
+        for (int c = 0; c < static_cast<int>(keyword.floatValues.size()); ++c)
+            property->setFloatAt(c, keyword.floatValues[static_cast<size_t>(c)]);
         StatDesc stats(false, false, true);
-        for (int c = 0; c < static_cast<int>(keyword.floatValues.size()); ++c) {
-            const Index3 cell(c % n.i, (c / n.i) % n.j, c / (n.i * n.j));
-            if (withVolume->isCellDefAt(cell))
-                addToStatDesc(stats, keyword.floatValues[static_cast<size_t>(c)], grid->getCellVolume(cell, 1.0));
-        }
+        property->findStatDescForFilter(stats, cellsWithVolume, grid.get(), 1.0);
         std::printf("  %s: %d cells, min %.4g, max %.4g, volume-weighted mean %.4g\n", keyword.name.GetString(),
                     stats.getDefCount(), stats.getMin(), stats.getMax(), stats.getMean());
+        properties.push_back(property);
     }
-    return true;
+
+    const std::string path = (workFolder / "properties.arc").string();
+    try {
+        {
+            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+            CArchive ar(&file, CArchive::store);
+            ar << static_cast<int32_t>(properties.size());
+            for (const shared::Ptr<FloatProperty>& property : properties) ar.WriteObject(property.get());
+            ar.Close();
+        }
+        CFile file(path.c_str(), CFile::modeRead);
+        CArchive ar(&file, CArchive::load);
+        int32_t count = 0;
+        ar >> count;
+        bool same = count == static_cast<int32_t>(properties.size());
+        for (int32_t p = 0; same && p < count; ++p) {
+            shared::Ptr<Storable> object = Storable::load(ar);
+            const FloatProperty* loaded = FloatProperty::narrow(object.get());
+            same = loaded && loaded->getSize() == properties[static_cast<size_t>(p)]->getSize();
+            for (int c = 0; same && c < loaded->getSize(); ++c)
+                same = loaded->getFloatAt(c) == properties[static_cast<size_t>(p)]->getFloatAt(c);
+        }
+        ar.Close();
+        std::printf("property archive: %d properties, %llu bytes, %s\n", count,
+                    static_cast<unsigned long long>(file.GetLength()), same ? "read back unchanged" : "CHANGED");
+        return same;
+    } catch (CException* e) {
+        ms::error(e->message());
+        e->Delete();
+        return false;
+    }
 }
 
 }  // namespace
@@ -145,7 +182,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path work(pattern);
-    bool ok = summariseGrid(project);
+    bool ok = runGridProject(project, work);
     ok = runSettingsRoundTrip(work) && ok;
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
