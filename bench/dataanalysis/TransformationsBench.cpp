@@ -5,6 +5,8 @@
 #include "celloria/dataanalysis/DTNormalScore.h"
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/DataTransformations.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/PropertyFilter.h"
 #include "tests/fixtures/GridFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +40,13 @@ Index3 cellOf(int index) {
     return Index3(index % gridCells.i, (index % layer) / gridCells.i, index / layer);
 }
 
+// A box grid of the benchmark's cell counts, 50 x 50 x 1 cells, far from the origin.
+const shared::Ptr<PillarGrid2>& benchGrid() {
+    static const shared::Ptr<PillarGrid2> grid =
+        fixtures::makeBoxGrid(gridCells, Vertex3(50.0, 50.0, 1.0), Vertex3(4.5e5, 6.7e6, -2000.0));
+    return grid;
+}
+
 void BM_LogScaleChain(benchmark::State& state) {
     DataTransformations chain;
     chain.pushBack(DTLogarithmic::create().get());
@@ -64,8 +73,7 @@ BENCHMARK(BM_LogScaleChain)->ArgName("back")->Arg(0)->Arg(1)->Unit(benchmark::kM
 
 // [1D trend along z measured from the zone top, normal score]: every cell's point comes from the grid.
 void BM_TrendNormalScoreChain(benchmark::State& state) {
-    static const shared::Ptr<PillarGrid2> grid =
-        fixtures::makeBoxGrid(gridCells, Vertex3(50.0, 50.0, 1.0), Vertex3(4.5e5, 6.7e6, -2000.0));
+    const shared::Ptr<PillarGrid2>& grid = benchGrid();
     DataTransformations chain;
     shared::Ptr<DTAlongVector> trend = DTAlongVector::create();
     trend->setZSystem(DataTransformation::FROM_TOP);
@@ -98,6 +106,51 @@ void BM_TrendNormalScoreChain(benchmark::State& state) {
     reportPerCell(state, noCells);
 }
 BENCHMARK(BM_TrendNormalScoreChain)->ArgName("back")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The back transform of a whole 4-million-cell property with its deltas (the modelled value and the
+// kriging deviation of every cell), through [log, scale] (arg 0) or [1D trend, normal score] (arg 1).
+void BM_PropertyBackTransform(benchmark::State& state) {
+    const bool trendChain = state.range(0) == 1;
+    DataTransformations chain;
+    if (trendChain) {
+        shared::Ptr<DTAlongVector> trend = DTAlongVector::create();
+        trend->setZSystem(DataTransformation::FROM_TOP);
+        shared::Ptr<Function2> f = Function2::create();
+        f->addPoint(0.0, 0.25);
+        f->addPoint(100.0, 0.15);
+        trend->copyFunctionFrom(f.get());
+        chain.pushBack(trend.get());
+        shared::Ptr<DTNormalScore> score = DTNormalScore::create();
+        chain.pushBack(score.get());
+        DoubleVector data;
+        const std::vector<float> source = cellValues();
+        for (int i = 0; i < noCells; i += 400) data.push_back(source[static_cast<size_t>(i)] - 0.2);
+        score->initialize(data);
+    } else {
+        chain.pushBack(DTLogarithmic::create().get());
+        chain.pushBack(DTScaleShift::create().get());
+    }
+    const PillarGrid2* grid = trendChain ? benchGrid().get() : nullptr;
+    IntVector horizons{0, gridCells.k};
+    shared::Ptr<FloatProperty> values = FloatProperty::createByCellSize(gridCells);
+    shared::Ptr<FloatProperty> deltas = FloatProperty::createByCellSize(gridCells);
+    std::mt19937 random(13);
+    std::normal_distribution<float> scores(0.0f, 1.0f);
+    std::vector<float> modelled(static_cast<size_t>(noCells));
+    for (float& v : modelled) v = trendChain ? scores(random) : -3.0f + 0.5f * scores(random);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int n = 0; n < noCells; ++n) {
+            values->setFloatAt(n, modelled[static_cast<size_t>(n)]);
+            deltas->setFloatAt(n, 0.3f);
+        }
+        state.ResumeTiming();
+        chain.backTransform(values.get(), PropertyFilter::null(), grid, horizons, deltas.get());
+        benchmark::DoNotOptimize(values->getFloatAt(noCells - 1));
+    }
+    reportPerCell(state, noCells);
+}
+BENCHMARK(BM_PropertyBackTransform)->ArgName("trend")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 DoubleVector millionValues() {
     DoubleVector data(1000000);

@@ -50,6 +50,8 @@ protected:
     void resetTrend();
 
 private:
+    static DT2D3DTrend* unconst(const DT2D3DTrend* step) { return const_cast<DT2D3DTrend*>(step); }
+
     shared::Ptr<Function2> function_;
     Scaling scaling_ = SCALING_NONE;
     double a_ = UNDEF_DOUBLE;
