@@ -59,6 +59,13 @@ TEST(Variable, ReevaluatesOnlyWithActiveSetExpressionAndNewStamp) {
     EXPECT_EQ(v.get(), 12);
 }
 
+TEST(Variable, StringIsTheExpressionOrTheFormattedValue) {
+    Variable<float> v(2.5f);
+    EXPECT_EQ(v.getString(), str::get(2.5f, str::GOOD_NO_ZEROS, 0));
+    v.setExpr("depth / 2");
+    EXPECT_EQ(v.getString(), CString("depth / 2"));
+}
+
 TEST(Variable, ArchiveForms) {
     Variable<int> v(0x01020304);
     v.setExpr("ab");
