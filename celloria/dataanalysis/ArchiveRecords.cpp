@@ -1,17 +1,8 @@
 #include "celloria/dataanalysis/ArchiveRecords.h"
 
-#include "host/util/NewerVersionException.h"
-
-int serializeVersionChecked(CArchive& ar, int current) {
-    if (ar.IsStoring()) {
-        ar << static_cast<int32_t>(current);
-        return current;
-    }
-    int32_t stored = 0;
-    ar >> stored;
-    if (stored > current) throw new sys::NewerVersionException(ar.GetFile() ? ar.GetFile()->GetFileName() : ar.fileName());
-    return stored;
-}
+// The library's records share the storable base's version record: the same int32 on disk, the same
+// refusal of a newer version.
+int serializeVersionChecked(CArchive& ar, int current) { return Storable::serializeVersion(ar, current); }
 
 namespace {
 template <class T>
