@@ -1,0 +1,39 @@
+#pragma once
+// Per-zone cache of the facies codes in use: entry c of the used-code list is true when code c occurs in
+// the cells of the cached facies property within the cached layer range. Filled by
+// Interpolate3Style::getUseCodeStatic; `clear` only marks the cache invalid, so the next query rebuilds
+// the list. A new cache is invalid, with an empty list, no property and the undefined layer range
+// (2147483647). The property pointer is not owned. Never stored. A value type; not thread-safe.
+#include "celloria/Export.h"
+#include "host/util/Vectors.h"
+
+#include <cstdint>
+
+class IntProperty;
+
+class CELLORIA_API DsStatistics {
+public:
+    DsStatistics() = default;
+    DsStatistics(const DsStatistics& other) = default;
+    DsStatistics& operator=(const DsStatistics& other) = default;
+    ~DsStatistics() = default;
+
+    // Marks the cache invalid; the list stays until the next query rebuilds it.
+    void clear() { valid_ = false; }
+
+    const BoolVector& getUseCodes() const { return useCodes_; }
+    BoolVector& getUseCodes() { return useCodes_; }
+    bool isValid() const { return valid_; }
+    int getK1() const { return k1_; }
+    int getK2() const { return k2_; }
+    const IntProperty* getProperty() const { return property_; }
+
+private:
+    friend class Interpolate3Style;
+
+    BoolVector useCodes_;
+    bool valid_ = false;
+    int32_t k1_ = 2147483647;
+    int32_t k2_ = 2147483647;
+    const IntProperty* property_ = nullptr;
+};
