@@ -1,4 +1,5 @@
 #include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/grid3d/Grid3IndexMap.h"
@@ -196,6 +197,15 @@ TEST(PropertyHoleFilling, MethodByKindAveragesAContinuousPropertyArithmetically)
     auto mostOf = makeProperty(Index3(3, 2, 1), start);
     EXPECT_TRUE(mostOf->ensureValues(PropertyFilter::null(), mathEnums::AVERAGE_MOST_OF, true, 1));
     EXPECT_FLOAT_EQ(mostOf->getFloatAt(1), 1.0f);
+}
+
+TEST(PropertyHoleFilling, MethodByKindTakesTheMostFrequentCodeOfADiscreteProperty) {
+    // The same rows as codes: by kind, a facies hole takes the most frequent neighbour code, never a mean.
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(Index3(3, 2, 1));
+    const std::vector<int> start{1, UNDEF_INT, 4, 1, 1, 4};
+    for (size_t n = 0; n < start.size(); ++n) codes->setIntAt(static_cast<int>(n), start[n]);
+    EXPECT_TRUE(codes->ensureValues(PropertyFilter::null(), BY_KIND, true, 1));
+    EXPECT_EQ(codes->getIntAt(1), 1);
 }
 
 // A filter of another grid size: every filler refuses and nothing changes.
