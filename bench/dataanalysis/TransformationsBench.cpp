@@ -47,6 +47,17 @@ const shared::Ptr<PillarGrid2>& benchGrid() {
     return grid;
 }
 
+// A 1D trend along z measured from the zone top: 0.25 at the top, 0.15 100 m below.
+void pushZoneTopTrend(DataTransformations& chain) {
+    shared::Ptr<DTAlongVector> trend = DTAlongVector::create();
+    trend->setZSystem(DataTransformation::FROM_TOP);
+    shared::Ptr<Function2> f = Function2::create();
+    f->addPoint(0.0, 0.25);
+    f->addPoint(100.0, 0.15);
+    trend->copyFunctionFrom(f.get());
+    chain.pushBack(trend.get());
+}
+
 void BM_LogScaleChain(benchmark::State& state) {
     DataTransformations chain;
     chain.pushBack(DTLogarithmic::create().get());
@@ -75,13 +86,7 @@ BENCHMARK(BM_LogScaleChain)->ArgName("back")->Arg(0)->Arg(1)->Unit(benchmark::kM
 void BM_TrendNormalScoreChain(benchmark::State& state) {
     const shared::Ptr<PillarGrid2>& grid = benchGrid();
     DataTransformations chain;
-    shared::Ptr<DTAlongVector> trend = DTAlongVector::create();
-    trend->setZSystem(DataTransformation::FROM_TOP);
-    shared::Ptr<Function2> f = Function2::create();
-    f->addPoint(0.0, 0.25);
-    f->addPoint(100.0, 0.15);
-    trend->copyFunctionFrom(f.get());
-    chain.pushBack(trend.get());
+    pushZoneTopTrend(chain);
     shared::Ptr<DTNormalScore> score = DTNormalScore::create();
     chain.pushBack(score.get());
 
@@ -113,13 +118,7 @@ void BM_PropertyBackTransform(benchmark::State& state) {
     const bool trendChain = state.range(0) == 1;
     DataTransformations chain;
     if (trendChain) {
-        shared::Ptr<DTAlongVector> trend = DTAlongVector::create();
-        trend->setZSystem(DataTransformation::FROM_TOP);
-        shared::Ptr<Function2> f = Function2::create();
-        f->addPoint(0.0, 0.25);
-        f->addPoint(100.0, 0.15);
-        trend->copyFunctionFrom(f.get());
-        chain.pushBack(trend.get());
+        pushZoneTopTrend(chain);
         shared::Ptr<DTNormalScore> score = DTNormalScore::create();
         chain.pushBack(score.get());
         DoubleVector data;

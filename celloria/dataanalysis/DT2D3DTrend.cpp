@@ -82,3 +82,12 @@ void DT2D3DTrend::Serialize(CArchive& ar) {
     if (ar.IsLoading()) function_ = hasFunction ? Function2::create() : nullptr;
     if (hasFunction) function_->serializePoints(ar);
 }
+
+void DT2D3DTrend::serializeTrendPart(CArchive& ar, int kindVersion) {
+    if (kindVersion >= 1) {
+        DT2D3DTrend::Serialize(ar);
+    } else {
+        DataTransformation::Serialize(ar);
+        resetTrend();
+    }
+}

@@ -48,6 +48,12 @@ protected:
     float scale(float value) const;
     // Resets the fields of this class to their defaults (for records that do not hold them).
     void resetTrend();
+    // The trend part of a kind's record by the kind's record version: this class's record from version 1,
+    // the bare base record before (loading it resets the trend).
+    void serializeTrendPart(CArchive& ar, int kindVersion);
+    // The value less (forward) or plus (back) a scaled trend; UNDEF_FLOAT where the trend is undefined.
+    static float removeTrend(float value, float trend) { return isDef(trend) ? value - trend : UNDEF_FLOAT; }
+    static float restoreTrend(float value, float trend) { return isDef(trend) ? value + trend : UNDEF_FLOAT; }
 
 private:
     static DT2D3DTrend* unconst(const DT2D3DTrend* step) { return const_cast<DT2D3DTrend*>(step); }

@@ -24,24 +24,20 @@ DTAlongVector::DTAlongVector() { setName("1D trend"); }
 
 DTAlongVector::DTAlongVector(const DTAlongVector& other)
     : DataTransformation(other),
+      PointSearchSettings(other),
       direction_(other.direction_),
       function_(Function2::duplicate(other.function_.get())),
       xySystem_(other.xySystem_),
-      zSystem_(other.zSystem_),
-      filterN_(other.filterN_),
-      filterRandom_(other.filterRandom_),
-      maxPoints_(other.maxPoints_) {}
+      zSystem_(other.zSystem_) {}
 
 void DTAlongVector::copyFrom(const DTAlongVector& other) {
     if (&other == this) return;
     DataTransformation::copyFrom(other);
+    PointSearchSettings::operator=(other);
     direction_ = other.direction_;
     function_ = Function2::duplicate(other.function_.get());
     xySystem_ = other.xySystem_;
     zSystem_ = other.zSystem_;
-    filterN_ = other.filterN_;
-    filterRandom_ = other.filterRandom_;
-    maxPoints_ = other.maxPoints_;
 }
 
 void DTAlongVector::setDirection(const Vertex3& direction) {
@@ -80,9 +76,6 @@ void DTAlongVector::copyFunctionFrom(const Function2* function) { function_ = Fu
 
 bool DTAlongVector::setXYSystem(CooSystem system) { return assignChanged(xySystem_, system); }
 bool DTAlongVector::setZSystem(CooSystem system) { return assignChanged(zSystem_, system); }
-bool DTAlongVector::filterN(bool use) { return assignChanged(filterN_, use); }
-bool DTAlongVector::filterRandom(bool use) { return assignChanged(filterRandom_, use); }
-bool DTAlongVector::setMaxPoints(int count) { return assignChanged(maxPoints_, count); }
 
 bool DTAlongVector::isOk() const { return isAnyDef(direction_); }
 
@@ -97,8 +90,7 @@ bool DTAlongVector::isEqualTo(const DataTransformation& other, Comparison mode) 
     } else if (*f != *g) {
         return false;
     }
-    return mode != COMPARE_ALL ||
-           (filterN_ == o->filterN_ && filterRandom_ == o->filterRandom_ && maxPoints_ == o->maxPoints_);
+    return mode != COMPARE_ALL || isPointSearchEqualTo(*o);
 }
 
 double DTAlongVector::trendAt(const Vertex3& point, bool& apply) const {
@@ -126,9 +118,7 @@ void DTAlongVector::Serialize(CArchive& ar) {
     Vertex3 origin = Vertex3::null();
     for (double* v : {&origin.x, &origin.y, &origin.z, &direction_.x, &direction_.y, &direction_.z})
         serializeValue(ar, *v);
-    serializeValue(ar, filterN_);
-    serializeValue(ar, filterRandom_);
-    serializeValue(ar, maxPoints_);
+    serializePointSearch(ar);
     uint32_t xy = xySystem_;
     uint32_t z = zSystem_;
     serializeValue(ar, xy);

@@ -10,9 +10,10 @@
 // (uint32 each), function flag (one byte), then, when set, the function's points record. A stored origin
 // other than 0 shifts the loaded function so that it is measured from the coordinate origin.
 #include "celloria/dataanalysis/DataTransformation.h"
+#include "celloria/dataanalysis/PointSearchSettings.h"
 #include "host/shapes/Function2.h"
 
-class CELLORIA_API DTAlongVector : public DataTransformation {
+class CELLORIA_API DTAlongVector : public DataTransformation, public PointSearchSettings {
     CELLORIA_DT_KIND(DTAlongVector, DataTransformation)
 public:
     const Vertex3& getDirection() const { return direction_; }
@@ -37,12 +38,6 @@ public:
     CooSystem getZSystem() const { return zSystem_; }
     bool setXYSystem(CooSystem system);
     bool setZSystem(CooSystem system);
-    bool filterN() const { return filterN_; }
-    bool filterRandom() const { return filterRandom_; }
-    bool filterN(bool use);
-    bool filterRandom(bool use);
-    int getMaxPoints() const { return maxPoints_; }
-    bool setMaxPoints(int count);
 
     CooSystem getCooSystemXY() const override { return xySystem_; }
     CooSystem getCooSystemZ() const override { return zSystem_; }
@@ -72,7 +67,4 @@ private:
     shared::Ptr<Function2> function_;
     CooSystem xySystem_ = WORLD;
     CooSystem zSystem_ = WORLD;
-    bool filterN_ = false;
-    bool filterRandom_ = true;
-    int maxPoints_ = 10000;
 };

@@ -2,6 +2,7 @@
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/dataanalysis/AssignChanged.h"
+#include "celloria/dataanalysis/LogTransform.h"
 
 #include <cmath>
 
@@ -30,16 +31,13 @@ bool DTCoxBox::isEqualTo(const DataTransformation& other, Comparison mode) const
 bool DTCoxBox::isOk() const { return isDef(lambda_); }
 
 float DTCoxBox::transform(float value) const {
-    if (lambda_ == 0.0) {
-        const float x = value <= 0.0f ? 0.0001f : value;
-        return static_cast<float>(std::log(static_cast<double>(x)));
-    }
+    if (lambda_ == 0.0) return logOfFloored(value);
     const double x = value < smallestBase ? smallestBase : value;
     return static_cast<float>((std::pow(x, lambda_) - 1.0) / lambda_);
 }
 
 float DTCoxBox::backTransform(float value) const {
-    if (lambda_ == 0.0) return static_cast<float>(std::exp(static_cast<double>(value)));
+    if (lambda_ == 0.0) return expOf(value);
     double t = lambda_ * value + 1.0;
     if (t < smallestBase) t = smallestBase;
     return static_cast<float>(std::pow(t, 1.0 / lambda_));

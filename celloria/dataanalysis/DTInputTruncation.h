@@ -5,19 +5,12 @@
 // Archive record: int32 version 0, the base record, min and max (floats), use min, use max, undefine
 // outside (one byte each).
 #include "celloria/dataanalysis/DataTransformation.h"
+#include "celloria/dataanalysis/TruncationLimits.h"
 
-class CELLORIA_API DTInputTruncation : public DataTransformation {
+class CELLORIA_API DTInputTruncation : public DataTransformation, public TruncationLimits {
     CELLORIA_DT_KIND(DTInputTruncation, DataTransformation)
 public:
-    float getMin() const { return min_; }
-    float getMax() const { return max_; }
-    bool useMin() const { return useMin_; }
-    bool useMax() const { return useMax_; }
     bool undefOutside() const { return undefOutside_; }
-    bool setMin(float min);
-    bool setMax(float max);
-    bool useMin(bool use);
-    bool useMax(bool use);
     bool undefOutside(bool undefine);
 
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
@@ -37,9 +30,5 @@ protected:
     virtual void copyFrom(const DTInputTruncation& other);
 
 private:
-    float min_ = UNDEF_FLOAT;
-    float max_ = UNDEF_FLOAT;
-    bool useMin_ = false;
-    bool useMax_ = false;
     bool undefOutside_ = false;
 };

@@ -1,5 +1,7 @@
 #include "celloria/dataanalysis/DTLogarithmic.h"
 
+#include "celloria/dataanalysis/LogTransform.h"
+
 #include <cmath>
 
 IMPLEMENT_SERIAL(DTLogarithmic, Storable, 1)
@@ -13,20 +15,9 @@ bool DTLogarithmic::isEqualTo(const DataTransformation& other, Comparison mode) 
     return narrow(&other) && isBaseEqualTo(other, mode);
 }
 
-float DTLogarithmic::transform(float value) const {
-    const float x = value <= 0.0f ? 0.0001f : value;
-    return static_cast<float>(std::log(static_cast<double>(x)));
-}
+float DTLogarithmic::transform(float value, const Vertex3&, const Index3&) const { return logOfFloored(value); }
 
-float DTLogarithmic::backTransform(float value) const {
-    return static_cast<float>(std::exp(static_cast<double>(value)));
-}
-
-float DTLogarithmic::transform(float value, const Vertex3&, const Index3&) const { return transform(value); }
-
-float DTLogarithmic::backTransform(float value, const Vertex3&, const Index3&) const {
-    return backTransform(value);
-}
+float DTLogarithmic::backTransform(float value, const Vertex3&, const Index3&) const { return expOf(value); }
 
 float DTLogarithmic::backTransformDeltaAt(float delta, float value) const {
     if (!isDef(value) || value == 0.0f) return UNDEF_FLOAT;

@@ -22,8 +22,4 @@ protected:
 
     using DataTransformation::copyFrom;
     virtual void copyFrom(const DTLogarithmic& other);
-
-private:
-    float transform(float value) const;
-    float backTransform(float value) const;
 };

@@ -6,19 +6,11 @@
 // each) and one spare byte written as 0 and skipped on loading, so both truncation records have the same
 // length.
 #include "celloria/dataanalysis/DataTransformation.h"
+#include "celloria/dataanalysis/TruncationLimits.h"
 
-class CELLORIA_API DTOutputTruncation : public DataTransformation {
+class CELLORIA_API DTOutputTruncation : public DataTransformation, public TruncationLimits {
     CELLORIA_DT_KIND(DTOutputTruncation, DataTransformation)
 public:
-    float getMin() const { return min_; }
-    float getMax() const { return max_; }
-    bool useMin() const { return useMin_; }
-    bool useMax() const { return useMax_; }
-    bool setMin(float min);
-    bool setMax(float max);
-    bool useMin(bool use);
-    bool useMax(bool use);
-
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
     bool isOk() const override;
     bool needsPoint() const override { return false; }
@@ -34,10 +26,4 @@ protected:
 
     using DataTransformation::copyFrom;
     virtual void copyFrom(const DTOutputTruncation& other);
-
-private:
-    float min_ = UNDEF_FLOAT;
-    float max_ = UNDEF_FLOAT;
-    bool useMin_ = false;
-    bool useMax_ = false;
 };

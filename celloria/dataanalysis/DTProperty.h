@@ -8,26 +8,22 @@
 // and loads with scaling none), the property tag (KidTag), filter N, filter random (one byte each), max
 // points (int32). The point-search settings are kept for the host and not used here.
 #include "celloria/dataanalysis/DT2D3DTrend.h"
+#include "celloria/dataanalysis/HeldLink.h"
+#include "celloria/dataanalysis/PointSearchSettings.h"
 #include "host/util/KidTag.h"
 
 class Property;
 
-class CELLORIA_API DTProperty : public DT2D3DTrend {
+class CELLORIA_API DTProperty : public DT2D3DTrend, public PointSearchSettings {
     CELLORIA_DT_KIND(DTProperty, DT2D3DTrend)
 public:
     // Points the step at `property` (null: none). With hold set a reference on it is kept; a reference on
     // a property set before is released once another property replaces it.
     void setProperty(const Property* property, bool hold) const;
-    const Property* getProperty() const { return property_; }
+    const Property* getProperty() const { return property_.get(); }
     const KidTag& getPropertyKidTag() const { return propertyTag_; }
     KidTag& getPropertyKidTag() { return propertyTag_; }
     bool setPropertyKidTag(const KidTag& tag);
-    bool filterN() const { return filterN_; }
-    bool filterRandom() const { return filterRandom_; }
-    bool filterN(bool use);
-    bool filterRandom(bool use);
-    int getMaxPoints() const { return maxPoints_; }
-    bool setMaxPoints(int count);
 
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
     bool isOk() const override { return true; }
@@ -51,10 +47,6 @@ private:
     // The scaled trend in the cell; UNDEF_FLOAT where there is none.
     float trendAt(const Index3& cell) const;
 
-    mutable shared::Ptr<const Shared> held_;
-    mutable const Property* property_ = nullptr;
+    mutable HeldLink<Property> property_;
     KidTag propertyTag_;
-    bool filterN_ = false;
-    bool filterRandom_ = true;
-    int maxPoints_ = 10000;
 };

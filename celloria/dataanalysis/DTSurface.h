@@ -7,24 +7,20 @@
 // and loads with scaling none), the surface tag, filter N, filter random (one byte each), max points
 // (int32). The point-search settings are kept for the host and not used here.
 #include "celloria/dataanalysis/DT2D3DTrend.h"
+#include "celloria/dataanalysis/HeldLink.h"
+#include "celloria/dataanalysis/PointSearchSettings.h"
 #include "host/shapes/Surface.h"
 
-class CELLORIA_API DTSurface : public DT2D3DTrend {
+class CELLORIA_API DTSurface : public DT2D3DTrend, public PointSearchSettings {
     CELLORIA_DT_KIND(DTSurface, DT2D3DTrend)
 public:
     // Points the step at `surface` (null: none). With hold set a reference on it is kept; a reference on
     // a surface set before is released once another surface replaces it.
     void setSurface(const Surface* surface, bool hold) const;
-    const Surface* getSurface() const { return surface_; }
+    const Surface* getSurface() const { return surface_.get(); }
     const UniqueTag& getSurfaceTag() const { return surfaceTag_; }
     UniqueTag& getSurfaceTag() { return surfaceTag_; }
     bool setSurfaceTag(const UniqueTag& tag);
-    bool filterN() const { return filterN_; }
-    bool filterRandom() const { return filterRandom_; }
-    bool filterN(bool use);
-    bool filterRandom(bool use);
-    int getMaxPoints() const { return maxPoints_; }
-    bool setMaxPoints(int count);
 
     const UniqueTag& getDataUniqueTag() const override { return surfaceTag_; }
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
@@ -49,10 +45,6 @@ private:
     // The scaled trend at the point; UNDEF_FLOAT where there is none.
     float trendAt(const Vertex3& point) const;
 
-    mutable shared::Ptr<const Shared> held_;
-    mutable const Surface* surface_ = nullptr;
+    mutable HeldLink<Surface> surface_;
     UniqueTag surfaceTag_;
-    bool filterN_ = false;
-    bool filterRandom_ = true;
-    int maxPoints_ = 10000;
 };

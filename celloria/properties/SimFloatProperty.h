@@ -14,10 +14,9 @@
 // handle); the array then keeps its previous size and values. Only setSize, allocateBuffer and
 // deleteBuffer raise the changed flag. Not thread-safe: one writer, or several readers.
 #include "celloria/Export.h"
-#include "celloria/properties/DynamicHugeVector.h"
-#include "celloria/properties/SimProperty.h"
+#include "celloria/properties/SimValueArray.h"
 
-class CELLORIA_API SimFloatProperty : public SimProperty {
+class CELLORIA_API SimFloatProperty : public SimValueArray<float> {
     DECLARE_SERIAL(SimFloatProperty)
     CELLORIA_IDENTITY(SimFloatProperty, SimProperty)
 public:
@@ -28,31 +27,18 @@ public:
     // A copy, or null when its storage cannot hold the values.
     Shared* duplicate() const override;
 
-    // Archive: int32 version 0, the Numbers part, int32 count, count raw floats.
-    void Serialize(CArchive& ar) override;
+    // Archive (SimValueArray): int32 version 0, the Numbers part, int32 count, count raw floats.
 
-    // Reserves storage for the size (kept contents, new pages 0); every value undefined with clearValues.
-    bool allocateBuffer(bool clearValues) override;
-    void deleteBuffer() override;
-    int getSize() const override { return size_; }
     // Same size: true, nothing changes. Otherwise every value becomes undefined at the new size. The new
     // storage is reserved before the old is released, so a failure (false) keeps size and values; a
     // negative n is refused the same way.
     virtual bool setSize(int n);
-    // Appends a value; false when the storage cannot grow or has been deleted.
-    virtual bool push_back(float value);
 
     float getFloatAt(int i) const { return values_[i]; }
     void setFloatAt(int i, float value) { values_[i] = value; }
     float getVirtualAt(int i) const override { return values_[i]; }
     void setVirtualAt(int i, float value) override { values_[i] = value; }
     bool isDefAt(int i) const override { return isDef(values_[i]); }
-    bool isDiscrete() const override { return false; }
-    // Statistics (not discrete) and histogram (series 0) of every stored value, last to first; true.
-    bool findStatDesc(StatDesc& desc) const override;
-    bool findHistogram(HistogramDesc& desc) const override;
-    // Every stored value undefined.
-    void clear() override;
 
     // The value truncated toward zero; 2147483647 for an undefined or out-of-range value.
     bool simGetIntPropValue(int i, int& value) const override;
@@ -65,12 +51,6 @@ public:
 
 protected:
     SimFloatProperty() = default;
-    SimFloatProperty(const SimFloatProperty& other);
+    SimFloatProperty(const SimFloatProperty& other) = default;
     ~SimFloatProperty() override = default;
-
-private:
-    bool isInside(int i) const { return i >= 0 && i < size_ && i < values_.size(); }
-
-    int size_ = 0;
-    DynamicHugeVector<float> values_;
 };

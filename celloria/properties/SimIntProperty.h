@@ -14,10 +14,9 @@
 // handle); the array then keeps its previous size and values. Only setSize, allocateBuffer and
 // deleteBuffer raise the changed flag. Not thread-safe: one writer, or several readers.
 #include "celloria/Export.h"
-#include "celloria/properties/DynamicHugeVector.h"
-#include "celloria/properties/SimProperty.h"
+#include "celloria/properties/SimValueArray.h"
 
-class CELLORIA_API SimIntProperty : public SimProperty {
+class CELLORIA_API SimIntProperty : public SimValueArray<int> {
     DECLARE_SERIAL(SimIntProperty)
     CELLORIA_IDENTITY(SimIntProperty, SimProperty)
 public:
@@ -28,30 +27,17 @@ public:
     // A copy, or null when its storage cannot hold the values.
     Shared* duplicate() const override;
 
-    // Archive: int32 version 0, the Numbers part, int32 count, count raw int32 values.
-    void Serialize(CArchive& ar) override;
+    // Archive (SimValueArray): int32 version 0, the Numbers part, int32 count, count raw int32 values.
 
-    // Reserves storage for the size (kept contents, new pages 0); every value undefined with clearValues.
-    bool allocateBuffer(bool clearValues) override;
-    void deleteBuffer() override;
-    int getSize() const override { return size_; }
     // Same size: true, nothing changes. Otherwise the storage follows the new size, keeping every value
     // within the previous capacity; false (and nothing changed) when it cannot grow or n is negative.
     virtual bool setSize(int n);
-    // Appends a value; false when the storage cannot grow or has been deleted.
-    virtual bool push_back(int value);
 
     int getIntAt(int i) const { return values_[i]; }
     void setIntAt(int i, int value) { values_[i] = value; }
     float getVirtualAt(int i) const override;
     void setVirtualAt(int i, float value) override;
     bool isDefAt(int i) const override { return values_[i] != UNDEF_INT; }
-    bool isDiscrete() const override { return false; }
-    // Statistics (not discrete) and histogram (series 0) of every stored value, last to first; true.
-    bool findStatDesc(StatDesc& desc) const override;
-    bool findHistogram(HistogramDesc& desc) const override;
-    // Every stored value undefined.
-    void clear() override;
 
     // The value; an undefined one gives 2147483647 and true.
     bool simGetIntPropValue(int i, int& value) const override;
@@ -63,12 +49,6 @@ public:
 
 protected:
     SimIntProperty() = default;
-    SimIntProperty(const SimIntProperty& other);
+    SimIntProperty(const SimIntProperty& other) = default;
     ~SimIntProperty() override = default;
-
-private:
-    bool isInside(int i) const { return i >= 0 && i < size_ && i < values_.size(); }
-
-    int size_ = 0;
-    DynamicHugeVector<int> values_;
 };

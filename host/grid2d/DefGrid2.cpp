@@ -17,6 +17,21 @@ void ensureBits(Bools& bits, bool& has, int size) {
     has = true;
 }
 
+// The flag of entry n (n < 0: outside the grid); every entry is defined while there are no bits.
+bool isDefIn(const Bools& bits, bool has, int n) { return n >= 0 && (!has || bits.get(n)); }
+
+void setDefIn(Bools& bits, bool& has, int size, int n, bool defined) {
+    if (n < 0 || (!has && defined)) return;
+    ensureBits(bits, has, size);
+    bits.set(n, defined);
+}
+
+void setAllDefsIn(Bools& bits, bool& has, int size, bool defined) {
+    if (!has && defined) return;
+    ensureBits(bits, has, size);
+    bits.setAll(defined);
+}
+
 }  // namespace
 
 std::unique_ptr<DefGrid2> DefGrid2::create(const DefGrid2& source) {
@@ -31,23 +46,13 @@ bool DefGrid2::setCellSize(const Index2& cellCounts) {
     return ok;
 }
 
-bool DefGrid2::isNodeDefAt(const Index2& node) const {
-    const int n = getNodeIndex(node);
-    return n >= 0 && (!hasNodeBits_ || nodeDefs_.get(n));
-}
+bool DefGrid2::isNodeDefAt(const Index2& node) const { return isDefIn(nodeDefs_, hasNodeBits_, getNodeIndex(node)); }
 
 void DefGrid2::setNodeDefAt(const Index2& node, bool defined) {
-    const int n = getNodeIndex(node);
-    if (n < 0 || (!hasNodeBits_ && defined)) return;
-    ensureBits(nodeDefs_, hasNodeBits_, nodeCount(*this));
-    nodeDefs_.set(n, defined);
+    setDefIn(nodeDefs_, hasNodeBits_, nodeCount(*this), getNodeIndex(node), defined);
 }
 
-void DefGrid2::setAllNodeDefs(bool defined) {
-    if (!hasNodeBits_ && defined) return;
-    ensureBits(nodeDefs_, hasNodeBits_, nodeCount(*this));
-    nodeDefs_.setAll(defined);
-}
+void DefGrid2::setAllNodeDefs(bool defined) { setAllDefsIn(nodeDefs_, hasNodeBits_, nodeCount(*this), defined); }
 
 bool DefGrid2::assignNodeDefs(const DefGrid2& other) {
     if (other.getCell2Size() != getCell2Size()) return false;
@@ -58,19 +63,11 @@ bool DefGrid2::assignNodeDefs(const DefGrid2& other) {
 }
 
 bool DefGrid2::isCellDefAt(const Index2& column) const {
-    const int n = getCellIndex(column);
-    return n >= 0 && (!hasCellBits_ || cellDefs_.get(n));
+    return isDefIn(cellDefs_, hasCellBits_, getCellIndex(column));
 }
 
 void DefGrid2::setCellDefAt(const Index2& column, bool defined) {
-    const int n = getCellIndex(column);
-    if (n < 0 || (!hasCellBits_ && defined)) return;
-    ensureBits(cellDefs_, hasCellBits_, getNoCells2());
-    cellDefs_.set(n, defined);
+    setDefIn(cellDefs_, hasCellBits_, getNoCells2(), getCellIndex(column), defined);
 }
 
-void DefGrid2::setAllCellDefs(bool defined) {
-    if (!hasCellBits_ && defined) return;
-    ensureBits(cellDefs_, hasCellBits_, getNoCells2());
-    cellDefs_.setAll(defined);
-}
+void DefGrid2::setAllCellDefs(bool defined) { setAllDefsIn(cellDefs_, hasCellBits_, getNoCells2(), defined); }

@@ -37,17 +37,20 @@ int RecordingSink::question(const CString& text, const CString&, const std::vect
     return defaultAnswer_ >= 0 ? defaultAnswer_ : defaultButton;
 }
 
-void RecordingSink::pushProgress() {
+void RecordingSink::recordPush(const char* kind, int& depth, std::string text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({"pushProgress", {}});
-    ++progressDepth_;
+    events_.push_back({kind, std::move(text)});
+    ++depth;
 }
 
-void RecordingSink::popProgress() noexcept {
+void RecordingSink::recordPop(const char* kind, int& depth) noexcept {
     std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({"popProgress", {}});
-    if (--progressDepth_ < 0) unbalanced_ = true;
+    events_.push_back({kind, {}});
+    if (--depth < 0) unbalanced_ = true;
 }
+
+void RecordingSink::pushProgress() { recordPush("pushProgress", progressDepth_); }
+void RecordingSink::popProgress() noexcept { recordPop("popProgress", progressDepth_); }
 
 bool RecordingSink::countProgress() {
     bool wasCancelled = isCancelRequested();
@@ -72,29 +75,13 @@ bool RecordingSink::progressWorking() {
     return countProgress();
 }
 
-void RecordingSink::pushCancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({"pushCancel", {}});
-    ++cancelDepth_;
-}
-
-void RecordingSink::popCancel() noexcept {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({"popCancel", {}});
-    if (--cancelDepth_ < 0) unbalanced_ = true;
-}
+void RecordingSink::pushCancel() { recordPush("pushCancel", cancelDepth_); }
+void RecordingSink::popCancel() noexcept { recordPop("popCancel", cancelDepth_); }
 
 void RecordingSink::pushCursor(CursorType type) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({"pushCursor", std::to_string(static_cast<int>(type))});
-    ++cursorDepth_;
+    recordPush("pushCursor", cursorDepth_, std::to_string(static_cast<int>(type)));
 }
-
-void RecordingSink::popCursor() noexcept {
-    std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({"popCursor", {}});
-    if (--cursorDepth_ < 0) unbalanced_ = true;
-}
+void RecordingSink::popCursor() noexcept { recordPop("popCursor", cursorDepth_); }
 
 void RecordingSink::cancelAfter(int n) {
     if (n <= 0) {

@@ -68,6 +68,9 @@ public:
 
 private:
     void record(const char* kind, std::string text = std::string());
+    // A push or pop event and the depth of its stack; a pop below zero marks the record unbalanced.
+    void recordPush(const char* kind, int& depth, std::string text = std::string());
+    void recordPop(const char* kind, int& depth) noexcept;
     bool countProgress();
 
     mutable std::mutex mutex_;

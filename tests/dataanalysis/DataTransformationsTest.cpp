@@ -7,6 +7,7 @@
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/DTSurface.h"
 #include "celloria/dataanalysis/ThreadDataTransformations.h"
+#include "tests/dataanalysis/TransformTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,7 @@ float back(const DataTransformations& chain, float x, float* delta = nullptr) {
     return chain.backTransform(x, nullptr, cell, horizons, noPoint, delta);
 }
 
-// [logarithm, scale 2 shift 0]
-DataTransformations logScale() {
-    DataTransformations chain;
-    chain.pushBack(DTLogarithmic::create().get());
-    shared::Ptr<DTScaleShift> scale = DTScaleShift::create();
-    scale->setScaleFactor(2.0);
-    chain.pushBack(scale.get());
-    return chain;
-}
+using dttest::logScale;
 
 TEST(DataTransformations, EmptyChainPassesValues) {
     DataTransformations chain;

@@ -1,9 +1,8 @@
 // Transformations that read or write properties: the 3D trend step and the chain's back transform of a
 // property with its deltas.
-#include "celloria/dataanalysis/DTLogarithmic.h"
 #include "celloria/dataanalysis/DTProperty.h"
-#include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/ThreadDataTransformations.h"
+#include "tests/dataanalysis/TransformTestSupport.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/grid3d/DefGrid3.h"
@@ -52,15 +51,7 @@ TEST(DTProperty, RemovesAndRestoresThePropertyTrend) {
     EXPECT_EQ(trend->getRefCount(), 1);
 }
 
-// [logarithm, scale 2]: back of v is exp(2 v), and a delta d at v becomes 2 d exp(2 v).
-DataTransformations logScale() {
-    DataTransformations chain;
-    chain.pushBack(DTLogarithmic::create().get());
-    shared::Ptr<DTScaleShift> scale = DTScaleShift::create();
-    scale->setScaleFactor(2.0);
-    chain.pushBack(scale.get());
-    return chain;
-}
+using dttest::logScale;
 
 TEST(PropertyBackTransform, OnlyDefinedFilterCellsAreTouched) {
     const std::vector<float> start{0.0f, 0.5f, UNDEF_FLOAT, 1.0f, 0.25f, NAN, 0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f};

@@ -1,5 +1,8 @@
 #pragma once
-// Archive and byte helpers of the transformation tests.
+// Archive, byte and chain helpers of the transformation tests.
+#include "celloria/dataanalysis/DTLogarithmic.h"
+#include "celloria/dataanalysis/DTScaleShift.h"
+#include "celloria/dataanalysis/DataTransformations.h"
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
@@ -78,6 +81,16 @@ inline int archiveCause(const Bytes& bytes, const std::function<void(CArchive&)>
         return cause;
     }
     return -1;
+}
+
+// [logarithm, scale 2 shift 0]: back of v is exp(2 v), and a delta d at v becomes 2 d exp(2 v).
+inline DataTransformations logScale() {
+    DataTransformations chain;
+    chain.pushBack(DTLogarithmic::create().get());
+    shared::Ptr<DTScaleShift> scale = DTScaleShift::create();
+    scale->setScaleFactor(2.0);
+    chain.pushBack(scale.get());
+    return chain;
 }
 
 }  // namespace dttest
