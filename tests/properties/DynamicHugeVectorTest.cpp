@@ -58,6 +58,20 @@ TEST(DynamicHugeVector, ReserveZeroEmpties) {
     EXPECT_EQ(v[0], 4.0f);
 }
 
+TEST(DynamicHugeVector, ShrinkingReserveCutsTheSizeToTheCapacity) {
+    DynamicHugeVector<int> v;
+    ASSERT_TRUE(v.resize(P + 10));
+    v[99] = 7;
+    ASSERT_TRUE(v.reserve(100));
+    EXPECT_EQ(v.capacity(), 100);
+    EXPECT_EQ(v.size(), 100);
+    EXPECT_EQ(v[99], 7);
+    ASSERT_TRUE(v.push_back(8));   // grows again from the trimmed page
+    EXPECT_EQ(v.capacity(), P);
+    EXPECT_EQ(v[99], 7);
+    EXPECT_EQ(v[100], 8);
+}
+
 TEST(DynamicHugeVector, ReserveExtendsAPartialLastPage) {
     DynamicHugeVector<int> v;
     ASSERT_TRUE(v.reserve(100));

@@ -241,6 +241,33 @@ TEST(HugeVector, SameTypeSwapAndElementCopy) {
     EXPECT_EQ(b[0], 2);
 }
 
+// A vector caught between a lazy resize and ensureBuffers: the pages that do not exist store, copy and
+// read as undefined elements instead of being dereferenced.
+TEST(HugeVector, MissingPagesStoreCopyAndReadAsUndefined) {
+    constexpr int P = 131072;
+    HugeVector<float> v;
+    ASSERT_TRUE(v.resize(P + 2, true));
+    v.setAtSaveMemory(P, 5.0f);   // page 1 exists, page 0 does not
+    ASSERT_FALSE(v.isPageAllocated(0));
+
+    const Bytes bytes = storeToBytes([&](CArchive& ar) { v.serialize(ar, true); });
+    ASSERT_EQ(bytes.size(), 4u + 4u * (P + 2));
+    HugeVector<float> back;
+    loadFromBytes(bytes, [&](CArchive& ar) { back.serialize(ar, true); });
+    EXPECT_EQ(back[0], FLT_MAX);
+    EXPECT_EQ(back[P - 1], FLT_MAX);
+    EXPECT_EQ(back[P], 5.0f);
+
+    HugeVector<float> copy(v);
+    EXPECT_EQ(copy[0], FLT_MAX);
+    EXPECT_EQ(copy[P], 5.0f);
+
+    EXPECT_EQ(v.getAtSaveMemory(0), FLT_MAX);
+    EXPECT_EQ(v.getAtSaveMemory(P + 1), FLT_MAX);   // the last element frees page 1
+    EXPECT_FALSE(v.isPageAllocated(1));
+    EXPECT_EQ(v.getAtSaveMemory(P), FLT_MAX);       // read again after its page is gone
+}
+
 TEST_F(HugeVectorPages, CopyIsDeep) {
     HugeVector<float> copy(v);
     v[5] = -1.0f;

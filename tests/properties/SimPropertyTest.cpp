@@ -332,6 +332,16 @@ TEST(SimProperty, ArchiveWithABadCountThrowsAndKeepsTheArray) {
     }
 }
 
+// An object record whose value count runs past the end of the archive: the array the archive created is
+// released with the exception (the sanitizer run checks that nothing leaks).
+TEST(SimProperty, ObjectRecordWithACutCountThrowsAndLeaksNothing) {
+    shared::Ptr<SimFloatProperty> floats = SimFloatProperty::create(3);
+    Bytes bytes = storeToBytes([&](CArchive& ar) { ar.WriteObject(floats.get()); });
+    bytes.resize(bytes.size() - 4);   // the last value is missing
+    EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [&](CArchive& ar) { Storable::load(ar); }); }),
+              CArchiveException::endOfFile);
+}
+
 TEST(SimProperty, DuplicateIsDeepAndFailsCleanly) {
     shared::Ptr<SimFloatProperty> floats = SimFloatProperty::create(3);
     floats->setFloatAt(0, 8.0f);
