@@ -37,6 +37,10 @@ public:
     void setIntAt(int i, int value) { values_[i] = value; }
     float getVirtualAt(int i) const override;
     void setVirtualAt(int i, float value) override;
+    // Integer access reads and writes the stored value itself: going through float would lose codes
+    // above 2^24.
+    int getVirtualIntAt(int i) const override { return values_[i]; }
+    void setVirtualIntAt(int i, int value) override { values_[i] = value; }
     bool isDefAt(int i) const override { return values_[i] != UNDEF_INT; }
 
     // The value; an undefined one gives 2147483647 and true.

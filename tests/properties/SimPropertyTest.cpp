@@ -136,6 +136,14 @@ TEST(SimIntProperty, ReadsAsFloatKeepUndefinedUndefined) {
     EXPECT_EQ(ints->getIntAt(1), INT_MAX);
 }
 
+// Codes above 2^24 have no exact float: integer access must not pass through float.
+TEST(SimIntProperty, IntegerAccessKeepsLargeValuesExact) {
+    shared::Ptr<SimIntProperty> ints = SimIntProperty::create(1);
+    ints->setVirtualIntAt(0, 16777217);
+    EXPECT_EQ(ints->getIntAt(0), 16777217);
+    EXPECT_EQ(ints->getVirtualIntAt(0), 16777217);
+}
+
 TEST(SimFloatProperty, IntReadsTruncateAndNeverOverflow) {
     const IntStore cases[] = {
         {"2.9", 2.9, 2},
