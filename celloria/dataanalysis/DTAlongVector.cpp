@@ -4,6 +4,7 @@
 #include "celloria/dataanalysis/AssignChanged.h"
 #include "celloria/properties/CellValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_SERIAL(DTAlongVector, Storable, 1)
@@ -41,9 +42,15 @@ void DTAlongVector::copyFrom(const DTAlongVector& other) {
 }
 
 void DTAlongVector::setDirection(const Vertex3& direction) {
-    const double length = std::sqrt(dot(direction, direction));
-    const Vertex3 unit = direction / length;
-    direction_ = isAllDef(direction) && length > 0.0 && isAllDef(unit) ? unit : Vertex3::undef();
+    // Scaled by its largest component before the length is taken, so that the squares of a very long or
+    // very short vector neither overflow nor vanish.
+    const double largest = std::max({std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z)});
+    if (!isAllDef(direction) || !(largest > 0.0)) {
+        direction_ = Vertex3::undef();
+        return;
+    }
+    const Vertex3 scaled = direction / largest;
+    direction_ = scaled / std::sqrt(dot(scaled, scaled));
 }
 
 void DTAlongVector::setDirection(double azimuthDegrees, double dipDegrees) {

@@ -191,6 +191,26 @@ TEST(DTAlongVector, DirectionAndAngles) {
     EXPECT_FALSE(step->isOk());
 }
 
+// The squared length of a very long direction overflowed to infinity and left the zero vector (a trend
+// that no longer varies, still reported ok); that of a very short one vanished and left no direction.
+TEST(DTAlongVector, RegressionVeryLongOrShortDirectionKeepsItsAxis) {
+    const struct {
+        Vertex3 direction;
+        Vertex3 unit;
+    } cases[] = {
+        {{1e200, 0.0, 0.0}, {1.0, 0.0, 0.0}},
+        {{0.0, -1e-200, 0.0}, {0.0, -1.0, 0.0}},
+        {{3e160, 0.0, -4e160}, {0.6, 0.0, -0.8}},
+        {{0.0, 3e-170, 4e-170}, {0.0, 0.6, 0.8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction.x << ", " << c.direction.y << ", " << c.direction.z);
+        shared::Ptr<DTAlongVector> step = DTAlongVector::create();
+        step->setDirection(c.direction);
+        EXPECT_TRUE(step->getDirection().isAlmostEqual(c.unit, 1e-12));
+    }
+}
+
 TEST(DTAlongVector, EqualityAndCopies) {
     shared::Ptr<DTAlongVector> a = DTAlongVector::create();
     a->copyFunctionFrom(line(0.0, 0.0, 1.0, 1.0).get());

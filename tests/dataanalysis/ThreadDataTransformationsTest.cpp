@@ -4,6 +4,8 @@
 #include "celloria/dataanalysis/DTLogarithmic.h"
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/ThreadDataTransformations.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/PropertyFilter.h"
 #include "tests/dataanalysis/TransformTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +38,8 @@ TEST(ThreadDataTransformations, ConcurrentTransformsSeeWholeStates) {
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&, t] {
+            shared::Ptr<FloatProperty> values = FloatProperty::createByCellSize(Index3(4, 3, 2));
+            IntVector noHorizons;
             while (!stop.load()) {
                 // States: scale 2 or scale 4, with or without an inactive clip step at the end.
                 const float y = chain.transform(x, nullptr, Index3(t, 0, 0), horizons, INT_MAX, Vertex3());
@@ -45,8 +50,16 @@ TEST(ThreadDataTransformations, ConcurrentTransformsSeeWholeStates) {
                 chain.backTransform(1.0f, nullptr, Index3(), horizons, Vertex3(), &delta);
                 if (!(delta > 0.0f)) ++bad;
                 if (!chain.isOk() || !chain.isNormalized() || chain.getSize() < 2 ||
-                    chain.getIndex_NormalScore() != INT_MAX)
+                    chain.getIndex_NormalScore() != INT_MAX || !chain.isTransformationDefined() ||
+                    !std::as_const(chain).getAt(0))
                     ++bad;
+                // A property goes back through one state of the chain as a whole.
+                for (int n = 0; n < values->getNoCells(); ++n) values->setFloatAt(n, 1.0f);
+                chain.backTransform(values.get(), PropertyFilter::null(), nullptr, noHorizons, nullptr);
+                const float first = values->getFloatAt(0);
+                if (std::fabs(first - std::exp(2.0f)) > 1e-3f && std::fabs(first - std::exp(4.0f)) > 1e-2f) ++bad;
+                for (int n = 1; n < values->getNoCells(); ++n)
+                    if (values->getFloatAt(n) != first) ++bad;
                 ++done;
             }
         });
