@@ -24,6 +24,10 @@ shared::Ptr<PosGrid2> PosGrid2::create(const Index2& nodeCounts, const Vertex2& 
 
 shared::Ptr<PosGrid2> PosGrid2::duplicate(const Shared* object) { return shared::duplicateAs<PosGrid2>(object); }
 
+Shared* PosGrid2::duplicate() const {
+    return sys::guardedAllocation([this] { return new PosGrid2(*this); });
+}
+
 Vertex2 PosGrid2::getNodePosition(const Index2& node) const {
     if (!isNodeInside(node)) return Vertex2();
     return Vertex2(origin_.x + node.i * dx_, origin_.y + node.j * dy_);
@@ -99,7 +103,8 @@ bool PosGrid2::eliminateByConstant(oper::LogOp op, double constant) {
 
 bool PosGrid2::extrapolate(int passes, int radius, int) {
     const Index2 nodes = getNode2Size();
-    if (radius < 1) radius = 1;
+    // A ring wider than the grid reaches no further node; the bound also keeps i + di inside int.
+    radius = std::clamp(radius, 1, std::max({nodes.i, nodes.j, 1}));
     bool filled = false;
     for (int pass = 0; pass < passes; ++pass) {
         // Values filled in this pass count only from the next one, so each pass grows one ring.

@@ -26,8 +26,10 @@ bool SortPosGrid2::build(const std::vector<Window2>& boxes) {
     const double width = std::max(extent.hi.x - extent.lo.x, 0.0), height = std::max(extent.hi.y - extent.lo.y, 0.0);
     const double side = std::sqrt(std::max(width * height, 0.0) / defined);
     auto count = [&](double length) {
-        if (!(side > 0.0)) return 1;
-        return static_cast<int>(std::clamp(std::ceil(length / side), 1.0, 4096.0));
+        // Extents so large that they overflow give inf / inf: one bucket along that axis.
+        const double buckets = side > 0.0 ? std::ceil(length / side) : 1.0;
+        if (!(buckets > 1.0)) return 1;
+        return buckets < 4096.0 ? static_cast<int>(buckets) : 4096;
     };
     nbi_ = count(width);
     nbj_ = count(height);

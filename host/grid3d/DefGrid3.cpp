@@ -29,21 +29,26 @@ Shared* DefGrid3::duplicate() const {
 }
 
 bool DefGrid3::setCellSize(const Index3& cellCounts) {
-    const bool ok = Grid3::setCellSize(cellCounts);
-    resetBits();
+    Grid3 lattice;
+    const bool ok = lattice.setCellSize(cellCounts);
+    takeLattice(lattice);
     return ok;
 }
 
 bool DefGrid3::setNodeSize(const Index3& nodeCounts) {
-    const bool ok = Grid3::setNodeSize(nodeCounts);
-    resetBits();
+    Grid3 lattice;
+    const bool ok = lattice.setNodeSize(nodeCounts);
+    takeLattice(lattice);
     return ok;
 }
 
-void DefGrid3::resetBits() {
-    if (!hasBits_) return;
-    cellDefs_.resize(getNoCells());
-    cellDefs_.setAll(true);
+// The new bit array is made before the lattice changes, so that an allocation failure leaves the mask
+// as it was (never a lattice longer than its bits).
+void DefGrid3::takeLattice(const Grid3& lattice) {
+    Bools bits;
+    if (hasBits_) bits.resize(lattice.getNoCells(), true);
+    Grid3::operator=(lattice);
+    if (hasBits_) std::swap(cellDefs_, bits);
 }
 
 void DefGrid3::deleteCellDefs() {
@@ -169,7 +174,6 @@ void DefGrid3::Serialize(CArchive& ar) {
         bits.resize(lattice.getNoCells());   // clears the pad bits of the last byte
     }
     Grid3::setCellSize(size);
-    cellDefs_.resize(0);
     std::swap(cellDefs_, bits);
     hasBits_ = withBits != 0;
 }

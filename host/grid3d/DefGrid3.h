@@ -40,7 +40,8 @@ public:
     Shared* duplicate() const override;
 
     // New cell counts: false, with an empty lattice, for invalid counts. An existing bit array is resized
-    // and every cell set defined; a mask without one stays without.
+    // and every cell set defined; a mask without one stays without. Allocation failure throws
+    // CMemoryException* and changes nothing.
     bool setCellSize(const Index3& cellCounts);
     bool setNodeSize(const Index3& nodeCounts);
 
@@ -77,7 +78,7 @@ protected:
 
 private:
     void ensureBits();
-    void resetBits();
+    void takeLattice(const Grid3& lattice);
 
     Bools cellDefs_;
     bool hasBits_ = false;

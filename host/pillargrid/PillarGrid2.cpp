@@ -84,26 +84,51 @@ void PillarGrid2::dropDerived() {
 }
 
 bool PillarGrid2::initialize(const Index3& cellCounts) {
-    const bool valid = grid3_.setCellSize(cellCounts);
-    const Index3 cells = grid3_.getCell3Size();
-    setSegmentLattice(Index2(cells.i, cells.j));
-    const size_t noCells = static_cast<size_t>(grid3_.getNoCells());
-    const Index2 nodes = getNode2Size();
+    // Both lattices take the counts, or neither does: columns whose node lattice does not fit an int32
+    // are refused although their cells would.
+    Grid3 lattice;
+    const bool valid = lattice.setCellSize(cellCounts) && Grid2(Index2(cellCounts.i, cellCounts.j)).getCell2Size() ==
+                                                                Index2(cellCounts.i, cellCounts.j);
+    if (!valid) lattice.setCellSize(Index3(0, 0, 0));
+    const Index3 cells = lattice.getCell3Size();
+
+    // The large arrays first: when they cannot be allocated the grid stays as it was.
+    std::vector<Pillar> pillars;
+    std::vector<double> z;
+    IntVector activeInColumn;
     sys::guardedAllocation([&] {
-        pillars_.assign(static_cast<size_t>(nodes.i) * static_cast<size_t>(nodes.j), Pillar());
-        z_.assign(noCells * Cell3::NO_CORNERS, UNDEF_DOUBLE);
-        activeInColumn_.assign(static_cast<size_t>(getNoCells2()), cells.k);
+        const size_t nodes = cells.i > 0 && cells.j > 0 ? size_t(cells.i + 1) * size_t(cells.j + 1) : 0;
+        pillars.assign(nodes, Pillar());
+        z.assign(static_cast<size_t>(lattice.getNoCells()) * Cell3::NO_CORNERS, UNDEF_DOUBLE);
+        activeInColumn.assign(static_cast<size_t>(cells.i) * static_cast<size_t>(cells.j), cells.k);
     });
-    // The masks stay the same objects for the grid's lifetime: filters may hold them.
-    if (!defCells_) defCells_ = DefGrid3::create(Index3(0, 0, 0));
-    if (!volumeCells_) volumeCells_ = DefGrid3::create(Index3(0, 0, 0));
-    defCells_->setCellSize(cells);
-    defCells_->setAllCellDefs(true);
-    volumeCells_->setCellSize(cells);
-    volumeCells_->setAllCellDefs(false);
-    setAllCellDefs(cells.k > 0);
-    zones_.clear();
-    if (cells.k > 0) zones_.push_back(Zone{0, cells.k, KidTag::null()});
+    try {
+        grid3_ = lattice;
+        pillars_.swap(pillars);
+        z_.swap(z);
+        activeInColumn_.swap(activeInColumn);
+        setSegmentLattice(Index2(cells.i, cells.j));
+        // The masks stay the same objects for the grid's lifetime: filters may hold them.
+        if (!defCells_) defCells_ = DefGrid3::create(Index3(0, 0, 0));
+        if (!volumeCells_) volumeCells_ = DefGrid3::create(Index3(0, 0, 0));
+        defCells_->setCellSize(cells);
+        defCells_->setAllCellDefs(true);
+        volumeCells_->setCellSize(cells);
+        volumeCells_->setAllCellDefs(false);
+        setAllCellDefs(cells.k > 0);
+        zones_.clear();
+        if (cells.k > 0) zones_.push_back(Zone{0, cells.k, KidTag::null()});
+    } catch (...) {
+        // Never half a grid: the empty lattice, on which every query answers "outside".
+        grid3_.setCellSize(Index3(0, 0, 0));
+        Grid2::setCellSize(Index2(0, 0));
+        pillars_.clear();
+        z_.clear();
+        activeInColumn_.clear();
+        zones_.clear();
+        dropDerived();
+        throw;
+    }
     linkPillars();
     dropDerived();
     return valid;

@@ -58,7 +58,9 @@ public:
     // ---- building ----
     // Makes an empty grid of the given cell counts: undefined pillars and elevations, every cell active,
     // one zone (tag 0) over all layers, segment 0 in every column, no faults. False (and an empty grid)
-    // for negative counts or more cells than an int32 holds.
+    // for negative counts, more cells than an int32 holds or more pillars than an int32 holds. Allocation
+    // failure throws CMemoryException*: the grid is left as it was when its arrays cannot be allocated,
+    // else empty.
     bool initialize(const Index3& cellCounts);
     // False for a node outside the grid.
     bool setPillar(const Index2& node, const Vertex3& top, const Vertex3& bottom);

@@ -1,5 +1,7 @@
 #include "host/pillargrid/SegmentGrid2.h"
 
+#include "host/util/AllocationGuard.h"
+
 IMPLEMENT_DYNAMIC(SegmentGrid2, Shape)
 CELLORIA_IDENTITY_ID(SegmentGrid2, "SegmentGrid2")
 
@@ -7,9 +9,14 @@ SegmentGrid2::SegmentGrid2(const SegmentGrid2& other)
     : Shape(other), DefGrid2(other), segments_(other.segments_), maxTag_(other.maxTag_) {}
 
 bool SegmentGrid2::setSegmentLattice(const Index2& columns) {
-    const bool valid = setCellSize(columns);
-    segments_.assign(static_cast<size_t>(getNoCells2()), KidTag::null());
+    // The tags are allocated before the lattice changes: an allocation failure leaves both as they were.
+    Grid2 lattice;
+    const bool valid = lattice.setCellSize(columns);
+    KidTagVector segments;
+    sys::guardedAllocation([&] { segments.assign(static_cast<size_t>(lattice.getNoCells2()), KidTag::null()); });
+    segments_.swap(segments);
     maxTag_ = segments_.empty() ? KidTag::undef() : KidTag::null();
+    setCellSize(lattice.getCell2Size());
     return valid;
 }
 

@@ -56,4 +56,14 @@ TEST(PosGrid2, ExtrapolationGrowsOneRingPerPass) {
     EXPECT_FALSE(g->isNodeDefAt(Index2(3, 0)));
 }
 
+// A radius near INT_MAX used to run its ring loop past the int range.
+TEST(PosGrid2, ExtrapolationRadiusBeyondTheGridReachesEveryNode) {
+    shared::Ptr<PosGrid2> g = PosGrid2::create(Index2(4, 3), Vertex2(0, 0), 1.0, 1.0);
+    g->setAllNodeDefs(false);
+    g->setValueAt(Index2(3, 2), 5.0);
+    g->setNodeDefAt(Index2(3, 2), true);
+    ASSERT_TRUE(g->extrapolate(1, 2147483647, 0));
+    EXPECT_EQ(g->getDefValueAt(Index2(0, 0)), 5.0);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/grid3d/DefGrid3.h"
 
+#include "host/util/AllocationGuard.h"
 #include "host/util/NewerVersionException.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
@@ -184,4 +185,25 @@ TEST(DefGrid3, NewerVersionThrows) {
         e->Delete();
     }
     EXPECT_TRUE(thrown);
+}
+
+// A failed allocation of the new bit array must not leave a lattice longer than the bits.
+TEST(DefGrid3, AllocationFailureInSetCellSizeKeepsTheMask) {
+    auto grid = DefGrid3::create(Index3(2, 2, 2));
+    grid->setCellDefAt(Index3(1, 1, 1), false);
+    bool thrown = false;
+    try {
+        sys::AllocationFaultInjector failing(1);
+        grid->setCellSize(Index3(40, 40, 40));
+    } catch (CMemoryException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(grid->getCell3Size(), Index3(2, 2, 2));
+    EXPECT_EQ(grid->getNoDefCells(), 7);
+    EXPECT_FALSE(grid->isCellDefAt(Index3(1, 1, 1)));
+    EXPECT_TRUE(grid->hasCellDefsForZone(0, 1));
+    EXPECT_TRUE(grid->setCellSize(Index3(40, 40, 40)));
+    EXPECT_EQ(grid->getNoDefCells(), 64000);
 }

@@ -169,6 +169,37 @@ TEST(CornerPointFileTest, DeepestFirstLeftHandedFileIsTurnedRightWayUp) {
     }
 }
 
+// Every cut-short or byte-corrupted form of a good deck is read or refused with one message naming the
+// file and the line; none crashes, and a refused one leaves the grid output alone.
+TEST(CornerPointFileTest, TruncatedOrCorruptedDecksFailCleanly) {
+    const std::string deck = kDeepestFirstDeck;
+    auto check = [](const std::string& text, const std::string& what) {
+        ms::RecordingSink sink;
+        ms::ScopedSink scope(sink);
+        shared::Ptr<PillarGrid2> grid;
+        std::vector<CornerPointKeyword> keywords;
+        const bool ok = CornerPointFile::parse(text, "deck.grdecl", grid, &keywords, nullptr);
+        const auto errors = sink.texts("error");
+        if (ok) {
+            EXPECT_TRUE(errors.empty()) << what;
+            EXPECT_TRUE(grid) << what;
+            return;
+        }
+        EXPECT_FALSE(grid) << what;
+        EXPECT_TRUE(keywords.empty()) << what;
+        ASSERT_EQ(errors.size(), 1u) << what;
+        EXPECT_EQ(errors.front().rfind("deck.grdecl, line ", 0), 0u) << what << ": " << errors.front();
+    };
+    for (size_t length = 0; length < deck.size(); ++length)
+        check(deck.substr(0, length), "cut at " + std::to_string(length));
+    for (size_t at = 0; at < deck.size(); ++at)
+        for (char replacement : std::string("/*-'x9.\n")) {
+            std::string text = deck;
+            text[at] = replacement;
+            check(text, "byte " + std::to_string(at) + " = '" + replacement + "'");
+        }
+}
+
 struct BadDeck {
     const char* name;
     const char* text;

@@ -5,6 +5,7 @@
 #include "host/grid2d/SortPosGrid2.h"
 #include "host/grid3d/MyRegGrid3.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/util/AllocationGuard.h"
 #include "tests/fixtures/GridFixtures.h"
 
 namespace {
@@ -213,6 +214,8 @@ TEST_P(OrientationTest, TetrahedraOfTheCornerOrderArePositive) {
                 Triangle3 faces[12];
                 ASSERT_TRUE(grid->findRightHandTriangles(cell, faces));
                 const Vertex3 centre = grid->getCellCenter(cell);
+                // The first four are the top and the bottom face, for the vertical-line tests of simple columns.
+                for (int f = 0; f < 4; ++f) EXPECT_EQ(faces[f].getNormal().z > 0.0, f < 2) << "triangle " << f;
                 for (int f = 0; f < 12; ++f) {
                     const Vertex3 normal = faces[f].getNormal();
                     const Vertex3 mid = (faces[f].getVertex(0) - centre) + (faces[f].getVertex(1) - centre) +
@@ -414,6 +417,50 @@ TEST(PillarGrid2Test, EmptyAndOversizedGrids) {
     EXPECT_FALSE(grid->setCellCorners(Index3(0, 1, 0), z));
     EXPECT_FALSE(grid->setCellActive(Index3(0, 0, 1), false));
     EXPECT_FALSE(grid->addFaultAt(Index2(0, 0), KidTag::undef()));
+}
+
+// An allocation failure while re-initialising leaves the old grid or the empty one, never a lattice
+// larger than the arrays behind it.
+TEST(PillarGrid2Test, AllocationFailureInInitializeNeverLeavesHalfAGrid) {
+    for (int skip = 0; skip < 50; ++skip) {
+        SCOPED_TRACE(testing::Message() << "skip " << skip);
+        auto grid = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(10, 10, 1));
+        bool thrown = false;
+        try {
+            sys::AllocationFaultInjector failing(1, skip);
+            grid->initialize(Index3(3, 3, 3));
+        } catch (CMemoryException* e) {
+            thrown = true;
+            e->Delete();
+        }
+        const Index3 size = grid->getCell3Size();
+        if (skip == 0) {
+            ASSERT_TRUE(thrown);
+            EXPECT_EQ(size, Index3(2, 2, 2));
+            EXPECT_NEAR(grid->getCellVolume(Index3(1, 1, 1), 1.0), 100.0, 1e-9);
+        } else if (thrown) {
+            EXPECT_EQ(size, Index3(0, 0, 0));
+        }
+        // Every query over the new lattice reads inside the grid's arrays (the sanitizer build checks).
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    Vertex3 p[8];
+                    double z[8];
+                    grid->findVerticesInCellAt(Index3(i, j, k), p);
+                    grid->hasCellVolume(Index2(i, j), k, k + 1, z, true);
+                    grid->getSegmentAt(Index2(i, j));
+                    grid->getLimitForCell(Index2(i, j), true);
+                    grid->setCellActive(Index3(i, j, k), false);
+                    grid->getPillarAt(Index2(i, j));
+                }
+        grid->getLimit();
+        if (!thrown) {
+            EXPECT_EQ(size, Index3(3, 3, 3));
+            return;
+        }
+    }
+    FAIL() << "initialize never succeeded";
 }
 
 }  // namespace
