@@ -24,7 +24,8 @@ public:
     static shared::Ptr<PosGrid2> create(const Index2& nodeCounts, const Vertex2& origin, double dx, double dy);
     // A deep copy of a PosGrid2; empty otherwise.
     static shared::Ptr<PosGrid2> duplicate(const Shared* object);
-    Shared* duplicate() const override { return new PosGrid2(*this); }
+    // Throws CMemoryException* when memory runs out.
+    Shared* duplicate() const override;
 
     Index2 getNodeCounts() const { return getNode2Size(); }
     int getNoNodes() const { return static_cast<int>(values_.size()); }
