@@ -49,10 +49,13 @@ void CellBasedProperty::resetCompression() {
     mapStamp_ = INT_MAX;
 }
 
-void CellBasedProperty::checkLoadedCount(CArchive& ar, int count) const {
+int CellBasedProperty::getStoredCount() const {
     const bool fromCellDefs = cellDefs_ && cellDefs_->getCell3Size() == getCell3Size();
-    const int expected = fromCellDefs ? cellDefs_->getNoDefCells() : getNoCells();
-    if (count != expected) AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
+    return fromCellDefs ? cellDefs_->getNoDefCells() : getNoCells();
+}
+
+void CellBasedProperty::checkLoadedCount(CArchive& ar, int count) const {
+    if (count != getStoredCount()) AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
 }
 
 CString CellBasedProperty::getResolutionText() const {
@@ -87,8 +90,11 @@ shared::Ptr<Property> CellBasedProperty::duplicateEx(const PillarGridChangedDesc
 }
 
 bool CellBasedProperty::initialize(const Index3& cellCounts, const Grid3IndexMap* map) {
+    // The map must address this lattice: one of the same cell count but another shape is ignored as well,
+    // since makeSizeConsistent refuses a map of another lattice.
     if (map && cellCounts.i >= 0 && cellCounts.j >= 0 && cellCounts.k >= 0 &&
-        int64_t(cellCounts.i) * cellCounts.j * cellCounts.k == map->getSize()) {
+        int64_t(cellCounts.i) * cellCounts.j <= INT_MAX &&
+        int64_t(cellCounts.i) * cellCounts.j * cellCounts.k == map->getSize() && map->getCell3Size() == cellCounts) {
         PillarGridChangedDesc change(getCell3Size(), cellCounts);
         change.setCellsChanged(true, true);
         change.setValuesMove(false);

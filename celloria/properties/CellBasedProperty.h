@@ -11,7 +11,7 @@
 //   slot" as well (a property loaded compressed keeps a short buffer until the host hands it its map);
 // - its makeSizeConsistent calls makeSizeConsistentInternal(change, &buffer);
 // - its allocateBuffer sizes the buffer to getBufferSize(); getBufferLength() gives the buffer's size;
-// - its Serialize writes its version, then CellBasedProperty::Serialize, then the buffer;
+// - its Serialize writes its version, then CellBasedProperty::Serialize, then getStoredCount() elements;
 //   after loading, checkLoadedCount(count) tells whether the stored element count fits the record.
 //
 // Archive, version 0: int32 version; the Property record; int32 0 (ignored on loading); one byte, 1 when
@@ -50,9 +50,9 @@ public:
     // A copy reshaped by the grid edit, with every mapped cell's value carried into the copy.
     shared::Ptr<Property> duplicateEx(const PillarGridChangedDesc& change) const override;
 
-    // Sizes the property: with a map of ni * nj * nk cells, compressed by that map (no values move);
-    // otherwise uncompressed with every cell undefined (a map of another size is ignored). False when the
-    // storage cannot be made.
+    // Sizes the property: with a map of these cell counts, compressed by that map (no values move);
+    // otherwise uncompressed with every cell undefined (a map of another size or shape is ignored). False
+    // when the storage cannot be made.
     bool initialize(const Index3& cellCounts, const Grid3IndexMap* map);
 
     // The map's slot count when compressed, else the cell count.
@@ -102,9 +102,10 @@ protected:
     // buffer: for a kind that reads an old record that holds neither, before Property::Serialize.
     void resetCompression();
 
-    // Loading check for the element count that follows this record: the number of cells the loaded
-    // cell-definition grid marks (when it has the property's cell counts), else the cell count. Throws
-    // CArchiveException* for any other count.
+    // The element count that follows this record: the number of cells the cell-definition grid marks (when
+    // it has the property's cell counts), else the cell count. A kind stores exactly this many elements.
+    int getStoredCount() const;
+    // Loading check: throws CArchiveException* for a stored count other than getStoredCount().
     void checkLoadedCount(CArchive& ar, int count) const;
 
 private:

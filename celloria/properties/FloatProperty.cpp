@@ -77,7 +77,18 @@ void FloatProperty::Serialize(CArchive& ar) {
     const int version = Storable::serializeVersion(ar, 1);
     if (ar.IsStoring()) {
         CellBasedProperty::Serialize(ar);
-        values_.serialize(ar, true);
+        const int expected = getStoredCount();
+        if (values_.size() == expected) {
+            values_.serialize(ar, true);
+            return;
+        }
+        // A buffer that was deleted (or lost to a failed move) does not match the record's cells: exactly
+        // the count that loading expects is stored, the missing values undefined, so the record loads again.
+        ar << int32_t(expected);
+        for (int b = 0; b < expected; ++b) {
+            const bool held = b < values_.size() && values_.isPageAllocated(b >> HugeVector<float>::pageShift);
+            ar << (held ? values_[b] : UNDEF_FLOAT);
+        }
         return;
     }
     if (version >= 1) {
@@ -93,6 +104,11 @@ void FloatProperty::Serialize(CArchive& ar) {
         // record's version-0 rule.
         resetCompression();
         Property::Serialize(ar);
+        if (values_.size() != getNoCells()) {
+            // A version-1 Property record inside leaves the buffer as it was: size it from the cells here.
+            ar.checkCount(static_cast<uint64_t>(getNoCells()), sizeof(float));
+            values_.resize(getNoCells(), false);
+        }
         values_.serialize(ar, false);
     }
     setChanged();

@@ -36,7 +36,9 @@ void Property::Serialize(CArchive& ar) {
     }
     int32_t ni = 0, nj = 0, nk = 0;
     ar >> ni >> nj >> nk;
-    if (ni < 0 || nj < 0 || nk < 0 || int64_t(ni) * nj * nk > INT32_MAX || !setCellSize(Index3(ni, nj, nk)))
+    // One layer first: with it inside the int range, the cell count cannot overflow 64 bits.
+    if (ni < 0 || nj < 0 || nk < 0 || int64_t(ni) * nj > INT32_MAX || int64_t(ni) * nj * nk > INT32_MAX ||
+        !setCellSize(Index3(ni, nj, nk)))
         AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
     if (version == 0) {
         // Version-0 buffers were stored without their size: they hold one value per cell. Each value takes at

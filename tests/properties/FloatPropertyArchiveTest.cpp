@@ -67,6 +67,9 @@ TEST(FloatPropertyArchive, VersionZeroSizesTheBufferFromTheCellCount) {
     shared::Ptr<FloatProperty> p = loadFloat(bytes);
     EXPECT_TRUE(p->isChanged());
     EXPECT_EQ(proptest::valuesOf(*p), (std::vector<float>{4.0f, FLT_MAX, -1.0f}));
+    // Regression: a version-1 Property record inside left the buffer unsized, so no value was read.
+    const Bytes innerOne = concat({int32Bytes(0), propertyRecord(1, 3, 1, 1), floatBytes({4.0f, FLT_MAX, -1.0f})});
+    EXPECT_EQ(proptest::valuesOf(*loadFloat(innerOne)), (std::vector<float>{4.0f, FLT_MAX, -1.0f}));
     // Short of values: the archive exception, nothing read past the end.
     const Bytes shortBytes = concat({int32Bytes(0), propertyRecord(0, 3, 1, 1), floatBytes({4.0f})});
     EXPECT_EQ(archiveCause([&] { loadFloat(shortBytes); }), CArchiveException::endOfFile);
@@ -124,6 +127,10 @@ TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
          CArchiveException::badIndex},
         {"cell count beyond int32", concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 65536, 65536, 1)}),
          CArchiveException::badIndex},
+        // Regression: the product of the three counts overflowed 64 bits before it was compared.
+        {"cell counts whose product overflows",
+         concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 2147483646, 2147483646, 2147483646)}),
+         CArchiveException::badIndex},
         {"count beyond the bytes left",
          concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 3, 1, 1), unused, noGrid, int32Bytes(3),
                  floatBytes({1})}),
@@ -140,6 +147,20 @@ TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
     shared::Ptr<FloatProperty> ok = loadFloat(concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 3, 1, 1),
                                                       unused, cellDefs, int32Bytes(2), floatBytes({1, 2})}));
     EXPECT_EQ(ok->getBufferLength(), 2);
+}
+
+// Regression: a property whose buffer was deleted stored a count of 0, a record that failed to load.
+TEST(FloatPropertyArchive, PropertyWithoutBufferStoresALoadableRecord) {
+    const Index3 size(3, 2, 1);
+    shared::Ptr<Grid3IndexMap> map = makeMap(size, {0, 2, 5});
+    for (shared::Ptr<FloatProperty> p : {makeFloat(size), makeFloat(size, map.get())}) {
+        p->deleteBuffer();
+        const Bytes bytes = storeToBytes([&](CArchive& ar) { p->Serialize(ar); });
+        shared::Ptr<FloatProperty> back = loadFloat(bytes);
+        EXPECT_EQ(back->getCell3Size(), size);
+        EXPECT_EQ(back->getBufferLength(), p->isCompressed() ? 3 : 6);
+        EXPECT_EQ(proptest::valuesOf(*back), std::vector<float>(6, FLT_MAX));
+    }
 }
 
 TEST(FloatPropertyArchive, NewerVersionThrows) {

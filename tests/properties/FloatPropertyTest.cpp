@@ -134,6 +134,13 @@ TEST(FloatProperty, MapOfAnotherSizeLeavesThePropertyUncompressed) {
     EXPECT_EQ(p->getBufferLength(), 6);
     EXPECT_FALSE(p->isDefAt(0));
     EXPECT_FALSE(FloatProperty::createByCellSize(Index3(-1, 2, 1)));
+
+    // Regression: a map of the same cell count but another lattice made the factory fail.
+    shared::Ptr<Grid3IndexMap> reshaped = makeMap(Index3(6, 1, 1), {0});
+    shared::Ptr<FloatProperty> q = FloatProperty::createByCellSize(k321, reshaped.get());
+    ASSERT_TRUE(q);
+    EXPECT_FALSE(q->isCompressed());
+    EXPECT_EQ(q->getBufferLength(), 6);
 }
 
 // Regression: the slot share multiplied an int32 slot count by 100 and overflowed above 21,474,836 slots.

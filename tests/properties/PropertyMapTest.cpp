@@ -2,6 +2,7 @@
 
 #include "celloria/properties/PropertyFilter.h"
 #include "host/grid2d/PosGrid2.h"
+#include "host/util/AllocationGuard.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/properties/PropertyTestSupport.h"
@@ -119,6 +120,13 @@ TEST(PropertyMap, FailuresAndCancel) {
                                           false, 0, unitsKit::DEPTH_METER, LinearUnit(), LinearUnit(), 0.0));
     ms::RecordingSink sink;
     ms::ScopedSink scoped(sink);
+    // The weights map of a mean cannot be made: reported, nothing mapped.
+    {
+        const sys::AllocationFaultInjector failing(1);
+        EXPECT_FALSE(column.find(map.get(), propEnums::MAP_AVERAGE));
+    }
+    EXPECT_EQ(sink.kinds(), std::vector<std::string>{"outOfMemory"});
+    sink.clear();
     sink.cancelAfter(0);
     EXPECT_FALSE(column.find(map.get(), propEnums::MAP_AVERAGE));
     const std::vector<std::string> kinds = sink.kinds();
