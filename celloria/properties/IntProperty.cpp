@@ -160,12 +160,16 @@ void IntProperty::replaceBuffer(DiscreteVector* newBuffer) {
     DiscreteVector& from = *buffer_;
     const int count = from.size();
     newBuffer->getData()->resize(count, true);
+    // Reading the last code of a page frees that page of the old buffer, unless someone else still holds
+    // the buffer (then its pages must stay); writing the first code of a page creates it in the new one.
+    const bool freeAsMoved = from.getRefCount() == 1;
     try {
-        // Reading the last code of a page frees that page of the old buffer; writing the first code of a
-        // page creates it in the new one.
         for (int b = 0; b < count; ++b) {
             int code = 0;
-            from.getAtSaveMemory(static_cast<unsigned>(b), code);
+            if (freeAsMoved)
+                from.getAtSaveMemory(static_cast<unsigned>(b), code);
+            else
+                from.getAt(static_cast<unsigned>(b), code);
             newBuffer->setAtSaveMemory(static_cast<unsigned>(b), code);
         }
     } catch (CMemoryException*) {
@@ -253,7 +257,16 @@ void IntProperty::Serialize(CArchive& ar) {
         DiscreteVector* loaded = DiscreteVector::narrow(object.get());
         if (!loaded || !loaded->getData()) AfxThrowArchiveException(CArchiveException::badClass, ar.fileName());
         checkLoadedCount(ar, loaded->size());
-        buffer_ = loaded;
+        if (loaded->getRefCount() > 2) {
+            // An object back-reference: the buffer already belongs to another record of this archive (the
+            // archive and `object` hold the other two references). A property owns its buffer alone, so
+            // take a copy rather than share codes with that record.
+            shared::Ptr<DiscreteVector> own = DiscreteVector::duplicate(loaded);
+            if (!own) AfxThrowMemoryException();
+            buffer_ = own;
+        } else {
+            buffer_ = loaded;
+        }
     } else if (version == 1) {
         CellBasedProperty::Serialize(ar);
         int32_t count = 0;

@@ -26,8 +26,10 @@
 // validation errors through ms::error.
 //
 // Archive, version 2 (always written): int32 2; the CellBasedProperty record; the buffer as an MFC object
-// record naming its width class, narrowed first. Version 1: int32 1; the CellBasedProperty record; int32
-// count and count raw bytes. Version 0: int32 0; the Property record; cell-count raw bytes.
+// record naming its width class, narrowed first (a buffer record that refers back to one already read
+// from the archive loads as a copy, so no two properties share codes). Version 1: int32 1; the
+// CellBasedProperty record; int32 count and count raw bytes. Version 0: int32 0; the Property record;
+// cell-count raw bytes.
 #include "celloria/Export.h"
 #include "celloria/properties/CellBasedProperty.h"
 #include "celloria/properties/DiscreteVector.h"

@@ -278,6 +278,28 @@ TEST(IntProperty, ArchivesThatDoNotFitThePropertyThrow) {
     }
 }
 
+TEST(IntProperty, BufferRecordReferringBackLoadsAsACopyNotASharedBuffer) {
+    // The same property stored twice into one archive: the second buffer record is an object back-reference.
+    shared::Ptr<IntProperty> p = makeProperty(kLarge);
+    p->setIntAt(5, 7);
+    const Bytes bytes = storeToBytes([&](CArchive& ar) {
+        p->Serialize(ar);
+        p->Serialize(ar);
+    });
+    shared::Ptr<IntProperty> a = IntProperty::create(), b = IntProperty::create();
+    loadFromBytes(bytes, [&](CArchive& ar) {
+        a->Serialize(ar);
+        b->Serialize(ar);
+    });
+    a->setIntAt(0, 300);   // widening a once freed the pages that b still read from
+    b->setIntAt(6, 3);
+    EXPECT_EQ(a->getIntAt(5), 7);
+    EXPECT_EQ(b->getIntAt(5), 7);
+    EXPECT_EQ(b->getIntAt(0), U);
+    EXPECT_EQ(a->getIntAt(6), U);
+    EXPECT_EQ(widthOf(*b), "8 bits");
+}
+
 TEST(IntProperty, AssignFromAPropertyOrAValue) {
     const Index3 cells(4, 3, 2);
     shared::Ptr<IntProperty> source = makeProperty(cells);
