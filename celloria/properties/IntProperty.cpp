@@ -247,6 +247,16 @@ void IntProperty::Serialize(CArchive& ar) {
     const int version = Storable::serializeVersion(ar, 2);
     if (ar.IsStoring()) {
         CellBasedProperty::Serialize(ar);
+        const int expected = getStoredCount();
+        if (buffer_->size() != expected) {
+            // A deleted buffer no longer matches the record's cells: exactly the count that loading expects
+            // is stored, every code undefined (pages never allocated are written undefined), so that the
+            // record loads again.
+            shared::Ptr<DiscreteByteVector> blank = sys::guardedAllocation([] { return DiscreteByteVector::create(); });
+            blank->getData()->resize(expected, true);
+            ar.WriteObject(blank.get());
+            return;
+        }
         optimizeBuffer();
         ar.WriteObject(buffer_.get());
         return;

@@ -133,7 +133,8 @@ public:
     bool findHistogramForFilter(HistogramDesc& histogram, const PropertyFilter& filter, const PropertyFilter& second,
                                 const PillarGrid2* grid, double volumeArgument) const override;
     // counts[c] = the number of filter cells of code c over the filter's index range (the cell list is not
-    // used); the vector is emptied first and grows to the largest code + 1. Whether a cell was counted.
+    // used); the vector is emptied first and grows to the largest code + 1. Whether a cell was counted;
+    // when the counts do not fit in memory, ms::outOfMemory's result with the vector empty.
     bool findFastHistogram(IntVector& counts, const PropertyFilter& filter) const;
     // used[c] is true when code c (0..254) occurs in a filter cell; the vector is as long as the largest
     // such code + 1 (empty, false, when none occurs). Codes of 255 and above are ignored. A filter of

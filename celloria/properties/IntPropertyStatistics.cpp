@@ -11,9 +11,11 @@
 #include "host/math/StatDesc.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/simgrid/ISimCellGeomQuery.h"
+#include "host/util/Messages.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -76,13 +78,19 @@ bool IntProperty::findFastHistogram(IntVector& counts, const PropertyFilter& fil
     if (!filter.hasSameSize(this)) return false;
     counts.clear();
     bool counted = false;
-    forEachFilterIndex(filter, *this, true, [&](int n) {
-        const int code = getIntAt(n);
-        if (code == UNDEF_INT) return;
-        if (static_cast<size_t>(code) >= counts.size()) counts.resize(static_cast<size_t>(code) + 1, 0);
-        ++counts[static_cast<size_t>(code)];
-        counted = true;
-    });
+    try {
+        forEachFilterIndex(filter, *this, true, [&](int n) {
+            const int code = getIntAt(n);
+            if (code == UNDEF_INT) return;
+            if (static_cast<size_t>(code) >= counts.size()) counts.resize(static_cast<size_t>(code) + 1, 0);
+            ++counts[static_cast<size_t>(code)];
+            counted = true;
+        });
+    } catch (const std::bad_alloc&) {
+        // One entry per code up to the largest: a code near 2^31 may need more memory than there is.
+        counts.clear();
+        return ms::outOfMemory();
+    }
     return counted;
 }
 

@@ -240,6 +240,16 @@ TEST(IntProperty, ArchiveIsAlwaysVersionTwoWithTheNarrowestBuffer) {
     EXPECT_TRUE(back->isChanged());
 }
 
+// A property whose buffer was deleted still stores a record that loads: every code undefined.
+TEST(IntProperty, RegressionDeletedBufferStoresALoadableRecord) {
+    shared::Ptr<IntProperty> p = makeProperty(Index3(3, 2, 1));
+    p->setIntAt(1, 7);
+    p->deleteBuffer();
+    shared::Ptr<IntProperty> back = load(store(*p));
+    ASSERT_EQ(back->getSize(), 6);
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(back->getIntAt(n), U);
+}
+
 TEST(IntProperty, OlderArchivesLoadAsBytes) {
     const Index3 cells(3, 2, 1);
     const Bytes codes{0, 1, 254, 0xFF, 7, 3};
