@@ -1,3 +1,4 @@
 function(celloria_set_warnings target)
-  target_compile_options(${target} INTERFACE -Wall -Wextra)
+  # Our own targets only: a project that uses the installed package keeps its own warning flags.
+  target_compile_options(${target} INTERFACE $<BUILD_INTERFACE:-Wall -Wextra>)
 endfunction()
