@@ -46,14 +46,18 @@ void serializeRawBlock(CArchive& ar, void* data, uint64_t bytes) {
 }
 
 CArchive& operator<<(CArchive& ar, const UniqueTagVector& tags) {
+    if (tags.size() > static_cast<size_t>(INT32_MAX))
+        AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
     ar << static_cast<int32_t>(tags.size());
     for (const UniqueTag& tag : tags) ar << tag;
     return ar;
 }
 
 CArchive& operator>>(CArchive& ar, UniqueTagVector& tags) {
-    const int32_t count = readCheckedCount(ar, false, 1);
+    // Each tag takes its full width in the archive (UniqueTag.h: 16 bytes, the size of the tag).
+    const int32_t count = readCheckedCount(ar, false, sizeof(UniqueTag));
     UniqueTagVector loaded;
+    sys::guardedAllocation([&] { loaded.reserve(static_cast<size_t>(count)); });
     for (int32_t i = 0; i < count; ++i) {
         UniqueTag tag = UniqueTag::undef();
         ar >> tag;

@@ -5,10 +5,12 @@
 //
 // Failures: a short archive throws CArchiveException* (endOfFile); a negative count, or one that cannot
 // fit in the bytes left, throws the same before anything is allocated; a stored version newer than the
-// code's throws sys::NewerVersionException* naming the archive's file. Helpers keep no state.
+// code's throws sys::NewerVersionException* naming the archive's file; an allocation failure throws
+// CMemoryException*. Helpers keep no state.
 #include "celloria/Export.h"
 #include "host/base/PtrVector.h"
 #include "host/base/Storable.h"
+#include "host/util/AllocationGuard.h"
 #include "host/util/SerializeBuffer.h"
 #include "host/util/Tags.h"
 #include "host/util/Vectors.h"
@@ -16,7 +18,6 @@
 #include "platform/mfc/CException.h"
 
 #include <cstdint>
-#include <new>
 #include <type_traits>
 
 // Storing: writes `current` (int32) and returns it. Loading: returns the stored version, which may be
@@ -46,6 +47,9 @@ void serializeVectorBuffer(CArchive& ar, Vector& values, bool mfcCount) {
     using T = typename Vector::value_type;
     static_assert(std::is_trivially_copyable_v<T>, "vector buffers hold raw values");
     if (ar.IsStoring()) {
+        // A count that the int32 form cannot carry would be cut short and the record left unreadable.
+        if (values.size() > static_cast<size_t>(INT32_MAX))
+            AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
         const int32_t count = static_cast<int32_t>(values.size());
         if (mfcCount)
             ar.WriteCount(static_cast<DWORD_PTR>(count));
@@ -55,11 +59,7 @@ void serializeVectorBuffer(CArchive& ar, Vector& values, bool mfcCount) {
         return;
     }
     const int32_t count = readCheckedCount(ar, mfcCount, sizeof(T));
-    try {
-        values.resize(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    sys::guardedAllocation([&] { values.resize(static_cast<size_t>(count)); });
     if (count > 0) serializeRawBlock(ar, values.data(), static_cast<uint64_t>(count) * sizeof(T));
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Vector of pointers to shared objects, holding one reference to each non-null element. Copies share the
-// elements (one more reference each); deep copies are the owner's job. Not thread-safe.
+// elements (one more reference each); deep copies are the owner's job. An allocation failure throws
+// CMemoryException* and leaves the vector and the references as they were. Not thread-safe.
 #include "host/base/Shared.h"
+#include "host/util/AllocationGuard.h"
 
 #include <cstddef>
 #include <utility>
@@ -11,7 +13,8 @@ template <class T>
 class PtrVector {
 public:
     PtrVector() = default;
-    PtrVector(const PtrVector& other) : items_(other.items_) {
+    PtrVector(const PtrVector& other) {
+        sys::guardedAllocation([&] { items_ = other.items_; });
         for (T* item : items_) Shared::ref(item);
     }
     PtrVector(PtrVector&& other) noexcept : items_(std::move(other.items_)) {}
@@ -43,15 +46,19 @@ public:
         Shared::unref(old);
     }
     void push_back(T* item) {
-        items_.push_back(item);
+        sys::guardedAllocation([&] { items_.push_back(item); });
         Shared::ref(item);
     }
     void add(T* item) { push_back(item); }
     // New elements are null; dropped elements lose their reference.
     void resize(int count) {
         size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+        if (n > items_.size()) {
+            sys::guardedAllocation([&] { items_.resize(n, nullptr); });
+            return;
+        }
         for (size_t i = n; i < items_.size(); ++i) Shared::unref(items_[i]);
-        items_.resize(n, nullptr);
+        items_.resize(n);
     }
     void removeAt(int index) {
         T* old = items_[static_cast<size_t>(index)];

@@ -57,7 +57,7 @@ public:
         if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)
             return str::get(value_, str::GOOD_NO_ZEROS, 0);
         else
-            return str::get(value_);
+            return str::get(value_, str::GOOD_NO_ZEROS);
     }
 
     // Fixes the value at the expression's current result (when it evaluates) and drops the expression.

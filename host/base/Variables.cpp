@@ -51,21 +51,26 @@ private:
             else return true;
         }
     }
+    // Both recursions (a chain of powers; signs and parentheses) count towards one nesting limit, which
+    // guards the stack against absurd input such as an expression read from a corrupt archive.
+    bool enter() { return ++depth_ <= 200; }
     bool power(double& v) {
-        if (!unary(v)) return false;
-        if (accept('^')) {
+        bool ok = enter() && unary(v);
+        if (ok && accept('^')) {
             double e = 0;
-            if (!power(e)) return false;
+            ok = power(e);
             v = std::pow(v, e);
         }
-        return true;
+        --depth_;
+        return ok;
     }
     bool unary(double& v) {
-        if (++depth_ > 200) return false;   // guards the stack against absurd nesting
-        bool ok;
-        if (accept('-')) { ok = unary(v); v = -v; }
-        else if (accept('+')) ok = unary(v);
-        else ok = primary(v);
+        bool ok = false;
+        if (enter()) {
+            if (accept('-')) { ok = unary(v); v = -v; }
+            else if (accept('+')) ok = unary(v);
+            else ok = primary(v);
+        }
         --depth_;
         return ok;
     }

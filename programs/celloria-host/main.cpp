@@ -81,7 +81,9 @@ bool runSettingsRoundTrip(const std::filesystem::path& workFolder) {
                     loaded.name.GetString(), loaded.minPoints.get(), loaded.minPoints.getExpr().GetString(),
                     loaded.limits.size(), loaded.limits.empty() ? 0.0 : loaded.limits.front(),
                     loaded.limits.empty() ? 0.0 : loaded.limits.back());
-        return loaded.name == settings.name && loaded.limits == settings.limits;
+        return loaded.name == settings.name && loaded.limits == settings.limits &&
+               loaded.minPoints.get() == settings.minPoints.get() &&
+               loaded.minPoints.getExpr() == settings.minPoints.getExpr();
     } catch (CException* e) {
         ms::error(e->message());
         e->Delete();

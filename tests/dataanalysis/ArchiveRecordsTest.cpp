@@ -149,6 +149,34 @@ TEST(ArchiveRecords, UntrustedCountsThrowBeforeAllocating) {
     EXPECT_NE(archiveCause(Bytes{0xFE, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { ar >> items; }), -1);
 }
 
+// The library's catch sites see exhausted memory while a record loads as the host's memory exception.
+TEST(ArchiveRecords, FailedAllocationWhileLoadingIsAMemoryException) {
+    IntVector values = {1, 2, 3};
+    UniqueTagVector tags = {UniqueTag(1, 2)};
+    const Bytes bytes = storeWith([&](CArchive& ar) {
+        serializeVectorBuffer(ar, values, false);
+        ar << tags;
+    });
+    for (int skip : {0, 1}) {
+        IntVector back;
+        UniqueTagVector backTags;
+        bool memoryException = false;
+        {
+            sys::AllocationFaultInjector inject(1, skip);
+            try {
+                loadWith(bytes, [&](CArchive& ar) {
+                    serializeVectorBuffer(ar, back, false);
+                    ar >> backTags;
+                });
+            } catch (CMemoryException* e) {
+                memoryException = true;
+                e->Delete();
+            }
+        }
+        EXPECT_TRUE(memoryException) << "allocation " << skip;
+    }
+}
+
 TEST(ArchiveRecords, TruncationAtEveryByteThrows) {
     IntVector values = {1, 2, 3};
     DoubleVector doubles = {1.0, -2.0};
@@ -172,9 +200,57 @@ TEST(ArchiveRecords, TruncationAtEveryByteThrows) {
     }
 }
 
-TEST(ArchiveRecords, UniqueTagVectorRoundTrips) {
-    UniqueTagVector tags(2, UniqueTag::undef());
+// A vector whose size the int32 count cannot carry (only its size is real).
+struct OversizedVector {
+    using value_type = int32_t;
+    int32_t first = 0;
+    size_t size() const { return size_t(INT32_MAX) + 1; }
+    int32_t* data() { return &first; }
+    void resize(size_t) {}
+};
+
+// The count used to be cut to 32 bits, writing a record whose count and block disagree.
+TEST(ArchiveRecords, VectorBufferTooLongForItsCountThrowsBeforeWriting) {
+    OversizedVector values;
+    for (bool mfcCount : {true, false}) {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        try {
+            serializeVectorBuffer(ar, values, mfcCount);
+            ADD_FAILURE() << "oversized vector stored";
+        } catch (CArchiveException* e) {
+            e->Delete();
+        }
+        ar.Close();
+        EXPECT_TRUE(file.bytes().empty());
+    }
+}
+
+// A tag count is checked against the full width of a tag: a count the bytes left cannot hold throws
+// before any tag is read.
+TEST(ArchiveRecords, UniqueTagCountBeyondTheBytesLeftReadsNoTag) {
+    UniqueTagVector tags(2, UniqueTag(1, 2));
     Bytes bytes = storeWith([&](CArchive& ar) { ar << tags; });
+    bytes[0] = 3;   // three tags announced, two stored
+    UniqueTagVector back(1, UniqueTag(5, 5));
+    loadWith(bytes, [&](CArchive& ar) {
+        try {
+            ar >> back;
+            ADD_FAILURE() << "short tag vector accepted";
+        } catch (CArchiveException* e) {
+            EXPECT_EQ(e->m_cause, CArchiveException::endOfFile);
+            e->Delete();
+        }
+        EXPECT_EQ(ar.bytesLeft(), 32u);
+    });
+    EXPECT_EQ(back, UniqueTagVector(1, UniqueTag(5, 5)));
+}
+
+TEST(ArchiveRecords, UniqueTagVectorRoundTrips) {
+    UniqueTagVector tags = {UniqueTag::generate(), UniqueTag::undef(), UniqueTag(0x0102, 0x0304)};
+    Bytes bytes = storeWith([&](CArchive& ar) { ar << tags; });
+    EXPECT_EQ(bytes.size(), 4u + 3 * 16);
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), (Bytes{3, 0, 0, 0}));
     UniqueTagVector back;
     loadWith(bytes, [&](CArchive& ar) { ar >> back; });
     EXPECT_EQ(back, tags);

@@ -1,4 +1,5 @@
 #include "celloria/dataanalysis/ArchiveRecords.h"
+#include "host/util/RecordingSink.h"
 #include "platform/mfc/CFile.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,16 @@ class ArcItemA : public Storable {
     DECLARE_SERIAL(ArcItemA)
     CELLORIA_IDENTITY(ArcItemA, Storable)
 public:
+    static inline int live_ = 0;
+    ArcItemA() { ++live_; }
     int32_t value_ = 0;
     void Serialize(CArchive& ar) override {
         if (ar.IsStoring()) ar << value_;
         else ar >> value_;
     }
+
+protected:
+    ~ArcItemA() override { --live_; }
 };
 IMPLEMENT_SERIAL(ArcItemA, Storable, 1)
 CELLORIA_IDENTITY_ID(ArcItemA, "ArcItemA")
@@ -82,6 +88,47 @@ TEST(PtrVectorArchive, ObjectRecordsWithBackReferencesAndNulls) {
     EXPECT_TRUE(back[4]->isA(ArcItemB::ID));
 }
 
+// Every prefix of a valid pointer-vector record throws end-of-file, leaves the vector as it was and frees
+// every object read so far once the archive closes.
+TEST(PtrVectorArchive, EveryTruncationThrowsAndFreesWhatWasRead) {
+    shared::Ptr<ArcItemA> a(new ArcItemA);
+    shared::Ptr<ArcItemA> b(new ArcItemA);
+    shared::Ptr<ArcItemB> c(new ArcItemB);
+    PtrVector<Storable> items;
+    for (Storable* s : {static_cast<Storable*>(a.get()), static_cast<Storable*>(nullptr),
+                        static_cast<Storable*>(a.get()), static_cast<Storable*>(b.get()),
+                        static_cast<Storable*>(c.get())})
+        items.push_back(s);
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        ar << items;
+        ar.Close();
+    }
+    const Bytes stored = file.bytes();
+    shared::Ptr<ArcItemB> kept(new ArcItemB);
+    for (size_t n = 0; n < stored.size(); ++n) {
+        SCOPED_TRACE(n);
+        CMemFile in(stored.data(), static_cast<UINT>(n));
+        PtrVector<Storable> back;
+        back.push_back(kept.get());
+        int cause = -1;
+        {
+            CArchive ar(&in, CArchive::load);
+            try {
+                serializePtrVector(ar, back);
+            } catch (CArchiveException* e) {
+                cause = e->m_cause;
+                e->Delete();
+            }
+        }
+        EXPECT_EQ(cause, CArchiveException::endOfFile);
+        ASSERT_EQ(back.size(), 1);
+        EXPECT_EQ(back[0], kept.get());
+        EXPECT_EQ(ArcItemA::live_, 2);
+    }
+}
+
 TEST(PtrVectorArchive, ForeignObjectsBecomeNullEntriesAndAreFreed) {
     CMemFile file;
     {
@@ -96,13 +143,16 @@ TEST(PtrVectorArchive, ForeignObjectsBecomeNullEntriesAndAreFreed) {
     const Bytes stored = file.bytes();
     CMemFile in(stored.data(), static_cast<UINT>(stored.size()));
     PtrVector<ArcItemA> back;   // an ArcItemB is not what this vector holds either
+    ms::RecordingSink sink;
     {
+        ms::ScopedSink installed(sink);
         CArchive ar(&in, CArchive::load);
         ar >> back;
     }
     ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(back[0], nullptr);
     EXPECT_EQ(back[1], nullptr);
+    EXPECT_TRUE(sink.events().empty());   // nothing is reported
 }
 
 TEST(PtrVectorArchive, UnregisteredClassThrows) {

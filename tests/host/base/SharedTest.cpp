@@ -1,6 +1,7 @@
 #include "host/base/PtrVector.h"
 #include "host/base/SharedPtr.h"
 #include "host/base/Storable.h"
+#include "host/util/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,29 @@ TEST(PtrVector, HoldsOneReferencePerElement) {
         EXPECT_EQ(a->getRefCount(), 3);
     }
     EXPECT_EQ(a->getRefCount(), 1);
+}
+
+// Growing the vector is an allocation site of the stand-ins: a failure is the host's memory exception,
+// and neither the vector nor the reference counts change.
+TEST(PtrVector, FailedGrowthThrowsMemoryExceptionAndKeepsTheCounts) {
+    shared::Ptr<Counted> a(new Counted);
+    PtrVector<Counted> v;
+    v.push_back(a.get());
+    const auto failsWithMemoryException = [](auto grow) {
+        sys::AllocationFaultInjector inject(1);
+        try {
+            grow();
+        } catch (CMemoryException* e) {
+            e->Delete();
+            return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(failsWithMemoryException([&] { v.push_back(a.get()); }));
+    EXPECT_TRUE(failsWithMemoryException([&] { v.resize(100); }));
+    EXPECT_TRUE(failsWithMemoryException([&] { PtrVector<Counted> copy(v); }));
+    EXPECT_EQ(v.size(), 1);
+    EXPECT_EQ(a->getRefCount(), 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,11 +60,61 @@ TEST(Variable, ReevaluatesOnlyWithActiveSetExpressionAndNewStamp) {
     EXPECT_EQ(v.get(), 12);
 }
 
+// The global stamp is set by hand here to show which reads evaluate: a read whose kept stamp equals the
+// host's returns the kept value even when the variables say otherwise.
+TEST(Variable, EvaluatesOnlyWhenTheHostStampDiffersFromTheKeptOne) {
+    const uint32_t saved = Variables::stamp_.load();
+    Variables vars;
+    vars.set("a", 1);
+    ScopedActiveVariables active(&vars);
+
+    Variables::stamp_ = 0;
+    Variable<double> fresh(5.0);
+    fresh.setExpr("a + 1");
+    EXPECT_EQ(fresh.get(), 5.0);   // a fresh value and a host stamp of 0: no evaluation
+
+    Variables::stamp_ = 40;
+    Variable<double> v;
+    v.setExpr("a * 10");
+    EXPECT_EQ(v.get(), 10.0);
+    vars.set("a", 2);              // raises the host stamp ...
+    Variables::stamp_ = 40;        // ... which is put back: the kept value stays current
+    EXPECT_EQ(v.get(), 10.0);
+    Variable<double> copy = v;     // the copy evaluates although the original is current
+    EXPECT_EQ(copy.get(), 20.0);
+    Variables::stamp_ = 41;
+    EXPECT_EQ(v.get(), 20.0);
+    Variables::stamp_ = saved + 100;
+}
+
 TEST(Variable, StringIsTheExpressionOrTheFormattedValue) {
     Variable<float> v(2.5f);
     EXPECT_EQ(v.getString(), str::get(2.5f, str::GOOD_NO_ZEROS, 0));
     v.setExpr("depth / 2");
     EXPECT_EQ(v.getString(), CString("depth / 2"));
+    // Integers use the same display form: an undefined one reads as the undefined text.
+    EXPECT_EQ(Variable<int>(12).getString(), CString("12"));
+    EXPECT_EQ(Variable<int>().getString(), str::undef());
+    EXPECT_EQ(Variable<unsigned>().getString(), str::undef());
+}
+
+// A long chain of powers used to recurse once per operator without limit: an expression from a corrupt
+// archive could overflow the stack. It now fails to evaluate like any other bad expression.
+TEST(Variables, AbsurdNestingFailsInsteadOfOverflowingTheStack) {
+    Variables vars;
+    std::string powers = "1";
+    for (int n = 0; n < 2000000; ++n) powers += "^1";
+    const std::string parens = std::string(1000000, '(') + "1" + std::string(1000000, ')');
+    const std::string signs = std::string(1000000, '-') + "1";
+    double result = 7;
+    for (const std::string& text : {powers, parens, signs}) {
+        EXPECT_FALSE(vars.calculate(CString(text), result, false));
+        EXPECT_EQ(result, 7);
+    }
+    EXPECT_TRUE(vars.calculate("2 ^ 3 ^ 2", result, false));   // right-associative
+    EXPECT_EQ(result, 512);
+    EXPECT_TRUE(vars.calculate("-(1 + 2) * ((4))", result, false));
+    EXPECT_EQ(result, -12);
 }
 
 TEST(Variable, ArchiveForms) {
