@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds into the given folder: scripts/build.sh <build-dir> [extra cmake arguments]
+# BUILD_TARGET, when set, builds that target only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
 jobs=$(nproc)
 cmake -S "$here" -B "$dir" -G Ninja "$@"
-cmake --build "$dir" -j "$jobs"
+cmake --build "$dir" -j "$jobs" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
