@@ -30,9 +30,8 @@ std::vector<float> cellValues() {
 }
 
 void reportPerCell(benchmark::State& state, int cells) {
-    state.counters["time_per_cell"] = benchmark::Counter(static_cast<double>(cells),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["time_per_cell"] = benchmark::Counter(
+        static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 Index3 cellOf(int index) {
@@ -72,9 +71,10 @@ void BM_LogScaleChain(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < noCells; ++i) {
             float& v = values[static_cast<size_t>(i)];
-            v = forward ? chain.transform(source[static_cast<size_t>(i)], nullptr, cellOf(i), horizons, INT_MAX, Vertex3())
-                        : chain.backTransform(source[static_cast<size_t>(i)], nullptr, cellOf(i), horizons, Vertex3(),
-                                              nullptr);
+            v = forward
+                    ? chain.transform(source[static_cast<size_t>(i)], nullptr, cellOf(i), horizons, INT_MAX, Vertex3())
+                    : chain.backTransform(source[static_cast<size_t>(i)], nullptr, cellOf(i), horizons, Vertex3(),
+                                          nullptr);
         }
         benchmark::DoNotOptimize(values.data());
     }
@@ -177,7 +177,8 @@ void BM_NormalScoreTransforms(benchmark::State& state) {
     score->initialize(data);
     std::vector<float> inputs(10000000);
     std::mt19937 random(9);
-    std::uniform_real_distribution<float> uniform(state.range(0) == 0 ? 0.1f : -3.0f, state.range(0) == 0 ? 400.0f : 3.0f);
+    std::uniform_real_distribution<float> uniform(state.range(0) == 0 ? 0.1f : -3.0f,
+                                                  state.range(0) == 0 ? 400.0f : 3.0f);
     for (float& v : inputs) v = uniform(random);
     const bool forward = state.range(0) == 0;
     double sum = 0.0;
@@ -187,9 +188,9 @@ void BM_NormalScoreTransforms(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(inputs.size()));
-    state.counters["time_per_value"] = benchmark::Counter(static_cast<double>(inputs.size()),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["time_per_value"] =
+        benchmark::Counter(static_cast<double>(inputs.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_NormalScoreTransforms)->ArgName("back")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,7 @@ const Index3 SIZE(400, 500, 100);
 struct Setup {
     Grid3 grid{SIZE};
     shared::Ptr<DefGrid3> mask = DefGrid3::create(SIZE);
-    Index3Vector list;   // 2 million cells in random order
+    Index3Vector list;  // 2 million cells in random order
 
     Setup() {
         std::mt19937 random(12345);

@@ -27,8 +27,7 @@ void* countedAlloc(size_t size) {
     *static_cast<size_t*>(raw) = size;
     const int64_t now = liveBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
     int64_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
     return static_cast<char*>(raw) + kHeader;
 }
 

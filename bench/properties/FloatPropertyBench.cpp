@@ -29,8 +29,7 @@ void* take(size_t n) {
     if (!p) throw std::bad_alloc();
     const int64_t now = live.fetch_add(int64_t(malloc_usable_size(p))) + int64_t(malloc_usable_size(p));
     int64_t seen = peak.load();
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
     return p;
 }
 
@@ -50,7 +49,7 @@ void operator delete[](void* p, size_t) noexcept { heap::give(p); }
 
 namespace {
 
-const Index3 kCells(400, 500, 100);   // 20,000,000 cells
+const Index3 kCells(400, 500, 100);  // 20,000,000 cells
 const int kCount = 400 * 500 * 100;
 
 const Grid3IndexMap* fourOfFive() {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kCount = 20'000'000;
-constexpr int kStride = 4099;   // a prime, far beyond a cache line and a page of 131072 floats
+constexpr int kStride = 4099;  // a prime, far beyond a cache line and a page of 131072 floats
 
 HugeVector<float>& hugeFloats() {
     static HugeVector<float> values = [] {

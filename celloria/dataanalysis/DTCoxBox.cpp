@@ -52,7 +52,7 @@ float DTCoxBox::backTransformDeltaAt(float delta, float value) const {
     if (lambda_ == 1.0) return delta;
     if (lambda_ == 0.0) return static_cast<float>(delta * std::exp(static_cast<double>(value)));
     const double t = lambda_ * value + 1.0;
-    if (t < smallestBase) return 0.0f;   // the back transform is held constant there
+    if (t < smallestBase) return 0.0f;  // the back transform is held constant there
     return static_cast<float>(delta * std::pow(t, 1.0 / lambda_ - 1.0));
 }
 

@@ -85,9 +85,7 @@ Function2* DTNormalScore::getDistribution() {
     return function_.get();
 }
 
-void DTNormalScore::copyDistributionFrom(const Function2* function) {
-    function_ = Function2::duplicate(function);
-}
+void DTNormalScore::copyDistributionFrom(const Function2* function) { function_ = Function2::duplicate(function); }
 
 void DTNormalScore::initialize(DoubleVector& values) const {
     if (!initializeRawData(values)) useRawData_ = false;

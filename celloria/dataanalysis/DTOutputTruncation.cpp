@@ -29,6 +29,6 @@ void DTOutputTruncation::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     DataTransformation::Serialize(ar);
     serializeLimits(ar);
-    bool spare = false;   // keeps the record as long as the input truncation's
+    bool spare = false;  // keeps the record as long as the input truncation's
     serializeValue(ar, spare);
 }

@@ -97,18 +97,16 @@ private:
 };
 
 // Declares the factory statics, the copy operations and the identity of a concrete step kind.
-#define CELLORIA_DT_KIND(cls, base)                                                  \
-    DECLARE_SERIAL(cls)                                                              \
-    CELLORIA_IDENTITY(cls, base)                                                     \
-public:                                                                              \
-    static shared::Ptr<cls> create() { return shared::Ptr<cls>(new cls()); }         \
-    static shared::Ptr<cls> duplicate(const Shared* object) {                        \
-        return shared::duplicateAs<cls>(object);                                     \
-    }                                                                                \
-    Shared* duplicate() const override { return new cls(*this); }                    \
-    cls& operator=(const cls& other) {                                               \
-        copyFrom(other);                                                             \
-        return *this;                                                                \
-    }                                                                                \
-                                                                                     \
+#define CELLORIA_DT_KIND(cls, base)                                                                      \
+    DECLARE_SERIAL(cls)                                                                                  \
+    CELLORIA_IDENTITY(cls, base)                                                                         \
+public:                                                                                                  \
+    static shared::Ptr<cls> create() { return shared::Ptr<cls>(new cls()); }                             \
+    static shared::Ptr<cls> duplicate(const Shared* object) { return shared::duplicateAs<cls>(object); } \
+    Shared* duplicate() const override { return new cls(*this); }                                        \
+    cls& operator=(const cls& other) {                                                                   \
+        copyFrom(other);                                                                                 \
+        return *this;                                                                                    \
+    }                                                                                                    \
+                                                                                                         \
 private:

@@ -22,7 +22,8 @@ using Guard = CSingleLock;
 // cannot deadlock.
 class PairGuard {
 public:
-    PairGuard(CCriticalSection* a, CCriticalSection* b) : first_(std::less<>()(a, b) ? a : b), second_(first_ == a ? b : a) {
+    PairGuard(CCriticalSection* a, CCriticalSection* b)
+        : first_(std::less<>()(a, b) ? a : b), second_(first_ == a ? b : a) {
         if (first_) first_->Lock();
         if (second_ && second_ != first_) second_->Lock();
     }

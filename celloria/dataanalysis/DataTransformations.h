@@ -59,8 +59,8 @@ public:
 
     // Forward through the first `count` entries (count = INT_MAX, negative or beyond the size: all).
     // `point` is the caller's point of the value, or Vertex3::undef() when it has none.
-    virtual float transform(float value, const PillarGrid2* grid, const Index3& cell,
-                            const IntVector& horizonLayers, int count, const Vertex3& point) const;
+    virtual float transform(float value, const PillarGrid2* grid, const Index3& cell, const IntVector& horizonLayers,
+                            int count, const Vertex3& point) const;
     // Back through every active step. `delta`, when given, is a spread carried back with the value (an
     // undefined spread stays undefined and does not stop the value).
     virtual float backTransform(float value, const PillarGrid2* grid, const Index3& cell,

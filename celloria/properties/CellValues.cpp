@@ -15,71 +15,71 @@ constexpr double kLog10Floor = -4.0;  // log10(0.0001), exact
 
 // One offer to a StatDesc; weight is used only when weighted is set.
 void offer(StatDesc& desc, bool defined, double value, bool weighted, double weight) {
-  desc.setOfferedCount(desc.getOfferedCount() + (weighted ? weight : 1.0));
-  desc.setRunningTotal(desc.getRunningTotal() + desc.getDefCount());
-  if (!defined) return;
+    desc.setOfferedCount(desc.getOfferedCount() + (weighted ? weight : 1.0));
+    desc.setRunningTotal(desc.getRunningTotal() + desc.getDefCount());
+    if (!defined) return;
 
-  if (desc.isLog()) value = value > 0.0 ? std::log(value) : kLnFloor;
+    if (desc.isLog()) value = value > 0.0 ? std::log(value) : kLnFloor;
 
-  if (desc.getDefCount() == 0) {
-    desc.setMin(value);
-    desc.setMax(value);
-  } else if (value < desc.getMin()) {
-    desc.setMin(value);
-  } else if (value > desc.getMax()) {
-    desc.setMax(value);
-  }
-  if (value > 0.0 && value < desc.getMinPositive()) desc.setMinPositive(value);
+    if (desc.getDefCount() == 0) {
+        desc.setMin(value);
+        desc.setMax(value);
+    } else if (value < desc.getMin()) {
+        desc.setMin(value);
+    } else if (value > desc.getMax()) {
+        desc.setMax(value);
+    }
+    if (value > 0.0 && value < desc.getMinPositive()) desc.setMinPositive(value);
 
-  if (weighted) {
-    desc.setSum(desc.getSum() + weight * value);
-    desc.setSumSquares(desc.getSumSquares() + weight * value * value);
-    desc.setDefWeight(desc.getDefWeight() + weight);
-    if (weight > 0.0) desc.setPositiveWeightCount(desc.getPositiveWeightCount() + 1);
-  } else {
-    desc.setSum(desc.getSum() + value);
-    desc.setSumSquares(desc.getSumSquares() + value * value);
-    desc.setDefWeight(desc.getDefWeight() + 1.0);
-  }
-  desc.setDefCount(desc.getDefCount() + 1);
+    if (weighted) {
+        desc.setSum(desc.getSum() + weight * value);
+        desc.setSumSquares(desc.getSumSquares() + weight * value * value);
+        desc.setDefWeight(desc.getDefWeight() + weight);
+        if (weight > 0.0) desc.setPositiveWeightCount(desc.getPositiveWeightCount() + 1);
+    } else {
+        desc.setSum(desc.getSum() + value);
+        desc.setSumSquares(desc.getSumSquares() + value * value);
+        desc.setDefWeight(desc.getDefWeight() + 1.0);
+    }
+    desc.setDefCount(desc.getDefCount() + 1);
 }
 
 // Bins a defined value of a continuous record (already in log10 units when asked for).
 void addContinuous(HistogramDesc& desc, int32_t series, double value, double weight) {
-  if (value < desc.getMin() || value > desc.getMax()) return;
-  const int32_t lastBin = desc.getNBins() - 1;
-  if (lastBin < 0) return;
-  double bin = 0.0;
-  if (desc.getBinWidth() > 0.0) bin = std::trunc((value - desc.getMin()) / desc.getBinWidth());
-  // Clamp before the cast: rounding at the upper end may give nBins.
-  if (!(bin >= 0.0)) bin = 0.0;
-  if (bin > lastBin) bin = lastBin;
-  desc.addToBin(series, static_cast<int32_t>(bin), weight);
+    if (value < desc.getMin() || value > desc.getMax()) return;
+    const int32_t lastBin = desc.getNBins() - 1;
+    if (lastBin < 0) return;
+    double bin = 0.0;
+    if (desc.getBinWidth() > 0.0) bin = std::trunc((value - desc.getMin()) / desc.getBinWidth());
+    // Clamp before the cast: rounding at the upper end may give nBins.
+    if (!(bin >= 0.0)) bin = 0.0;
+    if (bin > lastBin) bin = lastBin;
+    desc.addToBin(series, static_cast<int32_t>(bin), weight);
 }
 
 void addCode(HistogramDesc& desc, int32_t series, int32_t code, double weight) {
-  if (code < desc.getMinCode() || code > desc.getMaxCode()) return;
-  desc.addToBin(series, static_cast<int32_t>(int64_t(code) - desc.getMinCode()), weight);
+    if (code < desc.getMinCode() || code > desc.getMaxCode()) return;
+    desc.addToBin(series, static_cast<int32_t>(int64_t(code) - desc.getMinCode()), weight);
 }
 
 void addFloating(HistogramDesc& desc, int32_t series, double value, double weight) {
-  if (desc.isDiscrete()) {
-    addCode(desc, series, math::round(value), weight);  // out of int range gives 2147483647: skipped
-    return;
-  }
-  if (desc.isLog()) value = value > 0.0 ? std::log10(value) : kLog10Floor;
-  addContinuous(desc, series, value, weight);
+    if (desc.isDiscrete()) {
+        addCode(desc, series, math::round(value), weight);  // out of int range gives 2147483647: skipped
+        return;
+    }
+    if (desc.isLog()) value = value > 0.0 ? std::log10(value) : kLog10Floor;
+    addContinuous(desc, series, value, weight);
 }
 
 void addInteger(HistogramDesc& desc, int32_t series, int32_t code, double weight) {
-  if (!isIntDef(code)) return;
-  if (desc.isDiscrete()) {
-    addCode(desc, series, code, weight);
-    return;
-  }
-  double value = code;
-  if (desc.isLog()) value = std::trunc(code > 0 ? std::log10(value) : kLog10Floor);
-  addContinuous(desc, series, value, weight);
+    if (!isIntDef(code)) return;
+    if (desc.isDiscrete()) {
+        addCode(desc, series, code, weight);
+        return;
+    }
+    double value = code;
+    if (desc.isLog()) value = std::trunc(code > 0 ? std::log10(value) : kLog10Floor);
+    addContinuous(desc, series, value, weight);
 }
 
 }  // namespace
@@ -89,8 +89,8 @@ bool isAllDef(const Vertex3& point) { return isDef(point.x) && isDef(point.y) &&
 bool isAnyDef(const Vertex3& point) { return isDef(point.x) || isDef(point.y) || isDef(point.z); }
 
 bool isAnyDef(const float* xyz) {
-  if (xyz == nullptr) return false;
-  return isDef(xyz[0]) || isDef(xyz[1]) || isDef(xyz[2]);
+    if (xyz == nullptr) return false;
+    return isDef(xyz[0]) || isDef(xyz[1]) || isDef(xyz[2]);
 }
 
 bool isAnyDef(const Vertex2& point) { return isDef(point.x) || isDef(point.y); }
@@ -102,32 +102,38 @@ double squaredLength(const Vertex3& v) { return v.x * v.x + v.y * v.y + v.z * v.
 double square(double value) { return value * value; }
 
 void setMin(Vertex3& point, const Vertex3& other) {
-  if (other.x < point.x) point.x = other.x;
-  if (other.y < point.y) point.y = other.y;
-  if (other.z < point.z) point.z = other.z;
+    if (other.x < point.x) point.x = other.x;
+    if (other.y < point.y) point.y = other.y;
+    if (other.z < point.z) point.z = other.z;
 }
 
 void setMax(Vertex3& point, const Vertex3& other) {
-  if (other.x > point.x) point.x = other.x;
-  if (other.y > point.y) point.y = other.y;
-  if (other.z > point.z) point.z = other.z;
+    if (other.x > point.x) point.x = other.x;
+    if (other.y > point.y) point.y = other.y;
+    if (other.z > point.z) point.z = other.z;
 }
 
 Window3 makeWindow3(const Vertex3& point) { return Window3(point, point); }
 
 void growWindow3(Window3& box, const Vertex3& point) {
-  if (point.x < box.lo.x) box.lo.x = point.x;
-  else if (point.x > box.hi.x) box.hi.x = point.x;
-  if (point.y < box.lo.y) box.lo.y = point.y;
-  else if (point.y > box.hi.y) box.hi.y = point.y;
-  if (point.z < box.lo.z) box.lo.z = point.z;
-  else if (point.z > box.hi.z) box.hi.z = point.z;
+    if (point.x < box.lo.x)
+        box.lo.x = point.x;
+    else if (point.x > box.hi.x)
+        box.hi.x = point.x;
+    if (point.y < box.lo.y)
+        box.lo.y = point.y;
+    else if (point.y > box.hi.y)
+        box.hi.y = point.y;
+    if (point.z < box.lo.z)
+        box.lo.z = point.z;
+    else if (point.z > box.hi.z)
+        box.hi.z = point.z;
 }
 
 Window2 makeWindow2(const Vertex2& a, const Vertex2& b) {
-  const Window1 x = makeWindow1(a.x, b.x);
-  const Window1 y = makeWindow1(a.y, b.y);
-  return Window2(Vertex2(x.lo, y.lo), Vertex2(x.hi, y.hi));
+    const Window1 x = makeWindow1(a.x, b.x);
+    const Window1 y = makeWindow1(a.y, b.y);
+    return Window2(Vertex2(x.lo, y.lo), Vertex2(x.hi, y.hi));
 }
 
 Window1 makeWindow1(double a, double b) { return b < a ? Window1(b, a) : Window1(a, b); }
@@ -135,35 +141,35 @@ Window1 makeWindow1(double a, double b) { return b < a ? Window1(b, a) : Window1
 Window1 zWindow1(const Window3& box) { return makeWindow1(box.lo.z, box.hi.z); }
 
 Vertex3 crossProduct(const Vertex3& a, const Vertex3& b) {
-  return Vertex3(a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    return Vertex3(a.y * b.z - b.y * a.z, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
 
 bool isAlmostEqual(double a, double b, double tolerance) {
-  if (std::fabs(a) > tolerance) return std::fabs((a - b) / a) < tolerance;
-  return std::fabs(a - b) < tolerance;
+    if (std::fabs(a) > tolerance) return std::fabs((a - b) / a) < tolerance;
+    return std::fabs(a - b) < tolerance;
 }
 
 bool operator==(const Window2& a, const Window2& b) {
-  return a.lo.x == b.lo.x && a.lo.y == b.lo.y && a.hi.x == b.hi.x && a.hi.y == b.hi.y;
+    return a.lo.x == b.lo.x && a.lo.y == b.lo.y && a.hi.x == b.hi.x && a.hi.y == b.hi.y;
 }
 
 int64_t cellIndex(int32_t ni, int32_t nj, int32_t i, int32_t j, int32_t k) {
-  // nj * k + j always fits; the product with ni may not for absurd counts.
-  const int64_t layerRow = int64_t(nj) * k + j;
-  int64_t index = 0;
-  if (__builtin_mul_overflow(layerRow, int64_t(ni), &index) || __builtin_add_overflow(index, int64_t(i), &index))
-    return -1;
-  return index;
+    // nj * k + j always fits; the product with ni may not for absurd counts.
+    const int64_t layerRow = int64_t(nj) * k + j;
+    int64_t index = 0;
+    if (__builtin_mul_overflow(layerRow, int64_t(ni), &index) || __builtin_add_overflow(index, int64_t(i), &index))
+        return -1;
+    return index;
 }
 
 int64_t cellIndex(int32_t ni, int32_t nj, const Index3& cell) { return cellIndex(ni, nj, cell.i, cell.j, cell.k); }
 
 Index3 cellFromIndex(int32_t ni, int32_t nj, int64_t index) {
-  if (ni < 1 || nj < 1 || index < 0) return Index3();
-  const int64_t row = index / ni;
-  const int64_t k = row / nj;
-  if (k > int64_t(UNDEF_INT) - 1) return Index3();
-  return Index3(static_cast<int32_t>(index % ni), static_cast<int32_t>(row % nj), static_cast<int32_t>(k));
+    if (ni < 1 || nj < 1 || index < 0) return Index3();
+    const int64_t row = index / ni;
+    const int64_t k = row / nj;
+    if (k > int64_t(UNDEF_INT) - 1) return Index3();
+    return Index3(static_cast<int32_t>(index % ni), static_cast<int32_t>(row % nj), static_cast<int32_t>(k));
 }
 
 float toFloatOrUndef(double value) { return doubleToFloat(value); }
@@ -179,19 +185,19 @@ void addToStatDesc(StatDesc& desc, int32_t code) { offer(desc, isIntDef(code), c
 void addToStatDesc(StatDesc& desc, int32_t code, double weight) { offer(desc, isIntDef(code), code, true, weight); }
 
 void addToHistogram(HistogramDesc& desc, int32_t series, float value) {
-  if (isDef(value)) addFloating(desc, series, value, 1.0);
+    if (isDef(value)) addFloating(desc, series, value, 1.0);
 }
 
 void addToHistogram(HistogramDesc& desc, int32_t series, float value, double weight) {
-  if (isDef(value)) addFloating(desc, series, value, weight);
+    if (isDef(value)) addFloating(desc, series, value, weight);
 }
 
 void addToHistogram(HistogramDesc& desc, int32_t series, double value) {
-  if (isDef(value)) addFloating(desc, series, value, 1.0);
+    if (isDef(value)) addFloating(desc, series, value, 1.0);
 }
 
 void addToHistogram(HistogramDesc& desc, int32_t series, int32_t code) { addInteger(desc, series, code, 1.0); }
 
 void addToHistogram(HistogramDesc& desc, int32_t series, int32_t code, double weight) {
-  addInteger(desc, series, code, weight);
+    addInteger(desc, series, code, weight);
 }

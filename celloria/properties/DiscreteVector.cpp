@@ -29,21 +29,19 @@ void DiscreteVector::Serialize(CArchive& ar) {
     data->serialize(ar, true);
 }
 
-#define CELLORIA_DISCRETE_VECTOR_IMPL(cls, text, desc)                                          \
-    IMPLEMENT_SERIAL(cls, Storable, 1)                                                          \
-    CELLORIA_IDENTITY_ID(cls, text)                                                             \
-    shared::Ptr<Shared> cls::createShared() { return shared::Ptr<Shared>(create()); }           \
+#define CELLORIA_DISCRETE_VECTOR_IMPL(cls, text, desc)                                                 \
+    IMPLEMENT_SERIAL(cls, Storable, 1)                                                                 \
+    CELLORIA_IDENTITY_ID(cls, text)                                                                    \
+    shared::Ptr<Shared> cls::createShared() { return shared::Ptr<Shared>(create()); }                  \
     shared::Ptr<cls> cls::duplicate(const Shared* object) { return shared::duplicateAs<cls>(object); } \
-    Shared* cls::duplicate() const {                                                            \
-        try {                                                                                   \
-            return new cls(*this);                                                              \
-        } catch (const std::bad_alloc&) {                                                       \
-            return nullptr;                                                                     \
-        } catch (CMemoryException* e) {                                                         \
-            e->Delete();                                                                        \
-            return nullptr;                                                                     \
-        }                                                                                       \
-    }                                                                                           \
+    Shared* cls::duplicate() const {                                                                   \
+        try {                                                                                          \
+            return new cls(*this);                                                                     \
+        } catch (const std::bad_alloc&) { return nullptr; } catch (CMemoryException * e) {             \
+            e->Delete();                                                                               \
+            return nullptr;                                                                            \
+        }                                                                                              \
+    }                                                                                                  \
     CString cls::getResolutionDesc() const { return desc; }
 
 CELLORIA_DISCRETE_VECTOR_IMPL(DiscreteByteVector, "DiscreteByteVector", "8 bits")

@@ -83,44 +83,44 @@ protected:
 };
 
 // One concrete width. The three classes below differ only in T, identity and run-time class.
-#define CELLORIA_DISCRETE_VECTOR_BODY(cls, T)                                                  \
-public:                                                                                        \
+#define CELLORIA_DISCRETE_VECTOR_BODY(cls, T)                                                      \
+public:                                                                                            \
     /* A new empty buffer. (A template only so that it hides, not overrides, the storage's       \
-       virtual create.) */                                                                     \
-    template <class = void>                                                                    \
-    static shared::Ptr<cls> create() {                                                         \
-        return shared::Ptr<cls>(new cls);                                                      \
-    }                                                                                          \
-    static shared::Ptr<Shared> createShared();                                                 \
-    static shared::Ptr<cls> duplicate(const Shared* object);                                   \
-    Shared* duplicate() const override;                                                        \
-                                                                                               \
-    HugeVectorInterface* getData() override { return static_cast<HugeVector<T>*>(this); }      \
-    CString getResolutionDesc() const override;                                                \
-                                                                                               \
-    void getAt(unsigned int index, int& code) const override {                                 \
-        code = toCode<T>(HugeVector<T>::operator[](static_cast<int>(index)));                  \
-    }                                                                                          \
-    bool setAt(unsigned int index, int code) override {                                        \
-        T element;                                                                             \
-        if (!toElement<T>(code, element)) return false;                                        \
-        HugeVector<T>::operator[](static_cast<int>(index)) = element;                          \
-        return true;                                                                           \
-    }                                                                                          \
-    void getAtSaveMemory(unsigned int index, int& code) const override {                       \
-        code = toCode<T>(HugeVector<T>::getAtSaveMemory(static_cast<int>(index)));             \
-    }                                                                                          \
-    bool setAtSaveMemory(unsigned int index, int code) override {                              \
-        T element;                                                                             \
-        if (!toElement<T>(code, element)) return false;                                        \
-        HugeVector<T>::setAtSaveMemory(static_cast<int>(index), element);                      \
-        return true;                                                                           \
-    }                                                                                          \
-    using HugeVector<T>::size;                                                                 \
-                                                                                               \
-protected:                                                                                     \
-    cls() = default;                                                                           \
-    cls(const cls& other) : DiscreteVector(other), HugeVector<T>(other) {}                     \
+       virtual create.) */ \
+    template <class = void>                                                                        \
+    static shared::Ptr<cls> create() {                                                             \
+        return shared::Ptr<cls>(new cls);                                                          \
+    }                                                                                              \
+    static shared::Ptr<Shared> createShared();                                                     \
+    static shared::Ptr<cls> duplicate(const Shared* object);                                       \
+    Shared* duplicate() const override;                                                            \
+                                                                                                   \
+    HugeVectorInterface* getData() override { return static_cast<HugeVector<T>*>(this); }          \
+    CString getResolutionDesc() const override;                                                    \
+                                                                                                   \
+    void getAt(unsigned int index, int& code) const override {                                     \
+        code = toCode<T>(HugeVector<T>::operator[](static_cast<int>(index)));                      \
+    }                                                                                              \
+    bool setAt(unsigned int index, int code) override {                                            \
+        T element;                                                                                 \
+        if (!toElement<T>(code, element)) return false;                                            \
+        HugeVector<T>::operator[](static_cast<int>(index)) = element;                              \
+        return true;                                                                               \
+    }                                                                                              \
+    void getAtSaveMemory(unsigned int index, int& code) const override {                           \
+        code = toCode<T>(HugeVector<T>::getAtSaveMemory(static_cast<int>(index)));                 \
+    }                                                                                              \
+    bool setAtSaveMemory(unsigned int index, int code) override {                                  \
+        T element;                                                                                 \
+        if (!toElement<T>(code, element)) return false;                                            \
+        HugeVector<T>::setAtSaveMemory(static_cast<int>(index), element);                          \
+        return true;                                                                               \
+    }                                                                                              \
+    using HugeVector<T>::size;                                                                     \
+                                                                                                   \
+protected:                                                                                         \
+    cls() = default;                                                                               \
+    cls(const cls& other) : DiscreteVector(other), HugeVector<T>(other) {}                         \
     ~cls() override = default;
 
 class CELLORIA_API DiscreteByteVector : public DiscreteVector, public HugeVector<unsigned char> {

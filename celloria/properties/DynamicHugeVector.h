@@ -29,11 +29,11 @@ template <class T>
 class CELLORIA_API DynamicHugeVector {
 public:
     static constexpr int pageShift = 17;
-    static constexpr int pageSize = 1 << pageShift;   // 131072 elements
+    static constexpr int pageSize = 1 << pageShift;  // 131072 elements
     static constexpr int pageMask = pageSize - 1;
 
     DynamicHugeVector() = default;
-    DynamicHugeVector(const DynamicHugeVector&) = delete;   // copying can fail: use copy()
+    DynamicHugeVector(const DynamicHugeVector&) = delete;  // copying can fail: use copy()
     DynamicHugeVector& operator=(const DynamicHugeVector&) = delete;
     ~DynamicHugeVector() { deletePages(); }
 
@@ -73,9 +73,7 @@ public:
                 }
             }
             while (int(pages_.size()) > pages) pages_.pop_back();
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+        } catch (const std::bad_alloc&) { ok = false; }
         capacity_ = countElements();
         size_ = std::min(size_, capacity_);
         return ok;
@@ -148,7 +146,7 @@ private:
         return int(n);
     }
 
-    std::vector<std::vector<T>> pages_;   // all pages full but the last
+    std::vector<std::vector<T>> pages_;  // all pages full but the last
     int capacity_ = 0;
     int size_ = 0;
 };

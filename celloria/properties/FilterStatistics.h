@@ -23,10 +23,12 @@ bool statDescForFilter(StatDesc& stats, const PropertyFilter& filter, const Grid
     if (stats.isDiscrete()) stats.setDiscrete(false);
     if (!filter.hasSameSize(&grid)) return false;
     if (stats.isWeighted())
-        forEachFilterCell(filter, grid, true,
-                          [&](int n, const Index3& cell) { addToStatDesc(stats, valueAt(n, cell), volumeAt(n, cell)); });
+        forEachFilterCell(filter, grid, true, [&](int n, const Index3& cell) {
+            addToStatDesc(stats, valueAt(n, cell), volumeAt(n, cell));
+        });
     else
-        forEachFilterCell(filter, grid, true, [&](int n, const Index3& cell) { addToStatDesc(stats, valueAt(n, cell)); });
+        forEachFilterCell(filter, grid, true,
+                          [&](int n, const Index3& cell) { addToStatDesc(stats, valueAt(n, cell)); });
     return true;
 }
 
@@ -39,8 +41,9 @@ bool histogramForFilter(HistogramDesc& histogram, const PropertyFilter& filter, 
         return allSecond || (second.isInsideZone(cell) && second.isFilterDef(cell)) ? 0 : 1;
     };
     if (!histogram.isWeighted()) {
-        forEachFilterCell(filter, grid, true,
-                          [&](int n, const Index3& cell) { addToHistogram(histogram, seriesOf(cell), valueAt(n, cell)); });
+        forEachFilterCell(filter, grid, true, [&](int n, const Index3& cell) {
+            addToHistogram(histogram, seriesOf(cell), valueAt(n, cell));
+        });
         return true;
     }
     ms::ProgressScope progress;

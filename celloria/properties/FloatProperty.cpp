@@ -193,13 +193,16 @@ bool transformValues(const PropertyFilter& filter, const Grid3& grid, HugeVector
 
 bool FloatProperty::convertFromLogarithm(const PropertyFilter& filter) {
     if (!filter.hasSameSize(this)) return false;
-    if (transformValues(filter, *this, values_, [](float v) { return std::exp(v); }, *this)) setChanged();
+    if (transformValues(
+            filter, *this, values_, [](float v) { return std::exp(v); }, *this))
+        setChanged();
     return true;
 }
 
 bool FloatProperty::convertToLogarithm(const PropertyFilter& filter) {
     if (!filter.hasSameSize(this)) return false;
-    if (transformValues(filter, *this, values_, [](float v) { return std::log(v <= 0.0f ? 0.0001f : v); }, *this))
+    if (transformValues(
+            filter, *this, values_, [](float v) { return std::log(v <= 0.0f ? 0.0001f : v); }, *this))
         setChanged();
     return true;
 }
@@ -207,7 +210,9 @@ bool FloatProperty::convertToLogarithm(const PropertyFilter& filter) {
 bool FloatProperty::trancateByLimits(const PropertyFilter& filter, float min, float max) {
     if (!filter.hasSameSize(this)) return false;
     const bool changed = transformValues(
-        filter, *this, values_, [&](float v) { return v < min ? min : v > max ? max : v; }, *this);
+        filter, *this, values_, [&](float v) { return v < min   ? min
+                                                      : v > max ? max
+                                                                : v; }, *this);
     if (changed) setChanged();
     return changed;
 }

@@ -41,22 +41,22 @@ struct HugeVectorTraits;
 
 template <>
 struct HugeVectorTraits<unsigned char> {
-    static constexpr int shift = 19;   // 524288 elements
+    static constexpr int shift = 19;  // 524288 elements
     static constexpr unsigned char undef = 0xFF;
     static bool isDef(unsigned char v) { return v != undef; }
 };
 
 template <>
 struct HugeVectorTraits<unsigned short> {
-    static constexpr int shift = 18;   // 262144 elements
+    static constexpr int shift = 18;  // 262144 elements
     static constexpr unsigned short undef = 0xFFFF;
     static bool isDef(unsigned short v) { return v != undef; }
 };
 
 template <>
 struct HugeVectorTraits<unsigned int> {
-    static constexpr int shift = 17;   // 131072 elements
-    static constexpr unsigned int undef = 0x7FFFFFFF;   // INT_MAX, not all bits set
+    static constexpr int shift = 17;                   // 131072 elements
+    static constexpr unsigned int undef = 0x7FFFFFFF;  // INT_MAX, not all bits set
     static bool isDef(unsigned int v) { return v != undef; }
 };
 
@@ -76,7 +76,7 @@ struct HugeVectorTraits<float> {
 
 template <>
 struct HugeVectorTraits<double> {
-    static constexpr int shift = 16;   // 65536 elements
+    static constexpr int shift = 16;  // 65536 elements
     static constexpr double undef = UNDEF_DOUBLE;
     static bool isDef(double v) { return ::isDef(v); }
 };
@@ -118,7 +118,7 @@ class CELLORIA_API HugeVector : public HugeVectorInterface {
 public:
     using Traits = HugeVectorTraits<T>;
     static constexpr int pageShift = Traits::shift;
-    static constexpr int pageSize = 1 << pageShift;   // elements per page
+    static constexpr int pageSize = 1 << pageShift;  // elements per page
     static constexpr int pageMask = pageSize - 1;
 
     HugeVector() : HugeVectorInterface(typeid(T)) {}
@@ -153,9 +153,7 @@ public:
         try {
             sys::allocationGuard();
             pages_ = new T*[pages]();
-        } catch (const std::bad_alloc&) {
-            AfxThrowMemoryException();
-        }
+        } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
         numPages_ = pages;
         size_ = count;
         if (!lazy) ensureBuffers(false);
@@ -266,12 +264,11 @@ public:
     // The vector as HugeVector<T> when it holds T, else null.
     static HugeVector* narrow(HugeVectorInterface* vector) {
         return vector && vector->getElementType() == std::type_index(typeid(T)) ? static_cast<HugeVector*>(vector)
-                                                                                 : nullptr;
+                                                                                : nullptr;
     }
     static const HugeVector* narrow(const HugeVectorInterface* vector) {
-        return vector && vector->getElementType() == std::type_index(typeid(T))
-                   ? static_cast<const HugeVector*>(vector)
-                   : nullptr;
+        return vector && vector->getElementType() == std::type_index(typeid(T)) ? static_cast<const HugeVector*>(vector)
+                                                                                : nullptr;
     }
 
     // Archive form: with `withSize` an int32 count, then every element in index order as raw little-endian
@@ -320,7 +317,7 @@ private:
         pages_[p] = page;
     }
 
-    T** pages_ = nullptr;   // numPages_ entries, null for a page that does not exist
+    T** pages_ = nullptr;  // numPages_ entries, null for a page that does not exist
 };
 
 extern template class HugeVector<unsigned char>;

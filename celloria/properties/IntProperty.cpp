@@ -46,7 +46,7 @@ IntProperty::IntProperty() : buffer_(DiscreteByteVector::create()) {}
 
 IntProperty::IntProperty(const IntProperty& other) : CellBasedProperty(other) {
     buffer_ = DiscreteVector::duplicate(other.buffer_.get());
-    if (!buffer_) buffer_ = DiscreteByteVector::create();   // duplicate() sees the short copy and gives null
+    if (!buffer_) buffer_ = DiscreteByteVector::create();  // duplicate() sees the short copy and gives null
 }
 
 shared::Ptr<IntProperty> IntProperty::create() {
@@ -75,7 +75,9 @@ shared::Ptr<IntProperty> IntProperty::createByVirtual(const VirtualProperty* sou
     return property;
 }
 
-shared::Ptr<IntProperty> IntProperty::duplicate(const Shared* object) { return shared::duplicateAs<IntProperty>(object); }
+shared::Ptr<IntProperty> IntProperty::duplicate(const Shared* object) {
+    return shared::duplicateAs<IntProperty>(object);
+}
 
 Shared* IntProperty::duplicate() const {
     IntProperty* copy = nullptr;
@@ -111,7 +113,7 @@ void IntProperty::setIntAt(int n, int code) {
 }
 
 void IntProperty::setFloatAt(int n, float value) {
-    const int mapped = getBufferIndex(n);   // the index map is immutable: no lock needed
+    const int mapped = getBufferIndex(n);  // the index map is immutable: no lock needed
     if (mapped < 0) return;
     {
         const std::lock_guard<std::mutex> guard(floatStoreLock());
@@ -178,9 +180,7 @@ void IntProperty::replaceBuffer(DiscreteVector* newBuffer) {
         // buffer is empty and every cell reads undefined.
         try {
             from.getData()->ensureBuffers(true);
-        } catch (CMemoryException* again) {
-            again->Delete();
-        }
+        } catch (CMemoryException* again) { again->Delete(); }
         throw;
     }
     buffer_ = next;

@@ -77,7 +77,7 @@ private:
     }
 
     void buildUpscaledMask(const Index3Vector* upscaledCells) {
-        if (!upscaledCells || upscaledCells->empty()) return;   // every cell is free
+        if (!upscaledCells || upscaledCells->empty()) return;  // every cell is free
         free_ = DefGrid3::create(property_.getCell3Size());
         if (!free_) return;
         for (const Index3& cell : *upscaledCells) free_->setCellDefAt(cell, false);
@@ -188,9 +188,7 @@ bool IntProperty::smooth(const PropertyFilter& filter, int ijDistance, int kDist
     try {
         FaciesSmoother smoother(*this, filter, ijDistance, kDistance, upscaledImportance);
         return smoother.run(upscaledCells);
-    } catch (const std::bad_alloc&) {
-        return ms::outOfMemory();
-    } catch (CMemoryException* e) {
+    } catch (const std::bad_alloc&) { return ms::outOfMemory(); } catch (CMemoryException* e) {
         e->Delete();
         return ms::outOfMemory();
     }

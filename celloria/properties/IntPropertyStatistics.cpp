@@ -57,21 +57,21 @@ bool IntProperty::findStatDescForFilter(StatDesc& stats, const PropertyFilter& f
 
 bool IntProperty::findStatDescForFilter(StatDesc& stats, const PropertyFilter& filter, const PillarGrid2* grid,
                                         double volumeArgument) const {
-    return statDesc(*this, stats, filter, [&](int, const Index3& cell) {
-        return grid ? grid->getCellVolume(cell, volumeArgument) : 1.0;
-    });
+    return statDesc(*this, stats, filter,
+                    [&](int, const Index3& cell) { return grid ? grid->getCellVolume(cell, volumeArgument) : 1.0; });
 }
 
-bool IntProperty::findHistogramForFilter(HistogramDesc& desc, const PropertyFilter& filter, const PropertyFilter& second,
+bool IntProperty::findHistogramForFilter(HistogramDesc& desc, const PropertyFilter& filter,
+                                         const PropertyFilter& second,
                                          const Qmk::Trov::SimGrid::ISimCellGeomQuery& geometry) const {
     return histogram(*this, desc, filter, second, [&](int n, const Index3&) { return geometry.getCellVolume(n); });
 }
 
-bool IntProperty::findHistogramForFilter(HistogramDesc& desc, const PropertyFilter& filter, const PropertyFilter& second,
-                                         const PillarGrid2* grid, double volumeArgument) const {
-    return histogram(*this, desc, filter, second, [&](int, const Index3& cell) {
-        return grid ? grid->getCellVolume(cell, volumeArgument) : 1.0;
-    });
+bool IntProperty::findHistogramForFilter(HistogramDesc& desc, const PropertyFilter& filter,
+                                         const PropertyFilter& second, const PillarGrid2* grid,
+                                         double volumeArgument) const {
+    return histogram(*this, desc, filter, second,
+                     [&](int, const Index3& cell) { return grid ? grid->getCellVolume(cell, volumeArgument) : 1.0; });
 }
 
 bool IntProperty::findFastHistogram(IntVector& counts, const PropertyFilter& filter) const {
@@ -100,7 +100,7 @@ bool IntProperty::findUseCodes(BoolVector& used, const PropertyFilter& filter) c
     int largest = -1;
     forEachFilterCell(filter, *this, true, [&](int n) {
         const int code = getIntAt(n);
-        if (code < 0 || code > 254) return;   // undefined and wide codes have no entry
+        if (code < 0 || code > 254) return;  // undefined and wide codes have no entry
         used[static_cast<size_t>(code)] = true;
         if (code > largest) largest = code;
     });
@@ -134,7 +134,7 @@ bool IntProperty::addToCodeStatForFilter(CodeStatisticsMap& map, int& cellCount,
     };
 
     int count = 0;
-    int previous = UNDEF_INT;   // code of the open interval; UNDEF_INT: none
+    int previous = UNDEF_INT;  // code of the open interval; UNDEF_INT: none
     // One cell of the walk: counted or not, then its code.
     const auto visit = [&](const Index3& cell, bool counted) {
         if (!counted) {
@@ -161,7 +161,8 @@ bool IntProperty::addToCodeStatForFilter(CodeStatisticsMap& map, int& cellCount,
         const size_t entries = cells ? cells->size() : 0;
         for (size_t e = 0; e < entries; ++e) {
             const Index3& cell = (*cells)[e];
-            const bool counted = isCellInside(cell) && filter.isInsideZone(cell) && filter.isFilterDef(getCellIndex(cell));
+            const bool counted =
+                isCellInside(cell) && filter.isInsideZone(cell) && filter.isFilterDef(getCellIndex(cell));
             if (counted && previous != UNDEF_INT && e > 0) {
                 // A gap to the previous listed cell breaks the interval.
                 const Index3& last = (*cells)[e - 1];

@@ -79,11 +79,11 @@ bool Property::findHistogram(HistogramDesc& histogram) const {
 
 CString Property::getResolutionText() const {
     switch (getResolution()) {
-        case PER_CELL: return "Per cell";
-        case PER_SEGMENT_AND_ZONE: return "Per segment and zone";
-        case PER_SEGMENT: return "Per segment";
-        case PER_ZONE: return "Per zone";
-        case ONE_SINGLE_VALUE: return "One single value";
+    case PER_CELL: return "Per cell";
+    case PER_SEGMENT_AND_ZONE: return "Per segment and zone";
+    case PER_SEGMENT: return "Per segment";
+    case PER_ZONE: return "Per zone";
+    case ONE_SINGLE_VALUE: return "One single value";
     }
     return "Undefined resolution";
 }
@@ -219,8 +219,7 @@ shared::Ptr<Property> Property::createByCellSize(const Index3& cellCounts, bool 
 }
 
 shared::Ptr<Property> Property::createBySameSize(const Property* other, bool discrete) {
-    if (discrete)
-        return discreteKind.createBySameSize ? discreteKind.createBySameSize(other) : shared::Ptr<Property>();
+    if (discrete) return discreteKind.createBySameSize ? discreteKind.createBySameSize(other) : shared::Ptr<Property>();
     return FloatProperty::createBySameSize(other);
 }
 

@@ -13,9 +13,7 @@ namespace {
 
 constexpr int NOT_SET = INT_MAX;
 
-int saturate(int64_t value) {
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
+int saturate(int64_t value) { return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX)); }
 
 }  // namespace
 

@@ -236,9 +236,7 @@ template <class Fn>
 bool reportingOutOfMemory(Fn&& fill) {
     try {
         return fill();
-    } catch (CMemoryException* e) {
-        e->Delete();
-    } catch (const std::bad_alloc&) {
+    } catch (CMemoryException* e) { e->Delete(); } catch (const std::bad_alloc&) {
     }
     return ms::outOfMemory();
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kSameInterval = 1e-05;   // z pairs closer than this at a node are one cell interval
+constexpr double kSameInterval = 1e-05;  // z pairs closer than this at a node are one cell interval
 constexpr int kProgressStep = 100;
 
 // The elevation of the triangle's plane at (x, y) when the point lies on the triangle seen from above
@@ -27,8 +27,8 @@ double zAt(const Triangle3& triangle, double x, double y) {
     if (!triangle.isDef()) return UNDEF_DOUBLE;
     const Vertex3 a = triangle.getVertex(0), b = triangle.getVertex(1), c = triangle.getVertex(2);
     const double det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-    const double scale = std::max({std::fabs(b.x - a.x), std::fabs(c.x - a.x), std::fabs(b.y - a.y),
-                                   std::fabs(c.y - a.y)});
+    const double scale =
+        std::max({std::fabs(b.x - a.x), std::fabs(c.x - a.x), std::fabs(b.y - a.y), std::fabs(c.y - a.y)});
     if (scale == 0.0 || std::fabs(det) <= 1e-12 * scale * scale) return UNDEF_DOUBLE;
     // Barycentric coordinates relative to a, computed from local offsets so that map coordinates far from
     // the origin keep their precision.
@@ -102,9 +102,7 @@ bool Property::findMap(PosGrid2* map, const PillarGrid2* grid, const PropertyFil
     if (type == propEnums::MAP_AVERAGE) {
         try {
             weights = PosGrid2::duplicate(map);
-        } catch (CMemoryException* e) {
-            e->Delete();
-        }
+        } catch (CMemoryException* e) { e->Delete(); }
         if (!weights) return ms::outOfMemory();
         weights->setAllNodeDefs(true);
         weights->calculateByConstant(oper::SET, 0.0);
@@ -175,7 +173,7 @@ bool Property::findMap(PosGrid2* map, const PillarGrid2* grid, const PropertyFil
                         if (!isDef(z)) continue;
                         if (!isDef(z1)) {
                             z1 = z;
-                            if (t % 2 == 0) ++t;   // the other half of the same face
+                            if (t % 2 == 0) ++t;  // the other half of the same face
                         } else if (z != z1) {
                             z2 = z;
                             break;

@@ -3,9 +3,7 @@
 IMPLEMENT_SERIAL(SimFloatProperty, Storable, 1)
 CELLORIA_IDENTITY_ID(SimFloatProperty, "SimFloatProperty")
 
-shared::Ptr<SimFloatProperty> SimFloatProperty::create() {
-    return shared::Ptr<SimFloatProperty>(new SimFloatProperty);
-}
+shared::Ptr<SimFloatProperty> SimFloatProperty::create() { return shared::Ptr<SimFloatProperty>(new SimFloatProperty); }
 
 shared::Ptr<SimFloatProperty> SimFloatProperty::create(int n) {
     shared::Ptr<SimFloatProperty> array = create();

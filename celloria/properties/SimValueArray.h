@@ -41,9 +41,7 @@ protected:
         SimValueArray* copy = nullptr;
         try {
             copy = make();
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
+        } catch (const std::bad_alloc&) { return nullptr; }
         if (copy->values_.size() < values_.size()) {
             delete copy;
             return nullptr;

@@ -50,9 +50,7 @@ int uniformInt(std::mt19937& generator, int lo, int hi) {
     const uint32_t span = static_cast<uint32_t>(hi - lo) + 1u;
     const uint32_t limit = (0xFFFFFFFFu / span) * span;
     uint32_t draw = 0;
-    do {
-        draw = static_cast<uint32_t>(generator());
-    } while (draw >= limit);
+    do { draw = static_cast<uint32_t>(generator()); } while (draw >= limit);
     return lo + static_cast<int>(draw % span);
 }
 
@@ -83,9 +81,7 @@ bool VirtualProperty::normalScore(const DynamicHugeVector<float>& values, Dynami
     std::vector<uint64_t> keys;
     try {
         keys.reserve(static_cast<size_t>(defined));
-    } catch (const std::bad_alloc&) {
-        return ms::outOfMemory();
-    }
+    } catch (const std::bad_alloc&) { return ms::outOfMemory(); }
     for (int i = 0; i < total; ++i) {
         const float v = values[i];
         if (::isDef(v)) keys.push_back((uint64_t(orderedBits(v)) << 32) | uint32_t(i));
@@ -141,9 +137,7 @@ bool VirtualProperty::findCorrCoeff(double* coefficient, const VirtualProperty& 
     } catch (CMemoryException* e) {
         e->Delete();
         return ms::outOfMemory();
-    } catch (const std::bad_alloc&) {
-        return ms::outOfMemory();
-    }
+    } catch (const std::bad_alloc&) { return ms::outOfMemory(); }
 }
 
 bool VirtualProperty::filterCellsFloat(DefGrid3* mask, const NumberFilterStyle* settings) const {

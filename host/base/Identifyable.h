@@ -28,28 +28,28 @@ public:
 // Identity members of a class `cls` whose base in the identity chain is `base`. Put it in the class body
 // and CELLORIA_IDENTITY_ID(cls) in one source file. `narrow` takes any identifiable object and gives it as
 // `cls` when it is one (by identifier pointer), else null.
-#define CELLORIA_IDENTITY(cls, base)                                                                     \
-public:                                                                                                  \
-    static const char* const ID;                                                                         \
-    const char* getClassId() const override { return ID; }                                               \
-    const char* getBaseClassId(unsigned level) const override {                                          \
-        return level == 0 ? ID : base::getBaseClassId(level - 1);                                        \
-    }                                                                                                    \
-    bool isA(const char* id) const override { return id == ID || base::isA(id); }                         \
-    bool isA(const Identifyable::ClassName& name) const override {                                       \
-        return std::strcmp(name.name, ID) == 0 || base::isA(name);                                       \
-    }                                                                                                    \
-    static bool isBaseClass(const char* id) { return id == ID || base::isBaseClass(id); }                \
-    static bool isBaseClass(const Identifyable::ClassName& name) {                                       \
-        return std::strcmp(name.name, ID) == 0 || base::isBaseClass(name);                               \
-    }                                                                                                    \
-    static cls* narrow(Identifyable* object) {                                                           \
-        return object && object->isA(ID) ? dynamic_cast<cls*>(object) : nullptr;                          \
-    }                                                                                                    \
-    static const cls* narrow(const Identifyable* object) {                                               \
-        return object && object->isA(ID) ? dynamic_cast<const cls*>(object) : nullptr;                    \
-    }                                                                                                    \
-                                                                                                         \
+#define CELLORIA_IDENTITY(cls, base)                                                      \
+public:                                                                                   \
+    static const char* const ID;                                                          \
+    const char* getClassId() const override { return ID; }                                \
+    const char* getBaseClassId(unsigned level) const override {                           \
+        return level == 0 ? ID : base::getBaseClassId(level - 1);                         \
+    }                                                                                     \
+    bool isA(const char* id) const override { return id == ID || base::isA(id); }         \
+    bool isA(const Identifyable::ClassName& name) const override {                        \
+        return std::strcmp(name.name, ID) == 0 || base::isA(name);                        \
+    }                                                                                     \
+    static bool isBaseClass(const char* id) { return id == ID || base::isBaseClass(id); } \
+    static bool isBaseClass(const Identifyable::ClassName& name) {                        \
+        return std::strcmp(name.name, ID) == 0 || base::isBaseClass(name);                \
+    }                                                                                     \
+    static cls* narrow(Identifyable* object) {                                            \
+        return object && object->isA(ID) ? dynamic_cast<cls*>(object) : nullptr;          \
+    }                                                                                     \
+    static const cls* narrow(const Identifyable* object) {                                \
+        return object && object->isA(ID) ? dynamic_cast<const cls*>(object) : nullptr;    \
+    }                                                                                     \
+                                                                                          \
 private:
 
 #define CELLORIA_IDENTITY_ID(cls, text) const char* const cls::ID = text;

@@ -11,8 +11,8 @@ public:
     static const char* const ID;
 
     Shared() = default;
-    Shared(const Shared&) : Identifyable() {}              // a copy starts with no references
-    Shared& operator=(const Shared&) { return *this; }     // the count belongs to the object, not its value
+    Shared(const Shared&) : Identifyable() {}           // a copy starts with no references
+    Shared& operator=(const Shared&) { return *this; }  // the count belongs to the object, not its value
 
     static void ref(const Shared* object);
     static void unref(const Shared* object);

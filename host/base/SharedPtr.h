@@ -17,7 +17,9 @@ public:
     Ptr(const Ptr& other) : object_(other.object_) { Shared::ref(asShared(object_)); }
     Ptr(Ptr&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     template <class U>
-    Ptr(const Ptr<U>& other) : object_(other.get()) { Shared::ref(asShared(object_)); }
+    Ptr(const Ptr<U>& other) : object_(other.get()) {
+        Shared::ref(asShared(object_));
+    }
     ~Ptr() { Shared::unref(asShared(object_)); }
 
     Ptr& operator=(T* object) {

@@ -12,7 +12,8 @@ int Storable::serializeVersion(CArchive& ar, int current) {
     }
     int32_t stored = 0;
     ar >> stored;
-    if (stored > current) throw new sys::NewerVersionException(ar.GetFile() ? ar.GetFile()->GetFileName() : ar.fileName());
+    if (stored > current)
+        throw new sys::NewerVersionException(ar.GetFile() ? ar.GetFile()->GetFileName() : ar.fileName());
     return stored;
 }
 

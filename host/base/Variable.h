@@ -69,8 +69,7 @@ public:
         if (active && active->calculate(expression_, probe, false)) {
             try {
                 get();
-            } catch (const Variables::EvaluationError&) {
-            }
+            } catch (const Variables::EvaluationError&) {}
         }
         expression_ = CString();
     }
@@ -79,10 +78,13 @@ public:
     // only; the expression is neither written nor read.
     void serialize(CArchive& ar, bool withRecord) {
         if (withRecord) Storable::serializeVersion(ar, 0);
-        if (ar.IsStoring()) ar << value_;
-        else ar >> value_;
+        if (ar.IsStoring())
+            ar << value_;
+        else
+            ar >> value_;
         if (!withRecord) return;
-        if (ar.IsStoring()) ar << expression_;
+        if (ar.IsStoring())
+            ar << expression_;
         else {
             ar >> expression_;
             stamp_ = 0;
@@ -91,9 +93,12 @@ public:
 
 private:
     static constexpr T undefinedValue() {
-        if constexpr (std::is_same_v<T, float>) return UNDEF_FLOAT;
-        else if constexpr (std::is_same_v<T, double>) return UNDEF_DOUBLE;
-        else return static_cast<T>(UNDEF_INT);
+        if constexpr (std::is_same_v<T, float>)
+            return UNDEF_FLOAT;
+        else if constexpr (std::is_same_v<T, double>)
+            return UNDEF_DOUBLE;
+        else
+            return static_cast<T>(UNDEF_INT);
     }
 
     CString expression_;

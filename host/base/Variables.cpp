@@ -30,25 +30,38 @@ private:
     }
     bool accept(char c) {
         skipSpace();
-        if (pos_ < s_.size() && s_[pos_] == c) { ++pos_; return true; }
+        if (pos_ < s_.size() && s_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
         return false;
     }
     bool expression(double& v) {
         if (!term(v)) return false;
         for (;;) {
             double rhs = 0;
-            if (accept('+')) { if (!term(rhs)) return false; v += rhs; }
-            else if (accept('-')) { if (!term(rhs)) return false; v -= rhs; }
-            else return true;
+            if (accept('+')) {
+                if (!term(rhs)) return false;
+                v += rhs;
+            } else if (accept('-')) {
+                if (!term(rhs)) return false;
+                v -= rhs;
+            } else
+                return true;
         }
     }
     bool term(double& v) {
         if (!power(v)) return false;
         for (;;) {
             double rhs = 0;
-            if (accept('*')) { if (!power(rhs)) return false; v *= rhs; }
-            else if (accept('/')) { if (!power(rhs) || rhs == 0) return false; v /= rhs; }
-            else return true;
+            if (accept('*')) {
+                if (!power(rhs)) return false;
+                v *= rhs;
+            } else if (accept('/')) {
+                if (!power(rhs) || rhs == 0) return false;
+                v /= rhs;
+            } else
+                return true;
         }
     }
     // Both recursions (a chain of powers; signs and parentheses) count towards one nesting limit, which
@@ -67,9 +80,13 @@ private:
     bool unary(double& v) {
         bool ok = false;
         if (enter()) {
-            if (accept('-')) { ok = unary(v); v = -v; }
-            else if (accept('+')) ok = unary(v);
-            else ok = primary(v);
+            if (accept('-')) {
+                ok = unary(v);
+                v = -v;
+            } else if (accept('+'))
+                ok = unary(v);
+            else
+                ok = primary(v);
         }
         --depth_;
         return ok;
@@ -89,8 +106,8 @@ private:
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
             size_t start = pos_;
-            while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' ||
-                                        s_[pos_] == '$'))
+            while (pos_ < s_.size() &&
+                   (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_' || s_[pos_] == '$'))
                 ++pos_;
             auto it = values_.find(s_.substr(start, pos_ - start));
             if (it == values_.end()) return false;
@@ -137,7 +154,8 @@ bool Variables::calculate(const CString& expression, double& result, bool) const
 
 double Variables::evaluateOrThrow(const CString& expression) const {
     double value = 0;
-    if (!calculate(expression, value)) throw EvaluationError(std::string("Cannot evaluate \"") + expression.str() + "\"");
+    if (!calculate(expression, value))
+        throw EvaluationError(std::string("Cannot evaluate \"") + expression.str() + "\"");
     return value;
 }
 
@@ -153,7 +171,8 @@ unsigned Variables::getValueOrThrow(unsigned, const CString& expression) const {
 }
 float Variables::getValueOrThrow(float, const CString& expression) const {
     double v = evaluateOrThrow(expression);
-    if (std::fabs(v) > std::numeric_limits<float>::max()) throw EvaluationError(std::string("Out of range: ") + expression.str());
+    if (std::fabs(v) > std::numeric_limits<float>::max())
+        throw EvaluationError(std::string("Out of range: ") + expression.str());
     return static_cast<float>(v);
 }
 double Variables::getValueOrThrow(double, const CString& expression) const { return evaluateOrThrow(expression); }

@@ -15,9 +15,7 @@ void Cell3::setCorner(int c, const Vertex3& point) {
     if (c >= 0 && c < NO_CORNERS) corners_[c] = point;
 }
 
-bool Cell3::isDef() const {
-    return std::all_of(std::begin(corners_), std::end(corners_), allDef);
-}
+bool Cell3::isDef() const { return std::all_of(std::begin(corners_), std::end(corners_), allDef); }
 
 double Cell3::getTetraVolume(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3) {
     const Vertex3 a = t3 - t2, b = t3 - t1, c = t3 - t0;

@@ -56,15 +56,17 @@ constexpr bool stepFits(int32_t value, int step) {
 constexpr Index3 getNextTo(const Index3& cell, compass::CellSide side) {
     int di = 0, dj = 0, dk = 0;
     switch (side) {
-        case compass::SIDE_J_MINUS: dj = -1; break;
-        case compass::SIDE_J_PLUS: dj = 1; break;
-        case compass::SIDE_I_PLUS: di = 1; break;
-        case compass::SIDE_I_MINUS: di = -1; break;
-        case compass::SIDE_ABOVE: dk = -1; break;
-        case compass::SIDE_BELOW: dk = 1; break;
-        default: return Index3();
+    case compass::SIDE_J_MINUS: dj = -1; break;
+    case compass::SIDE_J_PLUS: dj = 1; break;
+    case compass::SIDE_I_PLUS: di = 1; break;
+    case compass::SIDE_I_MINUS: di = -1; break;
+    case compass::SIDE_ABOVE: dk = -1; break;
+    case compass::SIDE_BELOW: dk = 1; break;
+    default: return Index3();
     }
-    if (!compass::detail::stepFits(cell.i, di) || !compass::detail::stepFits(cell.j, dj) || !compass::detail::stepFits(cell.k, dk)) return Index3();
+    if (!compass::detail::stepFits(cell.i, di) || !compass::detail::stepFits(cell.j, dj) ||
+        !compass::detail::stepFits(cell.k, dk))
+        return Index3();
     return Index3(cell.i + di, cell.j + dj, cell.k + dk);
 }
 

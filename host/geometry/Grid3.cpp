@@ -5,7 +5,7 @@
 bool Grid3::setCellSize(const Index3& cellCounts) {
     const bool valid = cellCounts.i >= 0 && cellCounts.j >= 0 && cellCounts.k >= 0 && isIntDef(cellCounts.i) &&
                        isIntDef(cellCounts.j) && isIntDef(cellCounts.k) &&
-                       int64_t(cellCounts.i) * cellCounts.j <= INT_MAX &&   // keeps the next product in range
+                       int64_t(cellCounts.i) * cellCounts.j <= INT_MAX &&  // keeps the next product in range
                        int64_t(cellCounts.i) * cellCounts.j * cellCounts.k <= INT_MAX;
     if (!valid) {
         cells_ = Index3(0, 0, 0);

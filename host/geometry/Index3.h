@@ -6,16 +6,16 @@
 #include "host/math/Undef.h"
 
 struct Index3 {
-  int32_t i = UNDEF_INT;
-  int32_t j = UNDEF_INT;
-  int32_t k = UNDEF_INT;
+    int32_t i = UNDEF_INT;
+    int32_t j = UNDEF_INT;
+    int32_t k = UNDEF_INT;
 
-  constexpr Index3() = default;
-  constexpr Index3(int32_t ci, int32_t cj, int32_t ck) : i(ci), j(cj), k(ck) {}
+    constexpr Index3() = default;
+    constexpr Index3(int32_t ci, int32_t cj, int32_t ck) : i(ci), j(cj), k(ck) {}
 
-  // Component by axis: 0 = i, 1 = j, any other axis = k.
-  constexpr int32_t& operator[](int axis) { return axis == 0 ? i : axis == 1 ? j : k; }
-  constexpr int32_t operator[](int axis) const { return axis == 0 ? i : axis == 1 ? j : k; }
+    // Component by axis: 0 = i, 1 = j, any other axis = k.
+    constexpr int32_t& operator[](int axis) { return axis == 0 ? i : axis == 1 ? j : k; }
+    constexpr int32_t operator[](int axis) const { return axis == 0 ? i : axis == 1 ? j : k; }
 
-  friend constexpr bool operator==(const Index3&, const Index3&) = default;
+    friend constexpr bool operator==(const Index3&, const Index3&) = default;
 };

@@ -4,11 +4,11 @@
 #include "host/math/Undef.h"
 
 struct Vertex2 {
-  double x = UNDEF_DOUBLE;
-  double y = UNDEF_DOUBLE;
+    double x = UNDEF_DOUBLE;
+    double y = UNDEF_DOUBLE;
 
-  constexpr Vertex2() = default;
-  constexpr Vertex2(double px, double py) : x(px), y(py) {}
+    constexpr Vertex2() = default;
+    constexpr Vertex2(double px, double py) : x(px), y(py) {}
 
-  friend constexpr bool operator==(const Vertex2&, const Vertex2&) = default;
+    friend constexpr bool operator==(const Vertex2&, const Vertex2&) = default;
 };

@@ -8,42 +8,46 @@
 #include "host/math/Undef.h"
 
 struct Vertex3 {
-  double x = UNDEF_DOUBLE;
-  double y = UNDEF_DOUBLE;
-  double z = UNDEF_DOUBLE;
+    double x = UNDEF_DOUBLE;
+    double y = UNDEF_DOUBLE;
+    double z = UNDEF_DOUBLE;
 
-  constexpr Vertex3() = default;
-  constexpr Vertex3(double px, double py, double pz) : x(px), y(py), z(pz) {}
+    constexpr Vertex3() = default;
+    constexpr Vertex3(double px, double py, double pz) : x(px), y(py), z(pz) {}
 
-  static constexpr Vertex3 undef() { return Vertex3(); }
-  static constexpr Vertex3 null() { return Vertex3(0.0, 0.0, 0.0); }
-  static constexpr Vertex3 unitX() { return Vertex3(1.0, 0.0, 0.0); }
-  static constexpr Vertex3 unitY() { return Vertex3(0.0, 1.0, 0.0); }
-  static constexpr Vertex3 unitZ() { return Vertex3(0.0, 0.0, 1.0); }
+    static constexpr Vertex3 undef() { return Vertex3(); }
+    static constexpr Vertex3 null() { return Vertex3(0.0, 0.0, 0.0); }
+    static constexpr Vertex3 unitX() { return Vertex3(1.0, 0.0, 0.0); }
+    static constexpr Vertex3 unitY() { return Vertex3(0.0, 1.0, 0.0); }
+    static constexpr Vertex3 unitZ() { return Vertex3(0.0, 0.0, 1.0); }
 
-  // Every coordinate within `tolerance` of the other's (absolute difference); false for a NaN.
-  constexpr bool isAlmostEqual(const Vertex3& other, double tolerance = 1e-6) const {
-    const auto near = [tolerance](double a, double b) { return (a > b ? a - b : b - a) <= tolerance; };
-    return near(x, other.x) && near(y, other.y) && near(z, other.z);
-  }
+    // Every coordinate within `tolerance` of the other's (absolute difference); false for a NaN.
+    constexpr bool isAlmostEqual(const Vertex3& other, double tolerance = 1e-6) const {
+        const auto near = [tolerance](double a, double b) { return (a > b ? a - b : b - a) <= tolerance; };
+        return near(x, other.x) && near(y, other.y) && near(z, other.z);
+    }
 
-  constexpr Vertex3& operator+=(const Vertex3& other) {
-    x += other.x;
-    y += other.y;
-    z += other.z;
-    return *this;
-  }
-  constexpr Vertex3& operator-=(const Vertex3& other) {
-    x -= other.x;
-    y -= other.y;
-    z -= other.z;
-    return *this;
-  }
+    constexpr Vertex3& operator+=(const Vertex3& other) {
+        x += other.x;
+        y += other.y;
+        z += other.z;
+        return *this;
+    }
+    constexpr Vertex3& operator-=(const Vertex3& other) {
+        x -= other.x;
+        y -= other.y;
+        z -= other.z;
+        return *this;
+    }
 
-  friend constexpr bool operator==(const Vertex3&, const Vertex3&) = default;
+    friend constexpr bool operator==(const Vertex3&, const Vertex3&) = default;
 };
 
 constexpr Vertex3 operator+(const Vertex3& a, const Vertex3& b) { return Vertex3(a.x + b.x, a.y + b.y, a.z + b.z); }
 constexpr Vertex3 operator-(const Vertex3& a, const Vertex3& b) { return Vertex3(a.x - b.x, a.y - b.y, a.z - b.z); }
-constexpr Vertex3 operator*(const Vertex3& a, double factor) { return Vertex3(a.x * factor, a.y * factor, a.z * factor); }
-constexpr Vertex3 operator/(const Vertex3& a, double divisor) { return Vertex3(a.x / divisor, a.y / divisor, a.z / divisor); }
+constexpr Vertex3 operator*(const Vertex3& a, double factor) {
+    return Vertex3(a.x * factor, a.y * factor, a.z * factor);
+}
+constexpr Vertex3 operator/(const Vertex3& a, double divisor) {
+    return Vertex3(a.x / divisor, a.y / divisor, a.z / divisor);
+}

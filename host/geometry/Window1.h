@@ -4,11 +4,11 @@
 #include "host/math/Undef.h"
 
 struct Window1 {
-  double lo = UNDEF_DOUBLE;
-  double hi = UNDEF_DOUBLE;
+    double lo = UNDEF_DOUBLE;
+    double hi = UNDEF_DOUBLE;
 
-  constexpr Window1() = default;
-  constexpr Window1(double low, double high) : lo(low), hi(high) {}
+    constexpr Window1() = default;
+    constexpr Window1(double low, double high) : lo(low), hi(high) {}
 
-  static constexpr Window1 undef() { return Window1(); }
+    static constexpr Window1 undef() { return Window1(); }
 };

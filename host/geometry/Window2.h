@@ -4,11 +4,11 @@
 #include "host/geometry/Vertex2.h"
 
 struct Window2 {
-  Vertex2 lo;
-  Vertex2 hi;
+    Vertex2 lo;
+    Vertex2 hi;
 
-  constexpr Window2() = default;
-  constexpr Window2(const Vertex2& low, const Vertex2& high) : lo(low), hi(high) {}
+    constexpr Window2() = default;
+    constexpr Window2(const Vertex2& low, const Vertex2& high) : lo(low), hi(high) {}
 
-  static constexpr Window2 undef() { return Window2(); }
+    static constexpr Window2 undef() { return Window2(); }
 };

@@ -4,11 +4,11 @@
 #include "host/geometry/Vertex3.h"
 
 struct Window3 {
-  Vertex3 lo;
-  Vertex3 hi;
+    Vertex3 lo;
+    Vertex3 hi;
 
-  constexpr Window3() = default;
-  constexpr Window3(const Vertex3& low, const Vertex3& high) : lo(low), hi(high) {}
+    constexpr Window3() = default;
+    constexpr Window3(const Vertex3& low, const Vertex3& high) : lo(low), hi(high) {}
 
-  static constexpr Window3 undef() { return Window3(); }
+    static constexpr Window3 undef() { return Window3(); }
 };

@@ -35,14 +35,12 @@ Index2 Grid2::getCellFromCellIndex(int index) const {
 Index2 Grid2::getNode(const Index2& column, int corner) {
     if (!isIntDef(column.i) || !isIntDef(column.j)) return Index2();
     switch (corner) {
-        case 0: return Index2(column.i, column.j);
-        case 1: return Index2(column.i, column.j + 1);
-        case 2: return Index2(column.i + 1, column.j + 1);
-        case 3: return Index2(column.i + 1, column.j);
-        default: return Index2();
+    case 0: return Index2(column.i, column.j);
+    case 1: return Index2(column.i, column.j + 1);
+    case 2: return Index2(column.i + 1, column.j + 1);
+    case 3: return Index2(column.i + 1, column.j);
+    default: return Index2();
     }
 }
 
-int Grid2::getNodeIndex(const Index2& node) const {
-    return isNodeInside(node) ? node.i + (cells_.i + 1) * node.j : -1;
-}
+int Grid2::getNodeIndex(const Index2& node) const { return isNodeInside(node) ? node.i + (cells_.i + 1) * node.j : -1; }

@@ -171,7 +171,7 @@ void DefGrid3::Serialize(CArchive& ar) {
         ar.checkCount(static_cast<ULONGLONG>(bytes), 1);
         sys::guardedAllocation([&] { bits.resize(lattice.getNoCells()); });
         ar.readExact(bits.data(), static_cast<size_t>(bytes));
-        bits.resize(lattice.getNoCells());   // clears the pad bits of the last byte
+        bits.resize(lattice.getNoCells());  // clears the pad bits of the last byte
     }
     Grid3::setCellSize(size);
     std::swap(cellDefs_, bits);

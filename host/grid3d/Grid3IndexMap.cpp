@@ -12,7 +12,7 @@ CELLORIA_IDENTITY_ID(Grid3IndexMap, "Grid3IndexMap")
 int Grid3IndexMap::nextStamp() {
     static std::atomic<uint32_t> counter{0};
     const uint32_t drawn = counter.fetch_add(1, std::memory_order_relaxed);
-    return static_cast<int>(drawn % uint32_t(INT_MAX - 1)) + 1;   // 1 .. INT_MAX - 1
+    return static_cast<int>(drawn % uint32_t(INT_MAX - 1)) + 1;  // 1 .. INT_MAX - 1
 }
 
 shared::Ptr<Grid3IndexMap> Grid3IndexMap::create(const DefGrid3& cells) {
@@ -62,7 +62,7 @@ bool Grid3IndexMap::isConsistent(const DefGrid3* cells) const {
     const uint8_t* bytes = bits->data();
     for (int b = 0; b < bits->byteCount(); ++b) {
         const uint8_t mine = static_cast<uint8_t>(words_[static_cast<size_t>(b) >> 3] >> (8 * (b & 7)));
-        if (bytes[b] != mine) return false;   // both keep the bits past the last cell at 0
+        if (bytes[b] != mine) return false;  // both keep the bits past the last cell at 0
     }
     return true;
 }

@@ -39,7 +39,7 @@ public:
         const uint64_t word = words_[static_cast<size_t>(n) >> 6];
         const uint64_t bit = uint64_t(1) << (n & 63);
         const int slot = static_cast<int>(before_[static_cast<size_t>(n) >> 6]) + bitCount(word & (bit - 1));
-        return (word & bit) ? slot : -1;   // no branch on the (often random) bit
+        return (word & bit) ? slot : -1;  // no branch on the (often random) bit
     }
     bool hasBufferIndexAt(int n) const { return getBufferIndexAt(n) >= 0; }
 
@@ -65,8 +65,8 @@ private:
         return static_cast<int>((w * 0x0101010101010101ull) >> 56);
     }
 
-    std::vector<uint64_t> words_;    // bit n: cell n owns a slot
-    std::vector<uint32_t> before_;   // slots owned by the cells before each word
+    std::vector<uint64_t> words_;   // bit n: cell n owns a slot
+    std::vector<uint32_t> before_;  // slots owned by the cells before each word
     int slots_ = 0;
     int stamp_ = 2147483647;
 };

@@ -20,7 +20,8 @@ bool MyRegGrid3::initialize(int ni, int nj, const Vertex2& origin, const Vertex2
 }
 
 double MyRegGrid3::getZ(int level) const {
-    return level >= 0 && static_cast<size_t>(level) < levels_.size() ? levels_[static_cast<size_t>(level)] : UNDEF_DOUBLE;
+    return level >= 0 && static_cast<size_t>(level) < levels_.size() ? levels_[static_cast<size_t>(level)]
+                                                                     : UNDEF_DOUBLE;
 }
 
 Vertex3 MyRegGrid3::getNodePosition(const Index3& node) const {

@@ -7,66 +7,60 @@
 Averager::Averager(mathEnums::AverageMethod method) : method_(method) {}
 
 void Averager::clear() {
-  count_ = 0;
-  sumW_ = 0.0;
-  sum_ = 0.0;
-  zero_ = false;
-  codes_.clear();
+    count_ = 0;
+    sumW_ = 0.0;
+    sum_ = 0.0;
+    zero_ = false;
+    codes_.clear();
 }
 
 void Averager::addValue(double value, double weight, double factor) {
-  const double w = weight * factor;
-  if (!isDef(value) || !std::isfinite(w) || !(w > 0.0)) return;
-  ++count_;
-  sumW_ += w;
-  switch (method_) {
+    const double w = weight * factor;
+    if (!isDef(value) || !std::isfinite(w) || !(w > 0.0)) return;
+    ++count_;
+    sumW_ += w;
+    switch (method_) {
     case mathEnums::AVERAGE_HARMONIC:
-      if (value <= 0.0) zero_ = true;
-      else sum_ += w / value;
-      break;
+        if (value <= 0.0)
+            zero_ = true;
+        else
+            sum_ += w / value;
+        break;
     case mathEnums::AVERAGE_GEOMETRIC:
-      if (value <= 0.0) zero_ = true;
-      else sum_ += w * std::log(value);
-      break;
+        if (value <= 0.0)
+            zero_ = true;
+        else
+            sum_ += w * std::log(value);
+        break;
     case mathEnums::AVERAGE_MOST_OF: {
-      for (Code& code : codes_) {
-        if (code.value == value) {
-          code.weight += w;
-          return;
+        for (Code& code : codes_) {
+            if (code.value == value) {
+                code.weight += w;
+                return;
+            }
         }
-      }
-      codes_.push_back({value, w});
-      break;
+        codes_.push_back({value, w});
+        break;
     }
-    default:
-      sum_ += w * value;
-      break;
-  }
+    default: sum_ += w * value; break;
+    }
 }
 
 double Averager::getAverage() const {
-  if (count_ == 0) return UNDEF_DOUBLE;
-  double result = UNDEF_DOUBLE;
-  switch (method_) {
-    case mathEnums::AVERAGE_HARMONIC:
-      result = zero_ ? 0.0 : sumW_ / sum_;
-      break;
-    case mathEnums::AVERAGE_GEOMETRIC:
-      result = zero_ ? 0.0 : std::exp(sum_ / sumW_);
-      break;
-    case mathEnums::AVERAGE_SUM:
-      result = sum_;
-      break;
+    if (count_ == 0) return UNDEF_DOUBLE;
+    double result = UNDEF_DOUBLE;
+    switch (method_) {
+    case mathEnums::AVERAGE_HARMONIC: result = zero_ ? 0.0 : sumW_ / sum_; break;
+    case mathEnums::AVERAGE_GEOMETRIC: result = zero_ ? 0.0 : std::exp(sum_ / sumW_); break;
+    case mathEnums::AVERAGE_SUM: result = sum_; break;
     case mathEnums::AVERAGE_MOST_OF: {
-      const Code* best = &codes_.front();
-      for (const Code& code : codes_)
-        if (code.weight > best->weight) best = &code;
-      result = best->value;
-      break;
+        const Code* best = &codes_.front();
+        for (const Code& code : codes_)
+            if (code.weight > best->weight) best = &code;
+        result = best->value;
+        break;
     }
-    default:
-      result = sum_ / sumW_;
-      break;
-  }
-  return isDef(result) ? result : UNDEF_DOUBLE;
+    default: result = sum_ / sumW_; break;
+    }
+    return isDef(result) ? result : UNDEF_DOUBLE;
 }

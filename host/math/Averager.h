@@ -18,37 +18,37 @@
 
 namespace mathEnums {
 enum AverageMethod : int32_t {
-  AVERAGE_ARITHMETIC = 0,
-  AVERAGE_HARMONIC = 1,
-  AVERAGE_GEOMETRIC = 2,
-  AVERAGE_SUM = 3,
-  AVERAGE_MOST_OF = 6,
-  AVERAGE_BY_KIND = 7,
+    AVERAGE_ARITHMETIC = 0,
+    AVERAGE_HARMONIC = 1,
+    AVERAGE_GEOMETRIC = 2,
+    AVERAGE_SUM = 3,
+    AVERAGE_MOST_OF = 6,
+    AVERAGE_BY_KIND = 7,
 };
 }  // namespace mathEnums
 
 class Averager {
- public:
-  explicit Averager(mathEnums::AverageMethod method = mathEnums::AVERAGE_ARITHMETIC);
+public:
+    explicit Averager(mathEnums::AverageMethod method = mathEnums::AVERAGE_ARITHMETIC);
 
-  mathEnums::AverageMethod getMethod() const { return method_; }
-  // Forgets every offered value; the method stays.
-  void clear();
-  void addValue(double value, double weight, double factor);
-  // Number of values taken since the last clear.
-  int getNoValues() const { return count_; }
-  double getAverage() const;
+    mathEnums::AverageMethod getMethod() const { return method_; }
+    // Forgets every offered value; the method stays.
+    void clear();
+    void addValue(double value, double weight, double factor);
+    // Number of values taken since the last clear.
+    int getNoValues() const { return count_; }
+    double getAverage() const;
 
- private:
-  struct Code {
-    double value;
-    double weight;
-  };
+private:
+    struct Code {
+        double value;
+        double weight;
+    };
 
-  mathEnums::AverageMethod method_;
-  int count_ = 0;
-  double sumW_ = 0.0;
-  double sum_ = 0.0;  // w*v, w/v or w*ln v by method
-  bool zero_ = false;  // harmonic or geometric saw a value at or below 0
-  std::vector<Code> codes_;
+    mathEnums::AverageMethod method_;
+    int count_ = 0;
+    double sumW_ = 0.0;
+    double sum_ = 0.0;   // w*v, w/v or w*ln v by method
+    bool zero_ = false;  // harmonic or geometric saw a value at or below 0
+    std::vector<Code> codes_;
 };

@@ -1,51 +1,51 @@
 #include "host/math/HistogramDesc.h"
 
 bool HistogramDesc::initContinuous(double min, double max, int32_t nBins, bool useLog, int32_t nSeries) {
-  *this = HistogramDesc();
-  if (!isDef(min) || !isDef(max) || max < min || nBins < 1 || nBins > kMaxBins || nSeries < 0) return false;
-  const double binWidth = (max - min) / nBins;
-  if (!isDef(binWidth)) return false;
-  nBins_ = nBins;
-  min_ = min;
-  max_ = max;
-  binWidth_ = binWidth;
-  log_ = useLog;
-  setNSeries(nSeries);
-  return true;
+    *this = HistogramDesc();
+    if (!isDef(min) || !isDef(max) || max < min || nBins < 1 || nBins > kMaxBins || nSeries < 0) return false;
+    const double binWidth = (max - min) / nBins;
+    if (!isDef(binWidth)) return false;
+    nBins_ = nBins;
+    min_ = min;
+    max_ = max;
+    binWidth_ = binWidth;
+    log_ = useLog;
+    setNSeries(nSeries);
+    return true;
 }
 
 bool HistogramDesc::initDiscrete(int32_t minCode, int32_t maxCode, int32_t nSeries) {
-  *this = HistogramDesc();
-  if (!isIntDef(minCode) || !isIntDef(maxCode) || maxCode < minCode || nSeries < 0) return false;
-  const int64_t nBins = int64_t(maxCode) - minCode + 1;
-  if (nBins > kMaxBins) return false;
-  discrete_ = true;
-  nBins_ = static_cast<int32_t>(nBins);
-  minCode_ = minCode;
-  maxCode_ = maxCode;
-  min_ = minCode;
-  max_ = maxCode;
-  binWidth_ = 1.0;
-  setNSeries(nSeries);
-  return true;
+    *this = HistogramDesc();
+    if (!isIntDef(minCode) || !isIntDef(maxCode) || maxCode < minCode || nSeries < 0) return false;
+    const int64_t nBins = int64_t(maxCode) - minCode + 1;
+    if (nBins > kMaxBins) return false;
+    discrete_ = true;
+    nBins_ = static_cast<int32_t>(nBins);
+    minCode_ = minCode;
+    maxCode_ = maxCode;
+    min_ = minCode;
+    max_ = maxCode;
+    binWidth_ = 1.0;
+    setNSeries(nSeries);
+    return true;
 }
 
 void HistogramDesc::setNSeries(int32_t nSeries) {
-  bins_.resize(nSeries > 0 ? static_cast<size_t>(nSeries) : 0, std::vector<double>(static_cast<size_t>(nBins_), 0.0));
+    bins_.resize(nSeries > 0 ? static_cast<size_t>(nSeries) : 0, std::vector<double>(static_cast<size_t>(nBins_), 0.0));
 }
 
 void HistogramDesc::reset() {
-  for (std::vector<double>& series : bins_) series.assign(series.size(), 0.0);
+    for (std::vector<double>& series : bins_) series.assign(series.size(), 0.0);
 }
 
 bool HistogramDesc::addToBin(int32_t series, int32_t bin, double weight) {
-  if (series < 0 || series >= getNSeries() || bin < 0 || bin >= nBins_) return false;
-  bins_[static_cast<size_t>(series)][static_cast<size_t>(bin)] += weight;
-  return true;
+    if (series < 0 || series >= getNSeries() || bin < 0 || bin >= nBins_) return false;
+    bins_[static_cast<size_t>(series)][static_cast<size_t>(bin)] += weight;
+    return true;
 }
 
 const std::vector<double>& HistogramDesc::getBins(int32_t series) const {
-  static const std::vector<double> kNone;
-  if (series < 0 || series >= getNSeries()) return kNone;
-  return bins_[static_cast<size_t>(series)];
+    static const std::vector<double> kNone;
+    if (series < 0 || series >= getNSeries()) return kNone;
+    return bins_[static_cast<size_t>(series)];
 }

@@ -15,53 +15,53 @@
 #include "host/math/Undef.h"
 
 class HistogramDesc {
- public:
-  static constexpr int32_t kMaxBins = 1 << 24;
+public:
+    static constexpr int32_t kMaxBins = 1 << 24;
 
-  HistogramDesc() = default;
+    HistogramDesc() = default;
 
-  // False, leaving an empty record, when min or max is undefined, max < min, the bin width
-  // is not finite, nBins is not in 1..kMaxBins or nSeries < 0. min == max is allowed: a
-  // zero-width range whose values all belong to bin 0.
-  bool initContinuous(double min, double max, int32_t nBins, bool useLog, int32_t nSeries = 1);
-  // False, leaving an empty record, when a code is undefined, maxCode < minCode or the range
-  // needs more than kMaxBins bins, or nSeries < 0.
-  bool initDiscrete(int32_t minCode, int32_t maxCode, int32_t nSeries = 1);
+    // False, leaving an empty record, when min or max is undefined, max < min, the bin width
+    // is not finite, nBins is not in 1..kMaxBins or nSeries < 0. min == max is allowed: a
+    // zero-width range whose values all belong to bin 0.
+    bool initContinuous(double min, double max, int32_t nBins, bool useLog, int32_t nSeries = 1);
+    // False, leaving an empty record, when a code is undefined, maxCode < minCode or the range
+    // needs more than kMaxBins bins, or nSeries < 0.
+    bool initDiscrete(int32_t minCode, int32_t maxCode, int32_t nSeries = 1);
 
-  // Sets the number of series; each series has getNBins() bins, new ones start at 0.
-  // A negative count is taken as 0.
-  void setNSeries(int32_t nSeries);
-  int32_t getNSeries() const { return static_cast<int32_t>(bins_.size()); }
-  // Sets every bin of every series back to 0, keeping the layout.
-  void reset();
+    // Sets the number of series; each series has getNBins() bins, new ones start at 0.
+    // A negative count is taken as 0.
+    void setNSeries(int32_t nSeries);
+    int32_t getNSeries() const { return static_cast<int32_t>(bins_.size()); }
+    // Sets every bin of every series back to 0, keeping the layout.
+    void reset();
 
-  // Adds the weight to one bin; false, with nothing changed, for a series or bin out of range.
-  bool addToBin(int32_t series, int32_t bin, double weight);
-  // The bins of one series; an empty vector for a series out of range.
-  const std::vector<double>& getBins(int32_t series) const;
+    // Adds the weight to one bin; false, with nothing changed, for a series or bin out of range.
+    bool addToBin(int32_t series, int32_t bin, double weight);
+    // The bins of one series; an empty vector for a series out of range.
+    const std::vector<double>& getBins(int32_t series) const;
 
-  bool isDiscrete() const { return discrete_; }
-  // Values are to be weighted (by cell volume, for grid properties). The init functions clear it: set it
-  // after initialising.
-  bool isWeighted() const { return weighted_; }
-  void setWeighted(bool weighted) { weighted_ = weighted; }
-  int32_t getNBins() const { return nBins_; }
-  double getBinWidth() const { return binWidth_; }
-  bool isLog() const { return log_; }
-  double getMin() const { return min_; }
-  double getMax() const { return max_; }
-  int32_t getMinCode() const { return minCode_; }
-  int32_t getMaxCode() const { return maxCode_; }
+    bool isDiscrete() const { return discrete_; }
+    // Values are to be weighted (by cell volume, for grid properties). The init functions clear it: set it
+    // after initialising.
+    bool isWeighted() const { return weighted_; }
+    void setWeighted(bool weighted) { weighted_ = weighted; }
+    int32_t getNBins() const { return nBins_; }
+    double getBinWidth() const { return binWidth_; }
+    bool isLog() const { return log_; }
+    double getMin() const { return min_; }
+    double getMax() const { return max_; }
+    int32_t getMinCode() const { return minCode_; }
+    int32_t getMaxCode() const { return maxCode_; }
 
- private:
-  bool discrete_ = false;
-  int32_t nBins_ = 0;
-  double binWidth_ = 0.0;
-  bool log_ = false;  // values taken as decimal logarithms
-  bool weighted_ = false;
-  double min_ = UNDEF_DOUBLE;
-  double max_ = UNDEF_DOUBLE;
-  int32_t minCode_ = UNDEF_INT;
-  int32_t maxCode_ = UNDEF_INT;
-  std::vector<std::vector<double>> bins_;  // one row of nBins_ weights per series
+private:
+    bool discrete_ = false;
+    int32_t nBins_ = 0;
+    double binWidth_ = 0.0;
+    bool log_ = false;  // values taken as decimal logarithms
+    bool weighted_ = false;
+    double min_ = UNDEF_DOUBLE;
+    double max_ = UNDEF_DOUBLE;
+    int32_t minCode_ = UNDEF_INT;
+    int32_t maxCode_ = UNDEF_INT;
+    std::vector<std::vector<double>> bins_;  // one row of nBins_ weights per series
 };

@@ -14,12 +14,12 @@ int32_t round(double value);
 
 template <class T>
 constexpr const T& Min(const T& a, const T& b) {
-  return b < a ? b : a;
+    return b < a ? b : a;
 }
 
 template <class T>
 constexpr const T& Max(const T& a, const T& b) {
-  return a < b ? b : a;
+    return a < b ? b : a;
 }
 
 }  // namespace math

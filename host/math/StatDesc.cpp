@@ -5,42 +5,42 @@
 StatDesc::StatDesc(bool useLog, bool discrete, bool weighted) { init(useLog, discrete, weighted); }
 
 void StatDesc::reset() {
-  const bool useLog = log_;
-  const bool discrete = discrete_;
-  const bool weighted = weighted_;
-  *this = StatDesc();
-  log_ = useLog;
-  discrete_ = discrete;
-  weighted_ = weighted;
+    const bool useLog = log_;
+    const bool discrete = discrete_;
+    const bool weighted = weighted_;
+    *this = StatDesc();
+    log_ = useLog;
+    discrete_ = discrete;
+    weighted_ = weighted;
 }
 
 void StatDesc::init(bool useLog, bool discrete, bool weighted) {
-  *this = StatDesc();
-  log_ = useLog;
-  discrete_ = discrete;
-  weighted_ = weighted;
+    *this = StatDesc();
+    log_ = useLog;
+    discrete_ = discrete;
+    weighted_ = weighted;
 }
 
 double StatDesc::getMean() const {
-  if (defCount_ < 1 || !(defWeight_ > 0.0)) return UNDEF_DOUBLE;
-  const double mean = sum_ / defWeight_;
-  return isDef(mean) ? mean : UNDEF_DOUBLE;
+    if (defCount_ < 1 || !(defWeight_ > 0.0)) return UNDEF_DOUBLE;
+    const double mean = sum_ / defWeight_;
+    return isDef(mean) ? mean : UNDEF_DOUBLE;
 }
 
 double StatDesc::getVariance(bool population) const {
-  const double mean = getMean();
-  if (!isDef(mean)) return UNDEF_DOUBLE;
-  double variance = sumSquares_ / defWeight_ - mean * mean;
-  if (!isDef(variance)) return UNDEF_DOUBLE;
-  if (variance < 0.0) variance = 0.0;  // rounding can leave a tiny negative
-  if (!population) {
-    if (defCount_ < 2) return UNDEF_DOUBLE;
-    variance *= static_cast<double>(defCount_) / (defCount_ - 1);
-  }
-  return isDef(variance) ? variance : UNDEF_DOUBLE;
+    const double mean = getMean();
+    if (!isDef(mean)) return UNDEF_DOUBLE;
+    double variance = sumSquares_ / defWeight_ - mean * mean;
+    if (!isDef(variance)) return UNDEF_DOUBLE;
+    if (variance < 0.0) variance = 0.0;  // rounding can leave a tiny negative
+    if (!population) {
+        if (defCount_ < 2) return UNDEF_DOUBLE;
+        variance *= static_cast<double>(defCount_) / (defCount_ - 1);
+    }
+    return isDef(variance) ? variance : UNDEF_DOUBLE;
 }
 
 double StatDesc::getStd(bool population) const {
-  const double variance = getVariance(population);
-  return isDef(variance) ? std::sqrt(variance) : UNDEF_DOUBLE;
+    const double variance = getVariance(population);
+    return isDef(variance) ? std::sqrt(variance) : UNDEF_DOUBLE;
 }

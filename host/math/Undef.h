@@ -32,6 +32,6 @@ inline float intToFloat(int32_t value) { return isIntDef(value) ? static_cast<fl
 // it has no float value (narrowing it would be undefined behaviour or an infinity, which is
 // undefined anyway). Everything else is narrowed to the nearest float.
 inline float doubleToFloat(double value) {
-  if (!isDef(value) || std::fabs(value) > static_cast<double>(UNDEF_FLOAT)) return UNDEF_FLOAT;
-  return static_cast<float>(value);
+    if (!isDef(value) || std::fabs(value) > static_cast<double>(UNDEF_FLOAT)) return UNDEF_FLOAT;
+    return static_cast<float>(value);
 }

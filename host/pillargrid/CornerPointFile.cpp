@@ -79,7 +79,8 @@ public:
         if (text_[pos_] == '\'' || text_[pos_] == '"') {
             const char quote = text_[pos_];
             const size_t end = text_.find_first_of(std::string{quote, '\n'}, pos_ + 1);
-            if (end == std::string_view::npos || text_[end] != quote) throw FormatError(line_, "unterminated quoted text");
+            if (end == std::string_view::npos || text_[end] != quote)
+                throw FormatError(line_, "unterminated quoted text");
             pos_ = end + 1;
             token = text_.substr(start, pos_ - start);
             return true;
@@ -108,7 +109,7 @@ struct Record {
     std::string name;
     int line = 0;
     std::vector<double> values;
-    bool integers = true;                              // every value written as an integer
+    bool integers = true;                               // every value written as an integer
     std::vector<std::pair<size_t, std::string>> texts;  // values that are no number: position, text
 };
 
@@ -137,7 +138,8 @@ void readValues(Tokenizer& tokens, Record& record, size_t limit) {
                 throw FormatError(line, "keyword " + record.name + " (line " + std::to_string(record.line) +
                                             ") is not closed by '/' before " + std::string(token));
             if (record.values.size() >= limit)
-                throw FormatError(line, record.name + " has more than the " + std::to_string(limit) + " values expected");
+                throw FormatError(line,
+                                  record.name + " has more than the " + std::to_string(limit) + " values expected");
             record.texts.emplace_back(record.values.size(), std::string(token));
             record.values.push_back(0.0);
             continue;
@@ -152,8 +154,8 @@ void readValues(Tokenizer& tokens, Record& record, size_t limit) {
             if (error != std::errc() || end != count.data() + count.size() || n == 0)
                 throw FormatError(line, "'" + std::string(token) + "' is not a valid repeat (" + record.name + ")");
             if (number.empty())
-                throw FormatError(line, "default values ('" + std::string(token) + "') are not supported (" +
-                                            record.name + ")");
+                throw FormatError(
+                    line, "default values ('" + std::string(token) + "') are not supported (" + record.name + ")");
             repeat = n;
         }
         double value = 0.0;
@@ -261,8 +263,10 @@ shared::Ptr<PillarGrid2> buildGrid(const std::vector<Record>& records, const Rec
         keyword.name = CString(record.name);
         keyword.integer = record.integers;
         sys::guardedAllocation([&] {
-            if (keyword.integer) keyword.intValues.resize(noCells);
-            else keyword.floatValues.resize(noCells);
+            if (keyword.integer)
+                keyword.intValues.resize(noCells);
+            else
+                keyword.floatValues.resize(noCells);
         });
         for (int k = 0; k < cells.k; ++k)
             for (int j = 0; j < cells.j; ++j)
@@ -308,7 +312,8 @@ void parseText(std::string_view text, shared::Ptr<PillarGrid2>& gridOut, std::ve
         if (name == "SPECGRID") {
             readValues(tokens, record, 5);
             auto isText = [&](size_t n) {
-                return std::any_of(record.texts.begin(), record.texts.end(), [&](const auto& t) { return t.first == n; });
+                return std::any_of(record.texts.begin(), record.texts.end(),
+                                   [&](const auto& t) { return t.first == n; });
             };
             if (record.values.size() < 3 || isText(0) || isText(1) || isText(2))
                 throw FormatError(line, "SPECGRID needs the three cell counts");
@@ -349,8 +354,10 @@ void parseText(std::string_view text, shared::Ptr<PillarGrid2>& gridOut, std::ve
         if (record.values.size() != expected)
             throw FormatError(line, name + " has " + std::to_string(record.values.size()) + " values, expected " +
                                         std::to_string(expected));
-        if (name == "COORD") coord = std::move(record), hasCoord = true;
-        else if (name == "ZCORN") zcorn = std::move(record), hasZcorn = true;
+        if (name == "COORD")
+            coord = std::move(record), hasCoord = true;
+        else if (name == "ZCORN")
+            zcorn = std::move(record), hasZcorn = true;
         else if (name == "ACTNUM") {
             if (!record.integers) throw FormatError(line, "ACTNUM holds values that are not integers");
             actnum = std::move(record);
@@ -380,7 +387,8 @@ void appendNumber(std::string& out, double value, bool asFloat) {
     std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
     if (asFloat) {
         double back = 0.0;
-        if (parseNumber(text, back) && doubleToFloat(back) != static_cast<float>(value) && isDef(static_cast<float>(value))) {
+        if (parseNumber(text, back) && doubleToFloat(back) != static_cast<float>(value) &&
+            isDef(static_cast<float>(value))) {
             result = std::to_chars(buffer, buffer + sizeof buffer, value);
             text = std::string_view(buffer, static_cast<size_t>(result.ptr - buffer));
         }
@@ -420,8 +428,10 @@ private:
             out_ += std::to_string(count_);
             out_ += '*';
         }
-        if (kind_ == 2) out_ += std::to_string(static_cast<long long>(value_));
-        else appendNumber(out_, value_, kind_ == 1);
+        if (kind_ == 2)
+            out_ += std::to_string(static_cast<long long>(value_));
+        else
+            appendNumber(out_, value_, kind_ == 1);
         if (++items_ == 8) {
             out_ += '\n';
             items_ = 0;
@@ -468,8 +478,8 @@ bool CornerPointFile::read(const CString& fileName, shared::Ptr<PillarGrid2>& gr
     return parse(content.str(), fileName, grid, keywords, layout);
 }
 
-bool CornerPointFile::format(std::string& text, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
-                             const Layout& layout) {
+bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
+                             const std::vector<CornerPointKeyword>* keywords, const Layout& layout) {
     const Index3 cells = grid.getCell3Size();
     const size_t noCells = static_cast<size_t>(grid.getNoCells3());
     if (noCells == 0) return ms::error("The grid has no cells to write");
@@ -532,12 +542,17 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid, const s
         for (size_t n : gridIndexOfFile) values.add(valueAt(n), kind);
         values.finish();
     };
-    writeCells("ACTNUM", [&](size_t n) { return grid.simIsCellActive(static_cast<int>(n)) ? 1.0 : 0.0; }, 2);
+    writeCells(
+        "ACTNUM", [&](size_t n) { return grid.simIsCellActive(static_cast<int>(n)) ? 1.0 : 0.0; }, 2);
     if (keywords)
         for (const CornerPointKeyword& keyword : *keywords) {
             const std::string name = upper(keyword.name.str());
-            if (keyword.integer) writeCells(name.c_str(), [&](size_t n) { return double(keyword.intValues[n]); }, 2);
-            else writeCells(name.c_str(), [&](size_t n) { return double(keyword.floatValues[n]); }, 1);
+            if (keyword.integer)
+                writeCells(
+                    name.c_str(), [&](size_t n) { return double(keyword.intValues[n]); }, 2);
+            else
+                writeCells(
+                    name.c_str(), [&](size_t n) { return double(keyword.floatValues[n]); }, 1);
         }
     text = std::move(out);
     return true;

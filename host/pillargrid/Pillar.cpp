@@ -26,11 +26,14 @@ double Pillar::getZ(int nodeLayer, int columnCorner) const {
     // The column that has this pillar at its corner c lies on the other side of the pillar.
     int ci = node_.i, cj = node_.j;
     switch (columnCorner) {
-        case 0: break;
-        case 1: cj -= 1; break;
-        case 2: ci -= 1; cj -= 1; break;
-        case 3: ci -= 1; break;
-        default: return UNDEF_DOUBLE;
+    case 0: break;
+    case 1: cj -= 1; break;
+    case 2:
+        ci -= 1;
+        cj -= 1;
+        break;
+    case 3: ci -= 1; break;
+    default: return UNDEF_DOUBLE;
     }
     const int nk = grid_->getNoCellsK();
     if (nodeLayer < 0 || nodeLayer > nk) return UNDEF_DOUBLE;

@@ -60,7 +60,9 @@ PillarGrid2::~PillarGrid2() = default;
 
 shared::Ptr<PillarGrid2> PillarGrid2::create() { return shared::Ptr<PillarGrid2>(new PillarGrid2()); }
 
-shared::Ptr<PillarGrid2> PillarGrid2::duplicate(const Shared* object) { return shared::duplicateAs<PillarGrid2>(object); }
+shared::Ptr<PillarGrid2> PillarGrid2::duplicate(const Shared* object) {
+    return shared::duplicateAs<PillarGrid2>(object);
+}
 
 Shared* PillarGrid2::duplicate() const {
     return sys::guardedAllocation([&] { return new PillarGrid2(*this); });
@@ -87,8 +89,8 @@ bool PillarGrid2::initialize(const Index3& cellCounts) {
     // Both lattices take the counts, or neither does: columns whose node lattice does not fit an int32
     // are refused although their cells would.
     Grid3 lattice;
-    const bool valid = lattice.setCellSize(cellCounts) && Grid2(Index2(cellCounts.i, cellCounts.j)).getCell2Size() ==
-                                                                Index2(cellCounts.i, cellCounts.j);
+    const bool valid = lattice.setCellSize(cellCounts) &&
+                       Grid2(Index2(cellCounts.i, cellCounts.j)).getCell2Size() == Index2(cellCounts.i, cellCounts.j);
     if (!valid) lattice.setCellSize(Index3(0, 0, 0));
     const Index3 cells = lattice.getCell3Size();
 
@@ -213,11 +215,13 @@ bool PillarGrid2::createRegularGrid() {
     auto midXY = [&](const Index2& node, Vertex2& xy) {
         const Pillar* pillar = getPillarAt(node);
         if (!pillar || !pillar->isDef()) return false;
-        xy = Vertex2(0.5 * (pillar->getTop().x + pillar->getBottom().x), 0.5 * (pillar->getTop().y + pillar->getBottom().y));
+        xy = Vertex2(0.5 * (pillar->getTop().x + pillar->getBottom().x),
+                     0.5 * (pillar->getTop().y + pillar->getBottom().y));
         return true;
     };
     Vertex2 origin, endI, endJ;
-    if (!midXY(Index2(0, 0), origin) || !midXY(Index2(cells.i, 0), endI) || !midXY(Index2(0, cells.j), endJ)) return false;
+    if (!midXY(Index2(0, 0), origin) || !midXY(Index2(cells.i, 0), endI) || !midXY(Index2(0, cells.j), endJ))
+        return false;
     const Vertex2 stepI((endI.x - origin.x) / cells.i, (endI.y - origin.y) / cells.i);
     const Vertex2 stepJ((endJ.x - origin.x) / cells.j, (endJ.y - origin.y) / cells.j);
 
@@ -300,9 +304,7 @@ bool PillarGrid2::findVerticesInCellAt(const Index3& cell, Vertex3 (&corners)[Ce
     return true;
 }
 
-bool PillarGrid2::getDecompositionFlag(const Index3& cell) {
-    return ((int64_t(cell.i) + cell.j + cell.k) & 1) == 0;
-}
+bool PillarGrid2::getDecompositionFlag(const Index3& cell) { return ((int64_t(cell.i) + cell.j + cell.k) & 1) == 0; }
 
 bool PillarGrid2::findCell3(const Index3& cell, Cell3& result, bool activeOnly) const {
     result = Cell3();

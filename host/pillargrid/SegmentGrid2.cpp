@@ -32,8 +32,10 @@ void SegmentGrid2::setSegmentAt(const Index2& column, KidTag tag) {
     KidTag& stored = segments_[static_cast<size_t>(index)];
     const KidTag old = stored;
     stored = tag;
-    if (tag.isDef() && (!maxTag_.isDef() || maxTag_ < tag)) maxTag_ = tag;
-    else if (old == maxTag_ && tag != old) findMaxTag();
+    if (tag.isDef() && (!maxTag_.isDef() || maxTag_ < tag))
+        maxTag_ = tag;
+    else if (old == maxTag_ && tag != old)
+        findMaxTag();
 }
 
 void SegmentGrid2::findMaxTag() {

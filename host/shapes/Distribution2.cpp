@@ -21,7 +21,7 @@ size_t lowerBoundFrom(const std::vector<Vertex2>& points, double value, double g
     const double g = std::clamp(guessFraction, 0.0, 1.0) * static_cast<double>(n - 1);
     size_t guess = std::isfinite(g) ? static_cast<size_t>(g) : 0;
     if (guess >= n) guess = n - 1;
-    size_t lo = 0, hi = n;   // the answer lies in [lo, hi]
+    size_t lo = 0, hi = n;  // the answer lies in [lo, hi]
     if (key(points[guess]) >= value) {
         hi = guess;
         for (size_t step = 1;; step *= 2) {
@@ -74,10 +74,10 @@ double Distribution2::normalQuantile(double p) {
     if (!(p > 0.0)) return -HUGE_VAL;
     if (!(p < 1.0)) return HUGE_VAL;
     // Rational approximation (relative error below 1.2e-9), then one Halley step on the exact cdf.
-    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02, -2.759285104469687e+02,
+    static constexpr double a[] = {-3.969683028665376e+01, 2.209460984245205e+02,  -2.759285104469687e+02,
                                    1.383577518672690e+02,  -3.066479806614716e+01, 2.506628277459239e+00};
     static constexpr double b[] = {-5.447609879822406e+01, 1.615858368580409e+02, -1.556989798598866e+02,
-                                   6.680131188771972e+01,  -1.328068155288572e+01};
+                                   6.680131188771972e+01, -1.328068155288572e+01};
     static constexpr double c[] = {-7.784894002430293e-03, -3.223964580411365e-01, -2.400758277161838e+00,
                                    -2.549732539343734e+00, 4.374664141464968e+00,  2.938163982698783e+00};
     static constexpr double d[] = {7.784695709041462e-03, 3.224671290700398e-01, 2.445134137142996e+00,
@@ -112,8 +112,8 @@ double Distribution2::getProbability(double x) const {
     const size_t first = static_cast<size_t>(
         std::lower_bound(points_.begin(), points_.end(), x, [](const Vertex2& p, double v) { return p.x < v; }) -
         points_.begin());
-    if (first == points_.size()) return UNDEF_DOUBLE;   // damaged points
-    if (points_[first].x == x) {   // x held by one or more points
+    if (first == points_.size()) return UNDEF_DOUBLE;  // damaged points
+    if (points_[first].x == x) {                       // x held by one or more points
         size_t last = first;
         while (last + 1 < points_.size() && points_[last + 1].x == x) ++last;
         return 0.5 * (points_[first].y + points_[last].y);
@@ -129,7 +129,7 @@ double Distribution2::valueAtProbability(double p) const {
     if (at == 0) return points_.front().x;
     if (at == points_.size()) return points_.back().x;
     const Vertex2& a = points_[at - 1];
-    const Vertex2& b = points_[at];   // a.y < p <= b.y
+    const Vertex2& b = points_[at];  // a.y < p <= b.y
     return a.x + (p - a.y) / (b.y - a.y) * (b.x - a.x);
 }
 

@@ -11,8 +11,8 @@ shared::Ptr<Function2> Function2::create() { return shared::Ptr<Function2>(new F
 shared::Ptr<Function2> Function2::duplicate(const Shared* object) { return shared::duplicateAs<Function2>(object); }
 
 void Function2::addPoint(double x, double y) {
-    const auto at = std::upper_bound(points_.begin(), points_.end(), x,
-                                     [](double value, const Vertex2& p) { return value < p.x; });
+    const auto at =
+        std::upper_bound(points_.begin(), points_.end(), x, [](double value, const Vertex2& p) { return value < p.x; });
     points_.insert(at, Vertex2(x, y));
 }
 
@@ -25,9 +25,9 @@ void Function2::translatePoint(int index, const Vertex2& shift) {
 double Function2::interpolate(double x) const {
     if (!isDef(x) || points_.empty()) return UNDEF_DOUBLE;
     if (x < points_.front().x || x > points_.back().x) return UNDEF_DOUBLE;
-    const auto at = std::lower_bound(points_.begin(), points_.end(), x,
-                                     [](const Vertex2& p, double value) { return p.x < value; });
-    if (at == points_.end()) return UNDEF_DOUBLE;   // x of a point is NaN: no order to search
+    const auto at =
+        std::lower_bound(points_.begin(), points_.end(), x, [](const Vertex2& p, double value) { return p.x < value; });
+    if (at == points_.end()) return UNDEF_DOUBLE;  // x of a point is NaN: no order to search
     if (at->x == x) return isDef(at->y) ? at->y : UNDEF_DOUBLE;
     if (at == points_.begin()) return UNDEF_DOUBLE;
     const Vertex2& a = *(at - 1);

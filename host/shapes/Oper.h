@@ -33,12 +33,12 @@ inline double getResult(double constant, AriOp op, double value) {
     if (!isDef(value) || !isDef(constant)) return UNDEF_DOUBLE;
     double r = UNDEF_DOUBLE;
     switch (op) {
-        case ADD: r = value + constant; break;
-        case SUBTRACT: r = value - constant; break;
-        case MULTIPLY: r = value * constant; break;
-        case DIVIDE: r = constant != 0.0 ? value / constant : UNDEF_DOUBLE; break;
-        case POWER: r = std::pow(value, constant); break;
-        default: break;
+    case ADD: r = value + constant; break;
+    case SUBTRACT: r = value - constant; break;
+    case MULTIPLY: r = value * constant; break;
+    case DIVIDE: r = constant != 0.0 ? value / constant : UNDEF_DOUBLE; break;
+    case POWER: r = std::pow(value, constant); break;
+    default: break;
     }
     return std::isfinite(r) ? r : UNDEF_DOUBLE;
 }
@@ -47,12 +47,12 @@ inline double getResult(double constant, AriOp op, double value) {
 inline bool compare(double value, LogOp op, double constant) {
     if (!isDef(value) || !isDef(constant)) return false;
     switch (op) {
-        case LESS: return value < constant;
-        case LESS_EQUAL: return value <= constant;
-        case EQUAL: return value == constant;
-        case GREATER_EQUAL: return value >= constant;
-        case GREATER: return value > constant;
-        case NOT_EQUAL: return value != constant;
+    case LESS: return value < constant;
+    case LESS_EQUAL: return value <= constant;
+    case EQUAL: return value == constant;
+    case GREATER_EQUAL: return value >= constant;
+    case GREATER: return value > constant;
+    case NOT_EQUAL: return value != constant;
     }
     return false;
 }

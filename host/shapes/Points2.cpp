@@ -41,9 +41,7 @@ void Points2::serializePoints(CArchive& ar) {
     std::vector<Vertex2> loaded;
     try {
         loaded.resize(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
     for (Vertex2& p : loaded) ar >> p.x >> p.y;
     points_.swap(loaded);
 }

@@ -96,9 +96,7 @@ void Surface::Serialize(CArchive& ar) {
     std::vector<double> values;
     try {
         values.resize(static_cast<size_t>(count));
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
     for (double& z : values) ar >> z;
     origin_ = origin;
     dx_ = dx;

@@ -42,7 +42,7 @@ bool AdaptiveProgressScope::isCancelRequested() {
 
 void AdaptiveProgressScope::report() {
     std::unique_lock<std::mutex> lock(reportMutex_, std::try_to_lock);
-    if (!lock.owns_lock()) return;   // another worker is reporting; a later step shows this one
+    if (!lock.owns_lock()) return;  // another worker is reporting; a later step shows this one
     int64_t done = std::min<int64_t>(done_.load(std::memory_order_relaxed), total_);
     int percent = static_cast<int>(done * 100 / total_);
     if (percent <= reportedPercent_) return;

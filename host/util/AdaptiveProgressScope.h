@@ -39,5 +39,5 @@ private:
     std::atomic<int64_t> done_{0};
     std::atomic<bool> cancelled_{false};
     std::mutex reportMutex_;
-    int reportedPercent_ = -1;   // guarded by reportMutex_
+    int reportedPercent_ = -1;  // guarded by reportMutex_
 };

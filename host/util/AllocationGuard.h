@@ -31,9 +31,7 @@ decltype(auto) guardedAllocation(F&& allocate) {
     try {
         allocationGuard();
         return std::forward<F>(allocate)();
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
 }
 
 // Arms failNextAllocations for its lifetime and clears the injection afterwards.

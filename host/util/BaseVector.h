@@ -19,11 +19,11 @@ class BaseVector : public std::vector<T> {
 public:
     using std::vector<T>::vector;
 
-    void serializeBuffer(CArchive& ar, bool mfcCount)
-        requires std::is_trivially_copyable_v<T>
-    {
-        if (ar.IsStoring()) store(ar, mfcCount);
-        else load(ar, mfcCount);
+    void serializeBuffer(CArchive& ar, bool mfcCount) requires std::is_trivially_copyable_v<T> {
+        if (ar.IsStoring())
+            store(ar, mfcCount);
+        else
+            load(ar, mfcCount);
     }
 
 private:

@@ -16,9 +16,7 @@ public:
     // A negative size counts as 0. New bits take `value`; kept bits are unchanged.
     void resize(int size, bool value = false);
 
-    bool get(int n) const {
-        return n >= 0 && n < size_ && ((bytes_[static_cast<size_t>(n) >> 3] >> (n & 7)) & 1) != 0;
-    }
+    bool get(int n) const { return n >= 0 && n < size_ && ((bytes_[static_cast<size_t>(n) >> 3] >> (n & 7)) & 1) != 0; }
     bool operator[](int n) const { return get(n); }
     void set(int n, bool value = true) {
         if (n < 0 || n >= size_) return;

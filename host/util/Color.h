@@ -9,7 +9,7 @@
 
 class Color {
 public:
-    constexpr Color() = default;   // undefined
+    constexpr Color() = default;  // undefined
     constexpr Color(uint8_t red, uint8_t green, uint8_t blue) : r_(red), g_(green), b_(blue), def_(true) {}
 
     static const Color undef;

@@ -82,7 +82,7 @@ private:
     int cursorDepth_ = 0;
     bool unbalanced_ = false;
     std::atomic<int> progressReports_{0};
-    std::atomic<int> cancelAfter_{0};   // 0: never
+    std::atomic<int> cancelAfter_{0};  // 0: never
     std::atomic<bool> cancelled_{false};
 };
 

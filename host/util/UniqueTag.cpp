@@ -17,9 +17,7 @@ UniqueTag UniqueTag::generate() {
     return UniqueTag(base.high(), base.low() + counter.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
-CArchive& operator<<(CArchive& ar, const UniqueTag& tag) {
-    return ar << tag.high() << tag.low();
-}
+CArchive& operator<<(CArchive& ar, const UniqueTag& tag) { return ar << tag.high() << tag.low(); }
 
 CArchive& operator>>(CArchive& ar, UniqueTag& tag) {
     uint64_t high = 0;

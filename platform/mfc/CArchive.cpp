@@ -20,10 +20,8 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void*) : file_(file),
     if (file_) m_strFileName = file_->GetFilePath();
     try {
         buffer_.resize(std::max<size_t>(kMinBuffer, bufferSize > 0 ? static_cast<size_t>(bufferSize) : 0));
-        if (IsLoading()) loadArray_.push_back(LoadEntry{});   // index 0: the null object
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+        if (IsLoading()) loadArray_.push_back(LoadEntry{});  // index 0: the null object
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
 }
 
 CArchive::~CArchive() {
@@ -31,9 +29,7 @@ CArchive::~CArchive() {
     if (IsStoring() && !(mode_ & bNoFlushOnDelete)) {
         try {
             flushBuffer();
-        } catch (CException* e) {
-            e->Delete();
-        }
+        } catch (CException* e) { e->Delete(); }
     }
     releaseObjects();
     closed_ = true;
@@ -53,7 +49,7 @@ CArchive& CArchive::putRaw(const void* data, size_t n) {
     if (bufferPos_ + n > buffer_.size()) flushBuffer();
     if (n > buffer_.size()) {
         const BYTE* p = static_cast<const BYTE*>(data);
-        while (n > 0) {   // large blocks go straight to the file
+        while (n > 0) {  // large blocks go straight to the file
             UINT chunk = static_cast<UINT>(std::min<size_t>(n, 1u << 30));
             file_->Write(p, chunk);
             p += chunk;
@@ -100,7 +96,7 @@ UINT CArchive::Read(void* buffer, UINT count) {
         bufferPos_ += inBuffer;
         done = inBuffer;
     }
-    if (done < count && count - done >= buffer_.size()) {   // large reads bypass the buffer
+    if (done < count && count - done >= buffer_.size()) {  // large reads bypass the buffer
         while (done < count) {
             UINT got = file_ ? file_->Read(out + done, static_cast<UINT>(count - done)) : 0;
             if (got == 0) break;
@@ -133,7 +129,7 @@ ULONGLONG CArchive::bytesLeft() const {
     requireLoading();
     ULONGLONG inBuffer = bufferEnd_ - bufferPos_;
     if (!file_) return inBuffer;
-    if (fileLength_ == ~0ULL) fileLength_ = file_->GetLength();   // a disk file's length costs seeks
+    if (fileLength_ == ~0ULL) fileLength_ = file_->GetLength();  // a disk file's length costs seeks
     ULONGLONG position = file_->GetPosition();
     return inBuffer + (fileLength_ > position ? fileLength_ - position : 0);
 }
@@ -253,7 +249,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
     else
         fullTag = (static_cast<DWORD>(tag & wClassTag) << 16) | (tag & ~wClassTag);
 
-    if (!(fullTag & dwBigClassTag)) {   // a reference to an object
+    if (!(fullTag & dwBigClassTag)) {  // a reference to an object
         if (!objectTag) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
         *objectTag = fullTag;
         return nullptr;
@@ -277,9 +273,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
         if (mapCount_ >= nMaxMapCount) AfxThrowArchiveException(CArchiveException::badIndex, m_strFileName);
         try {
             loadArray_.push_back(LoadEntry{nullptr, runtimeClass, storedSchema});
-        } catch (const std::bad_alloc&) {
-            AfxThrowMemoryException();
-        }
+        } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
         ++mapCount_;
     } else {
         DWORD index = fullTag & ~dwBigClassTag;
@@ -312,9 +306,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
     try {
         growForOneMore(created_);
         growForOneMore(loadArray_);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
     CObject* object = runtimeClass->CreateObject();
     if (!object) AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
     bool retained = false;
@@ -369,7 +361,7 @@ ULONGLONG readStringLength(CArchive& ar, bool& wide) {
     if (b < 0xFF) return b;
     WORD w = 0;
     ar >> w;
-    if (w == 0xFFFE) {   // the UTF-16 marker comes once, before the length
+    if (w == 0xFFFE) {  // the UTF-16 marker comes once, before the length
         if (wide) AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
         wide = true;
         return readStringLength(ar, wide);
@@ -392,11 +384,9 @@ CArchive& operator>>(CArchive& ar, CString& text) {
     std::string bytes;
     try {
         bytes.resize(static_cast<size_t>(length * width));
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
     ar.readExact(bytes.data(), bytes.size());
-    if (wide) {   // keep the low byte of each UTF-16 unit; others become '?'
+    if (wide) {  // keep the low byte of each UTF-16 unit; others become '?'
         std::string narrow(static_cast<size_t>(length), '?');
         for (size_t i = 0; i < narrow.size(); ++i) {
             unsigned lo = static_cast<unsigned char>(bytes[2 * i]), hi = static_cast<unsigned char>(bytes[2 * i + 1]);

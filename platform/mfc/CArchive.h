@@ -42,8 +42,8 @@ public:
     void checkCount(ULONGLONG count, ULONGLONG width) const;
 
     void Flush();
-    void Close();   // flushes, then releases the objects read that nobody took
-    void Abort();   // closes without flushing; never throws
+    void Close();  // flushes, then releases the objects read that nobody took
+    void Abort();  // closes without flushing; never throws
 
     // Compact element count.
     void WriteCount(DWORD_PTR count);
@@ -62,7 +62,10 @@ public:
     UINT GetObjectSchema() const { return objectSchema_; }
 
     // Scalars.
-    CArchive& operator<<(bool v) { BYTE b = v ? 1 : 0; return putRaw(&b, 1); }
+    CArchive& operator<<(bool v) {
+        BYTE b = v ? 1 : 0;
+        return putRaw(&b, 1);
+    }
     CArchive& operator<<(char v) { return putRaw(&v, 1); }
     CArchive& operator<<(signed char v) { return putRaw(&v, 1); }
     CArchive& operator<<(BYTE v) { return putRaw(&v, 1); }
@@ -75,7 +78,12 @@ public:
     CArchive& operator<<(float v) { return putRaw(&v, 4); }
     CArchive& operator<<(double v) { return putRaw(&v, 8); }
 
-    CArchive& operator>>(bool& v) { BYTE b = 0; getRaw(&b, 1); v = b != 0; return *this; }
+    CArchive& operator>>(bool& v) {
+        BYTE b = 0;
+        getRaw(&b, 1);
+        v = b != 0;
+        return *this;
+    }
     CArchive& operator>>(char& v) { return getRaw(&v, 1); }
     CArchive& operator>>(signed char& v) { return getRaw(&v, 1); }
     CArchive& operator>>(BYTE& v) { return getRaw(&v, 1); }
@@ -103,7 +111,10 @@ public:
 
 private:
     CArchive& putRaw(const void* data, size_t n);
-    CArchive& getRaw(void* data, size_t n) { readExact(data, n); return *this; }
+    CArchive& getRaw(void* data, size_t n) {
+        readExact(data, n);
+        return *this;
+    }
     void requireStoring() const;
     void requireLoading() const;
     void flushBuffer();
@@ -118,17 +129,17 @@ private:
     };
     struct Created {
         CObject* object;
-        bool retained;   // reference-counted: released when the archive closes
-        bool adopted;    // plain object handed back: deleted when the archive closes
+        bool retained;  // reference-counted: released when the archive closes
+        bool adopted;   // plain object handed back: deleted when the archive closes
     };
 
     CFile* file_;
     UINT mode_;
     bool closed_ = false;
     std::vector<BYTE> buffer_;
-    size_t bufferPos_ = 0;   // next byte to read or write
-    size_t bufferEnd_ = 0;   // end of valid bytes when loading
-    mutable ULONGLONG fileLength_ = ~0ULL;   // length of the file being loaded, asked once
+    size_t bufferPos_ = 0;                  // next byte to read or write
+    size_t bufferEnd_ = 0;                  // end of valid bytes when loading
+    mutable ULONGLONG fileLength_ = ~0ULL;  // length of the file being loaded, asked once
     UINT objectSchema_ = 0;
     DWORD mapCount_ = 1;
     std::unordered_map<const void*, DWORD> storeMap_;

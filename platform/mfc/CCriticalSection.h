@@ -7,8 +7,14 @@
 
 class CCriticalSection {
 public:
-    BOOL Lock() { mutex_.lock(); return TRUE; }
-    BOOL Unlock() { mutex_.unlock(); return TRUE; }
+    BOOL Lock() {
+        mutex_.lock();
+        return TRUE;
+    }
+    BOOL Unlock() {
+        mutex_.unlock();
+        return TRUE;
+    }
     std::recursive_mutex& native() { return mutex_; }
 
 private:
@@ -24,11 +30,17 @@ public:
     CSingleLock(const CSingleLock&) = delete;
     CSingleLock& operator=(const CSingleLock&) = delete;
     BOOL Lock() {
-        if (section_ && !locked_) { section_->Lock(); locked_ = true; }
+        if (section_ && !locked_) {
+            section_->Lock();
+            locked_ = true;
+        }
         return TRUE;
     }
     BOOL Unlock() {
-        if (section_ && locked_) { section_->Unlock(); locked_ = false; }
+        if (section_ && locked_) {
+            section_->Unlock();
+            locked_ = false;
+        }
         return TRUE;
     }
     BOOL IsLocked() const { return locked_; }

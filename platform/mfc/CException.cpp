@@ -12,10 +12,20 @@ bool CException::GetErrorMessage(char* buffer, UINT maxLength, UINT* helpContext
 }
 
 CString CFileException::message() const {
-    static const char* const texts[] = {"No error", "Unknown file error", "File not found", "Bad path",
-                                        "Too many open files", "Access denied", "Invalid file",
-                                        "Cannot remove the current directory", "Directory full", "Bad seek",
-                                        "Hardware I/O error", "Sharing violation", "Lock violation", "Disk full",
+    static const char* const texts[] = {"No error",
+                                        "Unknown file error",
+                                        "File not found",
+                                        "Bad path",
+                                        "Too many open files",
+                                        "Access denied",
+                                        "Invalid file",
+                                        "Cannot remove the current directory",
+                                        "Directory full",
+                                        "Bad seek",
+                                        "Hardware I/O error",
+                                        "Sharing violation",
+                                        "Lock violation",
+                                        "Disk full",
                                         "Unexpected end of file"};
     CString text = (m_cause >= 0 && m_cause <= endOfFile) ? texts[m_cause] : "Unknown file error";
     if (!m_strFileName.IsEmpty()) text += CString(": ") + m_strFileName;
@@ -23,10 +33,15 @@ CString CFileException::message() const {
 }
 
 CString CArchiveException::message() const {
-    static const char* const texts[] = {"No error", "Unknown archive error", "Archive is read-only",
-                                        "Unexpected end of archive", "Archive is write-only",
-                                        "Bad object index in archive", "Unexpected class in archive",
-                                        "Unsupported class schema in archive", "Archive buffer full"};
+    static const char* const texts[] = {"No error",
+                                        "Unknown archive error",
+                                        "Archive is read-only",
+                                        "Unexpected end of archive",
+                                        "Archive is write-only",
+                                        "Bad object index in archive",
+                                        "Unexpected class in archive",
+                                        "Unsupported class schema in archive",
+                                        "Archive buffer full"};
     CString text = (m_cause >= 0 && m_cause <= bufferFull) ? texts[m_cause] : "Unknown archive error";
     if (!m_strFileName.IsEmpty()) text += CString(": ") + m_strFileName;
     return text;

@@ -20,9 +20,23 @@ public:
 
 class MFC_API CFileException : public CException {
 public:
-    enum Cause { none, genericException, fileNotFound, badPath, tooManyOpenFiles, accessDenied, invalidFile,
-                 removeCurrentDir, directoryFull, badSeek, hardIO, sharingViolation, lockViolation, diskFull,
-                 endOfFile };
+    enum Cause {
+        none,
+        genericException,
+        fileNotFound,
+        badPath,
+        tooManyOpenFiles,
+        accessDenied,
+        invalidFile,
+        removeCurrentDir,
+        directoryFull,
+        badSeek,
+        hardIO,
+        sharingViolation,
+        lockViolation,
+        diskFull,
+        endOfFile
+    };
     explicit CFileException(int cause = none, LONG osError = -1, const char* fileName = nullptr)
         : m_cause(cause), m_lOsError(osError), m_strFileName(fileName) {}
     CString message() const override;
@@ -34,8 +48,7 @@ public:
 
 class MFC_API CArchiveException : public CException {
 public:
-    enum Cause { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema,
-                 bufferFull };
+    enum Cause { none, genericException, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema, bufferFull };
     explicit CArchiveException(int cause = none, const char* fileName = nullptr)
         : m_cause(cause), m_strFileName(fileName) {}
     CString message() const override;

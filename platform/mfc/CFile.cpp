@@ -161,9 +161,7 @@ void CMemFile::Write(const void* buffer, UINT count) {
     if (!count) return;
     try {
         if (position_ + count > bytes_.size()) bytes_.resize(position_ + count);
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
     std::memcpy(bytes_.data() + position_, buffer, count);
     position_ += count;
 }

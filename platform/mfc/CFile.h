@@ -12,22 +12,31 @@ class CFileException;
 class MFC_API CFile {
 public:
     enum OpenFlags : UINT {
-        modeRead = 0x0000, modeWrite = 0x0001, modeReadWrite = 0x0002,
-        shareCompat = 0x0000, shareExclusive = 0x0010, shareDenyWrite = 0x0020, shareDenyRead = 0x0030,
-        shareDenyNone = 0x0040, modeNoInherit = 0x0080, modeCreate = 0x1000, modeNoTruncate = 0x2000,
-        typeText = 0x4000, typeBinary = 0x8000
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareCompat = 0x0000,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        modeNoInherit = 0x0080,
+        modeCreate = 0x1000,
+        modeNoTruncate = 0x2000,
+        typeText = 0x4000,
+        typeBinary = 0x8000
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
     CFile() = default;
-    CFile(const char* fileName, UINT openFlags);   // throws CFileException* when the file cannot be opened
+    CFile(const char* fileName, UINT openFlags);  // throws CFileException* when the file cannot be opened
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
     virtual ~CFile();
 
     virtual BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
     virtual void Close();
-    virtual void Abort();   // closes and ignores failures
+    virtual void Abort();  // closes and ignores failures
     virtual UINT Read(void* buffer, UINT count);
     virtual void Write(const void* buffer, UINT count);
     virtual ULONGLONG Seek(LONGLONG offset, UINT from);
@@ -37,7 +46,7 @@ public:
     ULONGLONG SeekToEnd() { return Seek(0, end); }
     void SeekToBegin() { Seek(0, begin); }
 
-    CString GetFileName() const;   // the name without its folder
+    CString GetFileName() const;  // the name without its folder
     CString GetFilePath() const { return filePath_; }
     void SetFilePath(const char* path) { filePath_ = path; }
     bool isOpen() const { return stream_ != nullptr; }

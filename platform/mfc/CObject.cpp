@@ -23,9 +23,7 @@ CObject* CRuntimeClass::CreateObject() const {
     if (!m_pfnCreateObject) return nullptr;
     try {
         return m_pfnCreateObject();
-    } catch (const std::bad_alloc&) {
-        AfxThrowMemoryException();
-    }
+    } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
 }
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const {

@@ -13,9 +13,9 @@ class CObject;
 struct MFC_API CRuntimeClass {
     const char* m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema;                          // 0xFFFF: not serialisable
-    CObject* (*m_pfnCreateObject)();         // null: no dynamic creation
-    CRuntimeClass* (*m_pfnGetBaseClass)();   // null for CObject
+    UINT m_wSchema;                         // 0xFFFF: not serialisable
+    CObject* (*m_pfnCreateObject)();        // null: no dynamic creation
+    CRuntimeClass* (*m_pfnGetBaseClass)();  // null for CObject
 
     // A new object of this class; throws CMemoryException* when memory runs out, null when the class
     // cannot be created dynamically.
@@ -57,9 +57,9 @@ protected:
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
-#define DECLARE_DYNAMIC(class_name)                        \
-public:                                                    \
-    static CRuntimeClass* GetThisClass();                  \
+#define DECLARE_DYNAMIC(class_name)       \
+public:                                   \
+    static CRuntimeClass* GetThisClass(); \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
@@ -71,12 +71,12 @@ public:                                                    \
 #define CELLORIA_MFC_CAT2(a, b) a##b
 #define CELLORIA_MFC_CAT(a, b) CELLORIA_MFC_CAT2(a, b)
 
-#define IMPLEMENT_RUNTIMECLASS(class_name, base_name, schema, create_fn)                                  \
-    CRuntimeClass* class_name::GetThisClass() {                                                           \
-        static CRuntimeClass runtimeClass{#class_name, static_cast<int>(sizeof(class_name)), (schema),    \
-                                          (create_fn), &base_name::GetThisClass};                         \
-        return &runtimeClass;                                                                             \
-    }                                                                                                     \
+#define IMPLEMENT_RUNTIMECLASS(class_name, base_name, schema, create_fn)                                            \
+    CRuntimeClass* class_name::GetThisClass() {                                                                     \
+        static CRuntimeClass runtimeClass{#class_name, static_cast<int>(sizeof(class_name)), (schema), (create_fn), \
+                                          &base_name::GetThisClass};                                                \
+        return &runtimeClass;                                                                                       \
+    }                                                                                                               \
     CRuntimeClass* class_name::GetRuntimeClass() const { return class_name::GetThisClass(); }
 
 #define IMPLEMENT_DYNAMIC(class_name, base_name) IMPLEMENT_RUNTIMECLASS(class_name, base_name, 0xFFFF, nullptr)
@@ -85,8 +85,7 @@ public:                                                    \
     CObject* class_name::CreateObject() { return new class_name; } \
     IMPLEMENT_RUNTIMECLASS(class_name, base_name, 0xFFFF, &class_name::CreateObject)
 
-#define IMPLEMENT_SERIAL(class_name, base_name, schema)                                   \
-    CObject* class_name::CreateObject() { return new class_name; }                        \
-    IMPLEMENT_RUNTIMECLASS(class_name, base_name, schema, &class_name::CreateObject)      \
-    static const CRuntimeClassRegistrar CELLORIA_MFC_CAT(celloriaClassRegistrar_, __LINE__)( \
-        class_name::GetThisClass());
+#define IMPLEMENT_SERIAL(class_name, base_name, schema)                              \
+    CObject* class_name::CreateObject() { return new class_name; }                   \
+    IMPLEMENT_RUNTIMECLASS(class_name, base_name, schema, &class_name::CreateObject) \
+    static const CRuntimeClassRegistrar CELLORIA_MFC_CAT(celloriaClassRegistrar_, __LINE__)(class_name::GetThisClass());

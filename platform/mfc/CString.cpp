@@ -46,7 +46,8 @@ int CString::Replace(const char* oldText, const char* newText) {
     std::string replacement = newText ? newText : "";
     size_t oldLen = std::strlen(oldText);
     int count = 0;
-    for (size_t pos = text_.find(oldText); pos != std::string::npos; pos = text_.find(oldText, pos + replacement.size())) {
+    for (size_t pos = text_.find(oldText); pos != std::string::npos;
+         pos = text_.find(oldText, pos + replacement.size())) {
         text_.replace(pos, oldLen, replacement);
         ++count;
     }
@@ -55,7 +56,10 @@ int CString::Replace(const char* oldText, const char* newText) {
 int CString::Replace(char oldCh, char newCh) {
     int count = 0;
     for (char& c : text_)
-        if (c == oldCh) { c = newCh; ++count; }
+        if (c == oldCh) {
+            c = newCh;
+            ++count;
+        }
     return count;
 }
 int CString::Remove(char ch) {
@@ -111,7 +115,10 @@ void CString::FormatV(const char* format, va_list args) {
     va_copy(copy, args);
     int n = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    if (n < 0) { text_.clear(); return; }
+    if (n < 0) {
+        text_.clear();
+        return;
+    }
     std::string out(static_cast<size_t>(n) + 1, '\0');
     std::vsnprintf(out.data(), out.size(), format, args);
     out.resize(static_cast<size_t>(n));
@@ -136,7 +143,10 @@ CString CString::Tokenize(const char* delims, int& start) const {
     if (start < 0) return CString();
     std::string d = delims ? delims : "";
     size_t begin = text_.find_first_not_of(d, static_cast<size_t>(start));
-    if (begin == std::string::npos) { start = -1; return CString(); }
+    if (begin == std::string::npos) {
+        start = -1;
+        return CString();
+    }
     size_t end = text_.find_first_of(d, begin);
     if (end == std::string::npos) end = text_.size();
     start = static_cast<int>(end < text_.size() ? end + 1 : end);

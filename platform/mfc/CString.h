@@ -29,10 +29,22 @@ public:
     void SetAt(int index, char ch) { text_.at(static_cast<size_t>(index)) = ch; }
     char operator[](int index) const { return GetAt(index); }
 
-    CString& operator=(const char* text) { text_ = text ? text : ""; return *this; }
-    CString& operator+=(const CString& other) { text_ += other.text_; return *this; }
-    CString& operator+=(const char* text) { if (text) text_ += text; return *this; }
-    CString& operator+=(char ch) { text_ += ch; return *this; }
+    CString& operator=(const char* text) {
+        text_ = text ? text : "";
+        return *this;
+    }
+    CString& operator+=(const CString& other) {
+        text_ += other.text_;
+        return *this;
+    }
+    CString& operator+=(const char* text) {
+        if (text) text_ += text;
+        return *this;
+    }
+    CString& operator+=(char ch) {
+        text_ += ch;
+        return *this;
+    }
 
     int Compare(const char* text) const;
     int CompareNoCase(const char* text) const;

@@ -51,8 +51,10 @@ struct ProjectSettings {
         int v = serializeVersionChecked(ar, version);
         minPoints.serialize(ar, true);
         serializeVectorBuffer(ar, limits, true);
-        if (ar.IsStoring()) ar << name;
-        else ar >> name;
+        if (ar.IsStoring())
+            ar << name;
+        else
+            ar >> name;
         (void)v;
     }
 };

@@ -12,12 +12,9 @@ TEST(TagSearch, FindLastIndexOfSearchesFromTheBack) {
         int expected;
     };
     const Case cases[] = {
-        {tags, KidTag(4), 2},             // the later of two equal tags
-        {tags, KidTag::null(), 1},
-        {tags, KidTag::undef(), 3},        // the undefined tag is a value like any other
-        {tags, KidTag(9), 4},
-        {tags, KidTag(5), -1},
-        {KidTagVector(), KidTag(4), -1},
+        {tags, KidTag(4), 2},                                   // the later of two equal tags
+        {tags, KidTag::null(), 1}, {tags, KidTag::undef(), 3},  // the undefined tag is a value like any other
+        {tags, KidTag(9), 4},      {tags, KidTag(5), -1},      {KidTagVector(), KidTag(4), -1},
     };
     for (const Case& c : cases) EXPECT_EQ(findLastIndexOf(c.tags, c.tag), c.expected) << c.tag.value();
 }

@@ -87,7 +87,7 @@ TEST(ArchiveRecords, ValuesRoundTripInTheirWidths) {
     });
     ASSERT_EQ(bytes.size(), 1u + 4 + 4 + 4 + 8);
     EXPECT_EQ(bytes[0], 1);
-    bytes[0] = 2;   // another writer's true
+    bytes[0] = 2;  // another writer's true
     bool b2 = false;
     int i2 = 0;
     unsigned u2 = 0;
@@ -138,10 +138,13 @@ TEST(ArchiveRecords, VectorBufferCountForms) {
 
 TEST(ArchiveRecords, UntrustedCountsThrowBeforeAllocating) {
     IntVector v;
-    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, false); }), -1);
-    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xFF, 0x7F, 1, 2}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, false); }),
+    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, false); }),
               -1);
-    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, true); }),
+    EXPECT_NE(
+        archiveCause(Bytes{0xFF, 0xFF, 0xFF, 0x7F, 1, 2}, [&](CArchive& ar) { serializeVectorBuffer(ar, v, false); }),
+        -1);
+    EXPECT_NE(archiveCause(Bytes{0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F},
+                           [&](CArchive& ar) { serializeVectorBuffer(ar, v, true); }),
               -1);
     UniqueTagVector tags;
     EXPECT_NE(archiveCause(Bytes{0, 0, 0, 0x40}, [&](CArchive& ar) { ar >> tags; }), -1);
@@ -218,9 +221,7 @@ TEST(ArchiveRecords, VectorBufferTooLongForItsCountThrowsBeforeWriting) {
         try {
             serializeVectorBuffer(ar, values, mfcCount);
             ADD_FAILURE() << "oversized vector stored";
-        } catch (CArchiveException* e) {
-            e->Delete();
-        }
+        } catch (CArchiveException* e) { e->Delete(); }
         ar.Close();
         EXPECT_TRUE(file.bytes().empty());
     }
@@ -231,7 +232,7 @@ TEST(ArchiveRecords, VectorBufferTooLongForItsCountThrowsBeforeWriting) {
 TEST(ArchiveRecords, UniqueTagCountBeyondTheBytesLeftReadsNoTag) {
     UniqueTagVector tags(2, UniqueTag(1, 2));
     Bytes bytes = storeWith([&](CArchive& ar) { ar << tags; });
-    bytes[0] = 3;   // three tags announced, two stored
+    bytes[0] = 3;  // three tags announced, two stored
     UniqueTagVector back(1, UniqueTag(5, 5));
     loadWith(bytes, [&](CArchive& ar) {
         try {

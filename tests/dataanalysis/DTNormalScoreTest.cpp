@@ -84,9 +84,7 @@ TEST(DTNormalScore, ForwardIsMonotoneAndBackInvertsIt) {
         ASSERT_TRUE(isDef(y));
         EXPECT_GE(y, previous);
         previous = y;
-        if (y >= limit.lo && y <= limit.hi) {
-            EXPECT_NEAR(step->backTransform(y, noPoint, noCell), x, 2e-5f * x) << x;
-        }
+        if (y >= limit.lo && y <= limit.hi) { EXPECT_NEAR(step->backTransform(y, noPoint, noCell), x, 2e-5f * x) << x; }
     }
 }
 
@@ -129,7 +127,7 @@ TEST(DTNormalScore, UseRawDataSwitchesOnlyTheBackTransform) {
     const float score = step->transform(20.0f, noPoint, noCell);
     EXPECT_NEAR(score, 0.0f, 1e-6f);
     step->useRawData(false);
-    EXPECT_FALSE(step->isOk());   // no edit distribution was built
+    EXPECT_FALSE(step->isOk());  // no edit distribution was built
     DoubleVector data{10, 20, 30};
     step->initialize(data);
     EXPECT_TRUE(step->isOk());
@@ -177,7 +175,7 @@ TEST(DTNormalScore, CopiesAreDeep) {
 // What the modelling framework does: fit the final step on the values the steps before it give.
 TEST(DTNormalScore, FittedThroughTheChainInFrontOfIt) {
     DataTransformations chain;
-    chain.pushBack(DataTransformation::create(2).get());   // logarithm
+    chain.pushBack(DataTransformation::create(2).get());  // logarithm
     shared::Ptr<DTNormalScore> score = DTNormalScore::create();
     chain.pushBack(score.get());
     const int index = chain.getIndex_NormalScore();

@@ -30,7 +30,7 @@ shared::Ptr<Function2> line(double x0, double y0, double x1, double y1) {
 TEST(DTSurface, RemovesAndRestoresTheSurfaceTrend) {
     shared::Ptr<Surface> surface = flatSurface();
     shared::Ptr<DTSurface> step = DTSurface::create();
-    EXPECT_FLOAT_EQ(step->transform(5.0f, at, noCell), 5.0f);   // no surface yet
+    EXPECT_FLOAT_EQ(step->transform(5.0f, at, noCell), 5.0f);  // no surface yet
     step->setSurface(surface.get(), false);
     EXPECT_TRUE(step->needsPoint());
     EXPECT_TRUE(step->isOk());
@@ -69,9 +69,7 @@ TEST(DTSurface, ScalingOfTheTrendValue) {
         step->setB(c.b);
         step->copyFunctionFrom(c.function.get());
         EXPECT_EQ(step->transform(5.0f, at, noCell), c.forward);
-        if (isDef(c.forward)) {
-            EXPECT_FLOAT_EQ(step->backTransform(c.forward, at, noCell), 5.0f);
-        }
+        if (isDef(c.forward)) { EXPECT_FLOAT_EQ(step->backTransform(c.forward, at, noCell), 5.0f); }
     }
 }
 
@@ -105,7 +103,7 @@ TEST(DTSurface, HeldReferencesFollowTheCopies) {
     surface = nullptr;
     EXPECT_FLOAT_EQ(holding->transform(5.0f, at, noCell), 3.0f);
     EXPECT_EQ(holding->getSurface(), raw);
-    holding->setSurface(flatSurface(1.0).get(), false);   // a temporary: not held, gone after this line
+    holding->setSurface(flatSurface(1.0).get(), false);  // a temporary: not held, gone after this line
     holding->setSurface(nullptr, false);
 }
 
@@ -117,7 +115,7 @@ TEST(DTSurface, EqualityModes) {
     EXPECT_TRUE(a->isEqualTo(*b, DataTransformation::COMPARE_TRANSFORM));
     EXPECT_FALSE(a->isEqualTo(*b, DataTransformation::COMPARE_ALL));
     b->setMaxPoints(a->getMaxPoints());
-    b->setA(3.0);   // unused by scaling none
+    b->setA(3.0);  // unused by scaling none
     EXPECT_TRUE(a->isEqualTo(*b, DataTransformation::COMPARE_TRANSFORM));
     EXPECT_FALSE(a->isEqualTo(*b, DataTransformation::COMPARE_ALL));
     a->setScaling(DT2D3DTrend::SCALING_LINEAR);
@@ -143,7 +141,7 @@ TEST(DTProperty, ReadsNoPointAndPassesWithoutProperty) {
 TEST(DTAlongVector, RemovesAFunctionOfTheProjection) {
     shared::Ptr<DTAlongVector> step = DTAlongVector::create();
     EXPECT_TRUE(step->isAlongZ());
-    step->copyFunctionFrom(line(-2000.0, -20.0, 0.0, 0.0).get());   // f(z) = 0.01 z
+    step->copyFunctionFrom(line(-2000.0, -20.0, 0.0, 0.0).get());  // f(z) = 0.01 z
     EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(5.0, 7.0, -1000.0), noCell), 20.0f);
     EXPECT_FLOAT_EQ(step->backTransform(20.0f, Vertex3(5.0, 7.0, -1000.0), noCell), 10.0f);
     EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(UNDEF_DOUBLE, UNDEF_DOUBLE, -1000.0), noCell), 20.0f);
@@ -171,7 +169,7 @@ TEST(DTAlongVector, DirectionAndAngles) {
     step->setDirection(Vertex3(0.0, -1.0, 0.0));
     EXPECT_DOUBLE_EQ(step->getAzimuthDegrees(), 180.0);
 
-    const Vertex3 directions[] = {{1, 2, 0.5},  {1, -2, 0.3}, {-1, -2, -0.5}, {-1, 2, 0},   {0, -1, 0},
+    const Vertex3 directions[] = {{1, 2, 0.5},  {1, -2, 0.3}, {-1, -2, -0.5}, {-1, 2, 0}, {0, -1, 0},
                                   {-1, 0, 0.2}, {0, 1, -1},   {3, 0, -4},     {0, 0, -1}, {0, 0, 1}};
     for (const Vertex3& d : directions) {
         SCOPED_TRACE(testing::Message() << d.x << ", " << d.y << ", " << d.z);

@@ -26,8 +26,8 @@ Vertex3 cornerMean(const PillarGrid2& grid, const Index3& cell) {
 }
 
 void expectNear(const Vertex3& a, const Vertex3& b) {
-    EXPECT_TRUE(a.isAlmostEqual(b, tolerance)) << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                               << b.y << ", " << b.z << ")";
+    EXPECT_TRUE(a.isAlmostEqual(b, tolerance))
+        << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 TEST(FindCellCenter, BoxGridInEverySystem) {

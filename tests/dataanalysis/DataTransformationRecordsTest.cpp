@@ -19,8 +19,8 @@
 
 namespace {
 
-using dttest::ByteWriter;
 using dttest::Bytes;
+using dttest::ByteWriter;
 
 const Color red(1, 2, 3);
 constexpr uint32_t redBytes = 0x00030201;
@@ -53,15 +53,23 @@ TEST(DataTransformationRecords, ValueStepsGoldenBytes) {
     in->setMin(-1.5f);
     in->useMin(true);
     in->undefOutside(true);
-    expectGolden(*in, ByteWriter().i32(0).base("Input truncation", redBytes)
-                          .f32(-1.5f).f32(UNDEF_FLOAT).u8(1).u8(0).u8(1).bytes());
+    expectGolden(
+        *in,
+        ByteWriter().i32(0).base("Input truncation", redBytes).f32(-1.5f).f32(UNDEF_FLOAT).u8(1).u8(0).u8(1).bytes());
 
     shared::Ptr<DTOutputTruncation> out = DTOutputTruncation::create();
     out->setMax(2.0f);
     out->useMax(true);
     out->isActive(false);
-    expectGolden(*out, ByteWriter().i32(0).base("Output truncation", redBytes, false)
-                           .f32(UNDEF_FLOAT).f32(2.0f).u8(0).u8(1).u8(0).bytes());
+    expectGolden(*out, ByteWriter()
+                           .i32(0)
+                           .base("Output truncation", redBytes, false)
+                           .f32(UNDEF_FLOAT)
+                           .f32(2.0f)
+                           .u8(0)
+                           .u8(1)
+                           .u8(0)
+                           .bytes());
 
     shared::Ptr<DTLogarithmic> log = DTLogarithmic::create();
     expectGolden(*log, ByteWriter().i32(0).base("Logarithmic", redBytes).bytes());
@@ -94,10 +102,26 @@ TEST(DataTransformationRecords, NormalScoreGoldenBytes) {
     score->useMinAbs(true);
     score->setNoIntervals(12);
     score->useRawData(false);
-    expectGolden(*score, ByteWriter().i32(0).base("Normal score", redBytes)
-                             .i32(2).f64(0.0).f64(0.0).f64(2.0).f64(1.0)
-                             .f64(1.0).f64(UNDEF_DOUBLE).f64(10.0).f64(10.0).f64(UNDEF_DOUBLE).f64(UNDEF_DOUBLE)
-                             .u8(1).u8(0).u8(1).i32(12).u8(0).bytes());
+    expectGolden(*score, ByteWriter()
+                             .i32(0)
+                             .base("Normal score", redBytes)
+                             .i32(2)
+                             .f64(0.0)
+                             .f64(0.0)
+                             .f64(2.0)
+                             .f64(1.0)
+                             .f64(1.0)
+                             .f64(UNDEF_DOUBLE)
+                             .f64(10.0)
+                             .f64(10.0)
+                             .f64(UNDEF_DOUBLE)
+                             .f64(UNDEF_DOUBLE)
+                             .u8(1)
+                             .u8(0)
+                             .u8(1)
+                             .i32(12)
+                             .u8(0)
+                             .bytes());
 
     // Without an edit function the record holds an empty one, and reads back equal.
     shared::Ptr<DTNormalScore> plain = DTNormalScore::create();
@@ -115,12 +139,24 @@ TEST(DataTransformationRecords, TrendStepsGoldenBytes) {
     surface->copyFunctionFrom(f.get());
     surface->setSurfaceTag(UniqueTag(0x0102030405060708ull, 0x1112131415161718ull));
     surface->setMaxPoints(77);
-    expectGolden(*surface, ByteWriter().i32(1).i32(0).base("2D trend", redBytes)
-                               .u32(2).f64(2.0).f64(UNDEF_DOUBLE).u8(1).i32(1).f64(1.0).f64(3.0)
+    expectGolden(*surface, ByteWriter()
+                               .i32(1)
+                               .i32(0)
+                               .base("2D trend", redBytes)
+                               .u32(2)
+                               .f64(2.0)
+                               .f64(UNDEF_DOUBLE)
+                               .u8(1)
+                               .i32(1)
+                               .f64(1.0)
+                               .f64(3.0)
                                .append(dttest::storeWith([](CArchive& ar) {
                                    ar << uint64_t(0x0102030405060708ull) << uint64_t(0x1112131415161718ull);
                                }))
-                               .u8(0).u8(1).i32(77).bytes());
+                               .u8(0)
+                               .u8(1)
+                               .i32(77)
+                               .bytes());
 
     shared::Ptr<DTProperty> property = DTProperty::create();
     property->setPropertyKidTag(KidTag(42));
@@ -128,8 +164,19 @@ TEST(DataTransformationRecords, TrendStepsGoldenBytes) {
     property->setScaling(DT2D3DTrend::SCALING_LINEAR);
     property->setA(1.5);
     property->setB(-1.0);
-    expectGolden(*property, ByteWriter().i32(1).i32(0).base("3D trend", redBytes)
-                                .u32(1).f64(1.5).f64(-1.0).u8(0).i32(42).u8(1).u8(1).i32(10000).bytes());
+    expectGolden(*property, ByteWriter()
+                                .i32(1)
+                                .i32(0)
+                                .base("3D trend", redBytes)
+                                .u32(1)
+                                .f64(1.5)
+                                .f64(-1.0)
+                                .u8(0)
+                                .i32(42)
+                                .u8(1)
+                                .u8(1)
+                                .i32(10000)
+                                .bytes());
 
     shared::Ptr<DTAlongVector> along = DTAlongVector::create();
     along->setDirection(Vertex3(0.0, 3.0, 4.0));
@@ -137,15 +184,36 @@ TEST(DataTransformationRecords, TrendStepsGoldenBytes) {
     along->setZSystem(DataTransformation::FROM_BASE);
     along->copyFunctionFrom(f.get());
     along->filterRandom(false);
-    expectGolden(*along, ByteWriter().i32(0).base("1D trend", redBytes)
-                             .f64(0.0).f64(0.0).f64(0.0).f64(0.0).f64(0.6).f64(0.8)
-                             .u8(0).u8(0).i32(10000).u32(1).u32(3).u8(1).i32(1).f64(1.0).f64(3.0).bytes());
+    expectGolden(*along, ByteWriter()
+                             .i32(0)
+                             .base("1D trend", redBytes)
+                             .f64(0.0)
+                             .f64(0.0)
+                             .f64(0.0)
+                             .f64(0.0)
+                             .f64(0.6)
+                             .f64(0.8)
+                             .u8(0)
+                             .u8(0)
+                             .i32(10000)
+                             .u32(1)
+                             .u32(3)
+                             .u8(1)
+                             .i32(1)
+                             .f64(1.0)
+                             .f64(3.0)
+                             .bytes());
 }
 
 TEST(DataTransformationRecords, SurfaceVersion0LoadsWithoutScaling) {
-    const Bytes v0 = ByteWriter().i32(0).base("Old trend", redBytes)
+    const Bytes v0 = ByteWriter()
+                         .i32(0)
+                         .base("Old trend", redBytes)
                          .append(dttest::storeWith([](CArchive& ar) { ar << UniqueTag(0, 9); }))
-                         .u8(1).u8(0).i32(500).bytes();
+                         .u8(1)
+                         .u8(0)
+                         .i32(500)
+                         .bytes();
     shared::Ptr<DTSurface> step = DTSurface::create();
     step->setScaling(DT2D3DTrend::SCALING_LINEAR);
     step->setA(3.0);
@@ -167,15 +235,36 @@ TEST(DataTransformationRecords, SurfaceVersion0LoadsWithoutScaling) {
 // Older 1D trends measured their function from a stored origin; loading moves it to the coordinate origin.
 TEST(DataTransformationRecords, AlongVectorStoredOriginShiftsTheFunction) {
     const auto record = [](double ox, double oy, double oz) {
-        return ByteWriter().i32(0).base("1D trend", redBytes)
-            .f64(ox).f64(oy).f64(oz).f64(1.0).f64(0.0).f64(0.0)
-            .u8(0).u8(1).i32(10000).u32(0).u32(0).u8(1).i32(2).f64(0.0).f64(1.0).f64(10.0).f64(2.0).bytes();
+        return ByteWriter()
+            .i32(0)
+            .base("1D trend", redBytes)
+            .f64(ox)
+            .f64(oy)
+            .f64(oz)
+            .f64(1.0)
+            .f64(0.0)
+            .f64(0.0)
+            .u8(0)
+            .u8(1)
+            .i32(10000)
+            .u32(0)
+            .u32(0)
+            .u8(1)
+            .i32(2)
+            .f64(0.0)
+            .f64(1.0)
+            .f64(10.0)
+            .f64(2.0)
+            .bytes();
     };
     const struct {
         Vertex3 origin;
         double shift;
-    } cases[] = {{{100.0, 0.0, 0.0}, 100.0}, {{-3.0, 50.0, 7.0}, -3.0}, {{0.0, 0.0, 0.0}, 0.0},
-                 {{0.0, 80.0, 0.0}, 0.0}, {{2e-6, 0.0, 0.0}, 0.0}};
+    } cases[] = {{{100.0, 0.0, 0.0}, 100.0},
+                 {{-3.0, 50.0, 7.0}, -3.0},
+                 {{0.0, 0.0, 0.0}, 0.0},
+                 {{0.0, 80.0, 0.0}, 0.0},
+                 {{2e-6, 0.0, 0.0}, 0.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.origin.x);
         shared::Ptr<DTAlongVector> step = DTAlongVector::create();
@@ -224,7 +313,7 @@ TEST(DataTransformationRecords, ChainOfAllKindsRoundTrips) {
         ASSERT_NE(loaded.getAt(index), nullptr);
         EXPECT_EQ(loaded.getAt(index)->getClassId(), chain.getAt(index)->getClassId());
         EXPECT_TRUE(loaded.getAt(index)->isEqualTo(*chain.getAt(index), DataTransformation::COMPARE_ALL)) << index;
-        EXPECT_EQ(loaded.getAt(index)->getRefCount(), 1);   // the archive gave its references back
+        EXPECT_EQ(loaded.getAt(index)->getRefCount(), 1);  // the archive gave its references back
     }
     EXPECT_TRUE(loaded == chain);
     // A reloaded normal score has its settings but no distributions until it is initialised.

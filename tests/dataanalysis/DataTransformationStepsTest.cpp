@@ -30,10 +30,14 @@ TEST(DataTransformationFactory, CreatesTheNineKindsByIndex) {
         bool needsPoint;
     };
     const Kind kinds[] = {
-        {DTInputTruncation::ID, "Input truncation", false}, {DTOutputTruncation::ID, "Output truncation", false},
-        {DTLogarithmic::ID, "Logarithmic", false},          {DTCoxBox::ID, "Cox-Box", false},
-        {DTAlongVector::ID, "1D trend", true},              {DTSurface::ID, "2D trend", true},
-        {DTProperty::ID, "3D trend", false},                {DTScaleShift::ID, "Shift scale", false},
+        {DTInputTruncation::ID, "Input truncation", false},
+        {DTOutputTruncation::ID, "Output truncation", false},
+        {DTLogarithmic::ID, "Logarithmic", false},
+        {DTCoxBox::ID, "Cox-Box", false},
+        {DTAlongVector::ID, "1D trend", true},
+        {DTSurface::ID, "2D trend", true},
+        {DTProperty::ID, "3D trend", false},
+        {DTScaleShift::ID, "Shift scale", false},
         {DTNormalScore::ID, "Normal score", false},
     };
     ASSERT_EQ(DataTransformation::getNoTransforms(), 9);
@@ -146,7 +150,8 @@ TEST(ValueTransformations, BothDirectionsTable) {
         {"cox-box 0 as log", [] { return coxBox(0.0); }, 0.0f, lnSmall, 1.0f},
         {"cox-box 0 of e", [] { return coxBox(0.0); }, e, 1.0f, nan},
         {"cox-box 1", [] { return coxBox(1.0); }, 3.0f, 2.0f, 4.0f},
-        {"cox-box 0.5 of 0", [] { return coxBox(0.5); }, 0.0f, static_cast<float>((std::sqrt(1e-15f) - 1.0) / 0.5), nan},
+        {"cox-box 0.5 of 0", [] { return coxBox(0.5); }, 0.0f, static_cast<float>((std::sqrt(1e-15f) - 1.0) / 0.5),
+         nan},
         {"cox-box 0.5 of 4", [] { return coxBox(0.5); }, 4.0f, 2.0f, 9.0f},
         {"cox-box 0.5 back of 2", [] { return coxBox(0.5); }, 2.0f, nan, 4.0f},
         {"cox-box 0.5 back below the base", [] { return coxBox(0.5); }, -3.0f, nan,
@@ -158,12 +163,8 @@ TEST(ValueTransformations, BothDirectionsTable) {
     for (const ValueCase& c : cases) {
         SCOPED_TRACE(c.name);
         shared::Ptr<DataTransformation> step = c.make();
-        if (!std::isnan(c.forwardOut)) {
-            EXPECT_FLOAT_EQ(forward(*step, c.in), c.forwardOut);
-        }
-        if (!std::isnan(c.backOut)) {
-            EXPECT_FLOAT_EQ(back(*step, c.in), c.backOut);
-        }
+        if (!std::isnan(c.forwardOut)) { EXPECT_FLOAT_EQ(forward(*step, c.in), c.forwardOut); }
+        if (!std::isnan(c.backOut)) { EXPECT_FLOAT_EQ(back(*step, c.in), c.backOut); }
         EXPECT_FALSE(step->needsPoint());
     }
 }
@@ -203,18 +204,23 @@ TEST(ValueTransformations, Validity) {
         bool ok;
     };
     const Case cases[] = {
-        {"truncation, used min undefined", [] {
+        {"truncation, used min undefined",
+         [] {
              shared::Ptr<DTInputTruncation> t = DTInputTruncation::create();
              t->useMin(true);
              return shared::Ptr<DataTransformation>(t);
-         }, false},
-        {"truncation, unused min undefined", [] { return shared::Ptr<DataTransformation>(DTInputTruncation::create()); }, true},
-        {"output truncation, used max not finite", [] {
+         },
+         false},
+        {"truncation, unused min undefined",
+         [] { return shared::Ptr<DataTransformation>(DTInputTruncation::create()); }, true},
+        {"output truncation, used max not finite",
+         [] {
              shared::Ptr<DTOutputTruncation> t = DTOutputTruncation::create();
              t->useMax(true);
              t->setMax(INFINITY);
              return shared::Ptr<DataTransformation>(t);
-         }, false},
+         },
+         false},
         {"output truncation, limits set", outputTruncation, true},
         {"logarithm", [] { return shared::Ptr<DataTransformation>(DTLogarithmic::create()); }, true},
         {"cox-box undefined lambda", [] { return coxBox(UNDEF_DOUBLE); }, false},

@@ -173,7 +173,7 @@ TEST(DataTransformations, SetAtReportsTransformChanges) {
     }
     EXPECT_EQ(chain.getSize(), 1);
     EXPECT_EQ(chain.getAt(0), otherLambda.get());
-    EXPECT_EQ(first->getRefCount(), 1);   // the chain took no reference on a refused step
+    EXPECT_EQ(first->getRefCount(), 1);  // the chain took no reference on a refused step
 }
 
 TEST(DataTransformations, EditingOperationsAndBadIndices) {

@@ -27,7 +27,7 @@ TEST(DTProperty, RemovesAndRestoresThePropertyTrend) {
     shared::Ptr<FloatProperty> trend = propertyOf(size322, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, UNDEF_FLOAT});
     shared::Ptr<DTProperty> step = DTProperty::create();
     step->setProperty(trend.get(), false);
-    const Index3 cell(1, 1, 0);   // value 5
+    const Index3 cell(1, 1, 0);  // value 5
     EXPECT_FLOAT_EQ(step->transform(12.0f, Vertex3(), cell), 7.0f);
     EXPECT_FLOAT_EQ(step->backTransform(7.0f, Vertex3(), cell), 12.0f);
     EXPECT_EQ(step->transform(12.0f, Vertex3(), Index3(2, 1, 1)), UNDEF_FLOAT);
@@ -61,7 +61,7 @@ TEST(PropertyBackTransform, OnlyDefinedFilterCellsAreTouched) {
     mask->setAllCellDefs(false);
     for (int n : {1, 2, 3, 5, 8}) mask->setCellDefAt(n, true);
     PropertyFilter filter(mask.get());
-    filter.setInsideZone(0, 0);   // layer 0 only: cells 0..5
+    filter.setInsideZone(0, 0);  // layer 0 only: cells 0..5
 
     IntVector horizons;
     const DataTransformations chain = logScale();

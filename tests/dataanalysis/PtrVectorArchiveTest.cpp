@@ -15,8 +15,10 @@ public:
     ArcItemA() { ++live_; }
     int32_t value_ = 0;
     void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) ar << value_;
-        else ar >> value_;
+        if (ar.IsStoring())
+            ar << value_;
+        else
+            ar >> value_;
     }
 
 protected:
@@ -53,9 +55,9 @@ TEST(PtrVectorArchive, ObjectRecordsWithBackReferencesAndNulls) {
     b->value_ = 8;
     shared::Ptr<ArcItemB> c(new ArcItemB);
     PtrVector<Storable> items;
-    for (Storable* s : {static_cast<Storable*>(a.get()), static_cast<Storable*>(nullptr),
-                        static_cast<Storable*>(a.get()), static_cast<Storable*>(b.get()),
-                        static_cast<Storable*>(c.get())})
+    for (Storable* s :
+         {static_cast<Storable*>(a.get()), static_cast<Storable*>(nullptr), static_cast<Storable*>(a.get()),
+          static_cast<Storable*>(b.get()), static_cast<Storable*>(c.get())})
         items.push_back(s);
 
     CMemFile file;
@@ -64,11 +66,10 @@ TEST(PtrVectorArchive, ObjectRecordsWithBackReferencesAndNulls) {
         serializePtrVector(ar, items);
         ar.Close();
     }
-    const Bytes expected = {5, 0, 0, 0,                                                    // count
-                            0xFF, 0xFF, 1, 0, 8, 0, 'A', 'r', 'c', 'I', 't', 'e', 'm', 'A', 7, 0, 0, 0,
-                            0, 0,                                                          // null
-                            2, 0,                                                          // object 2 again
-                            1, 0x80, 8, 0, 0, 0,                                           // class 1, new object
+    const Bytes expected = {5,    0,    0, 0,                                                                  // count
+                            0xFF, 0xFF, 1, 0, 8, 0, 'A', 'r', 'c', 'I', 't', 'e', 'm', 'A', 7, 0, 0, 0, 0, 0,  // null
+                            2,    0,                 // object 2 again
+                            1,    0x80, 8, 0, 0, 0,  // class 1, new object
                             0xFF, 0xFF, 1, 0, 8, 0, 'A', 'r', 'c', 'I', 't', 'e', 'm', 'B'};
     EXPECT_EQ(file.bytes(), expected);
 
@@ -83,7 +84,7 @@ TEST(PtrVectorArchive, ObjectRecordsWithBackReferencesAndNulls) {
     ASSERT_EQ(back.size(), 5);
     EXPECT_EQ(back[1], nullptr);
     EXPECT_EQ(back[0], back[2]);
-    EXPECT_EQ(back[0]->getRefCount(), 2);   // two entries, the archive's own reference released
+    EXPECT_EQ(back[0]->getRefCount(), 2);  // two entries, the archive's own reference released
     EXPECT_EQ(ArcItemA::narrow(back[3])->value_, 8);
     EXPECT_TRUE(back[4]->isA(ArcItemB::ID));
 }
@@ -95,9 +96,9 @@ TEST(PtrVectorArchive, EveryTruncationThrowsAndFreesWhatWasRead) {
     shared::Ptr<ArcItemA> b(new ArcItemA);
     shared::Ptr<ArcItemB> c(new ArcItemB);
     PtrVector<Storable> items;
-    for (Storable* s : {static_cast<Storable*>(a.get()), static_cast<Storable*>(nullptr),
-                        static_cast<Storable*>(a.get()), static_cast<Storable*>(b.get()),
-                        static_cast<Storable*>(c.get())})
+    for (Storable* s :
+         {static_cast<Storable*>(a.get()), static_cast<Storable*>(nullptr), static_cast<Storable*>(a.get()),
+          static_cast<Storable*>(b.get()), static_cast<Storable*>(c.get())})
         items.push_back(s);
     CMemFile file;
     {
@@ -142,7 +143,7 @@ TEST(PtrVectorArchive, ForeignObjectsBecomeNullEntriesAndAreFreed) {
     }
     const Bytes stored = file.bytes();
     CMemFile in(stored.data(), static_cast<UINT>(stored.size()));
-    PtrVector<ArcItemA> back;   // an ArcItemB is not what this vector holds either
+    PtrVector<ArcItemA> back;  // an ArcItemB is not what this vector holds either
     ms::RecordingSink sink;
     {
         ms::ScopedSink installed(sink);
@@ -152,7 +153,7 @@ TEST(PtrVectorArchive, ForeignObjectsBecomeNullEntriesAndAreFreed) {
     ASSERT_EQ(back.size(), 2);
     EXPECT_EQ(back[0], nullptr);
     EXPECT_EQ(back[1], nullptr);
-    EXPECT_TRUE(sink.events().empty());   // nothing is reported
+    EXPECT_TRUE(sink.events().empty());  // nothing is reported
 }
 
 TEST(PtrVectorArchive, UnregisteredClassThrows) {

@@ -54,7 +54,7 @@ TEST(GetUseCodeStatic, CachesPerPropertyAndLayerRange) {
     EXPECT_EQ(asBools(cache.getUseCodes()),
               (std::vector<bool>{false, false, false, false, true, false, true, false, false, true}));
     cache.clear();
-    EXPECT_EQ(cache.getUseCodes().size(), 10u);   // clear keeps the list until the next query
+    EXPECT_EQ(cache.getUseCodes().size(), 10u);  // clear keeps the list until the next query
     Interpolate3Style::getUseCodeStatic(zone.facies.get(), zone.grid.get(), &cache, 0, 1);
     EXPECT_TRUE(cache.getUseCodes()[2]);
 
@@ -79,7 +79,7 @@ TEST(GetUseCodeStatic, OnlyCellsWithVolumeCount) {
     shared::Ptr<PillarGrid2> grid = fixtures::makePinchedGrid(Index3(1, 1, 3), Vertex3(10.0, 10.0, 2.0), {1});
     shared::Ptr<IntProperty> facies = IntProperty::createByCellSize(Index3(1, 1, 3));
     facies->setIntAt(0, 1);
-    facies->setIntAt(1, 8);   // pinched: no volume
+    facies->setIntAt(1, 8);  // pinched: no volume
     facies->setIntAt(2, 3);
     DsStatistics cache;
     EXPECT_EQ(asBools(Interpolate3Style::getUseCodeStatic(facies.get(), grid.get(), &cache, 0, 2)),
@@ -103,7 +103,7 @@ TEST(DsFacies, ArchiveHoldsVersionUseByteAndTag) {
     loadFromBytes(bytes, [&](CArchive& ar) { loaded.serialize(ar); });
     EXPECT_TRUE(loaded.use());
     EXPECT_EQ(loaded.getKidTag(), KidTag(0x01020304));
-    EXPECT_EQ(loaded.getFacies(), nullptr);   // never stored
+    EXPECT_EQ(loaded.getFacies(), nullptr);  // never stored
 
     DsFacies copy(facies);
     EXPECT_EQ(copy.getFacies(), property.get());
@@ -113,7 +113,9 @@ TEST(DsFacies, ArchiveHoldsVersionUseByteAndTag) {
 TEST(DsFacies, BadArchivesThrowAndLeaveTheRecord) {
     DsFacies facies;
     facies.setKidTag(KidTag(5));
-    EXPECT_NE(archiveCause([&] { loadFromBytes(Bytes{0, 0, 0, 0, 1, 9}, [&](CArchive& ar) { facies.serialize(ar); }); }),
+    EXPECT_NE(archiveCause([&] {
+                  loadFromBytes(Bytes{0, 0, 0, 0, 1, 9}, [&](CArchive& ar) { facies.serialize(ar); });
+              }),
               -1);
     EXPECT_FALSE(facies.use());
     EXPECT_EQ(facies.getKidTag(), KidTag(5));

@@ -82,10 +82,10 @@ TEST(CellBasedProperty, MovingValuesBetweenCompressedLayouts) {
     EXPECT_EQ(p->getBufferLength(), 4);
     EXPECT_EQ(p->getCellDefsGrid()->getNoDefCells(), 4);
     EXPECT_EQ(p->getFloatAt(0), patternAt(Index3(0, 0, 0)));
-    EXPECT_FALSE(p->isDefAt(2));                          // new column: undefined
+    EXPECT_FALSE(p->isDefAt(2));  // new column: undefined
     EXPECT_EQ(p->getFloatAt(3), patternAt(Index3(2, 0, 0)));
     EXPECT_EQ(p->getFloatAt(7), patternAt(Index3(2, 1, 0)));
-    EXPECT_FALSE(p->isDefAt(4));                          // no slot any more
+    EXPECT_FALSE(p->isDefAt(4));  // no slot any more
 
     // Dropping the map uncompresses: values stay at their cells.
     PillarGridChangedDesc uncompress(k421, k421);
@@ -103,7 +103,8 @@ TEST(CellBasedProperty, MovingManyPagesKeepsEveryValue) {
     shared::Ptr<DefGrid3> everyOther = DefGrid3::create(from);
     for (int n = 0; n < everyOther->getNoCells(); n += 2) everyOther->setCellDefAt(n, false);
     shared::Ptr<Grid3IndexMap> map = Grid3IndexMap::create(*everyOther);
-    shared::Ptr<FloatProperty> p = makeFloat(from, map.get(), [](const Index3& c) { return float(c.i + 1000 * c.j + c.k); });
+    shared::Ptr<FloatProperty> p =
+        makeFloat(from, map.get(), [](const Index3& c) { return float(c.i + 1000 * c.j + c.k); });
     PillarGridChangedDesc change(from, to);
     ASSERT_TRUE(change.setAxisMap(2, IntVector{1, 2}));
     ASSERT_TRUE(p->makeSizeConsistent(change));
@@ -127,7 +128,7 @@ TEST(CellBasedProperty, DuplicateExCarriesEveryMappedValue) {
     EXPECT_EQ(copy->getAtCell(Index3(3, 1, 0)), patternAt(Index3(2, 1, 0)));
     EXPECT_EQ(copy->getAtCell(Index3(1, 0, 0)), patternAt(Index3(1, 0, 0)));
     EXPECT_FALSE(copy->isCellDefAt(Index3(2, 0, 0)));
-    EXPECT_EQ(p->getCell3Size(), k321);   // the original keeps its shape
+    EXPECT_EQ(p->getCell3Size(), k321);  // the original keeps its shape
 }
 
 TEST(CellBasedProperty, EmptyingEditReleasesEverything) {

@@ -88,7 +88,7 @@ TEST(DiscreteVector, FloatStoresRoundOrBecomeUndefined) {
         buffer->getAt(0, code);
         EXPECT_EQ(code, expected) << value;
     }
-    EXPECT_FALSE(buffer->setFloatAt(0, 300.0f));   // does not fit 8 bits
+    EXPECT_FALSE(buffer->setFloatAt(0, 300.0f));  // does not fit 8 bits
     float value = 0.0f;
     buffer->getFloatAt(0, value);
     EXPECT_EQ(value, 0.0f);
@@ -114,7 +114,7 @@ TEST(DiscreteVector, IdentityCreationAndCopies) {
     shared::Ptr<DiscreteVector> copy = DiscreteVector::duplicate(bytes.get());
     ASSERT_TRUE(copy);
     EXPECT_NE(DiscreteByteVector::narrow(copy.get()), nullptr);
-    bytes->setAt(0, 9);   // the copy is deep
+    bytes->setAt(0, 9);  // the copy is deep
     int code = 0;
     copy->getAt(0, code);
     EXPECT_EQ(code, 1);
@@ -171,8 +171,7 @@ TEST(DiscreteVector, CorruptArchivesThrowAndOutOfRangeElementsReadUndefined) {
     }
     // A 32-bit element beyond INT_MAX has no code: it reads as undefined, never as a negative code.
     shared::Ptr<DiscreteUIntVector> ints = DiscreteUIntVector::create();
-    loadFromBytes(Bytes{0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
-                  [&](CArchive& ar) { ints->Serialize(ar); });
+    loadFromBytes(Bytes{0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { ints->Serialize(ar); });
     int code = 0;
     ints->getAt(0, code);
     EXPECT_EQ(code, U);

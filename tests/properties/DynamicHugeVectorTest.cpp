@@ -18,7 +18,7 @@ TEST(DynamicHugeVector, PushBackGrowsTheCapacityOnePageAtATime) {
     EXPECT_EQ(v.capacity(), P);
     for (int i = 1; i < P; ++i) ASSERT_TRUE(v.push_back(i));
     EXPECT_EQ(v.capacity(), P);
-    ASSERT_TRUE(v.push_back(P));   // the 131073rd
+    ASSERT_TRUE(v.push_back(P));  // the 131073rd
     EXPECT_EQ(v.capacity(), 2 * P);
     EXPECT_EQ(v.size(), P + 1);
     for (int i = 0; i <= P; ++i) ASSERT_EQ(v[i], i);
@@ -29,7 +29,7 @@ TEST(DynamicHugeVector, ResizeReservesThePageBoundaryAboveTheSize) {
     ASSERT_TRUE(v.resize(P));
     EXPECT_EQ(v.capacity(), 2 * P);
     EXPECT_EQ(v.size(), P);
-    for (int i = 0; i < v.capacity(); ++i) ASSERT_EQ(v[i], 0.0f);   // new pages are zero
+    for (int i = 0; i < v.capacity(); ++i) ASSERT_EQ(v[i], 0.0f);  // new pages are zero
 
     DynamicHugeVector<float> small;
     ASSERT_TRUE(small.resize(5));
@@ -66,7 +66,7 @@ TEST(DynamicHugeVector, ShrinkingReserveCutsTheSizeToTheCapacity) {
     EXPECT_EQ(v.capacity(), 100);
     EXPECT_EQ(v.size(), 100);
     EXPECT_EQ(v[99], 7);
-    ASSERT_TRUE(v.push_back(8));   // grows again from the trimmed page
+    ASSERT_TRUE(v.push_back(8));  // grows again from the trimmed page
     EXPECT_EQ(v.capacity(), P);
     EXPECT_EQ(v[99], 7);
     EXPECT_EQ(v[100], 8);
@@ -123,7 +123,7 @@ TEST(DynamicHugeVector, CopyTakesTheOthersElements) {
     EXPECT_EQ(target.size(), P + 3);
     for (int i = 0; i < P + 3; ++i) ASSERT_EQ(target[i], i);
     ASSERT_TRUE(target.resize(2 * P + 1));
-    EXPECT_EQ(target[2 * P], 77);   // further pages untouched
+    EXPECT_EQ(target[2 * P], 77);  // further pages untouched
 
     DynamicHugeVector<int> failing;
     sys::AllocationFaultInjector inject(1);
@@ -148,7 +148,7 @@ TEST(DynamicHugeVectorArchive, RoundTripsAcrossPagesAndReadsExactlyTheStoredCoun
     for (int i = 0; i < n; ++i) ASSERT_TRUE(v.push_back(i * 0.25f));
     Bytes bytes = storeToBytes([&](CArchive& ar) { v.serialize(ar); });
     EXPECT_EQ(bytes.size(), 4u + 4u * n);
-    bytes.push_back(0xAB);   // a byte of the next record
+    bytes.push_back(0xAB);  // a byte of the next record
 
     // Into an empty vector and into one that is larger than the stored count.
     DynamicHugeVector<float> empty, larger;
@@ -179,7 +179,7 @@ TEST(DynamicHugeVectorArchive, BadCountsThrowBeforeAllocating) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DynamicHugeVector<int> v;
-        sys::AllocationFaultInjector failing(1);   // an allocation would throw CMemoryException* instead
+        sys::AllocationFaultInjector failing(1);  // an allocation would throw CMemoryException* instead
         EXPECT_EQ(archiveCause([&] { loadFromBytes(c.bytes, [&](CArchive& ar) { v.serialize(ar); }); }), c.cause);
         EXPECT_EQ(v.size(), 0);
     }

@@ -19,7 +19,7 @@ Bytes int32Bytes(int32_t v) {
     return {BYTE(u), BYTE(u >> 8), BYTE(u >> 16), BYTE(u >> 24)};
 }
 
-const Bytes kNumbersRecord = {0, 0, 0, 0, 0, 0, 0, 0};   // Numbers version 0, memory-saver version 0
+const Bytes kNumbersRecord = {0, 0, 0, 0, 0, 0, 0, 0};  // Numbers version 0, memory-saver version 0
 
 // The Property record of version `version` with the given cell counts.
 Bytes propertyRecord(int version, int ni, int nj, int nk) {
@@ -48,10 +48,10 @@ TEST(FloatPropertyArchive, VersionOneLayout) {
     p->setFloatAt(0, 1.0f);
     p->setFloatAt(1, -2.5f);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { p->Serialize(ar); });
-    const Bytes expected = concat({int32Bytes(1),                     // FloatProperty version
-                                   int32Bytes(0),                     // CellBasedProperty version
-                                   propertyRecord(1, 2, 1, 1),        // Property record
-                                   int32Bytes(0), Bytes{0},           // the unused int32, no cell-definition grid
+    const Bytes expected = concat({int32Bytes(1),               // FloatProperty version
+                                   int32Bytes(0),               // CellBasedProperty version
+                                   propertyRecord(1, 2, 1, 1),  // Property record
+                                   int32Bytes(0), Bytes{0},     // the unused int32, no cell-definition grid
                                    int32Bytes(2), floatBytes({1.0f, -2.5f})});
     EXPECT_EQ(bytes, expected);
 
@@ -90,7 +90,7 @@ TEST(FloatPropertyArchive, CompressedPropertySurvivesStoreLoadAndReadoptingItsMa
     EXPECT_EQ(back->getBufferLength(), 3);
     EXPECT_EQ(back->getResolutionText(), CString("Per cell (unknown status)"));
     EXPECT_EQ(back->getCompressedPercent(), 50.0f);
-    for (int n = 3; n < 6; ++n) EXPECT_FALSE(back->isDefAt(n));   // beyond the short buffer: no slot
+    for (int n = 3; n < 6; ++n) EXPECT_FALSE(back->isDefAt(n));  // beyond the short buffer: no slot
 
     PillarGridChangedDesc sameGrid(size, size);
     sameGrid.setIndexMap(map.get());
@@ -104,8 +104,8 @@ TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
     const Bytes noGrid = {0};
     const Bytes unused = int32Bytes(0);
     // A cell-definition grid of 3 x 1 x 1 marking two cells.
-    const Bytes cellDefs = concat({Bytes{1}, int32Bytes(0), int32Bytes(3), int32Bytes(1), int32Bytes(1), Bytes{1},
-                                   Bytes{0x05}});
+    const Bytes cellDefs =
+        concat({Bytes{1}, int32Bytes(0), int32Bytes(3), int32Bytes(1), int32Bytes(1), Bytes{1}, Bytes{0x05}});
     struct Case {
         const char* name;
         Bytes bytes;
@@ -144,8 +144,8 @@ TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
         EXPECT_EQ(archiveCause([&] { loadFloat(c.bytes); }), c.cause);
     }
     // The marked-cells count is the one a compressed record holds.
-    shared::Ptr<FloatProperty> ok = loadFloat(concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 3, 1, 1),
-                                                      unused, cellDefs, int32Bytes(2), floatBytes({1, 2})}));
+    shared::Ptr<FloatProperty> ok = loadFloat(concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 3, 1, 1), unused,
+                                                      cellDefs, int32Bytes(2), floatBytes({1, 2})}));
     EXPECT_EQ(ok->getBufferLength(), 2);
 }
 

@@ -86,7 +86,7 @@ TEST(FloatProperty, SimulationGridAccessors) {
     EXPECT_EQ(p->getFloatAt(0), FLT_MAX);
     p->simSetFloatPropValue(0, 0.25);
     EXPECT_EQ(p->getFloatAt(0), 0.25f);
-    p->simSetFloatPropValue(7, 1.0);   // outside: ignored
+    p->simSetFloatPropValue(7, 1.0);  // outside: ignored
 }
 
 TEST(FloatProperty, CompressedPropertyHasSlotsOnlyWhereTheMapHasThem) {
@@ -211,7 +211,7 @@ TEST(FloatProperty, FilterCellsClearsFailingAndUndefinedCells) {
     style->setMin(1.0f);
     style->setMax(2.0f);
     shared::Ptr<DefGrid3> mask = DefGrid3::create(Index3(5, 1, 1));
-    EXPECT_FALSE(p->filterCells(mask.get(), style.get()));   // inactive
+    EXPECT_FALSE(p->filterCells(mask.get(), style.get()));  // inactive
     style->setActive(true);
     style->setInverted(true);
     EXPECT_TRUE(p->filterCells(mask.get(), style.get()));
@@ -278,7 +278,7 @@ TEST(FloatProperty, BufferOperationsMarkTheProperty) {
     p->deleteBuffer();
     EXPECT_TRUE(p->isChanged());
     EXPECT_EQ(p->getBufferLength(), 0);
-    EXPECT_EQ(p->getFloatAt(0), FLT_MAX);   // no buffer: reads undefined, writes ignored
+    EXPECT_EQ(p->getFloatAt(0), FLT_MAX);  // no buffer: reads undefined, writes ignored
     p->setFloatAt(0, 1.0f);
     p->setChanged(false);
     ASSERT_TRUE(p->allocateBuffer(true));

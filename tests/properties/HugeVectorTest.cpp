@@ -129,7 +129,7 @@ TEST(HugeVector, LazyResizeLeavesPagesToEnsureBuffers) {
     ASSERT_TRUE(v.resize(2 * 131072 + 3, true));
     EXPECT_EQ(v.getNumPages(), 3);
     for (int p = 0; p < 3; ++p) EXPECT_FALSE(v.isPageAllocated(p));
-    v.assign(1.0f);   // missing pages stay missing
+    v.assign(1.0f);  // missing pages stay missing
     EXPECT_FALSE(v.isPageAllocated(0));
     v.ensureBuffers(true);
     for (int p = 0; p < 3; ++p) EXPECT_TRUE(v.isPageAllocated(p));
@@ -152,7 +152,7 @@ protected:
 TEST_F(HugeVectorPages, SaveMemorySweepFreesEachPageAfterItsLastElement) {
     for (int i = 0; i < P + 10; ++i) ASSERT_EQ(v.getAtSaveMemory(i), float(i));
     EXPECT_FALSE(v.isPageAllocated(0));
-    EXPECT_TRUE(v.isPageAllocated(1));   // stopped mid-page
+    EXPECT_TRUE(v.isPageAllocated(1));  // stopped mid-page
     for (int i = P + 10; i < n; ++i) ASSERT_EQ(v.getAtSaveMemory(i), float(i));
     for (int p = 0; p < 3; ++p) EXPECT_FALSE(v.isPageAllocated(p));
     EXPECT_EQ(v.size(), n);
@@ -191,7 +191,7 @@ TEST_F(HugeVectorPages, LazyCopyFreesSourcePagesBehindTheCopyPoint) {
     }
     EXPECT_EQ(nextSourcePage, 2);
     EXPECT_FALSE(v.isPageAllocated(1));
-    EXPECT_TRUE(v.isPageAllocated(2));   // the page of the last element read
+    EXPECT_TRUE(v.isPageAllocated(2));  // the page of the last element read
     for (int i = 0; i < n; ++i) ASSERT_EQ(target[i], float(i));
 }
 
@@ -247,7 +247,7 @@ TEST(HugeVector, MissingPagesStoreCopyAndReadAsUndefined) {
     constexpr int P = 131072;
     HugeVector<float> v;
     ASSERT_TRUE(v.resize(P + 2, true));
-    v.setAtSaveMemory(P, 5.0f);   // page 1 exists, page 0 does not
+    v.setAtSaveMemory(P, 5.0f);  // page 1 exists, page 0 does not
     ASSERT_FALSE(v.isPageAllocated(0));
 
     const Bytes bytes = storeToBytes([&](CArchive& ar) { v.serialize(ar, true); });
@@ -263,9 +263,9 @@ TEST(HugeVector, MissingPagesStoreCopyAndReadAsUndefined) {
     EXPECT_EQ(copy[P], 5.0f);
 
     EXPECT_EQ(v.getAtSaveMemory(0), FLT_MAX);
-    EXPECT_EQ(v.getAtSaveMemory(P + 1), FLT_MAX);   // the last element frees page 1
+    EXPECT_EQ(v.getAtSaveMemory(P + 1), FLT_MAX);  // the last element frees page 1
     EXPECT_FALSE(v.isPageAllocated(1));
-    EXPECT_EQ(v.getAtSaveMemory(P), FLT_MAX);       // read again after its page is gone
+    EXPECT_EQ(v.getAtSaveMemory(P), FLT_MAX);  // read again after its page is gone
 }
 
 TEST_F(HugeVectorPages, CopyIsDeep) {
@@ -335,22 +335,19 @@ TEST(HugeVectorArchive, BadCountsThrowBeforeAllocating) {
         HugeVector<float> v;
         // An allocation would throw CMemoryException* instead of the archive exception.
         sys::AllocationFaultInjector failing(1);
-        EXPECT_EQ(archiveCause([&] { loadFromBytes(c.bytes, [&](CArchive& ar) { v.serialize(ar, true); }); }),
-                  c.cause);
+        EXPECT_EQ(archiveCause([&] { loadFromBytes(c.bytes, [&](CArchive& ar) { v.serialize(ar, true); }); }), c.cause);
     }
     // Without the count, a vector sized beyond the bytes stored fails the same way.
     HugeVector<float> sized;
     ASSERT_TRUE(sized.resize(4, true));
-    EXPECT_EQ(archiveCause([&] {
-                  loadFromBytes(Bytes(12, 0), [&](CArchive& ar) { sized.serialize(ar, false); });
-              }),
+    EXPECT_EQ(archiveCause([&] { loadFromBytes(Bytes(12, 0), [&](CArchive& ar) { sized.serialize(ar, false); }); }),
               CArchiveException::endOfFile);
 }
 
 TEST(HugeVector, FailedAllocationClearsAndThrowsMemoryException) {
     struct Case {
         const char* name;
-        int skip;   // allocations that succeed first: the table, then the pages in order
+        int skip;  // allocations that succeed first: the table, then the pages in order
     };
     for (const Case& c : {Case{"page table", 0}, Case{"third page", 3}}) {
         SCOPED_TRACE(c.name);
@@ -369,7 +366,7 @@ TEST(HugeVector, FailedAllocationClearsAndThrowsMemoryException) {
         EXPECT_TRUE(thrown);
         EXPECT_EQ(v.size(), 0);
         EXPECT_EQ(v.getNumPages(), 0);
-        ASSERT_TRUE(v.resize(4 * 131072, false));   // usable again
+        ASSERT_TRUE(v.resize(4 * 131072, false));  // usable again
     }
 }
 

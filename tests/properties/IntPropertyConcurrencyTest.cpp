@@ -28,7 +28,7 @@ int codeOf(int n) {
 }
 
 TEST(IntPropertyConcurrency, ParallelFloatStoresWidenSafely) {
-    const Index3 cells(1000, 300, 2);   // two 8-bit pages, nine 32-bit pages
+    const Index3 cells(1000, 300, 2);  // two 8-bit pages, nine 32-bit pages
     shared::Ptr<IntProperty> p = IntProperty::createByCellSize(cells);
     ASSERT_TRUE(p);
     const int total = p->getNoCells();
@@ -49,7 +49,7 @@ TEST(IntPropertyConcurrency, ParallelFloatStoresWidenSafely) {
 TEST(IntPropertyConcurrency, AFailedFloatStoreReleasesTheLock) {
     shared::Ptr<IntProperty> p = IntProperty::createByCellSize(Index3(10, 1, 1));
     {
-        sys::AllocationFaultInjector failing(1);   // the wider buffer cannot be made
+        sys::AllocationFaultInjector failing(1);  // the wider buffer cannot be made
         EXPECT_THROW(
             {
                 try {

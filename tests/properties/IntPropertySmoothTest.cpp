@@ -60,7 +60,7 @@ TEST(IntPropertySmooth, DistancesThatGiveNoWeightChangeNothing) {
         EXPECT_FALSE(p->smooth(PropertyFilter(), a, c, 1.0, nullptr)) << a << " " << c;
         EXPECT_EQ(codesOf(*p), before);
         const std::vector<std::string> lines = logLines(sink);
-        ASSERT_EQ(lines.size(), 3u);   // the report is written all the same
+        ASSERT_EQ(lines.size(), 3u);  // the report is written all the same
         EXPECT_EQ(lines[0], "\nInitial and smoothed facies fractions:");
     }
 }
@@ -131,9 +131,7 @@ TEST(IntPropertySmooth, InvalidArgumentsReportInOrderAndChangeNothing) {
         ASSERT_EQ(events.size(), 1u) << c.message;
         EXPECT_EQ(events[0].kind, "error");
         EXPECT_EQ(events[0].text.rfind(c.message, 0), 0u) << events[0].text;
-        if (c.message.back() != ' ') {
-            EXPECT_EQ(events[0].text, c.message);
-        }
+        if (c.message.back() != ' ') { EXPECT_EQ(events[0].text, c.message); }
     }
 }
 

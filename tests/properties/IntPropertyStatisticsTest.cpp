@@ -51,7 +51,7 @@ TEST(IntPropertyStatistics, UseCodesListTheSmallCodesOfTheFilterCells) {
     used.assign(3, true);
     shared::Ptr<DefGrid3> other = DefGrid3::create(Index3(2, 2, 2));
     EXPECT_FALSE(p->findUseCodes(used, PropertyFilter(other.get())));
-    EXPECT_EQ(used.size(), 3u);   // left as it was
+    EXPECT_EQ(used.size(), 3u);  // left as it was
 }
 
 TEST(IntPropertyStatistics, FastHistogramCountsCodesOverTheIndexRangeOnly) {
@@ -59,7 +59,7 @@ TEST(IntPropertyStatistics, FastHistogramCountsCodesOverTheIndexRangeOnly) {
     shared::Ptr<IntProperty> p = propertyOf(cells, {3, 5, U, 3});
     const Index3Vector list{Index3(1, 0, 0)};
     PropertyFilter filter;
-    filter.setCells(&list);   // ignored by the fast histogram
+    filter.setCells(&list);  // ignored by the fast histogram
     IntVector counts{9, 9};
     EXPECT_TRUE(p->findFastHistogram(counts, filter));
     EXPECT_EQ(std::vector<int>(counts.begin(), counts.end()), (std::vector<int>{0, 0, 0, 2, 0, 1}));
@@ -109,8 +109,8 @@ TEST(IntPropertyStatistics, HistogramPutsCellsOutsideTheSecondFilterIntoSeriesOn
 // The column 1, 1, undefined, 1, 2 (k down), cut after `depth` cells: what each code's statistics hold.
 struct IntervalCase {
     int depth;
-    std::vector<int> closed1;   // cells of the closed intervals of code 1
-    int open1;                  // cells of its open interval
+    std::vector<int> closed1;  // cells of the closed intervals of code 1
+    int open1;                 // cells of its open interval
     std::vector<int> closed2;
     int open2;
 };
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Column, CodeIntervals,
 
 TEST(IntPropertyStatistics, OpenIntervalsCloseWhenTheirCodeStartsInALaterColumn) {
     const Index3 cells(2, 1, 2);
-    shared::Ptr<IntProperty> p = propertyOf(cells, {2, 2, 1, 2});   // columns (0): 2, 1 and (1): 2, 2
+    shared::Ptr<IntProperty> p = propertyOf(cells, {2, 2, 1, 2});  // columns (0): 2, 1 and (1): 2, 2
     shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(cells, Vertex3(10.0, 10.0, 2.0));
     CodeStatisticsMap map;
     ASSERT_TRUE(p->findCodeStatForFilter(map, PropertyFilter(), grid.get(), false));
@@ -175,7 +175,7 @@ TEST(IntPropertyStatistics, CodeStatisticsNeedAFittingFilterAndAGrid) {
     const Index3 cells(2, 1, 2);
     shared::Ptr<IntProperty> p = propertyOf(cells, {1, 1, 1, 1});
     shared::Ptr<PillarGrid2> grid = PillarGrid2::create();
-    grid->initialize(cells);   // no geometry, no regular grid
+    grid->initialize(cells);  // no geometry, no regular grid
     CodeStatisticsMap map;
     int count = 0;
     EXPECT_FALSE(p->addToCodeStatForFilter(map, count, PropertyFilter(), nullptr, false));

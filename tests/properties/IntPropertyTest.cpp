@@ -42,8 +42,8 @@ Bytes int32Bytes(int32_t v) {
 
 // Property record (version 1, Numbers and MemorySaver versions 0, the cell counts).
 Bytes propertyRecord(const Index3& cells) {
-    return concat({int32Bytes(1), int32Bytes(0), int32Bytes(0), int32Bytes(cells.i), int32Bytes(cells.j),
-                   int32Bytes(cells.k)});
+    return concat(
+        {int32Bytes(1), int32Bytes(0), int32Bytes(0), int32Bytes(cells.i), int32Bytes(cells.j), int32Bytes(cells.k)});
 }
 
 // CellBasedProperty record without a cell-definition grid.
@@ -76,13 +76,13 @@ TEST(IntProperty, WidensOnDemandAndKeepsEveryCode) {
     for (int n : cells) EXPECT_EQ(p->getIntAt(n), n % 250) << n;
     EXPECT_EQ(p->getIntAt(1), 300);
     EXPECT_EQ(p->getIntAt(2), 70000);
-    EXPECT_EQ(p->getIntAt(3), U);   // untouched cells stay undefined through both moves
+    EXPECT_EQ(p->getIntAt(3), U);  // untouched cells stay undefined through both moves
     EXPECT_EQ(p->getIntAt(599998), U);
 }
 
 TEST(IntProperty, WideningGoesStraightToTheWidthTheCodeNeeds) {
     struct Case {
-        int first;   // stored first (U: nothing)
+        int first;  // stored first (U: nothing)
         int code;
         const char* width;
     };
@@ -94,9 +94,7 @@ TEST(IntProperty, WideningGoesStraightToTheWidthTheCodeNeeds) {
         p->setIntAt(5, c.code);
         EXPECT_EQ(widthOf(*p), c.width) << c.code;
         EXPECT_EQ(p->getIntAt(5), c.code < 0 ? U : c.code);
-        if (c.first != U) {
-            EXPECT_EQ(p->getIntAt(0), c.first);
-        }
+        if (c.first != U) { EXPECT_EQ(p->getIntAt(0), c.first); }
     }
 }
 
@@ -114,7 +112,7 @@ TEST(IntProperty, SaveMemoryNarrowsToTheLargestDefinedCode) {
     EXPECT_EQ(p->getIntAt(7), 3);
     EXPECT_EQ(p->getIntAt(524290), 12);
     EXPECT_EQ(p->getIntAt(0), U);
-    EXPECT_FALSE(p->saveMemory());   // already narrowest
+    EXPECT_FALSE(p->saveMemory());  // already narrowest
 
     // Undefined cells do not count: an all-undefined wide property narrows to 8 bits.
     shared::Ptr<IntProperty> q = makeProperty(Index3(4, 3, 2));
@@ -132,7 +130,7 @@ TEST(IntProperty, ClearAllocateAndDeleteKeepTheWidth) {
     EXPECT_EQ(widthOf(*p), "16 bits");
     p->deleteBuffer();
     EXPECT_EQ(p->getBufferLength(), 0);
-    EXPECT_EQ(p->getIntAt(0), U);   // no slot left: undefined, no crash
+    EXPECT_EQ(p->getIntAt(0), U);  // no slot left: undefined, no crash
     ASSERT_TRUE(p->allocateBuffer(true));
     EXPECT_EQ(p->getBufferLength(), 24);
     EXPECT_EQ(widthOf(*p), "16 bits");
@@ -148,27 +146,107 @@ TEST(IntProperty, ClearAllocateAndDeleteKeepTheWidth) {
 
 struct ConversionCase {
     const char* what;
-    int (*store)(IntProperty&);   // stores into cell 0 and returns the code read back
+    int (*store)(IntProperty&);  // stores into cell 0 and returns the code read back
     int expected;
 };
 
 const ConversionCase kConversions[] = {
-    {"setFloatAt FLT_MAX", [](IntProperty& p) { p.setFloatAt(0, FLT_MAX); return p.getIntAt(0); }, U},
-    {"setFloatAt NaN", [](IntProperty& p) { p.setFloatAt(0, std::numeric_limits<float>::quiet_NaN()); return p.getIntAt(0); }, U},
-    {"setFloatAt inf", [](IntProperty& p) { p.setFloatAt(0, std::numeric_limits<float>::infinity()); return p.getIntAt(0); }, U},
-    {"setFloatAt 2.6", [](IntProperty& p) { p.setFloatAt(0, 2.6f); return p.getIntAt(0); }, 3},
-    {"setFloatAt 2.5", [](IntProperty& p) { p.setFloatAt(0, 2.5f); return p.getIntAt(0); }, 3},
-    {"setFloatAt 1e10", [](IntProperty& p) { p.setFloatAt(0, 1e10f); return p.getIntAt(0); }, U},
-    {"setVirtualAt 7.4", [](IntProperty& p) { p.setVirtualAt(0, 7.4f); return p.getIntAt(0); }, 7},
-    {"simSetFloatPropValue 2.6", [](IntProperty& p) { p.simSetFloatPropValue(0, 2.6); return p.getIntAt(0); }, 2},
-    {"simSetFloatPropValue -2.6", [](IntProperty& p) { p.simSetFloatPropValue(0, -2.6); return p.getIntAt(0); }, U},
-    {"simSetFloatPropValue NaN", [](IntProperty& p) { p.simSetFloatPropValue(0, std::numeric_limits<double>::quiet_NaN()); return p.getIntAt(0); }, U},
-    {"simSetFloatPropValue 1e12", [](IntProperty& p) { p.simSetFloatPropValue(0, 1e12); return p.getIntAt(0); }, U},
-    {"simSetFloatPropValue -1e12", [](IntProperty& p) { p.simSetFloatPropValue(0, -1e12); return p.getIntAt(0); }, U},
-    {"simSetFloatPropValue FLT_MAX", [](IntProperty& p) { p.simSetFloatPropValue(0, FLT_MAX); return p.getIntAt(0); }, U},
-    {"simSetIntPropValue 9", [](IntProperty& p) { p.simSetIntPropValue(0, 9); return p.getIntAt(0); }, 9},
-    {"setIntAt -3", [](IntProperty& p) { p.setIntAt(0, -3); return p.getIntAt(0); }, U},
-    {"setVirtualIntAt 70000", [](IntProperty& p) { p.setVirtualIntAt(0, 70000); return p.getIntAt(0); }, 70000},
+    {"setFloatAt FLT_MAX",
+     [](IntProperty& p) {
+         p.setFloatAt(0, FLT_MAX);
+         return p.getIntAt(0);
+     },
+     U},
+    {"setFloatAt NaN",
+     [](IntProperty& p) {
+         p.setFloatAt(0, std::numeric_limits<float>::quiet_NaN());
+         return p.getIntAt(0);
+     },
+     U},
+    {"setFloatAt inf",
+     [](IntProperty& p) {
+         p.setFloatAt(0, std::numeric_limits<float>::infinity());
+         return p.getIntAt(0);
+     },
+     U},
+    {"setFloatAt 2.6",
+     [](IntProperty& p) {
+         p.setFloatAt(0, 2.6f);
+         return p.getIntAt(0);
+     },
+     3},
+    {"setFloatAt 2.5",
+     [](IntProperty& p) {
+         p.setFloatAt(0, 2.5f);
+         return p.getIntAt(0);
+     },
+     3},
+    {"setFloatAt 1e10",
+     [](IntProperty& p) {
+         p.setFloatAt(0, 1e10f);
+         return p.getIntAt(0);
+     },
+     U},
+    {"setVirtualAt 7.4",
+     [](IntProperty& p) {
+         p.setVirtualAt(0, 7.4f);
+         return p.getIntAt(0);
+     },
+     7},
+    {"simSetFloatPropValue 2.6",
+     [](IntProperty& p) {
+         p.simSetFloatPropValue(0, 2.6);
+         return p.getIntAt(0);
+     },
+     2},
+    {"simSetFloatPropValue -2.6",
+     [](IntProperty& p) {
+         p.simSetFloatPropValue(0, -2.6);
+         return p.getIntAt(0);
+     },
+     U},
+    {"simSetFloatPropValue NaN",
+     [](IntProperty& p) {
+         p.simSetFloatPropValue(0, std::numeric_limits<double>::quiet_NaN());
+         return p.getIntAt(0);
+     },
+     U},
+    {"simSetFloatPropValue 1e12",
+     [](IntProperty& p) {
+         p.simSetFloatPropValue(0, 1e12);
+         return p.getIntAt(0);
+     },
+     U},
+    {"simSetFloatPropValue -1e12",
+     [](IntProperty& p) {
+         p.simSetFloatPropValue(0, -1e12);
+         return p.getIntAt(0);
+     },
+     U},
+    {"simSetFloatPropValue FLT_MAX",
+     [](IntProperty& p) {
+         p.simSetFloatPropValue(0, FLT_MAX);
+         return p.getIntAt(0);
+     },
+     U},
+    {"simSetIntPropValue 9",
+     [](IntProperty& p) {
+         p.simSetIntPropValue(0, 9);
+         return p.getIntAt(0);
+     },
+     9},
+    {"setIntAt -3",
+     [](IntProperty& p) {
+         p.setIntAt(0, -3);
+         return p.getIntAt(0);
+     },
+     U},
+    {"setVirtualIntAt 70000",
+     [](IntProperty& p) {
+         p.setVirtualIntAt(0, 70000);
+         return p.getIntAt(0);
+     },
+     70000},
 };
 
 TEST(IntProperty, ConversionsNeverTurnUndefinedIntoACode) {
@@ -226,11 +304,11 @@ TEST(IntProperty, ArchiveIsAlwaysVersionTwoWithTheNarrowestBuffer) {
     ASSERT_EQ(widthOf(*p), "32 bits");
     const Bytes bytes = store(*p);
     const char name[] = "DiscreteUShortVector";
-    const Bytes expected = concat({int32Bytes(2), cellBasedRecord(Index3(3, 2, 1)), Bytes{0xFF, 0xFF, 1, 0, 20, 0},
-                                   Bytes(name, name + 20), int32Bytes(0), int32Bytes(6),
-                                   Bytes{0x2C, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF}});
+    const Bytes expected =
+        concat({int32Bytes(2), cellBasedRecord(Index3(3, 2, 1)), Bytes{0xFF, 0xFF, 1, 0, 20, 0}, Bytes(name, name + 20),
+                int32Bytes(0), int32Bytes(6), Bytes{0x2C, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF}});
     EXPECT_EQ(bytes, expected);
-    EXPECT_EQ(widthOf(*p), "16 bits");   // narrowed by the store
+    EXPECT_EQ(widthOf(*p), "16 bits");  // narrowed by the store
 
     shared::Ptr<IntProperty> back = load(bytes);
     EXPECT_EQ(widthOf(*back), "16 bits");
@@ -269,19 +347,19 @@ TEST(IntProperty, ArchivesThatDoNotFitThePropertyThrow) {
     const Index3 cells(3, 2, 1);
     const char name[] = "DiscreteByteVector";
     const auto v2 = [&](const Bytes& object) { return concat({int32Bytes(2), cellBasedRecord(cells), object}); };
-    const Bytes byteObjectOf5 = concat({Bytes{0xFF, 0xFF, 1, 0, 18, 0}, Bytes(name, name + 18), int32Bytes(0),
-                                        int32Bytes(5), Bytes{1, 2, 3, 4, 5}});
+    const Bytes byteObjectOf5 = concat(
+        {Bytes{0xFF, 0xFF, 1, 0, 18, 0}, Bytes(name, name + 18), int32Bytes(0), int32Bytes(5), Bytes{1, 2, 3, 4, 5}});
     const Bytes defGrid = storeToBytes([](CArchive& ar) {
         shared::Ptr<DefGrid3> grid = DefGrid3::create(Index3(3, 2, 1));
         ar.WriteObject(grid.get());
     });
     const Bytes cases[] = {
-        concat({int32Bytes(1), cellBasedRecord(cells), int32Bytes(5), Bytes{1, 2, 3, 4, 5}}),   // short v1 count
+        concat({int32Bytes(1), cellBasedRecord(cells), int32Bytes(5), Bytes{1, 2, 3, 4, 5}}),  // short v1 count
         concat({int32Bytes(1), cellBasedRecord(cells), int32Bytes(7), Bytes{1, 2, 3, 4, 5, 6, 7}}),
-        v2(byteObjectOf5),   // v2 buffer of another size
-        v2(Bytes{0, 0}),     // v2 without buffer object
-        v2(defGrid),         // v2 with an object that is no code buffer
-        concat({int32Bytes(0), propertyRecord(cells), Bytes{1, 2}}),   // v0 cut short
+        v2(byteObjectOf5),                                            // v2 buffer of another size
+        v2(Bytes{0, 0}),                                              // v2 without buffer object
+        v2(defGrid),                                                  // v2 with an object that is no code buffer
+        concat({int32Bytes(0), propertyRecord(cells), Bytes{1, 2}}),  // v0 cut short
     };
     for (const Bytes& bytes : cases) {
         EXPECT_NE(archiveCause([&] { load(bytes); }), -1);
@@ -301,7 +379,7 @@ TEST(IntProperty, BufferRecordReferringBackLoadsAsACopyNotASharedBuffer) {
         a->Serialize(ar);
         b->Serialize(ar);
     });
-    a->setIntAt(0, 300);   // widening a once freed the pages that b still read from
+    a->setIntAt(0, 300);  // widening a once freed the pages that b still read from
     b->setIntAt(6, 3);
     EXPECT_EQ(a->getIntAt(5), 7);
     EXPECT_EQ(b->getIntAt(5), 7);
@@ -327,7 +405,7 @@ TEST(IntProperty, AssignFromAPropertyOrAValue) {
 
     EXPECT_FALSE(p->assign(static_cast<const VirtualProperty*>(nullptr), filter, true));
     shared::Ptr<IntProperty> other = makeProperty(Index3(4, 3, 3));
-    EXPECT_FALSE(p->assign(other.get(), PropertyFilter(), true));   // source of another size
+    EXPECT_FALSE(p->assign(other.get(), PropertyFilter(), true));  // source of another size
     shared::Ptr<DefGrid3> wrongMask = DefGrid3::create(Index3(2, 2, 2));
     EXPECT_FALSE(p->assign(source.get(), PropertyFilter(wrongMask.get()), true));
 
@@ -362,7 +440,7 @@ TEST(IntProperty, CodeSetFilterAndSingleCodeMask) {
     EXPECT_TRUE(p->filterCells(mask.get(), style.get()));
     const bool kept[] = {true, false, true, false, false, true};
     for (int n = 0; n < 6; ++n) EXPECT_EQ(mask->isCellDefAt(n), kept[n]) << n;
-    EXPECT_FALSE(p->filterCells(mask.get(), style.get()));   // nothing left to remove
+    EXPECT_FALSE(p->filterCells(mask.get(), style.get()));  // nothing left to remove
 
     p->filterOutAllExceptCode(mask.get(), 42);
     EXPECT_EQ(mask->getNoDefCells(), 0);
@@ -403,7 +481,7 @@ TEST(IntProperty, FactoriesAndCopies) {
     codes->setIntAt(1, 5);
     EXPECT_EQ(dup->getIntAt(1), 70000);
 
-    sys::AllocationFaultInjector failing(1, 1);   // the copy's object succeeds, its codes do not
+    sys::AllocationFaultInjector failing(1, 1);  // the copy's object succeeds, its codes do not
     EXPECT_FALSE(IntProperty::duplicate(codes));
 }
 
@@ -413,7 +491,7 @@ TEST(IntProperty, CorrelationHonoursTheCodeFilter) {
     shared::Ptr<FloatProperty> b = FloatProperty::createByCellSize(cells);
     shared::Ptr<IntProperty> codes = makeProperty(cells);
     const float av[] = {1, 2, 3, 4, 5, 6};
-    const float bv[] = {1, 2, 3, 9, 1, 5};   // rises with a on code 1, not on the rest
+    const float bv[] = {1, 2, 3, 9, 1, 5};  // rises with a on code 1, not on the rest
     for (int n = 0; n < 6; ++n) {
         a->setFloatAt(n, av[n]);
         b->setFloatAt(n, bv[n]);
@@ -445,10 +523,10 @@ TEST(IntProperty, WideningThatRunsOutOfMemoryLeavesEveryCellReadable) {
     EXPECT_EQ(widthOf(*p), "8 bits");
     int kept = 0;
     for (int n = 0; n < kLarge.i * kLarge.j; n += 1000) kept += p->getIntAt(n) == 17;
-    EXPECT_GT(kept, 0);   // the codes not yet moved are still there
-    EXPECT_EQ(p->getIntAt(0), U);   // those of the freed page are lost
+    EXPECT_GT(kept, 0);            // the codes not yet moved are still there
+    EXPECT_EQ(p->getIntAt(0), U);  // those of the freed page are lost
     EXPECT_EQ(p->getIntAt(599000), 17);
-    p->setIntAt(3, 300);   // and the property still works
+    p->setIntAt(3, 300);  // and the property still works
     EXPECT_EQ(p->getIntAt(3), 300);
     EXPECT_EQ(p->getIntAt(599000), 17);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const Grid3 GRID(Index3(10, 10, 5));   // 500 cells
+const Grid3 GRID(Index3(10, 10, 5));  // 500 cells
 
 std::vector<int> walk(const PropertyFilter& filter, const Grid3& grid, bool inside = true) {
     std::vector<int> visited;
@@ -36,7 +36,7 @@ TEST(PropertyFilter, DefaultAndNullFilterSelectEveryCell) {
     const PropertyFilter plain;
     auto bare = DefGrid3::create(Index3(1, 1, 1));
     bare->deleteCellDefs();
-    const PropertyFilter withBareMask(bare.get());   // a mask without bit array counts as every cell
+    const PropertyFilter withBareMask(bare.get());  // a mask without bit array counts as every cell
     for (const PropertyFilter* f : {&plain, &PropertyFilter::null(), &withBareMask}) {
         EXPECT_TRUE(f->useAllCells());
         EXPECT_TRUE(f->useSomeCells());
@@ -58,7 +58,7 @@ TEST(PropertyFilter, DefaultAndNullFilterSelectEveryCell) {
         EXPECT_EQ(count, 500);
         EXPECT_EQ(f->getNoDefCells(&GRID), 500);
     }
-    EXPECT_TRUE(plain.isFilterDef(Index3(-3, 0, 0)));   // no mask: no lattice to be outside of
+    EXPECT_TRUE(plain.isFilterDef(Index3(-3, 0, 0)));  // no mask: no lattice to be outside of
     EXPECT_TRUE(PropertyFilter::null().isNull());
     EXPECT_FALSE(plain.isNull());
     const PropertyFilter copy = PropertyFilter::null();
@@ -91,11 +91,9 @@ TEST(PropertyFilter, LayerLimitsAreClampedToTheGrid) {
         int kFirst, kLast, first, last, count, defCells;
     };
     const Case cases[] = {
-        {-2, 100, 0, 4, 0, 499, 500, 500},
-        {1, 2, 1, 2, 100, 299, 200, 200},
-        {4, 4, 4, 4, 400, 499, 100, 100},
-        {8, 9, 8, 4, 800, 499, -300, 0},    // wholly below the grid: nothing
-        {-9, -3, 0, -3, 0, -201, -200, 0},  // wholly above
+        {-2, 100, 0, 4, 0, 499, 500, 500}, {1, 2, 1, 2, 100, 299, 200, 200},
+        {4, 4, 4, 4, 400, 499, 100, 100},  {8, 9, 8, 4, 800, 499, -300, 0},  // wholly below the grid: nothing
+        {-9, -3, 0, -3, 0, -201, -200, 0},                                   // wholly above
     };
     for (const Case& c : cases) {
         PropertyFilter f;
@@ -199,7 +197,7 @@ TEST(PropertyFilter, RangeWalkIgnoresTheListAndCanStop) {
     int visits = 0;
     EXPECT_TRUE(forEachFilterIndex(f, GRID, true, [&](int) { ++visits; }));
     EXPECT_EQ(visits, 500);
-    EXPECT_EQ(f.getNoDefCells(&GRID), 500);   // the list is not consulted
+    EXPECT_EQ(f.getNoDefCells(&GRID), 500);  // the list is not consulted
 
     visits = 0;
     EXPECT_FALSE(forEachFilterIndex(f, GRID, true, [&](int n) { return ++visits, n < 99; }));
@@ -246,7 +244,7 @@ TEST(PropertyFilter, EmptyListIsNotNoList) {
 
     f.setCells(nullptr);
     EXPECT_FALSE(f.useCells());
-    EXPECT_FALSE(f.useSomeCells());   // a mask without a defined cell in the range
+    EXPECT_FALSE(f.useSomeCells());  // a mask without a defined cell in the range
     mask->setCellDefAt(Index3(0, 0, 3), true);
     EXPECT_TRUE(f.useSomeCells());
     f.setInsideZone(4, 4);
@@ -258,17 +256,17 @@ TEST(PropertyFilter, EmptyListIsNotNoList) {
 TEST(PropertyFilter, AndKeepsListedCellsThatInDefines) {
     auto in = DefGrid3::create(Index3(4, 3, 2));
     in->setCellDefAt(Index3(1, 1, 1), false);
-    const Index3Vector cells{Index3(2, 2, 1), Index3(1, 1, 1), Index3(0, 0, 0), Index3(2, 2, 1), Index3(4, 0, 0),
-                             Index3(-1, 0, 0), Index3(0, 0, 2)};
+    const Index3Vector cells{Index3(2, 2, 1), Index3(1, 1, 1),  Index3(0, 0, 0), Index3(2, 2, 1),
+                             Index3(4, 0, 0), Index3(-1, 0, 0), Index3(0, 0, 2)};
 
     auto out = DefGrid3::create(Index3(4, 3, 2));
     out->setAllCellDefs(false);
-    out->setCellDefAt(Index3(3, 2, 1), true);   // not listed: cleared
+    out->setCellDefAt(Index3(3, 2, 1), true);  // not listed: cleared
     PropertyFilter::and_(*out, *in, cells);
     EXPECT_EQ(out->getNoDefCells(), 2);
     EXPECT_TRUE(out->isCellDefAt(Index3(2, 2, 1)));
     EXPECT_TRUE(out->isCellDefAt(Index3(0, 0, 0)));
-    EXPECT_FALSE(out->isCellDefAt(Index3(0, 1, 0)));   // where (4, 0, 0) would land by arithmetic
+    EXPECT_FALSE(out->isCellDefAt(Index3(0, 1, 0)));  // where (4, 0, 0) would land by arithmetic
 
     // The same mask as out and in keeps exactly the listed cells that were defined.
     PropertyFilter::and_(*in, *in, cells);

@@ -38,7 +38,7 @@ std::vector<float> valuesOf(const FloatProperty& property) {
 // `slots` marks the cells that can hold a value (a compressed property ignores writes elsewhere).
 struct Reference {
     Index3 size;
-    std::vector<bool> mask;   // empty: every cell
+    std::vector<bool> mask;  // empty: every cell
     int k1 = 0, k2 = INT_MAX;
     std::vector<bool> slots;  // empty: every cell
 

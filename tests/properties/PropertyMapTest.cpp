@@ -24,7 +24,8 @@ struct Column {
         spec.layerThickness = {1.0, 3.0};
         spec.tilt = tilt;
         grid = fixtures::makeGrid(spec);
-        property = proptest::makeFloat(Index3(1, 1, 2), nullptr, [](const Index3& c) { return c.k == 0 ? 10.0f : 20.0f; });
+        property =
+            proptest::makeFloat(Index3(1, 1, 2), nullptr, [](const Index3& c) { return c.k == 0 ? 10.0f : 20.0f; });
     }
 
     // Nodes at 2.5 and 7.5 inside the column, and a third row and column outside it at 12.5.
@@ -98,10 +99,11 @@ TEST(PropertyMap, ExpandAndKeepDefinitions) {
     const Column column;
     shared::Ptr<PosGrid2> map = column.makeMap();
     ASSERT_TRUE(column.find(map.get(), propEnums::MAP_AVERAGE, 0, 0.0, false, 1));
-    EXPECT_DOUBLE_EQ(map->getDefValueAt(Index2(2, 2)), 17.5);   // one ring grown
+    EXPECT_DOUBLE_EQ(map->getDefValueAt(Index2(2, 2)), 17.5);  // one ring grown
 
     // Zero values are replaced from their neighbours while the node definitions stay as they were.
-    shared::Ptr<FloatProperty> zeroTop = proptest::makeFloat(Index3(1, 1, 2), nullptr, [](const Index3&) { return 0.0f; });
+    shared::Ptr<FloatProperty> zeroTop =
+        proptest::makeFloat(Index3(1, 1, 2), nullptr, [](const Index3&) { return 0.0f; });
     shared::Ptr<PosGrid2> zeros = column.makeMap();
     ASSERT_TRUE(zeroTop->findMap(zeros.get(), column.grid.get(), PropertyFilter::null(), propEnums::MAP_SUM, 0, true, 0,
                                  unitsKit::DEPTH_METER, LinearUnit(), LinearUnit(), 0.0));

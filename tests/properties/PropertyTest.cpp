@@ -31,7 +31,7 @@ TEST(Property, FlipMirrorsAlongEachAxis) {
     for (int k = 0; k < 2; ++k)
         for (int j = 0; j < 2; ++j) {
             EXPECT_EQ(p->getAtCell(Index3(0, j, k)), proptest::patternAt(Index3(2, j, k)));
-            EXPECT_EQ(p->getAtCell(Index3(1, j, k)), proptest::patternAt(Index3(1, j, k)));   // middle stays
+            EXPECT_EQ(p->getAtCell(Index3(1, j, k)), proptest::patternAt(Index3(1, j, k)));  // middle stays
             EXPECT_EQ(p->getAtCell(Index3(2, j, k)), proptest::patternAt(Index3(0, j, k)));
         }
     ASSERT_TRUE(p->flip(TinyIndices<3>::I));
@@ -166,7 +166,7 @@ TEST(Property, SwapCellExchangesValues) {
     p->swapCell(Index3(0, 0, 0), Index3(1, 1, 0));
     EXPECT_EQ(p->getFloatAt(0), 11.0f);
     EXPECT_EQ(p->getFloatAt(3), 0.0f);
-    p->swapCell(Index3(0, 0, 0), Index3(5, 5, 5));   // outside: nothing
+    p->swapCell(Index3(0, 0, 0), Index3(5, 5, 5));  // outside: nothing
     EXPECT_EQ(p->getFloatAt(0), 11.0f);
 }
 
@@ -174,8 +174,8 @@ TEST(Property, ResolutionTexts) {
     const struct {
         int code;
         const char* text;
-    } cases[] = {{0, "Per cell"},         {1, "Per segment and zone"}, {2, "Per segment"},
-                 {3, "Per zone"},         {4, "One single value"},     {9, "Undefined resolution"}};
+    } cases[] = {{0, "Per cell"}, {1, "Per segment and zone"}, {2, "Per segment"},
+                 {3, "Per zone"}, {4, "One single value"},     {9, "Undefined resolution"}};
     for (const auto& c : cases) {
         class Fixed : public FloatProperty {
         public:

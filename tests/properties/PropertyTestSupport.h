@@ -19,7 +19,8 @@ inline float patternAt(const Index3& c) { return float(100 * c.k + 10 * c.j + c.
 inline shared::Ptr<FloatProperty> makeFloat(const Index3& cells, const Grid3IndexMap* map = nullptr,
                                             const std::function<float(const Index3&)>& value = patternAt) {
     shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(cells, map);
-    for (int n = 0; n < p->getNoCells(); ++n) p->setAtCell(p->getCellFromCellIndex(n), value(p->getCellFromCellIndex(n)));
+    for (int n = 0; n < p->getNoCells(); ++n)
+        p->setAtCell(p->getCellFromCellIndex(n), value(p->getCellFromCellIndex(n)));
     p->setChanged(false);
     return p;
 }

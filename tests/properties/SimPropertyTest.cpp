@@ -65,7 +65,7 @@ TEST(SimProperty, InterfaceOperationsRefuseIndicesOutsideTheArray) {
             EXPECT_FALSE(floatQuery.simGetFloatPropValue(i, d));
             EXPECT_EQ(v, 42);
             EXPECT_EQ(d, 4.2);
-            array->simSetIntPropValue(i, 1);   // ignored
+            array->simSetIntPropValue(i, 1);  // ignored
             array->simSetFloatPropValue(i, 1.0);
         }
     }
@@ -129,7 +129,7 @@ TEST(SimIntProperty, ReadsAsFloatKeepUndefinedUndefined) {
     ASSERT_TRUE(ints->simGetFloatPropValue(1, d));
     EXPECT_EQ(d, -7.0);
     int v = 0;
-    ASSERT_TRUE(ints->simGetIntPropValue(0, v));   // undefined comes back as INT_MAX, with true
+    ASSERT_TRUE(ints->simGetIntPropValue(0, v));  // undefined comes back as INT_MAX, with true
     EXPECT_EQ(v, INT_MAX);
     EXPECT_EQ(ints->getVirtualIntAt(0), INT_MAX);
     ints->setVirtualIntAt(1, INT_MAX);
@@ -170,7 +170,7 @@ TEST(SimFloatProperty, StoresKeepUndefinedUndefined) {
     EXPECT_EQ(floats->getFloatAt(0), FLT_MAX);
     floats->simSetIntPropValue(0, -12);
     EXPECT_EQ(floats->getFloatAt(0), -12.0f);
-    floats->simSetFloatPropValue(0, 1.0e300);   // beyond the float range
+    floats->simSetFloatPropValue(0, 1.0e300);  // beyond the float range
     EXPECT_EQ(floats->getFloatAt(0), FLT_MAX);
     floats->simSetFloatPropValue(0, -2.9);
     EXPECT_EQ(floats->getFloatAt(0), -2.9f);
@@ -203,7 +203,7 @@ TEST(SimIntProperty, ResizeKeepsValuesWithinTheCapacity) {
     ASSERT_TRUE(ints->setSize(2));
     ASSERT_TRUE(ints->setSize(P + 1));
     EXPECT_EQ(ints->getIntAt(3), 9);
-    EXPECT_EQ(ints->getIntAt(P), 0);   // a newly reserved page
+    EXPECT_EQ(ints->getIntAt(P), 0);  // a newly reserved page
     ints->clear();
     for (int i : {0, 3, P}) EXPECT_FALSE(ints->isDefAt(i));
 }
@@ -216,7 +216,7 @@ TEST(SimProperty, FailedSetSizeKeepsSizeAndValues) {
     ints->setChanged(false);
     floats->setChanged(false);
     {
-        sys::AllocationFaultInjector failing(1, 1);   // the first new page fails
+        sys::AllocationFaultInjector failing(1, 1);  // the first new page fails
         EXPECT_FALSE(ints->setSize(2 * P));
     }
     {
@@ -287,9 +287,9 @@ TEST(SimFloatProperty, ArchiveHoldsVersionNumbersPartCountAndValues) {
     floats->setFloatAt(1, -2.5f);
     Bytes bytes = storeToBytes([&](CArchive& ar) { floats->Serialize(ar); });
     const Bytes expected = {
-        0, 0, 0, 0,                // version 0
-        0, 0, 0, 0, 0, 0, 0, 0,    // the Numbers part: its version 0 and the memory-saver part
-        3, 0, 0, 0,                // count
+        0,    0,    0,    0,                          // version 0
+        0,    0,    0,    0,    0,    0,    0,    0,  // the Numbers part: its version 0 and the memory-saver part
+        3,    0,    0,    0,                          // count
         0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x20, 0xC0, 0xFF, 0xFF, 0x7F, 0x7F,
     };
     EXPECT_EQ(bytes, expected);
@@ -333,8 +333,7 @@ TEST(SimProperty, ArchiveWithABadCountThrowsAndKeepsTheArray) {
         shared::Ptr<SimFloatProperty> floats = SimFloatProperty::create(4);
         const Bytes bytes = concat({header, c.count});
         EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [&](CArchive& ar) { ints->Serialize(ar); }); }), c.cause);
-        EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [&](CArchive& ar) { floats->Serialize(ar); }); }),
-                  c.cause);
+        EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [&](CArchive& ar) { floats->Serialize(ar); }); }), c.cause);
         EXPECT_EQ(ints->getSize(), 4);
         EXPECT_EQ(floats->getSize(), 4);
     }
@@ -345,7 +344,7 @@ TEST(SimProperty, ArchiveWithABadCountThrowsAndKeepsTheArray) {
 TEST(SimProperty, ObjectRecordWithACutCountThrowsAndLeaksNothing) {
     shared::Ptr<SimFloatProperty> floats = SimFloatProperty::create(3);
     Bytes bytes = storeToBytes([&](CArchive& ar) { ar.WriteObject(floats.get()); });
-    bytes.resize(bytes.size() - 4);   // the last value is missing
+    bytes.resize(bytes.size() - 4);  // the last value is missing
     EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [&](CArchive& ar) { Storable::load(ar); }); }),
               CArchiveException::endOfFile);
 }

@@ -34,8 +34,8 @@ TEST(VirtualFloatProperty, ReadsByLinearIndexComeFromTheCell) {
     auto p = makeFunction(Index3(4, 3, 2), [](const Index3& c) { return float(100 * c.k + 10 * c.j + c.i); });
     EXPECT_EQ(p->getSize(), 24);
     EXPECT_EQ(p->simGetNumPropValues(), 24);
-    EXPECT_EQ(p->getVirtualAt(12), 100.0f);   // (0, 0, 1)
-    EXPECT_EQ(p->getVirtualAt(5), 11.0f);     // (1, 1, 0)
+    EXPECT_EQ(p->getVirtualAt(12), 100.0f);  // (0, 0, 1)
+    EXPECT_EQ(p->getVirtualAt(5), 11.0f);    // (1, 1, 0)
     EXPECT_EQ(p->getVirtualAt(24), FLT_MAX);
     EXPECT_EQ(p->getVirtualAt(-1), FLT_MAX);
     EXPECT_FALSE(p->isDiscrete());
@@ -56,7 +56,7 @@ TEST(VirtualFloatProperty, SimulationGridAccessorsReadAndIgnoreWrites) {
     EXPECT_EQ(i, -2);
     EXPECT_FALSE(p->simGetIntPropValue(1, i));
     EXPECT_EQ(i, 0);
-    EXPECT_FALSE(p->simGetIntPropValue(2, i));   // beyond the int range
+    EXPECT_FALSE(p->simGetIntPropValue(2, i));  // beyond the int range
     EXPECT_EQ(i, 0);
     EXPECT_TRUE(p->simGetFloatPropValue(3, d));
     EXPECT_EQ(d, 6.5);
@@ -127,7 +127,7 @@ TEST(VirtualProperty, NumberFilters) {
 TEST(NormalScore, RanksDefinedValuesAndLeavesUndefinedOnesUndefined) {
     DynamicHugeVector<float> values, scores;
     fill(values, {3.0f, UNDEF_FLOAT, 1.0f, 2.0f});
-    ASSERT_TRUE(VirtualProperty::normalScore(values, scores));   // a shorter output is grown
+    ASSERT_TRUE(VirtualProperty::normalScore(values, scores));  // a shorter output is grown
     ASSERT_EQ(scores.size(), 4);
     EXPECT_EQ(scores[0], invCN(2.5 / 3));
     EXPECT_EQ(scores[1], FLT_MAX);
@@ -137,7 +137,7 @@ TEST(NormalScore, RanksDefinedValuesAndLeavesUndefinedOnesUndefined) {
     fill(values, {42.0f});
     ASSERT_TRUE(VirtualProperty::normalScore(values, scores));
     EXPECT_EQ(scores[0], 0.0f);
-    EXPECT_EQ(scores.size(), 4);   // a longer output keeps its length; entries past the input are undefined
+    EXPECT_EQ(scores.size(), 4);  // a longer output keeps its length; entries past the input are undefined
 }
 
 TEST(NormalScore, EmptyAndUndefinedInputs) {
@@ -175,7 +175,7 @@ TEST(NormalScore, LongRunsOfTiesAreShuffledTheSameWayEveryTime) {
     // 29 ties are left as the sort leaves them: still distinct ranks.
     DynamicHugeVector<float> fewer, scores;
     for (int i = 0; i < 29; ++i) ASSERT_TRUE(fewer.push_back(-0.0f));
-    ASSERT_TRUE(fewer.push_back(0.0f));   // -0 and +0 are one value
+    ASSERT_TRUE(fewer.push_back(0.0f));  // -0 and +0 are one value
     ASSERT_TRUE(VirtualProperty::normalScore(fewer, scores));
     std::set<float> ranks;
     for (int i = 0; i < 30; ++i) ranks.insert(scores[i]);
@@ -193,13 +193,13 @@ TEST(CorrCoeff, CorrelatesOverTheListedCells) {
     ASSERT_TRUE(VirtualProperty::findCorrCoeff(&r, *a, *b, cells, nullptr, 0, false, false, false));
     EXPECT_NEAR(r, 1.0, 1e-12);
     ASSERT_TRUE(VirtualProperty::findCorrCoeff(&r, *a, *down, cells, nullptr, 0, true, true, true));
-    EXPECT_NEAR(r, -1.0, 1e-6);   // normal scores of monotone series correlate perfectly
+    EXPECT_NEAR(r, -1.0, 1e-6);  // normal scores of monotone series correlate perfectly
     EXPECT_TRUE(VirtualProperty::findCorrCoeff(nullptr, *a, *b, cells, nullptr, 0, false, false, true));
 
     r = 0.25;
     EXPECT_FALSE(VirtualProperty::findCorrCoeff(&r, *a, *b, Index3Vector(), nullptr, 0, true, false, false));
-    EXPECT_FALSE(VirtualProperty::findCorrCoeff(&r, *a, *a, Index3Vector{Index3(0, 0, 0)}, nullptr, 0, false,
-                                                false, false));
+    EXPECT_FALSE(
+        VirtualProperty::findCorrCoeff(&r, *a, *a, Index3Vector{Index3(0, 0, 0)}, nullptr, 0, false, false, false));
     EXPECT_EQ(r, 0.25);
 }
 

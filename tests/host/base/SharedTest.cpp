@@ -37,7 +37,7 @@ TEST(SharedPtr, CountsFollowCopiesAssignmentsAndDestruction) {
             EXPECT_EQ(a->getRefCount(), 2);
         }
         EXPECT_EQ(a->getRefCount(), 1);
-        a = a.get();   // self-assignment keeps the object alive
+        a = a.get();  // self-assignment keeps the object alive
         EXPECT_EQ(a->getRefCount(), 1);
         shared::Ptr<Counted>& alias = a;
         a = alias;
@@ -70,7 +70,7 @@ TEST(Identity, IsAComparesIdentifierPointersAndNamesByText) {
     EXPECT_TRUE(c->isA(Counted::ID));
     EXPECT_TRUE(c->isA(Storable::ID));
     EXPECT_TRUE(c->isA(Shared::ID));
-    EXPECT_FALSE(c->isA(sameText));   // equal text at another address is not the identifier
+    EXPECT_FALSE(c->isA(sameText));  // equal text at another address is not the identifier
     EXPECT_TRUE(c->isA(Identifyable::ClassName(sameText)));
     EXPECT_FALSE(c->isA(Other::ID));
     EXPECT_STREQ(c->getBaseClassId(0), "Counted");

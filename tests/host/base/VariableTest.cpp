@@ -28,29 +28,29 @@ TEST(Variable, DefaultsAreUndefined) {
 TEST(Variable, ReevaluatesOnlyWithActiveSetExpressionAndNewStamp) {
     Variable<int> v(7);
     v.setExpr("a * 2");
-    EXPECT_EQ(v.get(), 7);   // no active set
+    EXPECT_EQ(v.get(), 7);  // no active set
     Variables vars;
     vars.set("a", 5);
     ScopedActiveVariables active(&vars);
     EXPECT_EQ(v.get(), 10);
     const uint32_t stamp = v.getStamp();
     EXPECT_EQ(stamp, Variables::stamp_.load());
-    EXPECT_EQ(v.get(), 10);   // cached: stamp unchanged
+    EXPECT_EQ(v.get(), 10);  // cached: stamp unchanged
     vars.set("a", 6);
     EXPECT_EQ(v.get(), 12);
 
-    Variable<int> copy = v;   // copies start with stamp 0 and evaluate afresh
+    Variable<int> copy = v;  // copies start with stamp 0 and evaluate afresh
     EXPECT_EQ(copy.getStamp(), 0u);
     EXPECT_EQ(copy.get(), 12);
 
     Variable<int> plain(3);
-    EXPECT_EQ(plain.get(), 3);   // empty expression: the stored value
+    EXPECT_EQ(plain.get(), 3);  // empty expression: the stored value
 
     Variable<int> broken(4);
     broken.setExpr("nope + 1");
     EXPECT_THROW(broken.get(), Variables::EvaluationError);
     EXPECT_EQ(broken.getStamp(), 0u);
-    broken.clearExpr();   // a failing expression is dropped, the value kept
+    broken.clearExpr();  // a failing expression is dropped, the value kept
     EXPECT_TRUE(broken.getExpr().IsEmpty());
     EXPECT_EQ(broken.get(), 4);
 
@@ -71,16 +71,16 @@ TEST(Variable, EvaluatesOnlyWhenTheHostStampDiffersFromTheKeptOne) {
     Variables::stamp_ = 0;
     Variable<double> fresh(5.0);
     fresh.setExpr("a + 1");
-    EXPECT_EQ(fresh.get(), 5.0);   // a fresh value and a host stamp of 0: no evaluation
+    EXPECT_EQ(fresh.get(), 5.0);  // a fresh value and a host stamp of 0: no evaluation
 
     Variables::stamp_ = 40;
     Variable<double> v;
     v.setExpr("a * 10");
     EXPECT_EQ(v.get(), 10.0);
-    vars.set("a", 2);              // raises the host stamp ...
-    Variables::stamp_ = 40;        // ... which is put back: the kept value stays current
+    vars.set("a", 2);        // raises the host stamp ...
+    Variables::stamp_ = 40;  // ... which is put back: the kept value stays current
     EXPECT_EQ(v.get(), 10.0);
-    Variable<double> copy = v;     // the copy evaluates although the original is current
+    Variable<double> copy = v;  // the copy evaluates although the original is current
     EXPECT_EQ(copy.get(), 20.0);
     Variables::stamp_ = 41;
     EXPECT_EQ(v.get(), 20.0);
@@ -111,7 +111,7 @@ TEST(Variables, AbsurdNestingFailsInsteadOfOverflowingTheStack) {
         EXPECT_FALSE(vars.calculate(CString(text), result, false));
         EXPECT_EQ(result, 7);
     }
-    EXPECT_TRUE(vars.calculate("2 ^ 3 ^ 2", result, false));   // right-associative
+    EXPECT_TRUE(vars.calculate("2 ^ 3 ^ 2", result, false));  // right-associative
     EXPECT_EQ(result, 512);
     EXPECT_TRUE(vars.calculate("-(1 + 2) * ((4))", result, false));
     EXPECT_EQ(result, -12);

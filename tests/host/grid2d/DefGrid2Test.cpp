@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 TEST(DefGrid2, NodeAndColumnFlagsAreIndependentAndOutsideReadsFalse) {
-    DefGrid2 grid(Index2(3, 2));   // 3 x 2 columns on 4 x 3 nodes
+    DefGrid2 grid(Index2(3, 2));  // 3 x 2 columns on 4 x 3 nodes
     EXPECT_TRUE(grid.isNodeDefAt(Index2(3, 2)));
     EXPECT_TRUE(grid.isCellDefAt(Index2(2, 1)));
-    EXPECT_FALSE(grid.isCellDefAt(Index2(3, 1)));   // a node, not a column
+    EXPECT_FALSE(grid.isCellDefAt(Index2(3, 1)));  // a node, not a column
     EXPECT_FALSE(grid.isNodeDefAt(Index2(4, 0)));
     EXPECT_FALSE(grid.isNodeInsideDef(Index2(-1, 0)));
     EXPECT_EQ(grid.getNodeDefs(), nullptr);
 
     grid.setNodeDefAt(Index2(3, 0), false);
     grid.setCellDefAt(Index2(0, 1), false);
-    grid.setNodeDefAt(Index2(9, 9), false);   // outside: nothing
+    grid.setNodeDefAt(Index2(9, 9), false);  // outside: nothing
     EXPECT_FALSE(grid.isNodeDefAt(Index2(3, 0)));
     EXPECT_TRUE(grid.isNodeDefAt(Index2(0, 1)));
     EXPECT_FALSE(grid.isCellInsideDef(Index2(0, 1)));

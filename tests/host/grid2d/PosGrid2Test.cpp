@@ -35,13 +35,13 @@ TEST(PosGrid2, OperationsActOnDefinedNodes) {
     weights->setValueAt(Index2(2, 0), 0.0);
     ASSERT_TRUE(g->calculateBySurface(oper::DIVIDE, weights.get()));
     EXPECT_EQ(g->getDefValueAt(Index2(1, 0)), 3.0);
-    EXPECT_FALSE(g->isNodeDefAt(Index2(2, 0)));   // divided by 0
+    EXPECT_FALSE(g->isNodeDefAt(Index2(2, 0)));  // divided by 0
     EXPECT_FALSE(g->calculateBySurface(oper::DIVIDE, nullptr));
 
     g->eliminateByConstant(oper::EQUAL, 3.0);
     EXPECT_FALSE(g->isNodeDefAt(Index2(1, 1)));
     g->update();
-    EXPECT_EQ(g->getLimit().lo.z, UNDEF_DOUBLE);   // no defined node left
+    EXPECT_EQ(g->getLimit().lo.z, UNDEF_DOUBLE);  // no defined node left
 }
 
 TEST(PosGrid2, ExtrapolationGrowsOneRingPerPass) {

@@ -36,7 +36,7 @@ TEST(DefGrid3, CreateDefinesEveryCellWithABitArray) {
     EXPECT_EQ(grid->getNoDefCells(), 500);
     EXPECT_TRUE(grid->isCellDefAt(Index3(9, 9, 4)));
     EXPECT_FALSE(DefGrid3::create(Index3(-1, 2, 2)));
-    EXPECT_FALSE(DefGrid3::create(Index3(2000, 2000, 2000)));   // more cells than an int32 holds
+    EXPECT_FALSE(DefGrid3::create(Index3(2000, 2000, 2000)));  // more cells than an int32 holds
 }
 
 // A cell outside the lattice is never defined and never changes a bit, whatever its linear index would be.
@@ -70,7 +70,7 @@ TEST(DefGrid3, MaskWithoutBitArrayDefinesEveryInsideCell) {
     grid->setAllCellDefs(true);
     EXPECT_EQ(grid->getCellDefs(), nullptr);
 
-    grid->setCellDefAt(Index3(1, 1, 1), false);   // makes the array, every other cell still defined
+    grid->setCellDefAt(Index3(1, 1, 1), false);  // makes the array, every other cell still defined
     ASSERT_NE(grid->getCellDefs(), nullptr);
     EXPECT_EQ(grid->getNoDefCells(), 26);
     grid->deleteCellDefs();
@@ -86,7 +86,7 @@ TEST(DefGrid3, LayerAndLimitQueries) {
     EXPECT_FALSE(grid->findDefCellLimit(&first, &last));
     EXPECT_EQ(first, Index3(7, 7, 7));
 
-    grid->setCellDefAt(Index3(4, 3, 2), true);   // the last cell of layer 2
+    grid->setCellDefAt(Index3(4, 3, 2), true);  // the last cell of layer 2
     grid->setCellDefAt(Index3(1, 0, 4), true);
     EXPECT_TRUE(grid->hasCellDefs());
     EXPECT_TRUE(grid->hasCellDefsForZone(2, 2));
@@ -110,7 +110,7 @@ TEST(DefGrid3, CommonCellsAndDeepCopies) {
     ASSERT_TRUE(copy);
     EXPECT_TRUE(a->makeCommonCellDefs(*b));
     EXPECT_EQ(a->getNoDefCells(), 25);
-    EXPECT_EQ(copy->getNoDefCells(), 26);   // not shared with the original
+    EXPECT_EQ(copy->getNoDefCells(), 26);  // not shared with the original
 
     auto other = DefGrid3::create(Index3(3, 3, 2));
     other->setAllCellDefs(false);
@@ -119,11 +119,12 @@ TEST(DefGrid3, CommonCellsAndDeepCopies) {
 }
 
 TEST(DefGrid3, ArchiveRecordLayoutAndRoundTrip) {
-    auto grid = DefGrid3::create(Index3(3, 3, 1));   // 9 cells: two bytes, seven pad bits
+    auto grid = DefGrid3::create(Index3(3, 3, 1));  // 9 cells: two bytes, seven pad bits
     grid->setCellDefAt(1, false);
     grid->setCellDefAt(8, false);
     const Bytes bytes = storeGrid(*grid);
-    const Bytes expected = concat({int32Bytes(0), int32Bytes(3), int32Bytes(3), int32Bytes(1), Bytes{1}, Bytes{0xFD, 0x00}});
+    const Bytes expected =
+        concat({int32Bytes(0), int32Bytes(3), int32Bytes(3), int32Bytes(1), Bytes{1}, Bytes{0xFD, 0x00}});
     EXPECT_EQ(bytes, expected);
 
     auto loaded = loadGrid(bytes);
@@ -161,7 +162,9 @@ TEST(DefGrid3, TruncatedOrCorruptRecordsThrowAndKeepTheMask) {
         EXPECT_EQ(target->getNoDefCells(), 8);
     }
 
-    struct Case { int32_t ni, nj, nk; };
+    struct Case {
+        int32_t ni, nj, nk;
+    };
     for (const Case& c : {Case{-1, 2, 2}, Case{2, -3, 2}, Case{2147483647, 1, 1}, Case{65536, 65536, 2}}) {
         const Bytes bad = concat({int32Bytes(0), int32Bytes(c.ni), int32Bytes(c.nj), int32Bytes(c.nk), Bytes{1}});
         EXPECT_EQ(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { target->Serialize(ar); }); }),

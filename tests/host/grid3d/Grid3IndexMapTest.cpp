@@ -27,8 +27,10 @@ TEST(Grid3IndexMap, SlotsFollowLinearOrderOfDefinedCells) {
     EXPECT_EQ(map->getBufferSize(), mask->getNoDefCells());
     int next = 0;
     for (int n = 0; n < 500; ++n) {
-        if (mask->isCellDefAt(n)) EXPECT_EQ(map->getBufferIndexAt(n), next++) << n;
-        else EXPECT_EQ(map->getBufferIndexAt(n), -1) << n;
+        if (mask->isCellDefAt(n))
+            EXPECT_EQ(map->getBufferIndexAt(n), next++) << n;
+        else
+            EXPECT_EQ(map->getBufferIndexAt(n), -1) << n;
     }
     EXPECT_EQ(map->getBufferIndexAt(-1), -1);
     EXPECT_EQ(map->getBufferIndexAt(500), -1);

@@ -200,8 +200,8 @@ TEST_P(OrientationTest, TetrahedraOfTheCornerOrderArePositive) {
                 ASSERT_TRUE(grid->findVerticesInCellAt(cell, p));
                 for (const auto& t : six) {
                     const Vertex3 b = p[t[1]] - p[t[0]], c = p[t[2]] - p[t[0]], a = p[t[3]] - p[t[0]];
-                    const double det = b.x * (c.y * a.z - c.z * a.y) - c.x * (b.y * a.z - b.z * a.y) +
-                                       a.x * (b.y * c.z - b.z * c.y);
+                    const double det =
+                        b.x * (c.y * a.z - c.z * a.y) - c.x * (b.y * a.z - b.z * a.y) + a.x * (b.y * c.z - b.z * c.y);
                     EXPECT_GT(det, 0.0) << "cell " << i << "," << j << "," << k << " base " << t[0];
                 }
                 for (const auto* table : {Cell3::TETRAS_FLAG_SET, Cell3::TETRAS_FLAG_CLEAR})
@@ -227,13 +227,13 @@ TEST_P(OrientationTest, TetrahedraOfTheCornerOrderArePositive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, OrientationTest,
-    ::testing::Values(
-        NamedSpec{"Box", orientationSpec({0, 0, 0}, 0, 0, -1, 1.0, 0, {0, 0})},
-        NamedSpec{"BoxFar", orientationSpec({1e6, 1e6, -3000}, 0, 0, -1, 1.0, 0, {0, 0})},
-        NamedSpec{"Dipping", orientationSpec({1e6, -1e6, -2000}, 0.3, -0.2, -1, 1.0, 0, {0, 0})},
-        NamedSpec{"Faulted", orientationSpec({-1e6, 1e6, -2000}, 0.05, 0, 2, 1.0, 0, {0, 0})},
-        NamedSpec{"WedgeRotated", orientationSpec({1e6, -1e6, -1500}, 0, 0.1, -1, 0.2, 30.0, {0, 0})},
-        NamedSpec{"InclinedPillars", orientationSpec({1e6, 1e6, -2000}, -0.1, 0, 1, 0.5, -120.0, {0.4, -0.3})}),
+    ::testing::Values(NamedSpec{"Box", orientationSpec({0, 0, 0}, 0, 0, -1, 1.0, 0, {0, 0})},
+                      NamedSpec{"BoxFar", orientationSpec({1e6, 1e6, -3000}, 0, 0, -1, 1.0, 0, {0, 0})},
+                      NamedSpec{"Dipping", orientationSpec({1e6, -1e6, -2000}, 0.3, -0.2, -1, 1.0, 0, {0, 0})},
+                      NamedSpec{"Faulted", orientationSpec({-1e6, 1e6, -2000}, 0.05, 0, 2, 1.0, 0, {0, 0})},
+                      NamedSpec{"WedgeRotated", orientationSpec({1e6, -1e6, -1500}, 0, 0.1, -1, 0.2, 30.0, {0, 0})},
+                      NamedSpec{"InclinedPillars",
+                                orientationSpec({1e6, 1e6, -2000}, -0.1, 0, 1, 0.5, -120.0, {0.4, -0.3})}),
     [](const ::testing::TestParamInfo<NamedSpec>& info) { return std::string(info.param.name); });
 
 // ---- cells, masks and columns ----

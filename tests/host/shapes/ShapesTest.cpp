@@ -39,7 +39,7 @@ TEST(Function2, InterpolatesInsideItsRangeOnly) {
     EXPECT_DOUBLE_EQ(f->interpolate(10.0), 1.0);
     EXPECT_EQ(f->interpolate(-0.1), UNDEF_DOUBLE);
     EXPECT_EQ(f->interpolate(20.1), UNDEF_DOUBLE);
-    EXPECT_EQ(f->interpolate(15.0), UNDEF_DOUBLE);   // from an undefined point
+    EXPECT_EQ(f->interpolate(15.0), UNDEF_DOUBLE);  // from an undefined point
     EXPECT_EQ(f->interpolate(NAN), UNDEF_DOUBLE);
     EXPECT_EQ(Function2::create()->interpolate(0.0), UNDEF_DOUBLE);
 

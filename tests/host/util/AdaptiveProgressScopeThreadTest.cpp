@@ -74,7 +74,7 @@ TEST(AdaptiveProgressScopeThreads, EveryStepAfterACancelReturnsFalse) {
     sink.cancelAfter(20);
     AdaptiveProgressScope scope(kSteps, 0.1, 0.0, true, CString(), false, false);
     LoopResult result = runParallelLoop(sink, scope);
-    EXPECT_EQ(scope.done(), kSteps);   // steps after the cancel are still counted
+    EXPECT_EQ(scope.done(), kSteps);  // steps after the cancel are still counted
     EXPECT_TRUE(scope.isCancelRequested());
     EXPECT_GT(result.callsAfterCancelSeen, 0);
     EXPECT_EQ(result.falseAfterCancelSeen, result.callsAfterCancelSeen);

@@ -27,7 +27,7 @@ TEST(AllocationGuard, InjectedFailuresBecomeMemoryExceptions) {
     EXPECT_FALSE(throwsMemoryException([&] { sys::guardedAllocation([&] { ++runs; }); }));
     EXPECT_TRUE(throwsMemoryException([&] { sys::guardedAllocation([&] { ++runs; }); }));
     EXPECT_FALSE(throwsMemoryException([&] { sys::guardedAllocation([&] { ++runs; }); }));
-    EXPECT_EQ(runs, 2);   // the failing allocation did not run
+    EXPECT_EQ(runs, 2);  // the failing allocation did not run
     EXPECT_TRUE(throwsMemoryException([] { sys::guardedAllocation([]() -> int { throw std::bad_alloc(); }); }));
 }
 
@@ -44,7 +44,8 @@ TEST(AllocationGuard, StandInsReportFailedAllocationsAsMemoryExceptions) {
     IntVector values{9};
     {
         sys::AllocationFaultInjector inject(1);
-        EXPECT_TRUE(throwsMemoryException([&] { loadFromBytes(bytes, [&](CArchive& ar) { values.serializeBuffer(ar, false); }); }));
+        EXPECT_TRUE(throwsMemoryException(
+            [&] { loadFromBytes(bytes, [&](CArchive& ar) { values.serializeBuffer(ar, false); }); }));
     }
     EXPECT_EQ(values, IntVector{9});
 }

@@ -69,7 +69,8 @@ TEST(BaseVector, CorruptCountsThrowAndKeepTheOldContents) {
     };
     for (const Case& c : cases) {
         IntVector values{5, 6};
-        int cause = archiveCause([&] { loadFromBytes(c.bytes, [&](CArchive& ar) { values.serializeBuffer(ar, c.mfcCount); }); });
+        int cause = archiveCause(
+            [&] { loadFromBytes(c.bytes, [&](CArchive& ar) { values.serializeBuffer(ar, c.mfcCount); }); });
         EXPECT_NE(cause, -1) << c.name;
         EXPECT_EQ(values, (IntVector{5, 6})) << c.name;
     }

@@ -13,7 +13,7 @@ TEST(Bools, BitNIsBitNMod8OfByteNDiv8) {
     EXPECT_EQ(bits.count(), 3);
     EXPECT_TRUE(bits[9]);
     EXPECT_FALSE(bits[8]);
-    EXPECT_FALSE(bits.get(16));   // outside: false, and set there does nothing
+    EXPECT_FALSE(bits.get(16));  // outside: false, and set there does nothing
     bits.set(-1);
     bits.set(16);
     EXPECT_EQ(bits.count(), 3);
@@ -28,10 +28,10 @@ TEST(Bools, ResizeFillsNewBitsAndKeepsTheTailClear) {
     bits.resize(2);
     EXPECT_EQ(bits.count(), 2);
     bits.resize(5);
-    EXPECT_EQ(bits.count(), 2);   // bits cut off by shrinking come back cleared
+    EXPECT_EQ(bits.count(), 2);  // bits cut off by shrinking come back cleared
 
     Bools a(5), b(5);
-    a.data()[0] = 0xE1;   // bits past the length are not part of the set
+    a.data()[0] = 0xE1;  // bits past the length are not part of the set
     b.set(0);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.count(), 1);

@@ -27,8 +27,8 @@ TEST(Messages, ScopesCloseInReverseOrderWhenAnExceptionLeaves) {
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
     EXPECT_THROW(longOperationThatThrows(), std::runtime_error);
-    EXPECT_EQ(sink.kinds(), (Kinds{"pushCursor", "pushProgress", "pushCancel", "progress", "popCancel",
-                                   "popProgress", "popCursor"}));
+    EXPECT_EQ(sink.kinds(),
+              (Kinds{"pushCursor", "pushProgress", "pushCancel", "progress", "popCancel", "popProgress", "popCursor"}));
     EXPECT_EQ(sink.texts("pushCursor"), (Kinds{"4"}));
     EXPECT_TRUE(sink.isBalanced());
 }
@@ -48,8 +48,7 @@ TEST(Messages, FailureMessagesReturnFalseAndLogsReturnTrue) {
     ms::print("p");
     ms::flushErrorBuffer();
     EXPECT_EQ(sink.lines(), (Kinds{"error: bad cell", "warning: w1", "warning: w2", "warning: w3", "outOfMemory",
-                                   "messageLog: m", "errorLog: e", "warningLog: wl", "print: p",
-                                   "flushErrorBuffer"}));
+                                   "messageLog: m", "errorLog: e", "warningLog: wl", "print: p", "flushErrorBuffer"}));
 }
 
 TEST(Messages, ScopedSinkRestoresThePreviousSink) {
@@ -70,7 +69,7 @@ TEST(Messages, QuestionsTakeScriptedAnswersThenTheDefault) {
     ms::ScopedSink installed(sink);
     sink.scriptYes(true);
     sink.scriptAnswer(2);
-    sink.scriptAnswer(7);   // no such button: the question's default counts
+    sink.scriptAnswer(7);  // no such button: the question's default counts
     EXPECT_TRUE(ms::isYes("Keep the previous facies?"));
     EXPECT_EQ(ms::question("Overwrite?", "&Yes", "Yes to &All", "&No", 0), 2);
     EXPECT_EQ(ms::questionWithInfo("Errors found", "details", "Ignore &all", "&OK", 1), 1);
@@ -127,7 +126,7 @@ TEST(AdaptiveProgressScope, OpensProgressThenCancelAndReportsEachPercentOnce) {
         EXPECT_EQ(scope.done(), 1000);
     }
     std::vector<std::string> kinds = sink.kinds();
-    ASSERT_EQ(kinds.size(), 104u);   // push, push, 100 reports, pop, pop; the undefined text is not shown
+    ASSERT_EQ(kinds.size(), 104u);  // push, push, 100 reports, pop, pop; the undefined text is not shown
     EXPECT_EQ(kinds.front(), "pushProgress");
     EXPECT_EQ(kinds[1], "pushCancel");
     EXPECT_EQ(kinds[102], "popCancel");
@@ -148,5 +147,5 @@ TEST(AdaptiveProgressScope, ShowsItsTextAndStopsAtACancel) {
     EXPECT_FALSE(scope.progress());
     EXPECT_TRUE(scope.isCancelRequested());
     sink.clearCancel();
-    EXPECT_FALSE(scope.progress());   // a cancel once seen stays
+    EXPECT_FALSE(scope.progress());  // a cancel once seen stays
 }

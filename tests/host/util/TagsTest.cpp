@@ -44,7 +44,9 @@ TEST(UniqueTag, RoundTripsAsSixteenBytes) {
     });
     // A truncated tag throws and leaves the target alone.
     UniqueTag target(5, 6);
-    EXPECT_EQ(archiveCause([&] { loadFromBytes(Bytes(bytes.begin(), bytes.begin() + 10), [&](CArchive& ar) { ar >> target; }); }),
+    EXPECT_EQ(archiveCause([&] {
+                  loadFromBytes(Bytes(bytes.begin(), bytes.begin() + 10), [&](CArchive& ar) { ar >> target; });
+              }),
               CArchiveException::endOfFile);
     EXPECT_EQ(target, UniqueTag(5, 6));
 }
@@ -62,13 +64,13 @@ TEST(UniqueTagMap, ApplyRewritesMappedTagsAndReportsChanges) {
     UniqueTag a(0, 1), b(0, 2), c(0, 3), fresh(9, 9);
     UniqueTagMap map;
     map.set(a, fresh);
-    map.set(b, b);                    // maps to itself: never a change
-    map.set(UniqueTag::undef(), c);   // ignored
+    map.set(b, b);                   // maps to itself: never a change
+    map.set(UniqueTag::undef(), c);  // ignored
 
     UniqueTag tag = a;
     EXPECT_TRUE(map.apply(tag));
     EXPECT_EQ(tag, fresh);
-    EXPECT_FALSE(map.apply(tag));   // fresh has no entry
+    EXPECT_FALSE(map.apply(tag));  // fresh has no entry
 
     UniqueTag undefined;
     EXPECT_FALSE(map.apply(undefined));

@@ -15,7 +15,10 @@ public:
     explicit X(int32_t v) : value(v) { ++live; }
     ~X() override { --live; }
     void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) ar << value; else ar >> value;
+        if (ar.IsStoring())
+            ar << value;
+        else
+            ar >> value;
     }
     int32_t value = 0;
     static inline int live = 0;
@@ -29,7 +32,10 @@ public:
     explicit Y(int32_t v) : value(v) { ++live; }
     ~Y() override { --live; }
     void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) ar << value; else ar >> value;
+        if (ar.IsStoring())
+            ar << value;
+        else
+            ar >> value;
     }
     int32_t value = 0;
     static inline int live = 0;
@@ -44,7 +50,10 @@ public:
     ~Faulty() override { --live; }
     void Serialize(CArchive& ar) override {
         int32_t v = 7;
-        if (ar.IsStoring()) { ar << v; return; }
+        if (ar.IsStoring()) {
+            ar << v;
+            return;
+        }
         ar >> v;
         AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
     }
@@ -59,10 +68,18 @@ public:
     Counted() { ++live; }
     explicit Counted(int32_t v) : value(v) { ++live; }
     ~Counted() override { --live; }
-    bool archiveRetain() override { ++refs; return true; }
-    void archiveRelease() override { if (--refs == 0) delete this; }
+    bool archiveRetain() override {
+        ++refs;
+        return true;
+    }
+    void archiveRelease() override {
+        if (--refs == 0) delete this;
+    }
     void Serialize(CArchive& ar) override {
-        if (ar.IsStoring()) { ar << value; return; }
+        if (ar.IsStoring()) {
+            ar << value;
+            return;
+        }
         ar >> value;
         if (value < 0) AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
     }
@@ -115,8 +132,8 @@ TEST_F(CArchiveObject, ListWithNullAndBackReferencesHasGoldenBytesAndReadsBack) 
             ar << o;
     });
     // Classes and objects share one index sequence from 1: class X = 1, a = 2, b = 3, class Y = 4, c = 5.
-    const Bytes expected = concat({kNewX, int32Bytes(1), {0x00, 0x00}, {0x02, 0x00}, {0x01, 0x80}, int32Bytes(2),
-                                   kNewY, int32Bytes(3)});
+    const Bytes expected =
+        concat({kNewX, int32Bytes(1), {0x00, 0x00}, {0x02, 0x00}, {0x01, 0x80}, int32Bytes(2), kNewY, int32Bytes(3)});
     EXPECT_EQ(bytes, expected);
 
     loadFromBytes(bytes, [](CArchive& ar) {
@@ -133,13 +150,13 @@ TEST_F(CArchiveObject, ListWithNullAndBackReferencesHasGoldenBytesAndReadsBack) 
         EXPECT_EQ(ra->value, 1);
         EXPECT_EQ(rb->value, 2);
         EXPECT_EQ(rc->value, 3);
-        EXPECT_EQ(X::live, 2 + 2);   // two stored, two read
+        EXPECT_EQ(X::live, 2 + 2);  // two stored, two read
     });
 }
 
 // From index 0x7FFF on, tags take the escape WORD 0x7FFF and a DWORD (class bit 0x80000000).
 TEST_F(CArchiveObject, BigIndicesUseTheEscapedForm) {
-    std::vector<X> many(0x7FFD);   // class X = 1, objects 2 .. 0x7FFE
+    std::vector<X> many(0x7FFD);  // class X = 1, objects 2 .. 0x7FFE
     Y c(5), d(6);
     Bytes bytes = storeToBytes([&](CArchive& ar) {
         for (const X& x : many) ar << static_cast<const CObject*>(&x);
@@ -147,8 +164,12 @@ TEST_F(CArchiveObject, BigIndicesUseTheEscapedForm) {
            << static_cast<const CObject*>(&many.back());
     });
     // class Y = 0x7FFF, c = 0x8000, d = 0x8001.
-    const Bytes tail = concat({kNewY, int32Bytes(5), {0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x80}, int32Bytes(6),
-                               {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00}, {0xFE, 0x7F}});
+    const Bytes tail = concat({kNewY,
+                               int32Bytes(5),
+                               {0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x80},
+                               int32Bytes(6),
+                               {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00},
+                               {0xFE, 0x7F}});
     ASSERT_GT(bytes.size(), tail.size());
     EXPECT_EQ(Bytes(bytes.end() - static_cast<long>(tail.size()), bytes.end()), tail);
 
@@ -175,30 +196,34 @@ TEST_F(CArchiveObject, UntrustedRecordsThrowTheMatchingCause) {
         int cause;
     };
     const Case cases[] = {
-        {"unregistered class", {0xFF, 0xFF, 0x01, 0x00, 0x03, 0x00, 'Q', 'q', 'q', 1, 0, 0, 0}, nullptr,
+        {"unregistered class",
+         {0xFF, 0xFF, 0x01, 0x00, 0x03, 0x00, 'Q', 'q', 'q', 1, 0, 0, 0},
+         nullptr,
          CArchiveException::badClass},
-        {"zero byte inside the class name", {0xFF, 0xFF, 0x01, 0x00, 0x02, 0x00, 'X', 0x00, 1, 0, 0, 0}, nullptr,
+        {"zero byte inside the class name",
+         {0xFF, 0xFF, 0x01, 0x00, 0x02, 0x00, 'X', 0x00, 1, 0, 0, 0},
+         nullptr,
          CArchiveException::badClass},
         {"empty class name", {0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00, 1, 0, 0, 0}, nullptr, CArchiveException::badClass},
         {"schema mismatch", concat({{0xFF, 0xFF, 0x02, 0x00, 0x01, 0x00, 'X'}, int32Bytes(1)}), nullptr,
          CArchiveException::badSchema},
         {"object back-reference never seen", {0x05, 0x00}, nullptr, CArchiveException::badIndex},
-        {"escaped back-reference never seen", {0xFF, 0x7F, 0x09, 0x00, 0x00, 0x00}, nullptr,
+        {"escaped back-reference never seen",
+         {0xFF, 0x7F, 0x09, 0x00, 0x00, 0x00},
+         nullptr,
          CArchiveException::badIndex},
-        {"class back-reference to an object slot", concat({kNewX, int32Bytes(1), {0x02, 0x80}, int32Bytes(2)}),
-         nullptr, CArchiveException::badIndex},
+        {"class back-reference to an object slot", concat({kNewX, int32Bytes(1), {0x02, 0x80}, int32Bytes(2)}), nullptr,
+         CArchiveException::badIndex},
         {"class back-reference to slot 0", {0x00, 0x80, 1, 0, 0, 0}, nullptr, CArchiveException::badIndex},
         {"object back-reference to a class slot", concat({kNewX, int32Bytes(1), {0x01, 0x00}}), nullptr,
          CArchiveException::badIndex},
-        {"class other than requested", concat({kNewX, int32Bytes(1)}), Y::GetThisClass(),
-         CArchiveException::badClass},
+        {"class other than requested", concat({kNewX, int32Bytes(1)}), Y::GetThisClass(), CArchiveException::badClass},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(archiveCause([&] {
-                      loadFromBytes(c.bytes, [&](CArchive& ar) { Received().readAll(ar, c.requested); });
-                  }),
-                  c.cause);
+        EXPECT_EQ(
+            archiveCause([&] { loadFromBytes(c.bytes, [&](CArchive& ar) { Received().readAll(ar, c.requested); }); }),
+            c.cause);
         EXPECT_EQ(X::live, 0);
     }
 }
@@ -211,7 +236,7 @@ TEST_F(CArchiveObject, EveryTruncationThrowsEndOfFileAndLeaksNothing) {
         ar << int32_t{42} << true << 2.5;
         ar.WriteCount(70000);
         ar << CString("short") << CString(std::string(300, 'w'));
-        ar.Write("\xFF\xFE\xFF\x02h\0i\0", 8);   // a UTF-16 marked string
+        ar.Write("\xFF\xFE\xFF\x02h\0i\0", 8);  // a UTF-16 marked string
         for (const CObject* o : {static_cast<CObject*>(&a), static_cast<CObject*>(nullptr), static_cast<CObject*>(&a),
                                  static_cast<CObject*>(&b), static_cast<CObject*>(&c)})
             ar << o;
@@ -248,7 +273,7 @@ TEST_F(CArchiveObject, SerializeThatThrowsFreesTheHalfReadObject) {
     CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive ar(&file, CArchive::load);
     EXPECT_EQ(archiveCause([&] { ar.ReadObject(nullptr); }), CArchiveException::genericException);
-    EXPECT_EQ(Faulty::live, 1);   // only the stored one
+    EXPECT_EQ(Faulty::live, 1);  // only the stored one
     ar.Close();
 }
 
@@ -268,11 +293,11 @@ TEST_F(CArchiveObject, RetainedObjectsAreReleasedWhenTheArchiveCloses) {
         CArchive ar(&file, CArchive::load);
         kept = dynamic_cast<Counted*>(ar.ReadObject(nullptr));
         ASSERT_NE(kept, nullptr);
-        ++kept->refs;   // the reader takes its own reference
+        ++kept->refs;  // the reader takes its own reference
         EXPECT_NE(ar.ReadObject(nullptr), nullptr);
         EXPECT_EQ(ar.ReadObject(nullptr), kept);
         EXPECT_EQ(archiveCause([&] { ar.ReadObject(nullptr); }), CArchiveException::genericException);
-        EXPECT_EQ(Counted::live, 3);   // the archive still holds all three
+        EXPECT_EQ(Counted::live, 3);  // the archive still holds all three
         ar.Close();
         EXPECT_EQ(Counted::live, 1);
     }

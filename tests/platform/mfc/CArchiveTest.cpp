@@ -17,12 +17,11 @@ std::string pattern(size_t length) {
 TEST(CArchiveScalars, StoreLittleEndianRawWithBoolAsOneByte) {
     Bytes bytes = storeToBytes([](CArchive& ar) {
         ar << true << false << static_cast<BYTE>(0xAB) << static_cast<int16_t>(-2) << static_cast<WORD>(0x1234)
-           << static_cast<int32_t>(-2) << static_cast<uint32_t>(0x01020304) << static_cast<int64_t>(-2) << 1.0f
-           << -2.0;
+           << static_cast<int32_t>(-2) << static_cast<uint32_t>(0x01020304) << static_cast<int64_t>(-2) << 1.0f << -2.0;
     });
-    const Bytes expected = {0x01, 0x00, 0xAB, 0xFE, 0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04, 0x03,
-                            0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x80,
-                            0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0};
+    const Bytes expected = {0x01, 0x00, 0xAB, 0xFE, 0xFF, 0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 0x04,
+                            0x03, 0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00,
+                            0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0};
     EXPECT_EQ(bytes, expected);
 
     loadFromBytes(bytes, [](CArchive& ar) {
@@ -144,7 +143,12 @@ TEST(CArchiveString, RepeatedUtf16MarkerThrowsInsteadOfRecursing) {
     Bytes bytes;
     for (int i = 0; i < 1000000; ++i) bytes.insert(bytes.end(), {0xFF, 0xFE, 0xFF});
     bytes.push_back(0x00);
-    EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [](CArchive& ar) { CString s; ar >> s; }); }),
+    EXPECT_EQ(archiveCause([&] {
+                  loadFromBytes(bytes, [](CArchive& ar) {
+                      CString s;
+                      ar >> s;
+                  });
+              }),
               CArchiveException::genericException);
 }
 
@@ -155,11 +159,14 @@ TEST(CArchiveString, StoredLengthBeyondTheBytesLeftThrowsBeforeAllocating) {
         int cause;
     };
     const Case cases[] = {
-        {"dword length, 3 bytes left", {0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'},
+        {"dword length, 3 bytes left",
+         {0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'},
          CArchiveException::endOfFile},
-        {"qword length", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x10, 'a'},
+        {"qword length",
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0x10, 'a'},
          CArchiveException::endOfFile},
-        {"utf-16 length", {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0},
+        {"utf-16 length",
+         {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0},
          CArchiveException::endOfFile},
         {"one byte short", {0x04, 'a', 'b', 'c'}, CArchiveException::endOfFile},
         {"exactly the bytes left", {0x03, 'a', 'b', 'c'}, -1},
@@ -185,12 +192,32 @@ TEST(CArchiveDirection, LoadingOnStoringAndStoringOnLoadingThrowWithTheFileName)
         int cause;
     };
     const Case cases[] = {
-        {">> int32", CArchive::store, [](CArchive& ar) { int32_t v; ar >> v; }, CArchiveException::writeOnly},
-        {">> bool", CArchive::store, [](CArchive& ar) { bool v; ar >> v; }, CArchiveException::writeOnly},
-        {">> CString", CArchive::store, [](CArchive& ar) { CString v; ar >> v; }, CArchiveException::writeOnly},
+        {">> int32", CArchive::store,
+         [](CArchive& ar) {
+             int32_t v;
+             ar >> v;
+         },
+         CArchiveException::writeOnly},
+        {">> bool", CArchive::store,
+         [](CArchive& ar) {
+             bool v;
+             ar >> v;
+         },
+         CArchiveException::writeOnly},
+        {">> CString", CArchive::store,
+         [](CArchive& ar) {
+             CString v;
+             ar >> v;
+         },
+         CArchiveException::writeOnly},
         {"ReadCount", CArchive::store, [](CArchive& ar) { ar.ReadCount(); }, CArchiveException::writeOnly},
         {"ReadObject", CArchive::store, [](CArchive& ar) { ar.ReadObject(nullptr); }, CArchiveException::writeOnly},
-        {"Read", CArchive::store, [](CArchive& ar) { char b[2]; ar.Read(b, 2); }, CArchiveException::writeOnly},
+        {"Read", CArchive::store,
+         [](CArchive& ar) {
+             char b[2];
+             ar.Read(b, 2);
+         },
+         CArchiveException::writeOnly},
         {"bytesLeft", CArchive::store, [](CArchive& ar) { ar.bytesLeft(); }, CArchiveException::writeOnly},
         {"<< int32", CArchive::load, [](CArchive& ar) { ar << int32_t{1}; }, CArchiveException::readOnly},
         {"<< double", CArchive::load, [](CArchive& ar) { ar << 1.0; }, CArchiveException::readOnly},
@@ -246,12 +273,42 @@ TEST(CArchiveBuffer, MixedScalarsAndLargeBlockCrossBufferBoundaries) {
             for (int i = 0; i < 10000; ++i) {
                 bool ok = true;
                 switch (i % 6) {
-                case 0: { BYTE v; ar >> v; ok = v == static_cast<BYTE>(i); break; }
-                case 1: { int16_t v; ar >> v; ok = v == static_cast<int16_t>(-i); break; }
-                case 2: { int32_t v; ar >> v; ok = v == i * 1000; break; }
-                case 3: { double v; ar >> v; ok = v == static_cast<double>(i) / 3.0; break; }
-                case 4: { bool v; ar >> v; ok = v == (i % 4 == 0); break; }
-                case 5: { float v; ar >> v; ok = v == static_cast<float>(i) * 0.5f; break; }
+                case 0: {
+                    BYTE v;
+                    ar >> v;
+                    ok = v == static_cast<BYTE>(i);
+                    break;
+                }
+                case 1: {
+                    int16_t v;
+                    ar >> v;
+                    ok = v == static_cast<int16_t>(-i);
+                    break;
+                }
+                case 2: {
+                    int32_t v;
+                    ar >> v;
+                    ok = v == i * 1000;
+                    break;
+                }
+                case 3: {
+                    double v;
+                    ar >> v;
+                    ok = v == static_cast<double>(i) / 3.0;
+                    break;
+                }
+                case 4: {
+                    bool v;
+                    ar >> v;
+                    ok = v == (i % 4 == 0);
+                    break;
+                }
+                case 5: {
+                    float v;
+                    ar >> v;
+                    ok = v == static_cast<float>(i) * 0.5f;
+                    break;
+                }
                 }
                 if (i == 5003) {
                     Bytes read(block.size());

@@ -9,11 +9,13 @@
 namespace {
 
 bool otherThreadCanLock(CCriticalSection& section) {
-    return std::async(std::launch::async, [&] {
-               if (!section.native().try_lock()) return false;
-               section.native().unlock();
-               return true;
-           }).get();
+    return std::async(std::launch::async,
+                      [&] {
+                          if (!section.native().try_lock()) return false;
+                          section.native().unlock();
+                          return true;
+                      })
+        .get();
 }
 
 TEST(CCriticalSection, RecursiveOnOneThreadAndExclusiveAcrossThreads) {
@@ -34,8 +36,7 @@ TEST(CCriticalSection, ScopeLockIsLeftWhenAnExceptionPasses) {
         CSingleLock inner(&section, TRUE);
         EXPECT_TRUE(inner.IsLocked());
         throw std::runtime_error("inner failure");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_TRUE(otherThreadCanLock(section));
 }
 
