@@ -1,0 +1,58 @@
+#include "host/geometry/Angle.h"
+
+#include "platform/mfc/CException.h"
+
+#include <cmath>
+
+Angle Angle::fromDegrees(double degrees, Convention convention) {
+    Angle angle(0.0, convention);
+    angle.setDegrees(degrees);
+    return angle;
+}
+
+bool Angle::isDef() const { return std::isfinite(radians_) && radians_ != UNDEF_DOUBLE; }
+
+double Angle::getDegrees() const { return isDef() ? radToDeg(radians_) : UNDEF_DOUBLE; }
+
+void Angle::setDegrees(double degrees) {
+    radians_ = std::isfinite(degrees) && degrees != UNDEF_DOUBLE ? degToRad(degrees) : UNDEF_DOUBLE;
+}
+
+Angle& Angle::convertToMathAngle() {
+    if (isDef()) radians_ = PI / 2.0 - radians_;
+    convention_ = MATH;
+    return *this;
+}
+
+Angle& Angle::convertToCompassAngle() {
+    if (isDef()) radians_ = PI / 2.0 - radians_;
+    convention_ = COMPASS;
+    return *this;
+}
+
+Angle& Angle::normalizeToLessThanPiHalf() {
+    if (!isDef()) return *this;
+    // Work in degrees so that whole-degree inputs land exactly (90 - 300 = -210 -> -30).
+    double d = std::fmod(radToDeg(radians_) + 90.0, 180.0);
+    if (d < 0.0) d += 180.0;
+    if (d >= 180.0) d -= 180.0;
+    radians_ = degToRad(d - 90.0);
+    return *this;
+}
+
+CArchive& operator<<(CArchive& ar, const Angle& angle) {
+    ar << angle.getRadians();
+    ar << static_cast<int32_t>(angle.getConvention());
+    return ar;
+}
+
+CArchive& operator>>(CArchive& ar, Angle& angle) {
+    double radians = 0.0;
+    int32_t convention = 0;
+    ar >> radians >> convention;
+    if (convention != Angle::COMPASS && convention != Angle::MATH)
+        AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+    if (!std::isfinite(radians)) radians = UNDEF_DOUBLE;
+    angle = Angle(radians, static_cast<Angle::Convention>(convention));
+    return ar;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Angle: a plane angle of the host, its value kept in radians together with the convention it is read in.
+// Compass angles run clockwise from north (y); mathematical angles run counter-clockwise from east (x).
+// Equality compares the value only: two angles of equal value and different convention are equal.
+//
+// Undefined: `Angle::undef()` holds UNDEF_DOUBLE; conversions keep an undefined angle undefined.
+// Archive form: the value in radians (float64), then the convention (int32: 0 compass, 1 mathematical).
+// A stored convention other than 0 or 1 throws the archive exception; a non-finite value reads as undefined.
+// Value type; no lock.
+#include "host/math/Undef.h"
+#include "platform/mfc/CArchive.h"
+
+#include <cstdint>
+
+class Angle {
+public:
+    enum Convention : int32_t { COMPASS = 0, MATH = 1 };
+
+    static constexpr double PI = 3.141592653589793;
+
+    constexpr Angle() = default;  // zero, compass convention
+    constexpr explicit Angle(double radians, Convention convention = COMPASS)
+        : radians_(radians), convention_(convention) {}
+
+    // The zero angle (compass convention); also used where a grid has no rotation.
+    static constexpr Angle null() { return Angle(); }
+    static constexpr Angle undef() { return Angle(UNDEF_DOUBLE); }
+    static Angle fromDegrees(double degrees, Convention convention = COMPASS);
+
+    static constexpr double radToDeg(double radians) { return radians * 180.0 / PI; }
+    static constexpr double degToRad(double degrees) { return degrees * PI / 180.0; }
+
+    bool isDef() const;
+    double getRadians() const { return radians_; }
+    // Undefined for an undefined angle.
+    double getDegrees() const;
+    // Both keep the convention.
+    void setRadians(double radians) { radians_ = radians; }
+    void setDegrees(double degrees);
+    Convention getConvention() const { return convention_; }
+    void setConvention(Convention convention) { convention_ = convention; }
+
+    // Compass to mathematical: the value becomes 90 degrees minus the value; the convention becomes MATH.
+    Angle& convertToMathAngle();
+    // Mathematical to compass, the same reflection the other way.
+    Angle& convertToCompassAngle();
+    // The same direction modulo 180 degrees, brought into [-90, 90) degrees (an axis, not a heading).
+    Angle& normalizeToLessThanPiHalf();
+
+    friend bool operator==(const Angle& a, const Angle& b) { return a.radians_ == b.radians_; }
+    friend bool operator!=(const Angle& a, const Angle& b) { return !(a == b); }
+
+private:
+    double radians_ = 0.0;
+    Convention convention_ = COMPASS;
+};
+
+CArchive& operator<<(CArchive& ar, const Angle& angle);
+CArchive& operator>>(CArchive& ar, Angle& angle);
