@@ -4,9 +4,12 @@
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/dataanalysis/DataAnalysisStyle.h"
 #include "celloria/dataanalysis/VariogramStyle.h"
+#include "celloria/properties/IntProperty.h"
+#include "host/pillargrid/PillarGrid2.h"
 #include "host/util/NewerVersionException.h"
 #include "host/util/UniqueTagMap.h"
 #include "tests/dataanalysis/TransformTestSupport.h"
+#include "tests/fixtures/GridFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -197,16 +200,40 @@ TEST(DataAnalysisStyle, LookupByTagAndCode) {
     EXPECT_EQ(style->getByHierarchyTagAndCode(KidTag(99), 4), common);
 }
 
-TEST(DanZoneStyle, ApplyUniqueTagMapReachesEveryChild) {
+// A zone style that counts the walks reaching it.
+class CountingZone : public DanZoneStyle {
+public:
+    static shared::Ptr<CountingZone> make() { return shared::Ptr<CountingZone>(new CountingZone()); }
+    bool applyUniqueTagMap(const UniqueTagMap& map) override {
+        ++mapped;
+        return DanZoneStyle::applyUniqueTagMap(map);
+    }
+    void clearVariableExpr() override {
+        ++cleared;
+        DanZoneStyle::clearVariableExpr();
+    }
+    int mapped = 0;
+    int cleared = 0;
+};
+
+TEST(DanZoneStyle, TreeWalksReachEveryChild) {
     shared::Ptr<DanZoneStyle> zone = DanZoneStyle::create();
-    zone->getByFaciesCode(1, true)->getByHierarchyCode(2, true);
-    zone->getByHierarchyCode(3, true);
+    const shared::Ptr<CountingZone> deep = CountingZone::make();
+    const shared::Ptr<CountingZone> facies = CountingZone::make();
+    const shared::Ptr<CountingZone> hierarchy = CountingZone::make();
+    zone->getByFaciesCode(1, true)->getHierarchyChildren().add(deep.get());
+    zone->getFaciesChildren().add(facies.get());
+    zone->getHierarchyChildren().add(hierarchy.get());
     zone->getHierarchyChildren().add(nullptr);
     UniqueTagMap map;
     map.set(UniqueTag(1, 2), UniqueTag(3, 4));
     EXPECT_FALSE(zone->applyUniqueTagMap(map));
     zone->clearVariableExpr();
     zone->resetDefaults(true);
+    for (const CountingZone* child : {deep.get(), facies.get(), hierarchy.get()}) {
+        EXPECT_EQ(child->mapped, 1);
+        EXPECT_EQ(child->cleared, 1);
+    }
 }
 
 // ---- copy and paste ----
@@ -222,6 +249,11 @@ TEST(DanZoneStyle, PasteMatchesChildrenByCode) {
     target->setFaciesCode(6);
     target->setUiTopZoneIndex(2);
     target->setUiBaseZoneIndex(5);
+    const shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(Index3(2, 1, 6), Vertex3(10.0, 10.0, 1.0));
+    const shared::Ptr<IntProperty> faciesProperty = IntProperty::createByCellSize(Index3(2, 1, 6));
+    faciesProperty->setIntAt(4, 3);
+    const BoolVector used = target->getUseCode(faciesProperty.get(), grid.get());
+    EXPECT_EQ(asBools(used), (std::vector<bool>{false, false, false, true}));
     DanZoneStyle* target2 = addFacies(*target, 2, 0.7);
     DanZoneStyle* target5 = addFacies(*target, 5, 0.9);
 
@@ -231,6 +263,9 @@ TEST(DanZoneStyle, PasteMatchesChildrenByCode) {
     EXPECT_EQ(target->getFaciesCode(), 6);
     EXPECT_EQ(target->getUiTopZoneIndex(), 2);
     EXPECT_EQ(target->getUiBaseZoneIndex(), 5);
+    EXPECT_TRUE(target->getStatistics().isValid());
+    EXPECT_EQ(target->getStatistics().getProperty(), faciesProperty.get());
+    EXPECT_FALSE(DanZoneStyle::duplicate(target.get())->getStatistics().isValid());  // copies take no cache
 
     EXPECT_EQ(codesOf(target->getFaciesChildren()), (std::vector<int>{2, 5, 1}));
     EXPECT_EQ(target->getByFaciesCode(2, false), target2);  // pasted in place
