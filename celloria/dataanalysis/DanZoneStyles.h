@@ -18,6 +18,8 @@ public:
     DanZoneStyles() = default;
     DanZoneStyles(const DanZoneStyles& other) = default;
     DanZoneStyles& operator=(const DanZoneStyles& other) = default;
+    DanZoneStyles(DanZoneStyles&& other) noexcept = default;
+    DanZoneStyles& operator=(DanZoneStyles&& other) noexcept = default;
     ~DanZoneStyles() = default;
 
     int size() const { return items_.size(); }

@@ -32,15 +32,15 @@ void DataAnalysisStyle::reset() {
 
 void DataAnalysisStyle::copyFrom(const DataAnalysisStyle& other) {
     if (&other == this) return;
-    // The copies are made before the old zones go, so nothing the other holds is freed while it is read.
-    DanZoneStyles zones;
-    zones.appendDuplicates(other.zones_);
-    zones_ = std::move(zones);
     useZones_ = other.useZones_;
     uiZoneIndex_ = other.uiZoneIndex_;
     useUiCommon_ = other.useUiCommon_;
     useFilter_ = other.useFilter_;
     dataType_ = other.dataType_;
+    // The copies are made before the old zones go, so nothing the other holds is freed while it is read.
+    DanZoneStyles zones;
+    zones.appendDuplicates(other.zones_);
+    zones_ = std::move(zones);
 }
 
 bool DataAnalysisStyle::useZones(bool value) { return assignChanged(useZones_, value); }
