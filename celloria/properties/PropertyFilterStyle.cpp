@@ -84,6 +84,7 @@ void PropertyFilterStyle::Serialize(CArchive& ar) {
 void PropertyFilterStyle::reset() {
     Style::reset();
     fields_ = Fields();
+    previousWellFilter_ = WellFilter(0);
 }
 
 void PropertyFilterStyle::resetMinMaxIndexFilter() {

@@ -38,7 +38,8 @@ public:
     void copyFrom(const PropertyFilterStyle& other);
 
     void Serialize(CArchive& ar) override;
-    // Style::reset, then the defaults; the unique well tags emptied.
+    // Style::reset, then the defaults of every field (also the previous well filter); the unique well tags
+    // emptied.
     void reset() override;
     // Min (0, 0, 0), max (-1, -1, -1), use index filter, use min and use max off; nothing else changes.
     void resetMinMaxIndexFilter();
