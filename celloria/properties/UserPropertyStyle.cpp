@@ -52,18 +52,14 @@ void UserPropertyStyle::Serialize(CArchive& ar) {
     CString tag;
     ar >> tag;
     Storable::serializeVersion(ar, kValuesVersion);
-    int32_t count = 0;
-    ar >> count;
+    const int32_t count = readCheckedCount(ar, false, kMinEntryBytes);
     std::vector<std::pair<CString, shared::Ptr<Storable>>> read;
-    if (count > 0) {
-        ar.checkCount(static_cast<uint64_t>(count), kMinEntryBytes);
-        sys::guardedAllocation([&] { read.reserve(static_cast<size_t>(count)); });
-        for (int32_t i = 0; i < count; ++i) {
-            CString name;
-            ar >> name;
-            shared::Ptr<Storable> value = Storable::load(ar);
-            read.emplace_back(std::move(name), std::move(value));
-        }
+    sys::guardedAllocation([&] { read.reserve(static_cast<size_t>(count)); });
+    for (int32_t i = 0; i < count; ++i) {
+        CString name;
+        ar >> name;
+        shared::Ptr<Storable> value = Storable::load(ar);
+        read.emplace_back(std::move(name), std::move(value));
     }
     externalTag_ = tag;
     for (auto& [name, value] : read) sys::guardedAllocation([&] { values_[name] = value; });

@@ -10,10 +10,11 @@
 // Archive, version 1: int32 version; the Style part; the external tag (CString); int32 0 (the values'
 // version); int32 count; per entry in name order the name (CString) and the value as an MFC object record
 // (the null record for a null value). Version 0 holds only the Style part. Loading adds each entry read to
-// the map, replacing one of the same name; a count of 0 or less reads nothing more.
+// the map, replacing one of the same name; a count of 0 reads nothing more.
 //
-// Failures: a newer version throws sys::NewerVersionException*, a short or malformed record
-// CArchiveException*; the object is unchanged then. Not thread-safe for writes.
+// Failures: a newer version throws sys::NewerVersionException*; a short or malformed record, a negative
+// count or one that cannot fit in the bytes left throw CArchiveException*; the object is unchanged then.
+// Not thread-safe for writes.
 #include "celloria/Export.h"
 #include "host/base/Style.h"
 

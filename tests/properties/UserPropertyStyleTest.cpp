@@ -144,10 +144,14 @@ TEST(UserPropertyStyleArchive, OlderAndNewerRecords) {
 
     EXPECT_TRUE(throwsNewerVersion([] { load(concat({i32(2), kStylePart})); }));
 
-    // A count of 0 or less reads nothing more.
-    shared::Ptr<UserPropertyStyle> none = load(concat({i32(1), kStylePart, text("t"), i32(0), i32(-3)}));
+    // A count of 0 reads nothing more; a negative count is refused.
+    shared::Ptr<UserPropertyStyle> none = load(concat({i32(1), kStylePart, text("t"), i32(0), i32(0)}));
     EXPECT_EQ(none->getExternalTag(), "t");
     EXPECT_TRUE(none->getValues().empty());
+    EXPECT_EQ(archiveCause([] {
+                  load(concat({i32(1), kStylePart, text("t"), i32(0), i32(-3)}));
+              }),
+              CArchiveException::badIndex);
 
     // A newer values record is refused as well.
     EXPECT_TRUE(throwsNewerVersion([] { load(concat({i32(1), kStylePart, text("t"), i32(1), i32(0)})); }));
