@@ -141,6 +141,19 @@ TEST(DefGrid3, ArchiveRecordLayoutAndRoundTrip) {
     EXPECT_EQ(bareLoaded->getNoDefCells(), 8);
 }
 
+// Regression: storing a mask of no cells handed its empty bit array's null pointer to a 0-byte copy
+// (undefined behaviour, caught by the sanitizer build).
+TEST(DefGrid3, RegressionMaskOfNoCellsStoresItsFlagAndNoBytes) {
+    auto empty = DefGrid3::create(Index3(0, 0, 0));
+    ASSERT_TRUE(empty);
+    const Bytes bytes = storeGrid(*empty);
+    EXPECT_EQ(bytes, concat({int32Bytes(0), int32Bytes(0), int32Bytes(0), int32Bytes(0), Bytes{1}}));
+    auto loaded = loadGrid(bytes);
+    EXPECT_EQ(loaded->getNoCells(), 0);
+    EXPECT_EQ(loaded->getNoDefCells(), 0);
+    EXPECT_EQ(storeGrid(*loaded), bytes);
+}
+
 TEST(DefGrid3, LoadingIgnoresPadBits) {
     Bytes bytes = concat({int32Bytes(0), int32Bytes(3), int32Bytes(3), int32Bytes(1), Bytes{1}, Bytes{0xFF, 0xFF}});
     auto loaded = loadGrid(bytes);
