@@ -141,8 +141,7 @@ TEST(DefGrid3, ArchiveRecordLayoutAndRoundTrip) {
     EXPECT_EQ(bareLoaded->getNoDefCells(), 8);
 }
 
-// Regression: storing a mask of no cells handed its empty bit array's null pointer to a 0-byte copy
-// (undefined behaviour, caught by the sanitizer build).
+// Regression, mended in 2e4c294: storing a mask of no cells copied 0 bytes from its array's null pointer.
 TEST(DefGrid3, RegressionMaskOfNoCellsStoresItsFlagAndNoBytes) {
     auto empty = DefGrid3::create(Index3(0, 0, 0));
     ASSERT_TRUE(empty);

@@ -152,8 +152,7 @@ void PrintTo(const PillarListing& listing, std::ostream* out) { *out << listing.
 
 class PillarListingTest : public ::testing::TestWithParam<PillarListing> {};
 
-// Regression: the J orientation was taken from whichever point of each pillar COORD lists first, so a deck
-// listing some pillars deeper point first was read left-handed, mirrored in J without a message.
+// Regression, mended in cd6f674: J was taken from whichever pillar point COORD lists first, mirroring decks.
 TEST_P(PillarListingTest, RegressionOrientationComesFromEachPillarsUpperPoint) {
     auto grid = steeplyLeaning();
     const auto keywords = sampleKeywords(*grid);
@@ -201,9 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const ::testing::TestParamInfo<PillarListing>& info) { return std::string(info.param.name); });
 
-// Regression: repeats (n*v) were expanded as they were read, so a short deck declaring a large grid took
-// gigabytes before it was refused. Records keep their repeats until the grid is built; a deck refused for
-// its faults never allocates for the counts it declares.
+// Regression, mended in cd6f674: repeats n*v were expanded before any check, gigabytes for a 45-byte deck.
 TEST(CornerPointFileTest, RegressionRepeatsOfAHugeDeclaredGridAreRefusedWithoutExpanding) {
     struct Case {
         const char* text;

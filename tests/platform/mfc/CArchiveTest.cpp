@@ -245,8 +245,7 @@ TEST(CArchiveDirection, LoadingOnStoringAndStoringOnLoadingThrowWithTheFileName)
     }
 }
 
-// Regression: an empty block was copied with memcpy from its null pointer (undefined behaviour, caught by the
-// sanitizer build).
+// Regression, mended in 2e4c294: a 0-byte block was copied with memcpy from its null pointer.
 TEST(CArchiveBuffer, RegressionEmptyBlockFromNullPointerWritesNothing) {
     const Bytes bytes = storeToBytes([](CArchive& ar) {
         ar << static_cast<BYTE>(1);
