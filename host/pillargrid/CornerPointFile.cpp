@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -345,9 +346,9 @@ Index3 readSpecgrid(Tokenizer& tokens, Record& record) {
     for (size_t n = 0; n < size; ++n) values[n] = cursor.at(n);
     if (size < 3 || isText(0) || isText(1) || isText(2)) throw fault(Fault::SpecgridCounts);
     for (int n = 0; n < 3; ++n)
-        if (values[n] < 1.0 || values[n] > 2147483647.0 || values[n] != std::floor(values[n]))
+        if (values[n] < 1.0 || values[n] > double(INT32_MAX) || values[n] != std::floor(values[n]))
             throw fault(Fault::SpecgridNotPositive);
-    if (values[0] * values[1] * values[2] > 2147483647.0) throw fault(Fault::SpecgridTooLarge);
+    if (values[0] * values[1] * values[2] > double(INT32_MAX)) throw fault(Fault::SpecgridTooLarge);
     if (size >= 4 && (isText(3) || values[3] != 1.0)) throw fault(Fault::SpecgridReservoirs);
     if (size == 5) {
         const std::string type = isText(4) ? upper(record.texts.back().second) : std::string();
@@ -492,7 +493,7 @@ shared::Ptr<PillarGrid2> buildGrid(const GridRecords& records, std::vector<Corne
                 keyword.floatValues[n] = doubleToFloat(value);
                 return;
             }
-            if (value < -2147483648.0 || value > 2147483647.0)
+            if (value < double(INT32_MIN) || value > double(INT32_MAX))
                 throw FormatError{.fault = Fault::IntegerOutOfRange, .line = record.line, .keyword = record.name};
             keyword.intValues[n] = static_cast<int32_t>(value);
         });

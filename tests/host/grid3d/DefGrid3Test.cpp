@@ -177,7 +177,7 @@ TEST(DefGrid3, TruncatedOrCorruptRecordsThrowAndKeepTheMask) {
     struct Case {
         int32_t ni, nj, nk;
     };
-    for (const Case& c : {Case{-1, 2, 2}, Case{2, -3, 2}, Case{2147483647, 1, 1}, Case{65536, 65536, 2}}) {
+    for (const Case& c : {Case{-1, 2, 2}, Case{2, -3, 2}, Case{INT32_MAX, 1, 1}, Case{65536, 65536, 2}}) {
         const Bytes bad = concat({int32Bytes(0), int32Bytes(c.ni), int32Bytes(c.nj), int32Bytes(c.nk), Bytes{1}});
         EXPECT_EQ(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { target->Serialize(ar); }); }),
                   CArchiveException::genericException);
