@@ -327,7 +327,7 @@ TEST_F(CArchiveObject, RetainedObjectsAreReleasedWhenTheArchiveCloses) {
     kept->archiveRelease();
 }
 
-// Storing an object whose class cannot be created by name used to write a record no reader accepts.
+// Regression: a class that cannot be created by name was stored as a record no reader accepts; mended in cec70ed.
 TEST_F(CArchiveObject, StoringANonSerialisableClassThrowsBadClass) {
     Plain plain;
     CMemFile file;

@@ -127,7 +127,8 @@ TEST_F(CFileTest, BytesLeftAndCheckCountOnMemoryAndDiskFiles) {
     }
 }
 
-// Create + no-truncate keeps the content and writes where the position is (it used to append).
+// Create + no-truncate keeps the content and writes where the position is.
+// Regression: create + no-truncate appended instead of writing at the position; mended in cec70ed.
 TEST_F(CFileTest, NoTruncateOpensInPlaceAndCreatesAMissingFile) {
     const std::string name = path("inplace.bin");
     writeFile(name, "abcdef");
