@@ -6,8 +6,26 @@ install(TARGETS celloria celloria_host celloria_platform celloria_options EXPORT
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/celloria)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/celloria
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/celloria FILES_MATCHING PATTERN "*.h")
+include(${PROJECT_SOURCE_DIR}/cmake/CelloriaPublicHeaders.cmake)
+foreach(header ${CELLORIA_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${header})
+    message(FATAL_ERROR "cmake/CelloriaPublicHeaders.cmake lists ${header}, which does not exist")
+  endif()
+  # An installed header that includes one left in the tree would not compile in a host's project.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/${header} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    if(NOT included MATCHES "^(celloria|host|platform)/")
+      set(included ${folder}/${included})
+    endif()
+    if(NOT included IN_LIST CELLORIA_PUBLIC_HEADERS)
+      message(FATAL_ERROR "public header ${header} includes ${included}, which is not in "
+                          "cmake/CelloriaPublicHeaders.cmake")
+    endif()
+  endforeach()
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/celloria/${folder})
+endforeach()
 install(EXPORT CelloriaTargets NAMESPACE Celloria:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Celloria)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/CelloriaConfig.cmake.in
   ${PROJECT_BINARY_DIR}/CelloriaConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Celloria)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and builds and runs a small project that uses the installed
 # package (find_package(Celloria), Celloria::celloria): scripts/check-install.sh <build-dir>
+# CELLORIA_WERROR=ON in the environment builds that project with -Wall -Wextra -Werror.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
@@ -33,7 +34,9 @@ int main() {
     return desc.getMean() == 3.0 && file.bytes().size() == 4 ? 0 : 1;
 }
 EOF
-cmake -S "$work/app" -B "$work/app/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" > /dev/null
+flags=""
+[ "${CELLORIA_WERROR:-OFF}" = ON ] && flags="-Wall -Wextra -Werror"
+cmake -S "$work/app" -B "$work/app/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_FLAGS="$flags" > /dev/null
 cmake --build "$work/app/build" > /dev/null
 "$work/app/build/app"
 echo "installed package: find_package(Celloria) and Celloria::celloria work"

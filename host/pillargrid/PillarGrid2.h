@@ -11,6 +11,27 @@
 // 0..3 the bottom face at the column quadrants (i-, j-), (i-, j+), (i+, j+), (i+, j-), c + 4 above c.
 // Linear cell index (nj * k + j) * ni + i; column index i + ni * j.
 //
+// Cell (i, j, k) seen from above (i to the right, j up the page, z toward the reader). The column
+// corners 0..3 run clockwise; they are the nodes Grid2::getNode gives (0 = node (i, j), 2 = node
+// (i + 1, j + 1)); the number in brackets is the corner above on the same pillar (c + 4):
+//
+//                          side 1 (j + 1)
+//               1 (5) ----------------------- 2 (6)
+//               |                             |
+//    side 3     |    side 4: above (k - 1)    |      side 2
+//    (i - 1)    |    side 5: below (k + 1)    |      (i + 1)
+//               |                             |
+//               0 (4) ----------------------- 3 (7)
+//                          side 0 (j - 1)
+//
+// Sides (compass::CellSide) with their corners, and the face triangles of findRightHandTriangles:
+//    side 0  j - 1   corners 3 0 7 4   triangles  4,  5
+//    side 1  j + 1   corners 2 1 5 6   triangles  6,  7
+//    side 2  i + 1   corners 3 2 6 7   triangles  8,  9
+//    side 3  i - 1   corners 1 0 4 5   triangles 10, 11
+//    side 4  above   corners 5 4 7 6   triangles  0,  1   (the top face, shared with layer k - 1)
+//    side 5  below   corners 1 0 2 3   triangles  2,  3   (the bottom face, shared with layer k + 1)
+//
 // Volume rule: a stack of cells has volume when all eight corner elevations are defined, no corner has
 // its top below its bottom and at least one corner has its top above its bottom. Cell volumes are
 // Cell3::getVolume of the cell's five-tetrahedra decomposition, chosen by the decomposition flag

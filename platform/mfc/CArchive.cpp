@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace {
 constexpr size_t kMinBuffer = 512;
@@ -55,11 +56,13 @@ CArchive& CArchive::putRaw(const void* data, size_t n) {
             file_->Write(p, chunk);
             p += chunk;
             n -= chunk;
+            consumed_ += chunk;
         }
         return *this;
     }
     std::memcpy(buffer_.data() + bufferPos_, data, n);
     bufferPos_ += n;
+    consumed_ += n;
     return *this;
 }
 
@@ -103,6 +106,7 @@ UINT CArchive::Read(void* buffer, UINT count) {
             if (got == 0) break;
             done += got;
         }
+        consumed_ += done;
         return static_cast<UINT>(done);
     }
     while (done < count) {
@@ -112,6 +116,7 @@ UINT CArchive::Read(void* buffer, UINT count) {
         bufferPos_ += n;
         done += n;
     }
+    consumed_ += done;
     return static_cast<UINT>(done);
 }
 
@@ -307,6 +312,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
     try {
         growForOneMore(created_);
         growForOneMore(loadArray_);
+        growForOneMore(reading_);
     } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
     CObject* object = runtimeClass->CreateObject();
     if (!object) AfxThrowArchiveException(CArchiveException::badClass, m_strFileName);
@@ -323,9 +329,15 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
     ++mapCount_;
     UINT outerSchema = objectSchema_;
     objectSchema_ = schema;
+    reading_.push_back(runtimeClass->m_lpszClassName);
     try {
         object->Serialize(*this);
     } catch (...) {
+        // Where it failed: kept from the innermost record the exception passes, unless the record that
+        // failed was read (and caught) earlier.
+        if (!failure_.className || failure_.at != consumed_ || failure_.depth <= reading_.size())
+            failure_ = Failure{runtimeClass->m_lpszClassName, consumed_, reading_.size()};
+        reading_.pop_back();
         // The half-read object is of no use; a plain object is freed here, a retained one when the
         // archive closes.
         objectSchema_ = outerSchema;
@@ -337,8 +349,23 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
         }
         throw;
     }
+    reading_.pop_back();
     objectSchema_ = outerSchema;
     return object;
+}
+
+const char* CArchive::readingClassName() const {
+    if (!reading_.empty()) return reading_.back();
+    return failure_.className;
+}
+
+CString archiveErrorMessage(const CArchiveException& e, const CArchive& ar, const char* record) {
+    CString file = !e.m_strFileName.IsEmpty() ? e.m_strFileName : ar.fileName();
+    if (file.IsEmpty()) file = "archive";
+    const char* className = ar.readingClassName();
+    if (!className) className = record ? record : "archive";
+    return file + ", byte " + CString(std::to_string(ar.bytesConsumed())) + " (" + className +
+           "): " + archiveCauseText(e.m_cause);
 }
 
 CArchive& operator<<(CArchive& ar, const CString& text) {

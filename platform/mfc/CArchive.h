@@ -9,14 +9,20 @@
 // anything is allocated. A loading operator on a storing archive throws writeOnly, a storing operator on a
 // loading archive readOnly. The archive keeps every object it creates until it closes (a later
 // back-reference may name it). One archive, one thread.
+//
+// Where a failure happened is kept as data: bytesConsumed() and readingClassName(); archiveErrorMessage
+// turns an archive exception into the user's message "<file>, byte N (<class>): <cause>".
 #include "platform/mfc/CFile.h"
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/CString.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
+
+class CArchiveException;
 
 class MFC_API CArchive {
 public:
@@ -61,6 +67,13 @@ public:
     void adoptObject(CObject* object);
     // Schema of the object being loaded (as stored).
     UINT GetObjectSchema() const { return objectSchema_; }
+
+    // Bytes read so far when loading (including those of a read cut short by the end of the file), bytes
+    // written so far when storing.
+    ULONGLONG bytesConsumed() const { return consumed_; }
+    // The class whose record ReadObject is reading. After an exception has left ReadObject: the innermost
+    // class that was being read when it was thrown, until the next object is read. Null when neither.
+    const char* readingClassName() const;
 
     // Scalars.
     CArchive& operator<<(bool v) {
@@ -146,7 +159,20 @@ private:
     std::unordered_map<const void*, DWORD> storeMap_;
     std::vector<LoadEntry> loadArray_;
     std::vector<Created> created_;
+    ULONGLONG consumed_ = 0;
+    std::vector<const char*> reading_;  // classes of the records ReadObject is inside, outermost first
+    struct Failure {
+        const char* className = nullptr;
+        ULONGLONG at = 0;
+        size_t depth = 0;
+    } failure_;  // where the last exception left ReadObject
 };
+
+// The message for the user of an archive exception thrown while `ar` was in use:
+// "<file>, byte N (<class>): <cause>". The file is the exception's, else the archive's ("archive" when neither
+// names one); N is ar.bytesConsumed(); the class is ar.readingClassName(), else `record` (what the caller was
+// reading outside any object record), else "archive". Never throws for lack of memory beyond CString's own.
+MFC_API CString archiveErrorMessage(const CArchiveException& e, const CArchive& ar, const char* record = nullptr);
 
 MFC_API CArchive& operator<<(CArchive& ar, const CString& text);
 MFC_API CArchive& operator>>(CArchive& ar, CString& text);

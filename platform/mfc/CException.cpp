@@ -32,7 +32,7 @@ CString CFileException::message() const {
     return text;
 }
 
-CString CArchiveException::message() const {
+const char* archiveCauseText(int cause) {
     static const char* const texts[] = {"No error",
                                         "Unknown archive error",
                                         "Archive is read-only",
@@ -42,7 +42,11 @@ CString CArchiveException::message() const {
                                         "Unexpected class in archive",
                                         "Unsupported class schema in archive",
                                         "Archive buffer full"};
-    CString text = (m_cause >= 0 && m_cause <= bufferFull) ? texts[m_cause] : "Unknown archive error";
+    return cause >= 0 && cause <= CArchiveException::bufferFull ? texts[cause] : "Unknown archive error";
+}
+
+CString CArchiveException::message() const {
+    CString text = archiveCauseText(m_cause);
     if (!m_strFileName.IsEmpty()) text += CString(": ") + m_strFileName;
     return text;
 }

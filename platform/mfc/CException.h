@@ -57,6 +57,9 @@ public:
     CString m_strFileName;
 };
 
+// The text of an archive exception's cause, without the file name ("Unexpected end of archive").
+MFC_API const char* archiveCauseText(int cause);
+
 [[noreturn]] MFC_API void AfxThrowMemoryException();
 [[noreturn]] MFC_API void AfxThrowArchiveException(int cause, const char* fileName = nullptr);
 [[noreturn]] MFC_API void AfxThrowFileException(int cause, LONG osError = -1, const char* fileName = nullptr);

@@ -75,7 +75,14 @@ bool runSettingsRoundTrip(const std::filesystem::path& workFolder) {
         loaded.limits.clear();
         CFile file(path.c_str(), CFile::modeRead);
         CArchive ar(&file, CArchive::load);
-        loaded.serialize(ar);
+        try {
+            loaded.serialize(ar);
+        } catch (CArchiveException* e) {
+            ms::error(archiveErrorMessage(*e, ar, "ProjectSettings"));
+            e->Delete();
+            ar.Abort();
+            return false;
+        }
         ar.Close();
         std::printf("settings archive: %s (%llu bytes)\n", path.c_str(),
                     static_cast<unsigned long long>(file.GetLength()));
@@ -143,14 +150,22 @@ bool runGridProject(const std::filesystem::path& project, const std::filesystem:
         CFile file(path.c_str(), CFile::modeRead);
         CArchive ar(&file, CArchive::load);
         int32_t count = 0;
-        ar >> count;
-        bool same = count == static_cast<int32_t>(properties.size());
-        for (int32_t p = 0; same && p < count; ++p) {
-            shared::Ptr<Storable> object = Storable::load(ar);
-            const FloatProperty* loaded = FloatProperty::narrow(object.get());
-            same = loaded && loaded->getSize() == properties[static_cast<size_t>(p)]->getSize();
-            for (int c = 0; same && c < loaded->getSize(); ++c)
-                same = loaded->getFloatAt(c) == properties[static_cast<size_t>(p)]->getFloatAt(c);
+        bool same = false;
+        try {
+            ar >> count;
+            same = count == static_cast<int32_t>(properties.size());
+            for (int32_t p = 0; same && p < count; ++p) {
+                shared::Ptr<Storable> object = Storable::load(ar);
+                const FloatProperty* loaded = FloatProperty::narrow(object.get());
+                same = loaded && loaded->getSize() == properties[static_cast<size_t>(p)]->getSize();
+                for (int c = 0; same && c < loaded->getSize(); ++c)
+                    same = loaded->getFloatAt(c) == properties[static_cast<size_t>(p)]->getFloatAt(c);
+            }
+        } catch (CArchiveException* e) {
+            ms::error(archiveErrorMessage(*e, ar, "property list"));
+            e->Delete();
+            ar.Abort();
+            return false;
         }
         ar.Close();
         std::printf("property archive: %d properties, %llu bytes, %s\n", count,

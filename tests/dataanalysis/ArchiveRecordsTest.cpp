@@ -153,6 +153,7 @@ TEST(ArchiveRecords, UntrustedCountsThrowBeforeAllocating) {
 }
 
 // The library's catch sites see exhausted memory while a record loads as the host's memory exception.
+// Regression: exhausted memory while a record loaded escaped as std::bad_alloc; mended in fa1357d.
 TEST(ArchiveRecords, FailedAllocationWhileLoadingIsAMemoryException) {
     IntVector values = {1, 2, 3};
     UniqueTagVector tags = {UniqueTag(1, 2)};
@@ -212,7 +213,7 @@ struct OversizedVector {
     void resize(size_t) {}
 };
 
-// The count used to be cut to 32 bits, writing a record whose count and block disagree.
+// Regression: the count was cut to 32 bits, writing a record whose count and block disagree; mended in fa1357d.
 TEST(ArchiveRecords, VectorBufferTooLongForItsCountThrowsBeforeWriting) {
     OversizedVector values;
     for (bool mfcCount : {true, false}) {
@@ -229,6 +230,7 @@ TEST(ArchiveRecords, VectorBufferTooLongForItsCountThrowsBeforeWriting) {
 
 // A tag count is checked against the full width of a tag: a count the bytes left cannot hold throws
 // before any tag is read.
+// Regression: a tag count was checked against less than a tag's full width; mended in fa1357d.
 TEST(ArchiveRecords, UniqueTagCountBeyondTheBytesLeftReadsNoTag) {
     UniqueTagVector tags(2, UniqueTag(1, 2));
     Bytes bytes = storeWith([&](CArchive& ar) { ar << tags; });

@@ -191,6 +191,7 @@ TEST(DTAlongVector, DirectionAndAngles) {
 
 // The squared length of a very long direction overflowed to infinity and left the zero vector (a trend
 // that no longer varies, still reported ok); that of a very short one vanished and left no direction.
+// Regression: a very long or very short direction lost its axis; mended in 7e1a903.
 TEST(DTAlongVector, RegressionVeryLongOrShortDirectionKeepsItsAxis) {
     const struct {
         Vertex3 direction;

@@ -67,7 +67,7 @@ TEST(FloatPropertyArchive, VersionZeroSizesTheBufferFromTheCellCount) {
     shared::Ptr<FloatProperty> p = loadFloat(bytes);
     EXPECT_TRUE(p->isChanged());
     EXPECT_EQ(proptest::valuesOf(*p), (std::vector<float>{4.0f, FLT_MAX, -1.0f}));
-    // Regression: a version-1 Property record inside left the buffer unsized, so no value was read.
+    // Regression: a version-1 Property record inside left the buffer unsized, no value read; mended in b476f12.
     const Bytes innerOne = concat({int32Bytes(0), propertyRecord(1, 3, 1, 1), floatBytes({4.0f, FLT_MAX, -1.0f})});
     EXPECT_EQ(proptest::valuesOf(*loadFloat(innerOne)), (std::vector<float>{4.0f, FLT_MAX, -1.0f}));
     // Short of values: the archive exception, nothing read past the end.
@@ -127,7 +127,7 @@ TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
          CArchiveException::badIndex},
         {"cell count beyond int32", concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 65536, 65536, 1)}),
          CArchiveException::badIndex},
-        // Regression: the product of the three counts overflowed 64 bits before it was compared.
+        // Regression: the product of the three counts overflowed 64 bits before it was compared; mended in b476f12.
         {"cell counts whose product overflows",
          concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 2147483646, 2147483646, 2147483646)}),
          CArchiveException::badIndex},
@@ -149,7 +149,7 @@ TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
     EXPECT_EQ(ok->getBufferLength(), 2);
 }
 
-// Regression: a property whose buffer was deleted stored a count of 0, a record that failed to load.
+// Regression: a property without buffer stored a count of 0, a record that failed to load; mended in b476f12.
 TEST(FloatPropertyArchive, PropertyWithoutBufferStoresALoadableRecord) {
     const Index3 size(3, 2, 1);
     shared::Ptr<Grid3IndexMap> map = makeMap(size, {0, 2, 5});

@@ -135,7 +135,7 @@ TEST(FloatProperty, MapOfAnotherSizeLeavesThePropertyUncompressed) {
     EXPECT_FALSE(p->isDefAt(0));
     EXPECT_FALSE(FloatProperty::createByCellSize(Index3(-1, 2, 1)));
 
-    // Regression: a map of the same cell count but another lattice made the factory fail.
+    // Regression: a map of the same cell count but another lattice made the factory fail; mended in b476f12.
     shared::Ptr<Grid3IndexMap> reshaped = makeMap(Index3(6, 1, 1), {0});
     shared::Ptr<FloatProperty> q = FloatProperty::createByCellSize(k321, reshaped.get());
     ASSERT_TRUE(q);
@@ -143,7 +143,7 @@ TEST(FloatProperty, MapOfAnotherSizeLeavesThePropertyUncompressed) {
     EXPECT_EQ(q->getBufferLength(), 6);
 }
 
-// Regression: the slot share multiplied an int32 slot count by 100 and overflowed above 21,474,836 slots.
+// Regression: the slot share (int32 slot count times 100) overflowed above 21,474,836 slots; mended in 47eaedc.
 TEST(FloatProperty, CompressedPercentOfManySlotsDoesNotOverflow) {
     shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(Index3(1, 1, 21474837));
     ASSERT_TRUE(p);
@@ -179,7 +179,7 @@ TEST(FloatProperty, LogarithmsTakeNonPositiveValuesAsOneTenThousandth) {
     EXPECT_EQ(p->getFloatAt(3), FLT_MAX);
 }
 
-// Regression: the value operations did not check the filter's size.
+// Regression: the value operations did not check the filter's size; mended in 47eaedc.
 TEST(FloatProperty, ValueOperationsWithAFilterOfAnotherSizeChangeNothing) {
     shared::Ptr<DefGrid3> otherMask = DefGrid3::create(Index3(2, 2, 1));
     const PropertyFilter other(otherMask.get());

@@ -319,6 +319,7 @@ TEST(IntProperty, ArchiveIsAlwaysVersionTwoWithTheNarrowestBuffer) {
 }
 
 // A property whose buffer was deleted still stores a record that loads: every code undefined.
+// Regression: a property whose buffer was deleted stored a record that failed to load; mended in 7d58b48.
 TEST(IntProperty, RegressionDeletedBufferStoresALoadableRecord) {
     shared::Ptr<IntProperty> p = makeProperty(Index3(3, 2, 1));
     p->setIntAt(1, 7);
@@ -366,6 +367,7 @@ TEST(IntProperty, ArchivesThatDoNotFitThePropertyThrow) {
     }
 }
 
+// Regression: a buffer record referring back to one already read shared that buffer; mended in f146c5e.
 TEST(IntProperty, BufferRecordReferringBackLoadsAsACopyNotASharedBuffer) {
     // The same property stored twice into one archive: the second buffer record is an object back-reference.
     shared::Ptr<IntProperty> p = makeProperty(kLarge);

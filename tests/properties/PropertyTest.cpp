@@ -69,7 +69,7 @@ TEST(Property, AssignWritesTheSelectedOrTheRejectedCells) {
     EXPECT_FALSE(p->assign(3.0f, PropertyFilter(none.get()), true));
 }
 
-// Regression: a source of another size was read past its cells.
+// Regression: a source of another size was read past its cells; mended in 47eaedc.
 TEST(Property, FilterOrSourceOfAnotherSizeChangesNothing) {
     const Index3 size(3, 2, 1);
     shared::Ptr<FloatProperty> p = makeFloat(size);

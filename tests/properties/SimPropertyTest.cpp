@@ -137,6 +137,7 @@ TEST(SimIntProperty, ReadsAsFloatKeepUndefinedUndefined) {
 }
 
 // Codes above 2^24 have no exact float: integer access must not pass through float.
+// Regression: integer access passed through float and lost codes above 2^24; mended in dbd4cd6.
 TEST(SimIntProperty, IntegerAccessKeepsLargeValuesExact) {
     shared::Ptr<SimIntProperty> ints = SimIntProperty::create(1);
     ints->setVirtualIntAt(0, 16777217);

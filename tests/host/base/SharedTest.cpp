@@ -102,6 +102,7 @@ TEST(PtrVector, HoldsOneReferencePerElement) {
 
 // Growing the vector is an allocation site of the stand-ins: a failure is the host's memory exception,
 // and neither the vector nor the reference counts change.
+// Regression: a failed growth escaped as std::bad_alloc instead of the host's exception; mended in fa1357d.
 TEST(PtrVector, FailedGrowthThrowsMemoryExceptionAndKeepsTheCounts) {
     shared::Ptr<Counted> a(new Counted);
     PtrVector<Counted> v;

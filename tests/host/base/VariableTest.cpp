@@ -98,8 +98,8 @@ TEST(Variable, StringIsTheExpressionOrTheFormattedValue) {
     EXPECT_EQ(Variable<unsigned>().getString(), str::undef());
 }
 
-// A long chain of powers used to recurse once per operator without limit: an expression from a corrupt
-// archive could overflow the stack. It now fails to evaluate like any other bad expression.
+// An absurdly nested expression (from a corrupt archive) fails to evaluate like any other bad expression.
+// Regression: a chain of powers recursed once per operator and overflowed the stack; mended in fa1357d.
 TEST(Variables, AbsurdNestingFailsInsteadOfOverflowingTheStack) {
     Variables vars;
     std::string powers = "1";

@@ -32,6 +32,7 @@ TEST(Grid3Test, LinearIndexRoundTripsAndRefusesCellsOutside) {
     EXPECT_FALSE(tooLarge.setCellSize(Index3(-1, 2, 2)));
     EXPECT_FALSE(tooLarge.setCellSize(Index3(UNDEF_INT, 1, 1)));
     // Counts whose product overflows even 64 bits (a corrupt archive) are refused without overflow.
+    // Regression: the product of the counts overflowed and such counts were accepted; mended in 1edbc01.
     EXPECT_FALSE(tooLarge.setCellSize(Index3(INT_MAX - 1, INT_MAX - 1, INT_MAX - 1)));
     EXPECT_TRUE(tooLarge.setNodeSize(Index3(3, 2, 2)));
     EXPECT_EQ(tooLarge.getCell3Size(), Index3(2, 1, 1));

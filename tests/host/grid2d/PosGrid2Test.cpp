@@ -56,7 +56,7 @@ TEST(PosGrid2, ExtrapolationGrowsOneRingPerPass) {
     EXPECT_FALSE(g->isNodeDefAt(Index2(3, 0)));
 }
 
-// A radius near INT_MAX used to run its ring loop past the int range.
+// Regression: a radius near INT_MAX ran the ring loop past the int range; mended in 4e3ab62.
 TEST(PosGrid2, ExtrapolationRadiusBeyondTheGridReachesEveryNode) {
     shared::Ptr<PosGrid2> g = PosGrid2::create(Index2(4, 3), Vertex2(0, 0), 1.0, 1.0);
     g->setAllNodeDefs(false);

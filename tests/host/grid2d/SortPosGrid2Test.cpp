@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-// Boxes whose extent overflows a double (a grid read with coordinates near 1e308) used to size the bucket
-// lattice from inf / inf, a NaN converted to int. They now get one bucket along that axis and stay found.
+// Boxes whose extent overflows a double (a grid read with coordinates near 1e308) get one bucket along that
+// axis and stay found.
+// Regression: the bucket lattice was sized from inf / inf, a NaN converted to int; mended in 4e3ab62.
 TEST(SortPosGrid2, OverflowingExtentStillBuildsAndFinds) {
     const std::vector<Window2> boxes = {Window2(Vertex2(-1e308, 0.0), Vertex2(0.0, 1.0)),
                                         Window2(Vertex2(0.0, 0.0), Vertex2(1e308, 1.0)),

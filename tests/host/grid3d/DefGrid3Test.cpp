@@ -203,6 +203,7 @@ TEST(DefGrid3, NewerVersionThrows) {
 }
 
 // A failed allocation of the new bit array must not leave a lattice longer than the bits.
+// Regression: a failed allocation left the lattice larger than the bits behind it; mended in 4e3ab62.
 TEST(DefGrid3, AllocationFailureInSetCellSizeKeepsTheMask) {
     auto grid = DefGrid3::create(Index3(2, 2, 2));
     grid->setCellDefAt(Index3(1, 1, 1), false);

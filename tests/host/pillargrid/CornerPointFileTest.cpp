@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/fixtures/WorkFolder.h"
 #include "tests/platform/mfc/AllocationProbe.h"
 
 namespace {
@@ -99,12 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripTest,
 TEST(CornerPointFileTest, FilesRoundTripThroughTheDisk) {
     auto grid = faultedWithInactive();
     const auto keywords = sampleKeywords(*grid);
-    const std::string path = (std::filesystem::temp_directory_path() / "celloria_cornerpoint_test.grdecl").string();
+    const WorkFolder work;
+    const std::string path = work.file("grid.grdecl");
     ASSERT_TRUE(CornerPointFile::write(path.c_str(), *grid, &keywords, Layout{true, false}));
     shared::Ptr<PillarGrid2> back;
     std::vector<CornerPointKeyword> backKeywords;
     ASSERT_TRUE(CornerPointFile::read(path.c_str(), back, &backKeywords, nullptr));
-    std::remove(path.c_str());
     expectSameGrid(*grid, *back);
     expectSameKeywords(keywords, backKeywords);
 }

@@ -404,6 +404,7 @@ TEST(PillarGrid2Test, EmptyAndOversizedGrids) {
     EXPECT_FALSE(grid->initialize(Index3(-1, 2, 2)));
     EXPECT_FALSE(grid->initialize(Index3(65536, 65536, 1)));
     EXPECT_EQ(grid->getCell3Size(), Index3(0, 0, 0));
+    // Regression: re-initialising replaced the masks that filters hold; mended in f88f1a0.
     const DefGrid3* volume = grid->getVolumeGrid();
     EXPECT_TRUE(grid->initialize(Index3(2, 1, 1)));  // no geometry yet
     EXPECT_EQ(grid->getVolumeGrid(), volume);        // filters holding the mask keep a valid one
@@ -421,6 +422,7 @@ TEST(PillarGrid2Test, EmptyAndOversizedGrids) {
 
 // An allocation failure while re-initialising leaves the old grid or the empty one, never a lattice
 // larger than the arrays behind it.
+// Regression: a failed allocation left the lattice larger than the arrays behind it; mended in 4e3ab62.
 TEST(PillarGrid2Test, AllocationFailureInInitializeNeverLeavesHalfAGrid) {
     for (int skip = 0; skip < 50; ++skip) {
         SCOPED_TRACE(testing::Message() << "skip " << skip);

@@ -1,11 +1,11 @@
 #include "host/util/ApplicationFolder.h"
 #include "host/util/LockFileHelper.h"
+#include "tests/fixtures/WorkFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <stdlib.h>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -13,19 +13,15 @@ namespace fs = std::filesystem;
 class LockFileHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lockfileXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        root_ = work_.path();
         app_ = root_ / "app";
         fs::create_directory(app_);
         sys::setApplicationFolder(CString(app_.string()));
     }
-    void TearDown() override {
-        sys::setApplicationFolder(CString());
-        fs::remove_all(root_);
-    }
+    void TearDown() override { sys::setApplicationFolder(CString()); }
     static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
+    WorkFolder work_;
     fs::path root_;
     fs::path app_;
 };

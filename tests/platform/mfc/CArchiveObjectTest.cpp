@@ -89,6 +89,28 @@ public:
 };
 IMPLEMENT_SERIAL(Counted, CObject, 1)
 
+// An int32, an object record and another int32.
+class Holder : public CObject {
+    DECLARE_SERIAL(Holder)
+public:
+    Holder() = default;
+    ~Holder() override { delete child; }
+    void Serialize(CArchive& ar) override {
+        if (ar.IsStoring()) {
+            ar << first;
+            ar.WriteObject(child);
+            ar << last;
+        } else {
+            ar >> first;
+            child = ar.ReadObject(nullptr);
+            ar >> last;
+        }
+    }
+    int32_t first = 1, last = 2;
+    CObject* child = nullptr;
+};
+IMPLEMENT_SERIAL(Holder, CObject, 1)
+
 // Known to the run-time class system but not serialisable.
 class Plain : public CObject {
     DECLARE_DYNAMIC(Plain)
@@ -305,13 +327,77 @@ TEST_F(CArchiveObject, RetainedObjectsAreReleasedWhenTheArchiveCloses) {
     kept->archiveRelease();
 }
 
-// Storing an object whose class cannot be created by name used to write a record no reader accepts.
+// Regression: a class that cannot be created by name was stored as a record no reader accepts; mended in cec70ed.
 TEST_F(CArchiveObject, StoringANonSerialisableClassThrowsBadClass) {
     Plain plain;
     CMemFile file;
     CArchive ar(&file, CArchive::store);
     EXPECT_EQ(archiveCause([&] { ar << static_cast<const CObject*>(&plain); }), CArchiveException::badClass);
     ar.Abort();
+}
+
+// The message for the user names the file, the bytes read and the record being read when it failed.
+TEST_F(CArchiveObject, ErrorMessageSaysFileByteAndClass) {
+    Holder holder;
+    holder.child = new X(5);
+    // Holder record 12 bytes, first 4, X record 7, X's value 4, last 4: 31 bytes.
+    const Bytes bytes = storeToBytes([&](CArchive& ar) { ar.WriteObject(&holder); });
+    ASSERT_EQ(bytes.size(), 31u);
+
+    auto messageOfLoading = [](const Bytes& data, const char* record) {
+        CMemFile file(data.data(), static_cast<UINT>(data.size()));
+        CArchive ar(&file, CArchive::load);
+        ar.m_strFileName = "project.arc";
+        CString text;
+        try {
+            Received r;
+            r.objects.push_back(ar.ReadObject(nullptr));
+            int32_t more = 0;
+            ar >> more;
+        } catch (CArchiveException* e) {
+            text = archiveErrorMessage(*e, ar, record);
+            e->Delete();
+        }
+        ar.Abort();
+        return std::string(text.GetString());
+    };
+    // Cut inside X's value: X is the innermost record; the bytes read include the two of the cut value.
+    EXPECT_EQ(messageOfLoading(Bytes(bytes.begin(), bytes.begin() + 25), "Project"),
+              "project.arc, byte 25 (X): Unexpected end of archive");
+    // Cut inside the holder's last field, after X was read whole.
+    EXPECT_EQ(messageOfLoading(Bytes(bytes.begin(), bytes.begin() + 29), "Project"),
+              "project.arc, byte 29 (Holder): Unexpected end of archive");
+    // After the object record: the caller's record name.
+    EXPECT_EQ(messageOfLoading(bytes, "Project"), "project.arc, byte 31 (Project): Unexpected end of archive");
+    // A failure thrown by a class's own Serialize.
+    Faulty faulty;
+    EXPECT_EQ(messageOfLoading(storeToBytes([&](CArchive& ar) { ar.WriteObject(&faulty); }), nullptr),
+              "project.arc, byte 16 (Faulty): Unknown archive error");
+}
+
+TEST_F(CArchiveObject, BytesConsumedCountsWhatWasReadAndWritten) {
+    CMemFile file;
+    CArchive out(&file, CArchive::store, 512);
+    EXPECT_EQ(out.bytesConsumed(), 0u);
+    out << int32_t{1} << 2.0;
+    const std::vector<BYTE> big(2000, 7);  // larger than the buffer: written straight to the file
+    out.Write(big.data(), static_cast<UINT>(big.size()));
+    EXPECT_EQ(out.bytesConsumed(), 2012u);
+    out.Close();
+
+    const Bytes bytes = file.bytes();
+    loadFromBytes(
+        bytes,
+        [](CArchive& ar) {
+            int32_t i = 0;
+            ar >> i;
+            EXPECT_EQ(ar.bytesConsumed(), 4u);
+            std::vector<BYTE> rest(2008);
+            EXPECT_EQ(ar.Read(rest.data(), static_cast<UINT>(rest.size())), 2008u);
+            EXPECT_EQ(ar.bytesConsumed(), 2012u);
+            EXPECT_EQ(ar.readingClassName(), nullptr);
+        },
+        512);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TEST(CArchiveCount, GoldenBytesAndRoundTrip) {
     }
 }
 
+// Regression: a count beyond the 32-bit form was written cut short; mended in cec70ed.
 TEST(CArchiveCount, CountBeyondThe32BitFormThrowsInsteadOfTruncating) {
     CMemFile file;
     CArchive ar(&file, CArchive::store);
@@ -138,7 +139,7 @@ TEST(CArchiveString, Utf16MarkedStringReadsAsNarrowText) {
     }
 }
 
-// Each marker used to start another nested read of the length: a file of markers overflowed the stack.
+// Regression: each UTF-16 marker started another nested read, a file of markers overflowed the stack; mended in cec70ed.
 TEST(CArchiveString, RepeatedUtf16MarkerThrowsInsteadOfRecursing) {
     Bytes bytes;
     for (int i = 0; i < 1000000; ++i) bytes.insert(bytes.end(), {0xFF, 0xFE, 0xFF});

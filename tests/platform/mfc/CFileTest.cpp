@@ -1,5 +1,6 @@
 // Files under the archive: a real file in a temporary folder, the bytes left to read, text lines.
 #include "ArchiveTestSupport.h"
+#include "tests/fixtures/WorkFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <stdlib.h>
 
 namespace fs = std::filesystem;
 
@@ -15,14 +15,7 @@ namespace {
 
 class CFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "celloria-mfc-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string path(const char* name) const { return (folder_ / name).string(); }
+    std::string path(const char* name) const { return work_.file(name); }
     void writeFile(const std::string& file, const std::string& content) const {
         std::ofstream(file, std::ios::binary) << content;
     }
@@ -31,7 +24,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path folder_;
+    WorkFolder work_;
 };
 
 void writeSettings(CArchive& ar) {
@@ -134,7 +127,8 @@ TEST_F(CFileTest, BytesLeftAndCheckCountOnMemoryAndDiskFiles) {
     }
 }
 
-// Create + no-truncate keeps the content and writes where the position is (it used to append).
+// Create + no-truncate keeps the content and writes where the position is.
+// Regression: create + no-truncate appended instead of writing at the position; mended in cec70ed.
 TEST_F(CFileTest, NoTruncateOpensInPlaceAndCreatesAMissingFile) {
     const std::string name = path("inplace.bin");
     writeFile(name, "abcdef");

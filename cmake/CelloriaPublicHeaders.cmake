@@ -1,0 +1,53 @@
+# The public headers: what a host compiles against. Installed under include/celloria/ with their folders; every
+# other header (test hooks such as host/util/RecordingSink.h, helpers used inside one subsystem) stays in the tree.
+# A header listed here may include only headers listed here (checked when configuring).
+set(CELLORIA_PUBLIC_HEADERS
+  celloria/Export.h
+  celloria/calculators/TagSearch.h
+  celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DT2D3DTrend.h celloria/dataanalysis/DTAlongVector.h
+  celloria/dataanalysis/DTCoxBox.h celloria/dataanalysis/DTInputTruncation.h celloria/dataanalysis/DTLogarithmic.h
+  celloria/dataanalysis/DTNormalScore.h celloria/dataanalysis/DTOutputTruncation.h
+  celloria/dataanalysis/DTProperty.h celloria/dataanalysis/DTScaleShift.h celloria/dataanalysis/DTSurface.h
+  celloria/dataanalysis/DanAttrProbability.h celloria/dataanalysis/DanFaciesProportion.h
+  celloria/dataanalysis/DanFaciesThickness.h celloria/dataanalysis/DanTransformations.h
+  celloria/dataanalysis/DanVariogram.h celloria/dataanalysis/DanZoneStyle.h celloria/dataanalysis/DanZoneStyles.h
+  celloria/dataanalysis/DataAnalysisStyle.h celloria/dataanalysis/DataTransformation.h
+  celloria/dataanalysis/DataTransformations.h celloria/dataanalysis/HeldLink.h
+  celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
+  celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramStyle.h
+  celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
+  celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
+  celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
+  celloria/properties/DiscreteVector.h celloria/properties/DynamicHugeVector.h celloria/properties/FaultProperty.h
+  celloria/properties/FaultsProperty.h celloria/properties/FloatProperty.h celloria/properties/HugeVector.h
+  celloria/properties/IntProperty.h celloria/properties/PropEnums.h celloria/properties/Property.h
+  celloria/properties/PropertyFilter.h celloria/properties/PropertyFilterStyle.h
+  celloria/properties/SimFloatProperty.h celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h
+  celloria/properties/SimValueArray.h celloria/properties/ThreadPropertyFilter.h
+  celloria/properties/UserPropertyStyle.h celloria/properties/VirtualFloatProperty.h
+  celloria/properties/VirtualProperty.h
+  host/base/Identifyable.h host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h
+  host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h host/base/Style.h
+  host/base/Variable.h host/base/Variables.h
+  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/Grid3.h host/geometry/Index2.h
+  host/geometry/Index3.h host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/TinyIndices.h
+  host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h host/geometry/Window1.h
+  host/geometry/Window2.h host/geometry/Window3.h
+  host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
+  host/grid2d/SortPosGrid2.h
+  host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h
+  host/math/Averager.h host/math/CodeStatistics.h host/math/CorrelationDesc.h host/math/HistogramDesc.h
+  host/math/MathEnums.h host/math/Random.h host/math/Round.h host/math/StatDesc.h host/math/StatsLib.h
+  host/math/Undef.h host/math/Units.h
+  host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
+  host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/SegmentGrid2.h
+  host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
+  host/shapes/Points2.h host/shapes/Shape.h host/shapes/Surface.h
+  host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
+  host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
+  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/KidTag.h host/util/LockFileHelper.h
+  host/util/Messages.h host/util/NewerVersionException.h host/util/SerializeBuffer.h host/util/Str.h
+  host/util/Tags.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
+  platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
+  platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
+)

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Checks every #include "..." of the tracked C++ files against the table of allowed edges between folders and
+# fails on any other edge. A folder is celloria/<subsystem>, host/<library>, platform/mfc, tests/host,
+# tests/platform, tests/fixtures, tests, bench, programs or fuzz; an include inside one folder is always allowed.
+#
+# The table is data: one line per folder, "<folder>: <folders it may include>". A new subsystem or library adds
+# its line here; celloria/CMakeLists.txt reads the celloria/ lines to link each subsystem's object target to the
+# subsystems below it (the ones earlier in its list of subsystems).
+#   scripts/check-layers.sh [repository root]
+set -euo pipefail
+root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+cd "$root"
+
+HOST="host/base host/util host/math host/geometry host/shapes host/grid2d host/grid3d host/pillargrid host/wells host/simgrid host/geostat"
+TABLE=$(cat <<'EOF'
+# The platform stand-in includes nothing of ours.
+platform/mfc:
+# The host libraries, from the bottom up; each may include the platform stand-in.
+host/math: platform/mfc
+host/util: host/math platform/mfc
+host/base: host/util host/math host/geometry platform/mfc
+host/geometry: host/util host/math platform/mfc
+host/shapes: host/base host/util host/math host/geometry platform/mfc
+host/grid2d: host/base host/util host/math host/geometry host/shapes platform/mfc
+host/grid3d: host/base host/util host/math host/geometry platform/mfc
+host/pillargrid: host/base host/util host/math host/geometry host/shapes host/grid2d host/grid3d platform/mfc
+host/wells: host/base host/util host/math host/geometry host/shapes platform/mfc
+host/simgrid: host/base host/util host/math host/geometry host/grid3d platform/mfc
+host/geostat: host/base host/util host/math host/geometry host/shapes host/grid3d platform/mfc
+host: $HOST platform/mfc
+# The subsystems: what calls what. Every subsystem may include the host libraries, the platform stand-in and
+# celloria/Export.h.
+celloria/properties: celloria/welldata celloria/dataanalysis celloria/modelling celloria/calculators
+celloria/welldata: celloria/properties celloria/dataanalysis
+celloria/dataanalysis: celloria/properties celloria/welldata celloria/modelling
+celloria/modelling: celloria/properties celloria/welldata celloria/dataanalysis celloria/geostat celloria/facies
+celloria/geostat: celloria/properties celloria/welldata celloria/dataanalysis celloria/modelling
+celloria/facies: celloria/properties celloria/welldata celloria/dataanalysis celloria/modelling celloria/geostat
+celloria/upscaling: celloria/properties celloria/dataanalysis celloria/modelling
+celloria/calculators: celloria/properties celloria/dataanalysis celloria/geostat celloria/upscaling
+celloria/patches: celloria/properties celloria/dataanalysis celloria/modelling celloria/upscaling
+celloria/volumetrics: celloria/properties celloria/dataanalysis celloria/modelling
+celloria/tensorupscaling: celloria/properties celloria/upscaling celloria/calculators
+celloria: celloria/*
+# Tests of the stand-ins build without libcelloria.
+tests/platform: platform/mfc tests/fixtures
+tests/fixtures: $HOST platform/mfc tests/platform
+tests/host: $HOST platform/mfc tests/platform tests/fixtures
+tests: celloria/* celloria $HOST platform/mfc tests/platform tests/fixtures tests/host
+bench: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
+programs: celloria/* celloria $HOST platform/mfc
+fuzz: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
+EOF
+)
+TABLE=${TABLE//\$HOST/$HOST}
+
+git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' |
+  xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' |
+  awk -v table="$TABLE" '
+    function folderOf(path,   n, p) {
+      n = split(path, p, "/")
+      if (p[1] == "celloria" || p[1] == "host") return n > 2 ? p[1] "/" p[2] : p[1]
+      if (p[1] == "platform") return "platform/mfc"
+      if (p[1] == "tests") {
+        if (n > 2 && (p[2] == "host" || p[2] == "platform" || p[2] == "fixtures")) return "tests/" p[2]
+        return "tests"
+      }
+      return p[1]
+    }
+    # Joins a relative include to the folder of the including file, folding "." and "..".
+    function resolve(dir, inc,   parts, n, i, out, m, s) {
+      n = split(dir "/" inc, parts, "/"); m = 0
+      for (i = 1; i <= n; i++) {
+        if (parts[i] == "" || parts[i] == ".") continue
+        if (parts[i] == "..") { if (m > 0) m--; continue }
+        out[++m] = parts[i]
+      }
+      s = out[1]; for (i = 2; i <= m; i++) s = s "/" out[i]
+      return s
+    }
+    function allowed(from, to,   list, n, i) {
+      if (from == to) return 1
+      if (from ~ /^celloria\// && (to == "celloria" || to ~ /^host(\/|$)/ || to == "platform/mfc")) return 1
+      if (!(from in rules)) return 0
+      n = split(rules[from], list, " ")
+      for (i = 1; i <= n; i++) {
+        if (list[i] == to) return 1
+        if (list[i] == "celloria/*" && to ~ /^celloria\//) return 1
+      }
+      return 0
+    }
+    BEGIN {
+      n = split(table, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        if (lines[i] ~ /^#/ || lines[i] !~ /:/) continue
+        k = index(lines[i], ":")
+        rules[substr(lines[i], 1, k - 1)] = substr(lines[i], k + 1)
+      }
+      bad = 0
+    }
+    {
+      k = index($0, ":"); file = substr($0, 1, k - 1); rest = substr($0, k + 1)
+      k = index(rest, ":"); line = substr(rest, 1, k - 1)
+      match(rest, /"[^"]+"/); inc = substr(rest, RSTART + 1, RLENGTH - 2)
+      dir = file; sub(/\/[^\/]*$/, "", dir); if (dir == file) dir = "."
+      if (inc ~ /^(celloria|host|platform|tests)\//) target = inc
+      else if (inc ~ /\.\./ ) target = resolve(dir, inc)
+      else next                                   # a header beside the file
+      from = folderOf(file); to = folderOf(target)
+      why = ""
+      if (from ~ /^(host|platform)/ && to ~ /^celloria/) why = "the host and platform stand-ins never include celloria/"
+      else if (from ~ /^platform/ && to ~ /^host/) why = "the platform stand-in never includes host/"
+      else if (!allowed(from, to)) why = from " may not include " to
+      if (why != "") { printf "%s:%s: includes \"%s\": %s\n", file, line, inc, why; bad = 1 }
+    }
+    END { exit bad }
+  ' || { echo "check-layers: include edges outside the table (scripts/check-layers.sh)" >&2; exit 1; }
+echo "check-layers: every include edge is in the table"
