@@ -2,27 +2,14 @@
 // the fine cells intersecting each coarse cell: the work of every volume-weighted scale-up.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
 #include "celloria/upscaling/NewIntersectionAlg.h"
 #include "host/pillargrid/PillarGrid2.h"
 
-// Counts operator new, to report allocations per cell pair.
-namespace {
-std::atomic<long> noAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    noAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Every operator new of this program (CountingNew.cpp).
+long countAllocations();
 
 namespace {
 
@@ -56,10 +43,10 @@ void runPairs(benchmark::State& state, Volume&& volume) {
     const auto& pairs = cellPairs();
     long allocations = 0;
     for (auto _ : state) {
-        const long before = noAllocations.load();
+        const long before = countAllocations();
         double sum = 0.0;
         for (const auto& [a, b] : pairs) sum += volume(a, b);
-        allocations += noAllocations.load() - before;
+        allocations += countAllocations() - before;
         benchmark::DoNotOptimize(sum);
     }
     const double noPairs = double(state.iterations()) * double(pairs.size());
