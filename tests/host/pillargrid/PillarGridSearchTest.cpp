@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/geometry/Angle.h"
@@ -150,6 +151,42 @@ INSTANTIATE_TEST_SUITE_P(Origins, FineUnderCoarseTest,
                          [](const ::testing::TestParamInfo<Vertex3>& info) {
                              return info.param.x == 0.0 ? "AtOrigin" : "MapCoordinates";
                          });
+
+// On a grid of non-planar cells far from the origin, the intersecting cells are exactly those a scan of
+// every cell finds, and their shares make up the whole target.
+TEST(PillarGridSearchTest, IntersectingCellsOfNonPlanarGridMatchAScanOfEveryCell) {
+    const Vertex3 origin(4.5e5, 6.7e6, -2500.0);
+    auto grid = fixtures::makePerturbedGrid(Index3(6, 5, 4), Vertex3(50.0, 40.0, 5.0), origin, 0.2, 9);
+    const Index3 n = grid->getCell3Size();
+    for (int t = 0; t < 12; ++t) {
+        // Targets of about two cells each way inside the grid, their corners moved.
+        const Vertex3 lo = origin + Vertex3(30.0 + 12.0 * (t % 6), 30.0 + 9.0 * (t % 5), -16.0 + 0.8 * (t % 5));
+        Cell3 target = makeBoxCell(lo, lo + Vertex3(110.0, 70.0, 9.0), t % 2 == 0);
+        for (int c = 0; c < 8; ++c)
+            target.setCorner(c, target.getCorner(c) + Vertex3(3.0 * ((c * 7 + t) % 5 - 2), 2.0 * ((c * 3 + t) % 5 - 2),
+                                                              0.5 * ((c + t) % 3 - 1)));
+        IntVector found, expected;
+        double shared = 0.0;
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i) {
+                    Cell3 cell;
+                    ASSERT_TRUE(grid->findCell3(Index3(i, j, k), cell, true));
+                    const double volume = Cell3::getIntersectionVolume(target, cell);
+                    if (volume > 1e-9 * std::min(target.getVolume(), cell.getVolume())) {
+                        expected.push_back(grid->getCellIndex(Index3(i, j, k)));
+                        shared += volume;
+                    }
+                }
+        EXPECT_TRUE(grid->findCellsIntersecting(target, found, false, 0, n.k));
+        EXPECT_EQ(found, expected) << "target " << t;
+        EXPECT_NEAR(shared, target.getVolume(), 1e-9 * target.getVolume()) << "target " << t;
+        // Every centre the target holds belongs to a cell it intersects.
+        IntVector centres;
+        grid->findCellsIntersecting(target, centres, true, 0, n.k);
+        EXPECT_TRUE(std::includes(found.begin(), found.end(), centres.begin(), centres.end())) << "target " << t;
+    }
+}
 
 TEST(PillarGridSearchTest, InactiveCellsAreFoundOnlyWhenAskedFor) {
     auto grid = fixtures::makeGridWithInactiveCells(Index3(3, 3, 2), Vertex3(10, 10, 5), {Index3(1, 1, 0)});
