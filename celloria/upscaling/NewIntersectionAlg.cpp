@@ -1,7 +1,9 @@
 #include "celloria/upscaling/NewIntersectionAlg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <string>
