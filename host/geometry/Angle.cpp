@@ -1,5 +1,7 @@
 #include "host/geometry/Angle.h"
 
+#include "host/geometry/Vertex3.h"
+
 #include "platform/mfc/CException.h"
 
 #include <cmath>
@@ -8,6 +10,15 @@ Angle Angle::fromDegrees(double degrees, Convention convention) {
     Angle angle(0.0, convention);
     angle.setDegrees(degrees);
     return angle;
+}
+
+Vertex3::Vertex3(const Angle& angle) {
+    if (!angle.isDef()) return;
+    const double a = angle.getRadians();
+    if (angle.getConvention() == Angle::MATH)
+        *this = Vertex3(std::cos(a), std::sin(a), 0.0);
+    else
+        *this = Vertex3(std::sin(a), std::cos(a), 0.0);
 }
 
 bool Angle::isDef() const { return std::isfinite(radians_) && radians_ != UNDEF_DOUBLE; }

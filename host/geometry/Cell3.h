@@ -47,6 +47,12 @@ public:
 
     // ((t3 - t2) x (t3 - t1)) . (t3 - t0) / 6: positive for (t0, t1, t2, t3) ordered as the tables above.
     static double getTetraVolume(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3);
+    // Volume two cells share, exact for planar faces: both cells split by their own flags, every pair of
+    // tetrahedra intersected by half-space clipping. A pair counts with the product of its two tetrahedra's
+    // signs, so that twisted cells share volume the way getVolume measures them; the shares of a cell with
+    // cells that tile space sum to its volume. 0 when a corner of either cell is undefined. Allocates
+    // nothing; never fails.
+    static double getIntersectionVolume(const Cell3& a, const Cell3& b);
 
 private:
     Vertex3 corners_[NO_CORNERS];

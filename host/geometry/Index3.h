@@ -16,6 +16,8 @@ struct Index3 {
     // Component by axis: 0 = i, 1 = j, any other axis = k.
     constexpr int32_t& operator[](int axis) { return axis == 0 ? i : axis == 1 ? j : k; }
     constexpr int32_t operator[](int axis) const { return axis == 0 ? i : axis == 1 ? j : k; }
+    // i + j + k even (summed without overflow): the cell's tetrahedral-split parity (Cell3's decomposition flag).
+    constexpr bool isEven() const { return ((int64_t(i) + j + k) & 1) == 0; }
 
     friend constexpr bool operator==(const Index3&, const Index3&) = default;
 };

@@ -7,6 +7,8 @@
 // Division by 0 gives non-finite, hence undefined, coordinates. Equality is exact.
 #include "host/math/Undef.h"
 
+class Angle;
+
 struct Vertex3 {
     double x = UNDEF_DOUBLE;
     double y = UNDEF_DOUBLE;
@@ -14,6 +16,9 @@ struct Vertex3 {
 
     constexpr Vertex3() = default;
     constexpr Vertex3(double px, double py, double pz) : x(px), y(py), z(pz) {}
+    // The unit direction of an angle in the map plane (z = 0), read in the angle's convention: compass
+    // (sin, cos), mathematical (cos, sin). Undefined for an undefined angle.
+    explicit Vertex3(const Angle& angle);
 
     static constexpr Vertex3 undef() { return Vertex3(); }
     static constexpr Vertex3 null() { return Vertex3(0.0, 0.0, 0.0); }

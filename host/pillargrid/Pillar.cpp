@@ -41,6 +41,11 @@ double Pillar::getZ(int nodeLayer, int columnCorner) const {
     return grid_->getCornerZ(Index3(ci, cj, nk - 1), columnCorner);
 }
 
+Vertex3 Pillar::getPointAt(int nodeLayer, int cornerCode, bool) const {
+    if (cornerCode < 0 || cornerCode > 3) return Vertex3();
+    return getVertex3(getZ(nodeLayer, (cornerCode + 2) % 4));
+}
+
 KidTag Pillar::getFaultTag(int n) const {
     return n >= 0 && n < getNoFaults() ? faults_[static_cast<size_t>(n)] : KidTag::undef();
 }

@@ -35,6 +35,10 @@ public:
     // layer nk the bottom face of cell nk - 1. UNDEF_DOUBLE when that column or layer does not exist or
     // the elevation is undefined.
     double getZ(int nodeLayer, int columnCorner) const;
+    // The point of node layer n for the column on one side of the pillar, by corner code: 0 (-I, -J),
+    // 1 (-I, +J), 2 (+I, +J), 3 (+I, -J) from the pillar; code c is getZ's column corner (c + 2) mod 4. The
+    // flag is accepted and unused. Undefined as getZ, and for a code outside 0..3.
+    Vertex3 getPointAt(int nodeLayer, int cornerCode, bool) const;
 
     int getNoFaults() const { return static_cast<int>(faults_.size()); }
     // Tag of fault n; undefined for n outside 0..getNoFaults() - 1.

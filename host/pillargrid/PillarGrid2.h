@@ -50,13 +50,16 @@
 #include <vector>
 
 #include "host/geometry/Cell3.h"
+#include "host/geometry/Compass.h"
 #include "host/geometry/Grid3.h"
 #include "host/geometry/Triangle3.h"
 #include "host/geometry/Window3.h"
 #include "host/pillargrid/Pillar.h"
 #include "host/pillargrid/SegmentGrid2.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/util/FlowBoundaryType.h"
 
+class Angle;
 class MyRegGrid3;
 class SortPosGrid2;
 
@@ -171,6 +174,42 @@ public:
     // ---- search structures (null until created) ----
     const SortPosGrid2* getSortGrid() const { return sortGrid_.get(); }
     const MyRegGrid3* getRegularGrid() const { return regularGrid_.get(); }
+
+    // ---- searches and measures of the upscaling (need the sort grid: without it the searches find nothing) ----
+    // Layers [top, base) clamped to the grid, active cells only. The list is replaced by linear cell indices
+    // in increasing order; the result says whether any was found. A target with an undefined corner finds
+    // nothing. A cell's plan outline: the mid-points of its four pillar edges in the map plane.
+    // Cells whose centre (corner mean) lies in plan in or on the target's plan outline.
+    bool findCellsInsideXY(const Cell3& target, IntVector& cells, int top, int base) const;
+    // Cells whose plan outline overlaps the target's with positive area (for a target narrower than a column).
+    bool findCellsInsideNewXY(const Cell3& target, IntVector& cells, int top, int base) const;
+    // centresOnly: cells whose centre lies in one of the target's five tetrahedra, faces included. Otherwise
+    // cells sharing more than 1e-9 of the smaller cell's volume with it (Cell3::getIntersectionVolume), so
+    // that a neighbour touching a face does not count.
+    bool findCellsIntersecting(const Cell3& target, IntVector& cells, bool centresOnly, int top, int base) const;
+    // The cell sharing the largest volume (as above) in layers top .. last, last included; ties (equal to
+    // 1e-9) go to the lowest index. The three flags are accepted and unused. False, cell undefined, when
+    // no cell shares volume.
+    bool findCellIntersecting(Index3& cell, const Cell3& target, bool, bool, bool, int top, int last) const;
+    // The cell holding a point (one of its five tetrahedra, faces included; on a shared face the lowest
+    // index); inactive cells count only when activeOnly is clear. False, cell undefined, outside every cell.
+    bool findCell3(const Vertex3& point, Index3& cell, bool activeOnly) const;
+    // The active cell in [top, base) holding a point: first looked for in the column of `cell` when that is
+    // defined, then everywhere. `cell` and `geometry` receive it (undefined when none). The frame (the I, J
+    // and K steps of the grid) is only a hint and not needed here.
+    bool findDownScaleCell(const Vertex3 (&frame)[3], int top, int base, const Vertex3& point, Index3& cell,
+                           Cell3& geometry) const;
+    // Mean length of the I edges, of the J edges and mean vertical thickness of the cells with volume;
+    // undefined without such a cell.
+    Vertex3 getAverageXYZInc() const;
+    // The I direction in plan (summed over neighbouring pillars) as a mathematical angle, so that the
+    // Vertex3 made from it is the unit I direction; undefined without two defined neighbouring pillars.
+    Angle getTrendAngle() const;
+    // Whether a cell and its neighbour across a face lie on one side of the grid's boundaries of a type:
+    // false at the grid edge, and for FLOW_BOUNDARY_FAULTS also across a face whose corner points differ
+    // between the two cells or are undefined. The two ints are accepted and unused.
+    bool sameSideOfBoundaries(const Index3& cell, compass::CellSide side, geoEnums::FlowBoundaryType type, int,
+                              int) const;
 
     // ---- zones ----
     int getNoZones() const { return static_cast<int>(zones_.size()); }

@@ -1,0 +1,26 @@
+#pragma once
+// A plane in space: a point on it and a normal. The half-space "behind" the plane is n . (x - point) <= 0.
+//
+// Undefined: a default-constructed plane has an undefined point and normal. A value type; thread-safe.
+#include "host/geometry/Vertex3.h"
+
+class Plane3 {
+public:
+    Plane3() = default;
+    Plane3(const Vertex3& point, const Vertex3& normal) : point_(point), normal_(normal) {}
+
+    const Vertex3& getPoint() const { return point_; }
+    const Vertex3& getNormal() const { return normal_; }
+
+    // The average plane of four points (a cell face): point = their centroid, normal = the unit vector
+    // opposite to the area-weighted right-hand normal of the polygon p0, p1, p2, p3, so that a face listed
+    // with its right-hand normal into the cell gets the normal out of it and the cell lies behind the plane.
+    // A non-planar face gets its average orientation. A polygon without area gives the zero normal and
+    // false; an undefined point gives the undefined point and normal and false.
+    static bool findAveragePlane(const Vertex3& p0, const Vertex3& p1, const Vertex3& p2, const Vertex3& p3,
+                                 Vertex3& point, Vertex3& normal);
+
+private:
+    Vertex3 point_;
+    Vertex3 normal_;
+};

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/geometry/Angle.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "tests/fixtures/GridFixtures.h"
+
+namespace {
+
+using fixtures::GridSpec;
+using fixtures::makeBoxCell;
+
+IntVector ints(std::initializer_list<int> values) { return IntVector(values); }
+
+// A fine 4 x 4 x 4 grid of half-unit cells under a coarse 2 x 2 x 2 grid of unit cells, both with their top
+// at the origin's elevation; at the origin and at map coordinates.
+class FineUnderCoarseTest : public ::testing::TestWithParam<Vertex3> {
+protected:
+    void SetUp() override {
+        fine_ = fixtures::makeBoxGrid(Index3(4, 4, 4), Vertex3(0.5, 0.5, 0.5), GetParam());
+        coarse_ = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(1.0, 1.0, 1.0), GetParam());
+    }
+    Cell3 coarseCell(const Index3& cell) const {
+        Cell3 result;
+        EXPECT_TRUE(coarse_->findCell3(cell, result, false));
+        return result;
+    }
+    // A box cell given relative to the grids' top corner.
+    Cell3 box(const Vertex3& lo, const Vertex3& hi) const {
+        const Vertex3 o = GetParam();
+        return makeBoxCell(o + lo, o + hi, true);
+    }
+    shared::Ptr<PillarGrid2> fine_, coarse_;
+};
+
+TEST_P(FineUnderCoarseTest, CellsOfACoarseCellByVolumeByCentreAndByPlanOutline) {
+    const Cell3 target = coarseCell(Index3(0, 0, 0));
+    const IntVector eight = ints({0, 1, 4, 5, 16, 17, 20, 21});
+    IntVector cells{99};
+    EXPECT_TRUE(fine_->findCellsIntersecting(target, cells, false, 0, 2));
+    EXPECT_EQ(cells, eight);
+    EXPECT_TRUE(fine_->findCellsIntersecting(target, cells, true, 0, 2));
+    EXPECT_EQ(cells, eight);
+    EXPECT_TRUE(fine_->findCellsIntersecting(target, cells, false, 1, 2));
+    EXPECT_EQ(cells, ints({16, 17, 20, 21}));
+    EXPECT_TRUE(fine_->findCellsIntersecting(target, cells, true, 1, 2));
+    EXPECT_EQ(cells, ints({16, 17, 20, 21}));
+    EXPECT_TRUE(fine_->findCellsInsideXY(target, cells, 0, 2));
+    EXPECT_EQ(cells, eight);
+    // Bounds are clamped to the grid; an empty range finds nothing.
+    EXPECT_TRUE(fine_->findCellsInsideXY(target, cells, -5, 1));
+    EXPECT_EQ(cells, ints({0, 1, 4, 5}));
+    EXPECT_FALSE(fine_->findCellsIntersecting(target, cells, false, 2, 2));
+    EXPECT_TRUE(cells.empty());
+
+    // The last coarse cell: the fine cells of the bottom right corner, none of their face neighbours.
+    EXPECT_TRUE(fine_->findCellsIntersecting(coarseCell(Index3(1, 1, 1)), cells, false, 0, 100));
+    EXPECT_EQ(cells, ints({42, 43, 46, 47, 58, 59, 62, 63}));
+}
+
+TEST_P(FineUnderCoarseTest, NarrowTargetHoldsNoCentreButOverlapsOneColumn) {
+    // A third as wide as a fine column, inside column (1, 1) away from its centre (0.75, 0.75).
+    const Cell3 narrow = box(Vertex3(0.55, 0.52, -1.0), Vertex3(0.55 + 0.5 / 3, 0.52 + 0.5 / 3, 0.0));
+    IntVector cells{7};
+    EXPECT_FALSE(fine_->findCellsInsideXY(narrow, cells, 0, 4));
+    EXPECT_TRUE(cells.empty());
+    EXPECT_TRUE(fine_->findCellsInsideNewXY(narrow, cells, 0, 4));
+    EXPECT_EQ(cells, ints({5, 21, 37, 53}));
+    // A target whose sides lie on column edges overlaps its own column only, not those it touches.
+    EXPECT_TRUE(fine_->findCellsInsideNewXY(box(Vertex3(0.5, 0.6, -1.0), Vertex3(1.0, 0.9, 0.0)), cells, 0, 1));
+    EXPECT_EQ(cells, ints({5}));
+}
+
+TEST_P(FineUnderCoarseTest, SingleIntersectingCellIsTheLargestShareInTheLayersGiven) {
+    Index3 cell(9, 9, 9);
+    EXPECT_TRUE(fine_->findCellIntersecting(cell, coarseCell(Index3(0, 0, 0)), false, true, false, 0, 0));
+    EXPECT_EQ(cell, Index3(0, 0, 0));  // four equal shares in layer 0: the lowest index
+    // A target mostly in fine cell (2, 1, 1).
+    const Cell3 target = box(Vertex3(0.9, 0.45, -0.95), Vertex3(1.4, 0.95, -0.45));
+    EXPECT_TRUE(fine_->findCellIntersecting(cell, target, false, false, false, 0, 3));
+    EXPECT_EQ(cell, Index3(2, 1, 1));
+    EXPECT_TRUE(fine_->findCellIntersecting(cell, target, false, false, false, 0, 0));
+    EXPECT_EQ(cell, Index3(2, 1, 0));
+    EXPECT_FALSE(fine_->findCellIntersecting(cell, target, false, false, false, 3, 3));
+    EXPECT_EQ(cell, Index3());
+}
+
+TEST_P(FineUnderCoarseTest, PointSearchesFindTheHoldingCell) {
+    for (int k = 0; k < 4; ++k)
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i) {
+                Index3 found;
+                ASSERT_TRUE(fine_->findCell3(fine_->getCellCenter(Index3(i, j, k)), found, true));
+                EXPECT_EQ(found, Index3(i, j, k));
+            }
+    Index3 found(1, 1, 1);
+    EXPECT_FALSE(fine_->findCell3(GetParam() + Vertex3(2.5, 0.5, -0.5), found, false));
+    EXPECT_EQ(found, Index3());
+    EXPECT_FALSE(fine_->findCell3(GetParam() + Vertex3(0.5, 0.5, 0.5), found, false));
+    // On a face shared by two cells: the lower index.
+    EXPECT_TRUE(fine_->findCell3(GetParam() + Vertex3(0.5, 0.25, -0.25), found, false));
+    EXPECT_EQ(found, Index3(0, 0, 0));
+
+    // The down-scale search from a start in another column, within the layers given.
+    const Vertex3 point = fine_->getCellCenter(Index3(2, 3, 1));
+    const Vertex3 frame[3] = {{2, 0, 0}, {0, 2, 0}, {0, 0, -2}};
+    Index3 cell(0, 0, 0);
+    Cell3 geometry;
+    EXPECT_TRUE(fine_->findDownScaleCell(frame, 0, 4, point, cell, geometry));
+    EXPECT_EQ(cell, Index3(2, 3, 1));
+    EXPECT_EQ(geometry.getCenter(), point);
+    cell = Index3(2, 3, 0);
+    EXPECT_TRUE(fine_->findDownScaleCell(frame, 1, 2, point, cell, geometry));
+    EXPECT_EQ(cell, Index3(2, 3, 1));
+    cell = Index3();
+    EXPECT_FALSE(fine_->findDownScaleCell(frame, 2, 4, point, cell, geometry));
+    EXPECT_EQ(cell, Index3());
+}
+
+TEST_P(FineUnderCoarseTest, WithoutSortGridOrTargetTheSearchesFindNothing) {
+    const Cell3 target = coarseCell(Index3(0, 0, 0));
+    Cell3 undefined = target;
+    undefined.setCorner(3, Vertex3());
+    IntVector cells{1};
+    EXPECT_FALSE(fine_->findCellsIntersecting(undefined, cells, false, 0, 4));
+    EXPECT_TRUE(cells.empty());
+    EXPECT_FALSE(fine_->findCellsInsideXY(undefined, cells, 0, 4));
+
+    fine_->saveMemory();
+    ASSERT_EQ(fine_->getSortGrid(), nullptr);
+    Index3 cell(0, 0, 0);
+    Cell3 geometry;
+    const Vertex3 frame[3];
+    cells = ints({1});
+    EXPECT_FALSE(fine_->findCellsIntersecting(target, cells, false, 0, 4));
+    EXPECT_TRUE(cells.empty());
+    EXPECT_FALSE(fine_->findCellsIntersecting(target, cells, true, 0, 4));
+    EXPECT_FALSE(fine_->findCellsInsideXY(target, cells, 0, 4));
+    EXPECT_FALSE(fine_->findCellsInsideNewXY(target, cells, 0, 4));
+    EXPECT_FALSE(fine_->findCellIntersecting(cell, target, false, true, false, 0, 3));
+    EXPECT_FALSE(fine_->findCell3(fine_->getCellCenter(Index3(0, 0, 0)), cell, false));
+    EXPECT_FALSE(fine_->findDownScaleCell(frame, 0, 4, fine_->getCellCenter(Index3(0, 0, 0)), cell, geometry));
+    fine_->rebuild();
+    EXPECT_TRUE(fine_->findCellsIntersecting(target, cells, false, 0, 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, FineUnderCoarseTest,
+                         ::testing::Values(Vertex3(0.0, 0.0, 0.0), Vertex3(4.5e5, 6.7e6, -2500.0)),
+                         [](const ::testing::TestParamInfo<Vertex3>& info) {
+                             return info.param.x == 0.0 ? "AtOrigin" : "MapCoordinates";
+                         });
+
+// On a grid of non-planar cells far from the origin, the intersecting cells are exactly those a scan of
+// every cell finds, and their shares make up the whole target.
+TEST(PillarGridSearchTest, IntersectingCellsOfNonPlanarGridMatchAScanOfEveryCell) {
+    const Vertex3 origin(4.5e5, 6.7e6, -2500.0);
+    auto grid = fixtures::makePerturbedGrid(Index3(6, 5, 4), Vertex3(50.0, 40.0, 5.0), origin, 0.2, 9);
+    const Index3 n = grid->getCell3Size();
+    for (int t = 0; t < 12; ++t) {
+        // Targets of about two cells each way inside the grid, their corners moved.
+        const Vertex3 lo = origin + Vertex3(30.0 + 12.0 * (t % 6), 30.0 + 9.0 * (t % 5), -16.0 + 0.8 * (t % 5));
+        Cell3 target = makeBoxCell(lo, lo + Vertex3(110.0, 70.0, 9.0), t % 2 == 0);
+        for (int c = 0; c < 8; ++c)
+            target.setCorner(c, target.getCorner(c) + Vertex3(3.0 * ((c * 7 + t) % 5 - 2), 2.0 * ((c * 3 + t) % 5 - 2),
+                                                              0.5 * ((c + t) % 3 - 1)));
+        IntVector found, expected;
+        double shared = 0.0;
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i) {
+                    Cell3 cell;
+                    ASSERT_TRUE(grid->findCell3(Index3(i, j, k), cell, true));
+                    const double volume = Cell3::getIntersectionVolume(target, cell);
+                    if (volume > 1e-9 * std::min(target.getVolume(), cell.getVolume())) {
+                        expected.push_back(grid->getCellIndex(Index3(i, j, k)));
+                        shared += volume;
+                    }
+                }
+        EXPECT_TRUE(grid->findCellsIntersecting(target, found, false, 0, n.k));
+        EXPECT_EQ(found, expected) << "target " << t;
+        EXPECT_NEAR(shared, target.getVolume(), 1e-9 * target.getVolume()) << "target " << t;
+        // Every centre the target holds belongs to a cell it intersects.
+        IntVector centres;
+        grid->findCellsIntersecting(target, centres, true, 0, n.k);
+        EXPECT_TRUE(std::includes(found.begin(), found.end(), centres.begin(), centres.end())) << "target " << t;
+    }
+}
+
+TEST(PillarGridSearchTest, InactiveCellsAreFoundOnlyWhenAskedFor) {
+    auto grid = fixtures::makeGridWithInactiveCells(Index3(3, 3, 2), Vertex3(10, 10, 5), {Index3(1, 1, 0)});
+    Index3 found;
+    const Vertex3 centre = grid->getCellCenter(Index3(1, 1, 0));
+    EXPECT_FALSE(grid->findCell3(centre, found, true));
+    EXPECT_TRUE(grid->findCell3(centre, found, false));
+    EXPECT_EQ(found, Index3(1, 1, 0));
+    // The whole column (1, 1): its inactive top cell is left out.
+    const Cell3 target = makeBoxCell(Vertex3(10, 10, -1010), Vertex3(20, 20, -1000), true);
+    IntVector cells;
+    EXPECT_FALSE(grid->findCellsIntersecting(target, cells, false, 0, 1));
+    EXPECT_TRUE(grid->findCellsIntersecting(target, cells, false, 0, 2));
+    EXPECT_EQ(cells, ints({13}));
+}
+
+TEST(PillarGridSearchTest, TrendAndCellSizesOfATurnedGrid) {
+    GridSpec spec;
+    spec.cells = Index3(5, 4, 3);
+    spec.cellSize = Vertex3(80.0, 40.0, 6.0);
+    spec.origin = Vertex3(4.5e5, 6.7e6, -2500.0);
+    spec.rotation = 30.0;
+    auto grid = fixtures::makeGrid(spec);
+    const Vertex3 direction(grid->getTrendAngle());
+    EXPECT_TRUE(direction.isAlmostEqual(Vertex3(std::sqrt(0.75), 0.5, 0.0), 1e-12));
+    EXPECT_TRUE(grid->getAverageXYZInc().isAlmostEqual(spec.cellSize, 1e-9 * 80.0));
+
+    auto empty = PillarGrid2::create();
+    EXPECT_FALSE(empty->getTrendAngle().isDef());
+    EXPECT_EQ(empty->getAverageXYZInc(), Vertex3::undef());
+}
+
+TEST(PillarGridSearchTest, FaultFacesSeparateTheSidesOfAFault) {
+    const int faultI = 2;
+    auto grid = fixtures::makeFaultedGrid(Index3(4, 3, 2), Vertex3(100, 50, 10), faultI, 7.0);
+    const Index3 n = grid->getCell3Size();
+    for (int k = 0; k < n.k; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i)
+                for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
+                    const Index3 cell(i, j, k);
+                    const auto side = static_cast<compass::CellSide>(s);
+                    const Index3 next = getNextTo(cell, side);
+                    const bool crossesFault = (side == compass::SIDE_I_PLUS && i == faultI - 1) ||
+                                              (side == compass::SIDE_I_MINUS && i == faultI);
+                    const bool expected = grid->isCellInside3(next) && !crossesFault;
+                    EXPECT_EQ(
+                        grid->sameSideOfBoundaries(cell, side, geoEnums::FLOW_BOUNDARY_FAULTS, UNDEF_INT, UNDEF_INT),
+                        expected)
+                        << i << " " << j << " " << k << " side " << s;
+                    EXPECT_EQ(grid->sameSideOfBoundaries(cell, side, geoEnums::FLOW_BOUNDARY_NONE, 0, 0),
+                              grid->isCellInside3(next));
+                }
+    EXPECT_FALSE(grid->sameSideOfBoundaries(Index3(), compass::SIDE_I_PLUS, geoEnums::FLOW_BOUNDARY_FAULTS, 0, 0));
+}
+
+TEST(PillarGridSearchTest, PillarPointByCornerCodeTakesTheColumnOnThatSide) {
+    const int faultI = 2;
+    const double throwZ = 7.0;
+    auto grid = fixtures::makeFaultedGrid(Index3(4, 3, 2), Vertex3(100, 50, 10), faultI, throwZ);
+    // A pillar on the fault: the codes of its -I side see the upthrown columns, those of its +I side the
+    // dropped ones.
+    const Pillar* pillar = grid->getPillarAt(Index2(faultI, 1));
+    ASSERT_NE(pillar, nullptr);
+    for (int layer = 0; layer <= 2; ++layer) {
+        const Vertex3 west = pillar->getPointAt(layer, 1, false), east = pillar->getPointAt(layer, 2, false);
+        EXPECT_EQ(pillar->getPointAt(layer, 0, false), west);
+        EXPECT_EQ(pillar->getPointAt(layer, 3, false), east);
+        EXPECT_NEAR(west.z - east.z, throwZ, 1e-9);
+        EXPECT_EQ(west.x, 200.0);
+        EXPECT_EQ(west.y, 50.0);
+    }
+    // Code 2 is the column (i, j) the pillar (i, j) starts: its corner 0 (4 above it at the layer's top).
+    Vertex3 corners[8];
+    ASSERT_TRUE(grid->findVerticesInCellAt(Index3(1, 1, 1), corners));
+    const Pillar* inner = grid->getPillarAt(Index2(1, 1));
+    EXPECT_EQ(inner->getPointAt(1, 2, false), corners[4]);
+    EXPECT_EQ(inner->getPointAt(2, 2, false), corners[0]);
+    ASSERT_TRUE(grid->findVerticesInCellAt(Index3(0, 0, 1), corners));
+    EXPECT_EQ(inner->getPointAt(1, 0, false), corners[6]);
+    // At the grid's edge only the codes of existing columns give a point.
+    const Pillar* corner = grid->getPillarAt(Index2(0, 0));
+    EXPECT_EQ(corner->getPointAt(0, 0, false), Vertex3::undef());
+    EXPECT_EQ(corner->getPointAt(0, 1, false), Vertex3::undef());
+    EXPECT_NE(corner->getPointAt(0, 2, false), Vertex3::undef());
+    EXPECT_EQ(corner->getPointAt(0, 4, false), Vertex3::undef());
+}
+
+}  // namespace
