@@ -86,6 +86,31 @@ bool SortPosGrid2::getIndices(double x, double y, IntVector& indices) const {
     return !indices.empty();
 }
 
+bool SortPosGrid2::getIndices(const Window2& box, IntVector& indices) const {
+    indices.clear();
+    if (noItems_ == 0 || !isDefBox(box) || box.lo.x > box.hi.x || box.lo.y > box.hi.y) return false;
+    if (box.hi.x < extent_.lo.x || box.lo.x > extent_.hi.x || box.hi.y < extent_.lo.y || box.lo.y > extent_.hi.y)
+        return false;
+    int i0, j0, i1, j1;
+    bucketOf(box.lo.x, box.lo.y, i0, j0);
+    bucketOf(box.hi.x, box.hi.y, i1, j1);
+    for (int bj = j0; bj <= j1; ++bj)
+        for (int bi = i0; bi <= i1; ++bi) {
+            const size_t b = static_cast<size_t>(bj) * nbi_ + bi;
+            for (int n = start_[b]; n < start_[b + 1]; ++n) {
+                const int item = items_[static_cast<size_t>(n)];
+                const Window2& other = boxes_[static_cast<size_t>(item)];
+                if (other.lo.x <= box.hi.x && other.hi.x >= box.lo.x && other.lo.y <= box.hi.y &&
+                    other.hi.y >= box.lo.y)
+                    indices.push_back(item);
+            }
+        }
+    // An item spanning several buckets is listed once per bucket.
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return !indices.empty();
+}
+
 void SortPosGrid2::addRing(int ci, int cj, int ring, std::vector<int>& items) const {
     auto addBucket = [&](int bi, int bj) {
         if (bi < 0 || bj < 0 || bi >= nbi_ || bj >= nbj_) return;

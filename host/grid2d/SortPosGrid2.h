@@ -19,6 +19,9 @@ public:
     // Candidates at (x, y): the items whose box contains the point (edges included). Empties the list
     // first; true when it is not empty.
     bool getIndices(double x, double y, IntVector& indices) const;
+    // Candidates for a box: the items whose box overlaps it (edges included), in increasing order. An
+    // undefined box gives none. Empties the list first; true when it is not empty.
+    bool getIndices(const Window2& box, IntVector& indices) const;
 
     // Items near (x, y), also for a point outside the extent: those listed in the nearest ring of buckets
     // around the point's bucket (the point clamped into the lattice) that lists any item, and, with
