@@ -172,11 +172,15 @@ void LogInCells::Serialize(CArchive& ar) {
     if (count < 0) AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
     ar.checkCount(static_cast<ULONGLONG>(count), MIN_RECORD_BYTES);
     std::vector<LogInCell> records;
-    sys::guardedAllocation([&] { records.resize(static_cast<size_t>(count)); });
+    sys::guardedAllocation([&] { records.reserve(static_cast<size_t>(count)); });
     if (version >= 1) ar >> logTag;
-    for (LogInCell& record : records) record.serialize(ar);
-    // Records whose cell is undefined have no place in the grid; the others keep their order.
-    std::erase_if(records, [](const LogInCell& r) { return !r.getCell().isDef(); });
+    // Records whose cell is undefined have no place in the grid: they are read and dropped, the others
+    // keep their order.
+    for (int32_t n = 0; n < count; ++n) {
+        LogInCell record;
+        record.serialize(ar);
+        if (record.getCell().isDef()) records.push_back(std::move(record));
+    }
     wellTag_ = wellTag;
     logTag_ = logTag;
     records_.swap(records);

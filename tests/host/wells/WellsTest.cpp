@@ -83,9 +83,14 @@ TEST(WellLog, SampleSearchesAndValuesBetweenSamples) {
         int atOrAfter, atOrBefore;
         float value;
     };
-    const Case cases[] = {{5.0, 0, UNDEF_INT, UNDEF_FLOAT},  {10.0, 0, 0, 1.0f},   {15.0, 1, 0, 2.0f},
-                          {20.0, 1, 1, 3.0f},                {25.0, 2, 1, UNDEF_FLOAT}, {30.0, 2, 2, UNDEF_FLOAT},
-                          {40.0, 3, 3, 5.0f},                {45.0, UNDEF_INT, 3, UNDEF_FLOAT}};
+    const Case cases[] = {{5.0, 0, UNDEF_INT, UNDEF_FLOAT},
+                          {10.0, 0, 0, 1.0f},
+                          {15.0, 1, 0, 2.0f},
+                          {20.0, 1, 1, 3.0f},
+                          {25.0, 2, 1, UNDEF_FLOAT},
+                          {30.0, 2, 2, UNDEF_FLOAT},
+                          {40.0, 3, 3, 5.0f},
+                          {45.0, UNDEF_INT, 3, UNDEF_FLOAT}};
     for (const Case& c : cases) {
         EXPECT_EQ(log->getIndexAtOrAfter(c.md, true), c.atOrAfter) << c.md;
         EXPECT_EQ(log->getIndexAtOrBefore(c.md, true), c.atOrBefore) << c.md;
