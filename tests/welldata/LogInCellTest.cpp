@@ -325,8 +325,8 @@ TEST(LogInCellArchive, NegativeMaximumEndPointsReadUndefined) {
     EXPECT_FALSE(defined(record.getVertexAfter()));
 }
 
-// A version 2 record whose relative points do not match its values (m != n - 1) used to make
-// getVertexAt read past the points; loading now restores one point per sample after the first.
+// Regression, mended in d445480: a version 2 record whose relative points do not match its values
+// (m != n - 1) made getVertexAt read past the points; loading restores one point per sample after the first.
 TEST(LogInCellArchive, MismatchedPointCountIsRepairedOnLoading) {
     Bytes bytes;
     putInt(bytes, 2);

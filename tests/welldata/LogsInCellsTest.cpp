@@ -58,6 +58,8 @@ shared::Ptr<LogsInCells> logs(std::initializer_list<shared::Ptr<LogInCells>> wel
 
 // ---- cells with data ----
 
+// Regression, mended in d445480: findAllCells emptied the cells but not the well indices, so the unique
+// cells and their well indices fell out of step.
 TEST(LogsInCells, UniqueCellsKeepOneWellIndexEach) {
     auto data = logs({well({record({3, 4, 5}, {1.0f}), record({1, 0, 0}, {2.0f})}),
                       well({record({0, 0, 1}, {1.0f}), record({3, 4, 5}, {3.0f})}, UniqueTag(2, 2))});
@@ -183,8 +185,8 @@ TEST(LogsInCells, RecordOfACellSearchedFromTheHints) {
     EXPECT_EQ(data->getAt(Index3(1, 1, 1)), data->getAt(1));
 }
 
-// A record hint past the end of a well's records used to start the search outside the records; it now
-// counts as no hint.
+// Regression, mended in d445480: a record hint past the end of a well's records started the search outside
+// the records; it counts as no hint.
 TEST(LogInCells, HintPastTheRecordsCountsAsNone) {
     auto w = well({record({0, 0, 0}, {1.0f}), record({1, 0, 0}, {2.0f})});
     for (int hint : {2, 5, 1000, -7}) {
@@ -375,6 +377,7 @@ TEST(LogsInCells, MakeFromWellsKeepsPiecesWithDepthsAndValue) {
     EXPECT_EQ(data->getAt(0)->getAt(2).getPropValue(), 0.5f);
 }
 
+// Regression, mended in d445480: tags and traces shorter than the wells were read past their end.
 TEST(LogsInCells, MakeFromWellsSkipsNullWellsAndRefusesShortVectors) {
     Wells input(3);
     input.setValues();
@@ -392,8 +395,8 @@ TEST(LogsInCells, MakeFromWellsSkipsNullWellsAndRefusesShortVectors) {
     EXPECT_EQ(data->getSize(), 0);
 }
 
-// A cancel after two of five wells used to pad from the well made last, giving it a second, empty entry;
-// now every well not made gets one empty entry.
+// Regression, mended in d445480: a cancel after two of five wells padded from the well made last, giving it
+// a second, empty entry; every well not made gets one empty entry.
 TEST(LogsInCells, CancelPadsEveryWellNotMadeOnce) {
     Wells input(5);
     input.setValues();
