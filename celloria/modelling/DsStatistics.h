@@ -5,6 +5,7 @@
 // the list. A new cache is invalid, with an empty list, no property and the undefined layer range
 // (2147483647). The property pointer is not owned. Never stored. A value type; not thread-safe.
 #include "celloria/Export.h"
+#include "host/math/Undef.h"
 #include "host/util/Vectors.h"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ private:
 
     BoolVector useCodes_;
     bool valid_ = false;
-    int32_t k1_ = 2147483647;
-    int32_t k2_ = 2147483647;
+    int32_t k1_ = UNDEF_INT;
+    int32_t k2_ = UNDEF_INT;
     const IntProperty* property_ = nullptr;
 };

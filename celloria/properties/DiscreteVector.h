@@ -22,6 +22,7 @@
 #include "celloria/Export.h"
 #include "celloria/properties/HugeVector.h"
 #include "host/base/Storable.h"
+#include "host/math/Undef.h"
 #include "platform/mfc/CString.h"
 
 class CELLORIA_API DiscreteVector : public Storable {
@@ -64,7 +65,7 @@ protected:
     // The width mapping shared by every concrete class, for element type T.
     template <class T>
     static bool toElement(int code, T& element) {
-        if (code < 0 || code == 2147483647) {
+        if (code < 0 || code == UNDEF_INT) {
             element = HugeVectorTraits<T>::undef;
             return true;
         }
@@ -74,9 +75,9 @@ protected:
     }
     template <class T>
     static int toCode(T element) {
-        if (element == HugeVectorTraits<T>::undef) return 2147483647;
+        if (element == HugeVectorTraits<T>::undef) return UNDEF_INT;
         if constexpr (sizeof(T) == sizeof(unsigned int)) {
-            if (element > 2147483647u) return 2147483647;
+            if (element > static_cast<unsigned int>(INT32_MAX)) return UNDEF_INT;
         }
         return static_cast<int>(element);
     }

@@ -35,6 +35,7 @@
 #include "celloria/properties/DiscreteVector.h"
 #include "host/geometry/Index3Vector.h"
 #include "host/math/CodeStatistics.h"
+#include "host/math/Undef.h"
 #include "host/util/Vectors.h"
 
 class CELLORIA_API IntProperty : public CellBasedProperty {
@@ -59,7 +60,7 @@ public:
     // ---- cell access (n a linear cell index; Index3 forms compute n first) ----
     int getIntAt(int n) const {
         const int b = slotOf(n);
-        if (b < 0) return 2147483647;
+        if (b < 0) return UNDEF_INT;
         int code = 0;
         buffer_->getAt(static_cast<unsigned>(b), code);
         return code;
@@ -78,7 +79,7 @@ public:
     int getVirtualIntAt(int n) const override { return getIntAt(n); }
     void setVirtualAt(int n, float value) override { setFloatAt(n, value); }
     void setVirtualIntAt(int n, int value) override { setIntAt(n, value); }
-    bool isDefAt(int n) const override { return getIntAt(n) != 2147483647; }
+    bool isDefAt(int n) const override { return getIntAt(n) != UNDEF_INT; }
     bool isDiscrete() const override { return true; }
     float getAtCell(const Index3& cell) const override { return getFloatAt(cell); }
     bool isCellDefAt(const Index3& cell) const override { return isDefAt(getCellIndex(cell)); }

@@ -18,6 +18,8 @@
 #include "host/geometry/Index3.h"
 #include "host/geometry/Index3Vector.h"
 
+#include <cstdint>
+
 class Bools;
 class DefGrid3;
 class Grid3;
@@ -86,7 +88,7 @@ private:
     const DefGrid3* filterGrid_ = nullptr;
     const Bools* cellDefs_ = nullptr;
     bool useZones_ = false;
-    int minK_ = 2147483647;
-    int maxK_ = 2147483647;
+    int minK_ = INT32_MAX;
+    int maxK_ = INT32_MAX;
     const Index3Vector* cells_ = nullptr;
 };

@@ -10,6 +10,7 @@
 //
 // Archive part: int32 version 0, then the MemorySaver part. The changed flag is not stored.
 #include "host/base/MemorySaver.h"
+#include "host/geometry/Window1.h"
 #include "host/util/Vectors.h"
 
 #include <atomic>
@@ -52,6 +53,8 @@ public:
     // double 3.4028234663852886e38 when there is none.
     double getMin(bool positiveOnly = false) const;
     double getMax(bool positiveOnly = false) const;
+    // [getMin, getMax] with the same flag; the undefined window when no value counts.
+    Window1 getLimit(bool positiveOnly = false) const { return Window1(getMin(positiveOnly), getMax(positiveOnly)); }
 
     bool isChanged() const { return changed_.load(std::memory_order_relaxed); }
     void setChanged(bool changed = true) { changed_.store(changed, std::memory_order_relaxed); }

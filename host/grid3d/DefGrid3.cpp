@@ -155,7 +155,8 @@ void DefGrid3::Serialize(CArchive& ar) {
         const Index3 size = getCell3Size();
         ar << size.i << size.j << size.k;
         ar << static_cast<BYTE>(hasBits_ ? 1 : 0);
-        if (hasBits_) ar.Write(cellDefs_.data(), static_cast<UINT>(cellDefs_.byteCount()));
+        // A mask of no cells has a flag but no bytes (and its empty array no storage to copy from).
+        if (hasBits_ && cellDefs_.byteCount() > 0) ar.Write(cellDefs_.data(), static_cast<UINT>(cellDefs_.byteCount()));
         return;
     }
 

@@ -11,6 +11,7 @@
 // constant time. Shared and reference counted; immutable, so any thread may read it.
 #include "host/base/SharedPtr.h"
 #include "host/geometry/Grid3.h"
+#include "host/math/Undef.h"
 
 #include <cstdint>
 #include <vector>
@@ -68,5 +69,5 @@ private:
     std::vector<uint64_t> words_;   // bit n: cell n owns a slot
     std::vector<uint32_t> before_;  // slots owned by the cells before each word
     int slots_ = 0;
-    int stamp_ = 2147483647;
+    int stamp_ = UNDEF_INT;
 };

@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+#include "host/math/Undef.h"
+
 class CodeStatistics {
 public:
     // Adds one cell of layer k, between its bottom and top elevation, to the open interval (cells come top
@@ -52,8 +54,8 @@ private:
     double currentThickness_ = 0.0;
     double currentTop_ = 3.4028234663852886e38;
     double currentBase_ = 3.4028234663852886e38;
-    int currentFirstK_ = 2147483647;
-    int currentLastK_ = 2147483647;
+    int currentFirstK_ = UNDEF_INT;
+    int currentLastK_ = UNDEF_INT;
     double fraction_ = 3.4028234663852886e38;
     double meanThickness_ = 3.4028234663852886e38;
     double minThickness_ = 3.4028234663852886e38;

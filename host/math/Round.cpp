@@ -2,16 +2,14 @@
 
 #include <cmath>
 
-namespace math {
+#include "host/math/Undef.h"
 
-namespace {
-constexpr int32_t kUndefInt = 2147483647;
-}
+namespace math {
 
 int32_t round(double value) {
     const double rounded = std::round(value);  // halves away from zero; NaN stays NaN
     // Written so that NaN fails the test: only in-range values reach the cast.
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return kUndefInt;
+    if (!(rounded >= double(INT32_MIN) && rounded <= double(INT32_MAX))) return UNDEF_INT;
     return static_cast<int32_t>(rounded);
 }
 

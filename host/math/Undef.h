@@ -15,7 +15,7 @@
 
 constexpr float UNDEF_FLOAT = 3.4028235e38f;
 constexpr double UNDEF_DOUBLE = double(UNDEF_FLOAT);
-constexpr int32_t UNDEF_INT = 2147483647;
+constexpr int32_t UNDEF_INT = INT32_MAX;
 
 inline bool isDef(float value) { return value != UNDEF_FLOAT && std::isfinite(value); }
 inline bool isDef(double value) { return value != UNDEF_DOUBLE && std::isfinite(value); }

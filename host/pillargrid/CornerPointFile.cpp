@@ -5,27 +5,144 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
-#include <stdexcept>
+#include <utility>
 
+#include "host/pillargrid/CornerPointIndex.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/AllocationGuard.h"
 #include "host/util/Messages.h"
 
 namespace {
 
-// A format fault: the message already names the place; the entry points add the file name.
-class FormatError : public std::runtime_error {
-public:
-    FormatError(int line, const std::string& what) : std::runtime_error(what), line_(line) {}
-    int line() const { return line_; }
+// ---- keywords ----
 
-private:
-    int line_;
+// What the reader does with a keyword.
+enum class KeywordKind {
+    Skipped,    // values read and dropped
+    NoData,     // no values and no "/"
+    Reserved,   // the grid's own records: SPECGRID, COORD, ZCORN
+    CellFloat,  // one value per cell, kept as floats unless every value is written as an integer
+    CellInt,    // one integer per cell
 };
+
+struct KeywordInfo {
+    std::string_view name;
+    KeywordKind kind;
+};
+
+// The keywords the format names. Any other identifier is a cell keyword (KeywordKind::CellFloat).
+constexpr KeywordInfo KEYWORDS[] = {
+    {"GRID", KeywordKind::NoData},      {"ECHO", KeywordKind::NoData},      {"NOECHO", KeywordKind::NoData},
+    {"MAPAXES", KeywordKind::Skipped},  {"MAPUNITS", KeywordKind::Skipped}, {"GRIDUNIT", KeywordKind::Skipped},
+    {"GDORIENT", KeywordKind::Skipped}, {"COORDSYS", KeywordKind::Skipped}, {"SPECGRID", KeywordKind::Reserved},
+    {"COORD", KeywordKind::Reserved},   {"ZCORN", KeywordKind::Reserved},   {"ACTNUM", KeywordKind::CellInt},
+};
+
+// The kind of an upper-case keyword name.
+KeywordKind keywordKind(std::string_view name) {
+    for (const KeywordInfo& keyword : KEYWORDS)
+        if (keyword.name == name) return keyword.kind;
+    return KeywordKind::CellFloat;
+}
+
+// How many values a keyword's record holds: at most `limit`, and exactly that many when `exact`.
+struct ValueCount {
+    size_t limit = 0;
+    bool exact = false;
+};
+
+// The one place that knows the counts. `cells` are SPECGRID's counts (unused for SPECGRID and skipped
+// keywords, which may come before it).
+ValueCount valueCount(const std::string& name, KeywordKind kind, const Index3& cells) {
+    const size_t ni = size_t(cells.i), nj = size_t(cells.j), noCells = ni * nj * size_t(cells.k);
+    switch (kind) {
+    case KeywordKind::NoData: return {0, true};
+    case KeywordKind::Skipped: return {size_t(1) << 20, false};
+    case KeywordKind::CellFloat:
+    case KeywordKind::CellInt: return {noCells, true};
+    case KeywordKind::Reserved: break;
+    }
+    if (name == "SPECGRID") return {5, false};  // ni nj nk, then the reservoir count and the coordinate type
+    if (name == "COORD") return {6 * (ni + 1) * (nj + 1), true};
+    return {8 * noCells, true};  // ZCORN
+}
+
+// ---- faults ----
+
+// A format fault with its place as data: the line the reader reached, and the keyword being read with the
+// line that named it. The entry point turns it into "<file>, line <line>: <message()>".
+struct FormatError {
+    enum class Fault {
+        UnterminatedQuote,
+        ExpectedKeyword,
+        GivenTwice,
+        BeforeSpecgrid,
+        NotClosed,       // by the keyword in `text`
+        NotClosedAtEnd,  // by the end of the file
+        TooManyValues,   // `count`: the most expected
+        BadRepeat,
+        DefaultRepeat,
+        NotANumber,
+        TextInNumbers,
+        WrongCount,  // `count` found, `expected`
+        NotIntegers,
+        IntegerOutOfRange,
+        Missing,
+        SpecgridCounts,
+        SpecgridNotPositive,
+        SpecgridTooLarge,
+        SpecgridReservoirs,
+        SpecgridCoordinates,
+    };
+
+    Fault fault{};
+    int line = 0;           // the line the message names
+    std::string keyword{};  // the keyword being read, or the one missing
+    int keywordLine = 0;    // the line that named it
+    std::string text{};     // the offending text of the file
+    size_t count = 0;       // a count of values
+    size_t expected = 0;    // the count expected
+
+    std::string message() const {
+        switch (fault) {
+        case Fault::UnterminatedQuote: return "unterminated quoted text";
+        case Fault::ExpectedKeyword: return "expected a keyword, found '" + text + "'";
+        case Fault::GivenTwice: return "keyword " + keyword + " is given twice";
+        case Fault::BeforeSpecgrid: return "keyword " + keyword + " comes before SPECGRID";
+        case Fault::NotClosed:
+            return "keyword " + keyword + " (line " + std::to_string(keywordLine) + ") is not closed by '/' before " +
+                   text;
+        case Fault::NotClosedAtEnd:
+            return "keyword " + keyword + " (line " + std::to_string(keywordLine) +
+                   ") is not closed by '/' before the end of the file";
+        case Fault::TooManyValues: return keyword + " has more than the " + std::to_string(count) + " values expected";
+        case Fault::BadRepeat: return "'" + text + "' is not a valid repeat (" + keyword + ")";
+        case Fault::DefaultRepeat: return "default values ('" + text + "') are not supported (" + keyword + ")";
+        case Fault::NotANumber: return "'" + text + "' is not a number (" + keyword + ")";
+        case Fault::TextInNumbers: return keyword + " holds text where numbers are expected: " + text;
+        case Fault::WrongCount:
+            return keyword + " has " + std::to_string(count) + " values, expected " + std::to_string(expected);
+        case Fault::NotIntegers: return keyword + " holds values that are not integers";
+        case Fault::IntegerOutOfRange: return keyword + " holds an integer out of range";
+        case Fault::Missing: return "the file ends without a " + keyword + " keyword";
+        case Fault::SpecgridCounts: return keyword + " needs the three cell counts";
+        case Fault::SpecgridNotPositive: return keyword + " cell counts must be positive integers";
+        case Fault::SpecgridTooLarge: return keyword + " gives more cells than a grid can hold";
+        case Fault::SpecgridReservoirs: return keyword + ": only one reservoir is supported";
+        case Fault::SpecgridCoordinates: return keyword + ": only Cartesian coordinates (F) are supported";
+        }
+        return {};
+    }
+};
+using Fault = FormatError::Fault;
+
+// ---- tokens ----
 
 std::string upper(std::string_view text) {
     std::string result(text);
@@ -38,13 +155,6 @@ bool isIdentifier(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; });
 }
-
-bool isSkippedKeyword(const std::string& name) {
-    static const char* const skipped[] = {"MAPAXES", "MAPUNITS", "GRIDUNIT", "GDORIENT", "COORDSYS"};
-    return std::any_of(std::begin(skipped), std::end(skipped), [&](const char* s) { return name == s; });
-}
-
-bool isNoDataKeyword(const std::string& name) { return name == "GRID" || name == "ECHO" || name == "NOECHO"; }
 
 // Splits the text into tokens with their line numbers. Comments start at "--"; a quoted text is one
 // token; "/" is a token of its own and the rest of its line is ignored.
@@ -80,7 +190,7 @@ public:
             const char quote = text_[pos_];
             const size_t end = text_.find_first_of(std::string{quote, '\n'}, pos_ + 1);
             if (end == std::string_view::npos || text_[end] != quote)
-                throw FormatError(line_, "unterminated quoted text");
+                throw FormatError{.fault = Fault::UnterminatedQuote, .line = line_};
             pos_ = end + 1;
             token = text_.substr(start, pos_ - start);
             return true;
@@ -104,11 +214,58 @@ private:
     int line_ = 1;
 };
 
-// The numbers of one keyword record, repeats expanded.
+// ---- records ----
+
+// The numbers of a record as written: a repeat n*v stays one item with its count until the grid is built,
+// so a record takes memory for its text, never for the count it declares. Memory: 8 bytes per item and 16
+// per repeat.
+class Values {
+public:
+    // count >= 1. Allocation failure throws CMemoryException*.
+    void append(double value, size_t count) {
+        sys::guardedAllocation([&] {
+            if (count > 1) repeats_.emplace_back(items_.size(), count);
+            items_.push_back(value);
+        });
+        size_ += count;
+    }
+    // The number of values, repeats expanded.
+    size_t size() const { return size_; }
+
+    // Reads the values in order, repeats expanded: the positions asked for must not decrease and must lie
+    // below size(). Each step over an item costs the same, so a pass over a record is linear in its text.
+    class Cursor {
+    public:
+        explicit Cursor(const Values& values) : values_(&values) {}
+        double at(size_t position) {
+            while (position >= end_) {
+                size_t count = 1;
+                if (repeat_ < values_->repeats_.size() && values_->repeats_[repeat_].first == next_)
+                    count = values_->repeats_[repeat_++].second;
+                end_ += count;
+                ++next_;
+            }
+            return values_->items_[next_ - 1];
+        }
+
+    private:
+        const Values* values_;
+        size_t next_ = 0;    // the item after the current one
+        size_t end_ = 0;     // the position after the current item's values
+        size_t repeat_ = 0;  // the first repeat at or after item next_
+    };
+
+private:
+    std::vector<double> items_;
+    std::vector<std::pair<size_t, size_t>> repeats_;  // (item, count) of the items written n*v, n > 1
+    size_t size_ = 0;
+};
+
+// The values of one keyword record, read whole.
 struct Record {
     std::string name;
-    int line = 0;
-    std::vector<double> values;
+    int line = 0;  // the line that names the keyword
+    Values values;
     bool integers = true;                               // every value written as an integer
     std::vector<std::pair<size_t, std::string>> texts;  // values that are no number: position, text
 };
@@ -124,24 +281,29 @@ bool parseNumber(std::string_view text, double& value) {
     return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
 }
 
-// Reads the values of one record up to its "/"; at most `limit` values (a larger count is a fault, found
-// before the values are stored).
+// Reads the values of one record up to its "/"; at most `limit` values, counted with their repeats (a
+// larger count is a fault, found before anything is stored for it).
 void readValues(Tokenizer& tokens, Record& record, size_t limit) {
+    auto tooMany = [&](int line) {
+        return FormatError{.fault = Fault::TooManyValues, .line = line, .keyword = record.name, .count = limit};
+    };
     std::string_view token;
     int line = 0;
     while (tokens.next(token, line)) {
         if (token == std::string_view("/")) return;
         if (token[0] == '\'' || token[0] == '"' || std::isalpha(static_cast<unsigned char>(token[0]))) {
             // A word inside the numbers of a cell keyword is the next keyword: this one lacks its "/".
-            const bool wordAllowed = isSkippedKeyword(record.name) || (record.name == "SPECGRID" && token.size() == 1);
+            const bool wordAllowed =
+                keywordKind(record.name) == KeywordKind::Skipped || (record.name == "SPECGRID" && token.size() == 1);
             if (isIdentifier(token) && !wordAllowed)
-                throw FormatError(line, "keyword " + record.name + " (line " + std::to_string(record.line) +
-                                            ") is not closed by '/' before " + std::string(token));
-            if (record.values.size() >= limit)
-                throw FormatError(line,
-                                  record.name + " has more than the " + std::to_string(limit) + " values expected");
-            record.texts.emplace_back(record.values.size(), std::string(token));
-            record.values.push_back(0.0);
+                throw FormatError{.fault = Fault::NotClosed,
+                                  .line = line,
+                                  .keyword = record.name,
+                                  .keywordLine = record.line,
+                                  .text = std::string(token)};
+            if (record.values.size() >= limit) throw tooMany(line);
+            sys::guardedAllocation([&] { record.texts.emplace_back(record.values.size(), std::string(token)); });
+            record.values.append(0.0, 1);
             continue;
         }
         size_t repeat = 1;
@@ -152,113 +314,170 @@ void readValues(Tokenizer& tokens, Record& record, size_t limit) {
             unsigned long long n = 0;
             const auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), n);
             if (error != std::errc() || end != count.data() + count.size() || n == 0)
-                throw FormatError(line, "'" + std::string(token) + "' is not a valid repeat (" + record.name + ")");
+                throw FormatError{
+                    .fault = Fault::BadRepeat, .line = line, .keyword = record.name, .text = std::string(token)};
             if (number.empty())
-                throw FormatError(
-                    line, "default values ('" + std::string(token) + "') are not supported (" + record.name + ")");
-            repeat = n;
+                throw FormatError{
+                    .fault = Fault::DefaultRepeat, .line = line, .keyword = record.name, .text = std::string(token)};
+            repeat = static_cast<size_t>(n);
         }
         double value = 0.0;
         if (!parseNumber(number, value))
-            throw FormatError(line, "'" + std::string(number) + "' is not a number (" + record.name + ")");
+            throw FormatError{
+                .fault = Fault::NotANumber, .line = line, .keyword = record.name, .text = std::string(number)};
         if (!isIntegerLiteral(number)) record.integers = false;
-        if (repeat > limit - std::min(limit, record.values.size()))
-            throw FormatError(line, record.name + " has more than the " + std::to_string(limit) + " values expected");
-        sys::guardedAllocation([&] { record.values.insert(record.values.end(), repeat, value); });
+        if (repeat > limit - std::min(limit, record.values.size())) throw tooMany(line);
+        record.values.append(value, repeat);
     }
-    throw FormatError(tokens.line(), "keyword " + record.name + " (line " + std::to_string(record.line) +
-                                         ") is not closed by '/' before the end of the file");
+    throw FormatError{
+        .fault = Fault::NotClosedAtEnd, .line = tokens.line(), .keyword = record.name, .keywordLine = record.line};
 }
 
-// Column corner c (0..3) as (i side, j side), 0 = minus, 1 = plus.
-constexpr int CORNER_I[4] = {0, 0, 1, 1};
-constexpr int CORNER_J[4] = {0, 1, 1, 0};
+// Reads SPECGRID and gives its cell counts.
+Index3 readSpecgrid(Tokenizer& tokens, Record& record) {
+    readValues(tokens, record, valueCount(record.name, KeywordKind::Reserved, Index3(0, 0, 0)).limit);
+    auto fault = [&](Fault which) { return FormatError{.fault = which, .line = record.line, .keyword = record.name}; };
+    auto isText = [&](size_t n) {
+        return std::any_of(record.texts.begin(), record.texts.end(), [&](const auto& t) { return t.first == n; });
+    };
+    const size_t size = record.values.size();
+    double values[5] = {};
+    Values::Cursor cursor(record.values);
+    for (size_t n = 0; n < size; ++n) values[n] = cursor.at(n);
+    if (size < 3 || isText(0) || isText(1) || isText(2)) throw fault(Fault::SpecgridCounts);
+    for (int n = 0; n < 3; ++n)
+        if (values[n] < 1.0 || values[n] > double(INT32_MAX) || values[n] != std::floor(values[n]))
+            throw fault(Fault::SpecgridNotPositive);
+    if (values[0] * values[1] * values[2] > double(INT32_MAX)) throw fault(Fault::SpecgridTooLarge);
+    if (size >= 4 && (isText(3) || values[3] != 1.0)) throw fault(Fault::SpecgridReservoirs);
+    if (size == 5) {
+        const std::string type = isText(4) ? upper(record.texts.back().second) : std::string();
+        if (type != "F" && type != "'F'" && type != "\"F\"") throw fault(Fault::SpecgridCoordinates);
+    }
+    return Index3(static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]));
+}
 
-// Index mapping between the grid and the file's order.
-struct Mapping {
-    Index3 cells;
-    CornerPointFile::Layout layout;
-
-    int fileJ(int j) const { return layout.jReversed ? cells.j - 1 - j : j; }
-    int fileK(int k) const { return layout.kReversed ? cells.k - 1 - k : k; }
-    size_t fileCell(const Index3& cell) const {
-        return (size_t(cells.j) * size_t(fileK(cell.k)) + size_t(fileJ(cell.j))) * size_t(cells.i) + size_t(cell.i);
-    }
-    size_t fileNode(const Index2& node) const {
-        const int j = layout.jReversed ? cells.j - node.j : node.j;
-        return size_t(node.i) + size_t(cells.i + 1) * size_t(j);
-    }
-    // ZCORN position of corner c (grid order) of a cell.
-    size_t zcorn(const Index3& cell, int c) const {
-        const int a = CORNER_I[c % 4];
-        const int b = layout.jReversed ? 1 - CORNER_J[c % 4] : CORNER_J[c % 4];
-        const bool top = c >= 4;
-        const int face = (top != layout.kReversed) ? 0 : 1;  // file face 0 comes first along the file's K
-        const size_t ni2 = 2 * size_t(cells.i), nj2 = 2 * size_t(cells.j);
-        return (2 * size_t(cell.i) + a) + ni2 * (2 * size_t(fileJ(cell.j)) + b) +
-               ni2 * nj2 * (2 * size_t(fileK(cell.k)) + face);
-    }
+// Everything the grid is built from: each record read whole and its count checked.
+struct GridRecords {
+    std::optional<Record> spec;
+    Index3 cells;  // SPECGRID's counts
+    std::optional<Record> coord, zcorn, actnum;
+    std::vector<Record> cellKeywords;  // the other cell keywords, in the file's order
+    int lastLine = 0;                  // the line the file ends on
 };
 
-shared::Ptr<PillarGrid2> buildGrid(const std::vector<Record>& records, const Record* spec, const Record* coord,
-                                   const Record* zcorn, const Record* actnum, int lastLine,
-                                   std::vector<CornerPointKeyword>& keywords, CornerPointFile::Layout& layout) {
-    if (!spec) throw FormatError(lastLine, "the file ends without a SPECGRID keyword");
-    if (!coord) throw FormatError(lastLine, "the file ends without a COORD keyword");
-    if (!zcorn) throw FormatError(lastLine, "the file ends without a ZCORN keyword");
-    const Index3 cells(static_cast<int>(spec->values[0]), static_cast<int>(spec->values[1]),
-                       static_cast<int>(spec->values[2]));
-    const size_t noCells = size_t(cells.i) * size_t(cells.j) * size_t(cells.k);
-    const size_t ni = size_t(cells.i), nj = size_t(cells.j);
+// ---- building ----
 
-    // Orientation from the geometry: K by the mean depth of the first and last ZCORN face, J by the sign
-    // of the summed column area of the pillar tops.
-    const size_t face = 4 * ni * nj;
+// A pillar from its six COORD values (x, y and depth of two points), upper point first.
+struct PillarPoints {
+    Vertex3 upper, lower;
+};
+
+PillarPoints readPillar(Values::Cursor& coord, size_t fileNode) {
+    double v[6];
+    for (size_t q = 0; q < 6; ++q) v[q] = coord.at(6 * fileNode + q);
+    Vertex3 a(v[0], v[1], 0.0 - v[2]), b(v[3], v[4], 0.0 - v[5]);
+    if (b.z > a.z) std::swap(a, b);
+    return {a, b};
+}
+
+// K is reversed when the first ZCORN face lies deeper on average than the last one.
+bool isKReversed(const Values& zcorn, const Index3& cells) {
+    const size_t face = 4 * size_t(cells.i) * size_t(cells.j);
+    Values::Cursor firstFace(zcorn), lastFace(zcorn);
     double first = 0.0, last = 0.0;
     for (size_t n = 0; n < face; ++n) {
-        first += zcorn->values[n];
-        last += zcorn->values[zcorn->values.size() - face + n];
+        first += firstFace.at(n);
+        last += lastFace.at(zcorn.size() - face + n);
     }
-    layout.kReversed = first > last;
-    double area = 0.0;
-    auto top = [&](size_t i, size_t j, double& x, double& y) {
-        const size_t p = 6 * (i + (ni + 1) * j);
-        x = coord->values[p];
-        y = coord->values[p + 1];
-    };
-    for (size_t j = 0; j < nj; ++j)
-        for (size_t i = 0; i < ni; ++i) {
-            double x[4], y[4];
-            top(i, j, x[0], y[0]);
-            top(i + 1, j, x[1], y[1]);
-            top(i + 1, j + 1, x[2], y[2]);
-            top(i, j + 1, x[3], y[3]);
-            for (int c = 0; c < 4; ++c) area += x[c] * y[(c + 1) % 4] - x[(c + 1) % 4] * y[c];
+    return first > last;
+}
+
+// J is reversed when the upper points of the pillars, in the file's order, make a left-handed frame:
+// the summed area of the columns (each a quadrilateral of four pillars) is negative. The upper point is
+// the one the grid keeps first, whichever of the two the file lists first.
+bool isJReversed(const Values& coord, const Index3& cells) {
+    const size_t ni = size_t(cells.i), nj = size_t(cells.j);
+    std::vector<Vertex2> lowRow, highRow;  // the pillar rows on the two sides of a column row
+    sys::guardedAllocation([&] {
+        lowRow.resize(ni + 1);
+        highRow.resize(ni + 1);
+    });
+    Values::Cursor cursor(coord);
+    auto readRow = [&](size_t j, std::vector<Vertex2>& row) {
+        for (size_t i = 0; i <= ni; ++i) {
+            const Vertex3 upper = readPillar(cursor, i + (ni + 1) * j).upper;
+            row[i] = Vertex2(upper.x, upper.y);
         }
-    layout.jReversed = area < 0.0;
+    };
+    readRow(0, highRow);
+    double area = 0.0;
+    for (size_t j = 0; j < nj; ++j) {
+        std::swap(lowRow, highRow);
+        readRow(j + 1, highRow);
+        for (size_t i = 0; i < ni; ++i) {
+            const Vertex2 p[4] = {lowRow[i], lowRow[i + 1], highRow[i + 1], highRow[i]};
+            for (int c = 0; c < 4; ++c) area += p[c].x * p[(c + 1) % 4].y - p[(c + 1) % 4].x * p[c].y;
+        }
+    }
+    return area < 0.0;
+}
+
+// Calls fn(cell, value) for every value of a cell record, in the file's order.
+template <class F>
+void forEachFileCell(const CornerPointIndex& map, const Values& values, F&& fn) {
+    Values::Cursor cursor(values);
+    const Index3& cells = map.cells();
+    size_t position = 0;
+    for (int kf = 0; kf < cells.k; ++kf)
+        for (int jf = 0; jf < cells.j; ++jf)
+            for (int i = 0; i < cells.i; ++i) fn(Index3(i, map.fileJ(jf), map.fileK(kf)), cursor.at(position++));
+}
+
+// Builds the grid and its keywords, expanding the records' repeats straight into their storage.
+shared::Ptr<PillarGrid2> buildGrid(const GridRecords& records, std::vector<CornerPointKeyword>& keywords,
+                                   CornerPointLayout& layout) {
+    for (const auto& [record, name] :
+         {std::pair{&records.spec, "SPECGRID"}, std::pair{&records.coord, "COORD"}, std::pair{&records.zcorn, "ZCORN"}})
+        if (!*record) throw FormatError{.fault = Fault::Missing, .line = records.lastLine, .keyword = name};
+    const Index3 cells = records.cells;
+    const Values& coord = records.coord->values;
+    const Values& zcorn = records.zcorn->values;
+
+    layout.kReversed = isKReversed(zcorn, cells);
+    layout.jReversed = isJReversed(coord, cells);
 
     shared::Ptr<PillarGrid2> grid = PillarGrid2::create();
-    if (!grid->initialize(cells)) throw FormatError(spec->line, "SPECGRID gives more cells than a grid can hold");
-    const Mapping map{cells, layout};
-    for (int j = 0; j <= cells.j; ++j)
-        for (int i = 0; i <= cells.i; ++i) {
-            const double* v = &coord->values[6 * map.fileNode(Index2(i, j))];
-            Vertex3 a(v[0], v[1], 0.0 - v[2]), b(v[3], v[4], 0.0 - v[5]);
-            if (b.z > a.z) std::swap(a, b);  // the grid's pillars start at their upper end
-            grid->setPillar(Index2(i, j), a, b);
-        }
-    for (int k = 0; k < cells.k; ++k)
-        for (int j = 0; j < cells.j; ++j)
-            for (int i = 0; i < cells.i; ++i) {
-                const Index3 cell(i, j, k);
-                double z[Cell3::NO_CORNERS];
-                for (int c = 0; c < Cell3::NO_CORNERS; ++c) z[c] = 0.0 - zcorn->values[map.zcorn(cell, c)];
-                grid->setCellCorners(cell, z);
-                if (actnum) grid->setCellActive(cell, actnum->values[map.fileCell(cell)] != 0.0);
+    if (!grid->initialize(cells))
+        throw FormatError{.fault = Fault::SpecgridTooLarge, .line = records.spec->line, .keyword = "SPECGRID"};
+    const CornerPointIndex map(cells, layout);
+    {
+        Values::Cursor cursor(coord);
+        for (int jf = 0; jf <= cells.j; ++jf)
+            for (int i = 0; i <= cells.i; ++i) {
+                const Index2 node(i, map.fileNodeJ(jf));
+                const PillarPoints pillar = readPillar(cursor, map.fileNode(node));
+                grid->setPillar(node, pillar.upper, pillar.lower);
             }
+    }
+    {
+        // One cursor per corner: in the file's cell order each corner's ZCORN positions only grow.
+        std::vector<Values::Cursor> corners(Cell3::NO_CORNERS, Values::Cursor(zcorn));
+        for (int kf = 0; kf < cells.k; ++kf)
+            for (int jf = 0; jf < cells.j; ++jf)
+                for (int i = 0; i < cells.i; ++i) {
+                    const Index3 cell(i, map.fileJ(jf), map.fileK(kf));
+                    double z[Cell3::NO_CORNERS];
+                    for (int c = 0; c < Cell3::NO_CORNERS; ++c) z[c] = 0.0 - corners[size_t(c)].at(map.zcorn(cell, c));
+                    grid->setCellCorners(cell, z);
+                }
+    }
+    if (records.actnum)
+        forEachFileCell(map, records.actnum->values,
+                        [&](const Index3& cell, double value) { grid->setCellActive(cell, value != 0.0); });
 
-    for (const Record& record : records) {
-        if (&record == spec || &record == coord || &record == zcorn || &record == actnum) continue;
+    const size_t noCells = size_t(grid->getNoCells3());
+    for (const Record& record : records.cellKeywords) {
         CornerPointKeyword keyword;
         keyword.name = CString(record.name);
         keyword.integer = record.integers;
@@ -268,109 +487,82 @@ shared::Ptr<PillarGrid2> buildGrid(const std::vector<Record>& records, const Rec
             else
                 keyword.floatValues.resize(noCells);
         });
-        for (int k = 0; k < cells.k; ++k)
-            for (int j = 0; j < cells.j; ++j)
-                for (int i = 0; i < cells.i; ++i) {
-                    const Index3 cell(i, j, k);
-                    const double value = record.values[map.fileCell(cell)];
-                    const size_t n = size_t(grid->getCellIndex(cell));
-                    if (keyword.integer) {
-                        if (value < -2147483648.0 || value > 2147483647.0)
-                            throw FormatError(record.line, record.name + " holds an integer out of range");
-                        keyword.intValues[n] = static_cast<int32_t>(value);
-                    } else {
-                        keyword.floatValues[n] = doubleToFloat(value);
-                    }
-                }
-        keywords.push_back(std::move(keyword));
+        forEachFileCell(map, record.values, [&](const Index3& cell, double value) {
+            const size_t n = size_t(grid->getCellIndex(cell));
+            if (!keyword.integer) {
+                keyword.floatValues[n] = doubleToFloat(value);
+                return;
+            }
+            if (value < double(INT32_MIN) || value > double(INT32_MAX))
+                throw FormatError{.fault = Fault::IntegerOutOfRange, .line = record.line, .keyword = record.name};
+            keyword.intValues[n] = static_cast<int32_t>(value);
+        });
+        sys::guardedAllocation([&] { keywords.push_back(std::move(keyword)); });
     }
     return grid;
 }
 
 void parseText(std::string_view text, shared::Ptr<PillarGrid2>& gridOut, std::vector<CornerPointKeyword>* keywordsOut,
-               CornerPointFile::Layout* layoutOut) {
+               CornerPointLayout* layoutOut) {
     Tokenizer tokens(text);
-    std::vector<Record> records;
+    GridRecords records;
     std::vector<std::string> seen;
-    Record spec, coord, zcorn, actnum;
-    bool hasSpec = false, hasCoord = false, hasZcorn = false, hasActnum = false;
-    size_t noCells = 0;
 
     std::string_view token;
     int line = 0;
     while (tokens.next(token, line)) {
-        if (!isIdentifier(token)) throw FormatError(line, "expected a keyword, found '" + std::string(token) + "'");
+        if (!isIdentifier(token))
+            throw FormatError{.fault = Fault::ExpectedKeyword, .line = line, .text = std::string(token)};
         const std::string name = upper(token);
-        if (isNoDataKeyword(name)) continue;
-        if (std::find(seen.begin(), seen.end(), name) != seen.end())
-            throw FormatError(line, "keyword " + name + " is given twice");
+        const KeywordKind kind = keywordKind(name);
+        if (kind == KeywordKind::NoData) continue;
+        auto fault = [&](Fault which) {
+            return FormatError{.fault = which, .line = line, .keyword = name, .keywordLine = line};
+        };
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) throw fault(Fault::GivenTwice);
         seen.push_back(name);
 
         Record record;
         record.name = name;
         record.line = line;
         if (name == "SPECGRID") {
-            readValues(tokens, record, 5);
-            auto isText = [&](size_t n) {
-                return std::any_of(record.texts.begin(), record.texts.end(),
-                                   [&](const auto& t) { return t.first == n; });
-            };
-            if (record.values.size() < 3 || isText(0) || isText(1) || isText(2))
-                throw FormatError(line, "SPECGRID needs the three cell counts");
-            for (int n = 0; n < 3; ++n)
-                if (record.values[n] < 1.0 || record.values[n] > 2147483647.0 ||
-                    record.values[n] != std::floor(record.values[n]))
-                    throw FormatError(line, "SPECGRID cell counts must be positive integers");
-            const double cells = record.values[0] * record.values[1] * record.values[2];
-            if (cells > 2147483647.0) throw FormatError(line, "SPECGRID gives more cells than a grid can hold");
-            if (record.values.size() >= 4 && (isText(3) || record.values[3] != 1.0))
-                throw FormatError(line, "SPECGRID: only one reservoir is supported");
-            if (record.values.size() == 5) {
-                const std::string type = isText(4) ? upper(record.texts.back().second) : std::string();
-                if (type != "F" && type != "'F'" && type != "\"F\"")
-                    throw FormatError(line, "SPECGRID: only Cartesian coordinates (F) are supported");
-            }
-            noCells = static_cast<size_t>(cells);
-            spec = std::move(record);
-            hasSpec = true;
+            records.cells = readSpecgrid(tokens, record);
+            records.spec = std::move(record);
             continue;
         }
-        if (isSkippedKeyword(name)) {
-            readValues(tokens, record, size_t(1) << 20);
+        if (kind == KeywordKind::Skipped) {
+            readValues(tokens, record, valueCount(name, kind, Index3(0, 0, 0)).limit);
             continue;
         }
-        if (!hasSpec) throw FormatError(line, "keyword " + name + " comes before SPECGRID");
-        const size_t ni = size_t(spec.values[0]), nj = size_t(spec.values[1]);
-        if (name == "COORD") {
-            readValues(tokens, record, 6 * (ni + 1) * (nj + 1));
-        } else if (name == "ZCORN") {
-            readValues(tokens, record, 8 * noCells);
-        } else {
-            readValues(tokens, record, noCells);
+        if (!records.spec) throw fault(Fault::BeforeSpecgrid);
+        const ValueCount count = valueCount(name, kind, records.cells);
+        readValues(tokens, record, count.limit);
+        if (!record.texts.empty()) {
+            FormatError error = fault(Fault::TextInNumbers);
+            error.text = record.texts.front().second;
+            throw error;
         }
-        if (!record.texts.empty())
-            throw FormatError(line, name + " holds text where numbers are expected: " + record.texts.front().second);
-        const size_t expected = name == "COORD" ? 6 * (ni + 1) * (nj + 1) : name == "ZCORN" ? 8 * noCells : noCells;
-        if (record.values.size() != expected)
-            throw FormatError(line, name + " has " + std::to_string(record.values.size()) + " values, expected " +
-                                        std::to_string(expected));
+        if (count.exact && record.values.size() != count.limit) {
+            FormatError error = fault(Fault::WrongCount);
+            error.count = record.values.size();
+            error.expected = count.limit;
+            throw error;
+        }
+        if (kind == KeywordKind::CellInt && !record.integers) throw fault(Fault::NotIntegers);
         if (name == "COORD")
-            coord = std::move(record), hasCoord = true;
+            records.coord = std::move(record);
         else if (name == "ZCORN")
-            zcorn = std::move(record), hasZcorn = true;
-        else if (name == "ACTNUM") {
-            if (!record.integers) throw FormatError(line, "ACTNUM holds values that are not integers");
-            actnum = std::move(record);
-            hasActnum = true;
-        } else {
-            records.push_back(std::move(record));
-        }
+            records.zcorn = std::move(record);
+        else if (name == "ACTNUM")
+            records.actnum = std::move(record);
+        else
+            sys::guardedAllocation([&] { records.cellKeywords.push_back(std::move(record)); });
     }
+    records.lastLine = tokens.line();
+
     std::vector<CornerPointKeyword> keywords;
-    CornerPointFile::Layout layout;
-    shared::Ptr<PillarGrid2> grid =
-        buildGrid(records, hasSpec ? &spec : nullptr, hasCoord ? &coord : nullptr, hasZcorn ? &zcorn : nullptr,
-                  hasActnum ? &actnum : nullptr, tokens.line(), keywords, layout);
+    CornerPointLayout layout;
+    shared::Ptr<PillarGrid2> grid = buildGrid(records, keywords, layout);
     gridOut = grid;
     if (keywordsOut) *keywordsOut = std::move(keywords);
     if (layoutOut) *layoutOut = layout;
@@ -446,10 +638,8 @@ private:
     int items_ = 0;
 };
 
-bool isReservedName(const std::string& name) {
-    return name == "SPECGRID" || name == "COORD" || name == "ZCORN" || name == "ACTNUM" || isNoDataKeyword(name) ||
-           isSkippedKeyword(name);
-}
+// Names the format gives a meaning of its own; a cell keyword written by the writer must not take one.
+bool isReservedName(const std::string& name) { return keywordKind(name) != KeywordKind::CellFloat; }
 
 }  // namespace
 
@@ -460,7 +650,7 @@ bool CornerPointFile::parse(std::string_view text, const CString& sourceName, sh
         parseText(text, grid, keywords, layout);
         return true;
     } catch (const FormatError& error) {
-        message.Format("%s, line %d: %s", sourceName.GetString(), error.line(), error.what());
+        message.Format("%s, line %d: %s", sourceName.GetString(), error.line, error.message().c_str());
     } catch (CMemoryException* error) {
         error->Delete();
         message.Format("%s: not enough memory to read the grid", sourceName.GetString());
@@ -497,7 +687,7 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
             }
         }
 
-    const Mapping map{cells, layout};
+    const CornerPointIndex map(cells, layout);
     std::string out;
     out += "-- Corner-point grid\n\nSPECGRID\n";
     out += std::to_string(cells.i) + ' ' + std::to_string(cells.j) + ' ' + std::to_string(cells.k) + " 1 F\n/\n\n";

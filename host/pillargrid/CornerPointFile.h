@@ -12,10 +12,15 @@
 //
 // Orientation: the grid keeps layer 0 on top and a right-handed I-J map frame. A file whose first layer
 // is its deepest (mean depth of the first ZCORN face above that of the last) is read with K reversed; a
-// file whose I-J frame is left-handed (negative summed column area of the COORD top points) is read with J
-// reversed. Both reorder ACTNUM and the cell keywords too; the reader reports what it did (Layout) and
-// the writer, given that layout, writes the file back in its own order. Pillars are kept with their upper
-// point first, and written so.
+// file whose I-J frame is left-handed (negative summed column area of the pillars' upper points, whichever
+// point of a pillar COORD lists first) is read with J reversed. Both reorder ACTNUM and the cell keywords
+// too; the reader reports what it did (Layout) and the writer, given that layout, writes the file back in
+// its own order (CornerPointIndex maps the two orders). Pillars are kept with their upper point first, and
+// written so.
+//
+// Memory: the reader checks every record's count against SPECGRID before it stores a value, keeps repeats
+// as written (n*value takes the memory of one value) and expands them only into the grid and the keywords
+// it returns, so a short text that declares a large grid is refused for its faults without allocating it.
 //
 // Failures: every entry returns false and reports one message through ms::error naming the file (the
 // source name for text) and, for a format fault, the line: "<file>, line <n>: <what is wrong>". Nothing
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "host/base/SharedPtr.h"
+#include "host/pillargrid/CornerPointIndex.h"
 #include "host/util/Vectors.h"
 #include "platform/mfc/CString.h"
 
@@ -43,10 +49,7 @@ struct CornerPointKeyword {
 class CornerPointFile {
 public:
     // How the file orders the grid compared with the grid's own orientation.
-    struct Layout {
-        bool kReversed = false;
-        bool jReversed = false;
-    };
+    using Layout = CornerPointLayout;
 
     // Reads a file into a new grid (active flags from ACTNUM, every cell active without it; one zone,
     // segment 0 everywhere, no fault tags). keywords and layout may be null.

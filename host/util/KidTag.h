@@ -4,6 +4,7 @@
 // (null() is the tag 0, a grid's first or only segment); undef() is 2147483647, the undefined integer,
 // and a default tag is undefined. Archive form: one little-endian int32. Value type.
 #include "platform/mfc/CArchive.h"
+#include "host/math/Undef.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,7 +24,7 @@ public:
     friend constexpr bool operator<(KidTag a, KidTag b) { return a.value_ < b.value_; }
 
 private:
-    static constexpr int32_t undefValue = 2147483647;
+    static constexpr int32_t undefValue = UNDEF_INT;
     int32_t value_ = undefValue;
 };
 

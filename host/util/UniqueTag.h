@@ -11,6 +11,9 @@ class UniqueTag {
 public:
     constexpr UniqueTag() = default;
     constexpr UniqueTag(uint64_t high, uint64_t low) : high_(high), low_(low) {}
+    // The tag of a small number: high half 0, low half the value taken as unsigned 32 bits. UniqueTag(0) is
+    // the undefined all-zero tag.
+    constexpr explicit UniqueTag(int value) : high_(0), low_(static_cast<uint32_t>(value)) {}
 
     static const UniqueTag undef_;
     static const UniqueTag& undef() { return undef_; }

@@ -7,6 +7,7 @@
 #include "platform/mfc/CString.h"
 
 using IntVector = BaseVector<int>;
+using UIntVector = BaseVector<unsigned>;
 using FloatVector = BaseVector<float>;
 using DoubleVector = BaseVector<double>;
 using BoolVector = BaseVector<ByteBool>;

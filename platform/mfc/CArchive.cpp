@@ -46,6 +46,7 @@ void CArchive::requireLoading() const {
 
 CArchive& CArchive::putRaw(const void* data, size_t n) {
     requireStoring();
+    if (n == 0) return *this;  // an empty block may come with a null pointer: nothing to copy
     if (bufferPos_ + n > buffer_.size()) flushBuffer();
     if (n > buffer_.size()) {
         const BYTE* p = static_cast<const BYTE*>(data);

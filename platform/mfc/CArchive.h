@@ -31,7 +31,8 @@ public:
     bool IsStoring() const { return (mode_ & load) == 0; }
     CFile* GetFile() const { return file_; }
 
-    // Raw bytes. Read returns how many bytes it could read (fewer at the end of the file).
+    // Raw bytes. Read returns how many bytes it could read (fewer at the end of the file). A count of 0 reads
+    // or writes nothing, and the pointer may then be null.
     UINT Read(void* buffer, UINT count);
     void Write(const void* buffer, UINT count);
     // Reads exactly `count` bytes or throws endOfFile.

@@ -62,7 +62,7 @@ TEST(PosGrid2, ExtrapolationRadiusBeyondTheGridReachesEveryNode) {
     g->setAllNodeDefs(false);
     g->setValueAt(Index2(3, 2), 5.0);
     g->setNodeDefAt(Index2(3, 2), true);
-    ASSERT_TRUE(g->extrapolate(1, 2147483647, 0));
+    ASSERT_TRUE(g->extrapolate(1, INT32_MAX, 0));
     EXPECT_EQ(g->getDefValueAt(Index2(0, 0)), 5.0);
 }
 

@@ -141,6 +141,18 @@ TEST(DefGrid3, ArchiveRecordLayoutAndRoundTrip) {
     EXPECT_EQ(bareLoaded->getNoDefCells(), 8);
 }
 
+// Regression, mended in 2e4c294: storing a mask of no cells copied 0 bytes from its array's null pointer.
+TEST(DefGrid3, RegressionMaskOfNoCellsStoresItsFlagAndNoBytes) {
+    auto empty = DefGrid3::create(Index3(0, 0, 0));
+    ASSERT_TRUE(empty);
+    const Bytes bytes = storeGrid(*empty);
+    EXPECT_EQ(bytes, concat({int32Bytes(0), int32Bytes(0), int32Bytes(0), int32Bytes(0), Bytes{1}}));
+    auto loaded = loadGrid(bytes);
+    EXPECT_EQ(loaded->getNoCells(), 0);
+    EXPECT_EQ(loaded->getNoDefCells(), 0);
+    EXPECT_EQ(storeGrid(*loaded), bytes);
+}
+
 TEST(DefGrid3, LoadingIgnoresPadBits) {
     Bytes bytes = concat({int32Bytes(0), int32Bytes(3), int32Bytes(3), int32Bytes(1), Bytes{1}, Bytes{0xFF, 0xFF}});
     auto loaded = loadGrid(bytes);
@@ -165,7 +177,7 @@ TEST(DefGrid3, TruncatedOrCorruptRecordsThrowAndKeepTheMask) {
     struct Case {
         int32_t ni, nj, nk;
     };
-    for (const Case& c : {Case{-1, 2, 2}, Case{2, -3, 2}, Case{2147483647, 1, 1}, Case{65536, 65536, 2}}) {
+    for (const Case& c : {Case{-1, 2, 2}, Case{2, -3, 2}, Case{INT32_MAX, 1, 1}, Case{65536, 65536, 2}}) {
         const Bytes bad = concat({int32Bytes(0), int32Bytes(c.ni), int32Bytes(c.nj), int32Bytes(c.nk), Bytes{1}});
         EXPECT_EQ(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { target->Serialize(ar); }); }),
                   CArchiveException::genericException);

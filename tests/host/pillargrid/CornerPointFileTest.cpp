@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/platform/mfc/AllocationProbe.h"
 
 namespace {
 
@@ -104,6 +107,135 @@ TEST(CornerPointFileTest, FilesRoundTripThroughTheDisk) {
     std::remove(path.c_str());
     expectSameGrid(*grid, *back);
     expectSameKeywords(keywords, backKeywords);
+}
+
+// A grid whose pillars lean far along I: the lower end of each lies six columns further on than its upper
+// end, so a frame taken from lower ends mixed with upper ends turns left-handed. Far from the origin, as
+// map coordinates are.
+shared::Ptr<PillarGrid2> steeplyLeaning() {
+    fixtures::GridSpec spec;
+    spec.cells = Index3(3, 2, 2);
+    spec.cellSize = Vertex3(10.0, 10.0, 10.0);
+    spec.origin = Vertex3(1.0e6, 2.0e6, -1500.0);
+    spec.tilt = Vertex2(3.0, 0.0);
+    spec.dipI = 0.05;
+    spec.inactive = {Index3(0, 1, 0), Index3(2, 0, 1)};
+    return fixtures::makeGrid(spec);
+}
+
+// The deck with COORD rewritten value by value (repeats expanded), each pillar for which deeperFirst(n)
+// holds (n: the pillar's place in COORD) listed with its deeper point first.
+std::string withPillarsListed(const std::string& deck, const std::function<bool(size_t)>& deeperFirst) {
+    const size_t begin = deck.find("COORD\n") + 6, end = deck.find("/\n", begin);
+    std::istringstream tokens(deck.substr(begin, end - begin));
+    std::vector<std::string> values;
+    for (std::string token; tokens >> token;) {
+        const size_t star = token.find('*');
+        const size_t repeat = star == std::string::npos ? 1 : std::stoul(token.substr(0, star));
+        values.insert(values.end(), repeat, star == std::string::npos ? token : token.substr(star + 1));
+    }
+    std::string coord;
+    for (size_t n = 0; n < values.size() / 6; ++n) {
+        const bool swap = deeperFirst(n) && std::stod(values[6 * n + 5]) > std::stod(values[6 * n + 2]);
+        for (size_t q = 0; q < 6; ++q) coord += values[6 * n + (swap ? (q + 3) % 6 : q)] + (q == 5 ? "\n" : " ");
+    }
+    return deck.substr(0, begin) + coord + deck.substr(end);
+}
+
+struct PillarListing {
+    const char* name;
+    CornerPointFile::Layout layout;
+    std::function<bool(size_t)> deeperFirst;
+};
+
+void PrintTo(const PillarListing& listing, std::ostream* out) { *out << listing.name; }
+
+class PillarListingTest : public ::testing::TestWithParam<PillarListing> {};
+
+// Regression, mended in cd6f674: J was taken from whichever pillar point COORD lists first, mirroring decks.
+TEST_P(PillarListingTest, RegressionOrientationComesFromEachPillarsUpperPoint) {
+    auto grid = steeplyLeaning();
+    const auto keywords = sampleKeywords(*grid);
+    std::string written;
+    ASSERT_TRUE(CornerPointFile::format(written, *grid, &keywords, GetParam().layout));
+    const std::string deck = withPillarsListed(written, GetParam().deeperFirst);
+
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    shared::Ptr<PillarGrid2> back;
+    std::vector<CornerPointKeyword> backKeywords;
+    Layout layout;
+    ASSERT_TRUE(CornerPointFile::parse(deck, "listed.grdecl", back, &backKeywords, &layout)) << sink.lines().front();
+    EXPECT_EQ(layout.jReversed, GetParam().layout.jReversed);
+    EXPECT_EQ(layout.kReversed, GetParam().layout.kReversed);
+    expectSameGrid(*grid, *back);
+    expectSameKeywords(keywords, backKeywords);
+
+    // What the writer makes of it reads back equal, and is the deck as first written.
+    std::string again;
+    ASSERT_TRUE(CornerPointFile::format(again, *back, &backKeywords, layout));
+    EXPECT_EQ(again, written);
+    shared::Ptr<PillarGrid2> third;
+    std::vector<CornerPointKeyword> thirdKeywords;
+    Layout thirdLayout;
+    ASSERT_TRUE(CornerPointFile::parse(again, "again.grdecl", third, &thirdKeywords, &thirdLayout));
+    EXPECT_EQ(thirdLayout.jReversed, layout.jReversed);
+    EXPECT_EQ(thirdLayout.kReversed, layout.kReversed);
+    expectSameGrid(*back, *third);
+    expectSameKeywords(backKeywords, thirdKeywords);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, PillarListingTest,
+    ::testing::ValuesIn(std::vector<PillarListing>{
+        {"UpperFirst", Layout{false, false}, [](size_t) { return false; }},
+        {"DeeperFirst", Layout{false, false}, [](size_t) { return true; }},
+        {"FirstColumnDeeperFirst", Layout{false, false}, [](size_t n) { return n % 4 == 0; }},
+        {"EveryOtherDeeperFirst", Layout{false, false}, [](size_t n) { return n % 2 == 0; }},
+        {"JReversedUpperFirst", Layout{false, true}, [](size_t) { return false; }},
+        {"JReversedFirstColumnDeeperFirst", Layout{false, true}, [](size_t n) { return n % 4 == 0; }},
+        {"DeepestFirstFirstColumnDeeperFirst", Layout{true, false}, [](size_t n) { return n % 4 == 0; }},
+        {"BothReversedFirstColumnDeeperFirst", Layout{true, true}, [](size_t n) { return n % 4 == 0; }},
+        {"BothReversedDeeperFirst", Layout{true, true}, [](size_t) { return true; }},
+    }),
+    [](const ::testing::TestParamInfo<PillarListing>& info) { return std::string(info.param.name); });
+
+// Regression, mended in cd6f674: repeats n*v were expanded before any check, gigabytes for a 45-byte deck.
+TEST(CornerPointFileTest, RegressionRepeatsOfAHugeDeclaredGridAreRefusedWithoutExpanding) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"SPECGRID\n1000 1000 100 /\nZCORN\n800000000*1 /\n", "line 5: the file ends without a COORD keyword"},
+        {"SPECGRID\n1000 1000 100 /\nZCORN\n800000000*1 /\nCOORD\n6012006*0 /\nPORO\n99999999*0.25 /\n",
+         "line 7: PORO has 99999999 values, expected 100000000"},
+        {"SPECGRID\n1000 1000 100 /\nZCORN\n400000000*1 400000001*2 /\n",
+         "line 4: ZCORN has more than the 800000000 values expected"},
+        {"SPECGRID\n32767 32767 2 /\nCOORD 6442450944*0 /\nZCORN 17178820624*1 /\nACTNUM 2147352578*1 0 /\n",
+         "line 5: ACTNUM has more than the 2147352578 values expected"},
+        {"SPECGRID\n32767 32767 2 /\nCOORD 6442450944*0 /\nZCORN 17178820624*1 /\nACTNUM 2147352577*1 0.5 /\n",
+         "line 5: ACTNUM holds values that are not integers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ms::RecordingSink sink;
+        ms::ScopedSink scope(sink);
+        shared::Ptr<PillarGrid2> grid;
+        probe::resetLargestAllocation();
+        EXPECT_FALSE(CornerPointFile::parse(c.text, "big.grdecl", grid, nullptr, nullptr));
+        EXPECT_LT(probe::largestAllocation(), size_t(1) << 16);
+        EXPECT_FALSE(grid);
+        ASSERT_EQ(sink.texts("error").size(), 1u);
+        EXPECT_EQ(sink.texts("error").front(), std::string("big.grdecl, ") + c.message);
+    }
+
+    // The probe sees the reader's allocations: a deck of 20000 cells read whole expands into the grid.
+    shared::Ptr<PillarGrid2> grid;
+    probe::resetLargestAllocation();
+    ASSERT_TRUE(CornerPointFile::parse("SPECGRID 100 100 2 /\nCOORD 61206*0 /\nZCORN 160000*1 /\n", "small.grdecl",
+                                       grid, nullptr, nullptr));
+    EXPECT_GE(probe::largestAllocation(), size_t(20000) * 8 * sizeof(double));
 }
 
 // A 1 x 2 x 2 grid written as engineers do: J running south (left-handed), the deepest layer first,

@@ -245,6 +245,21 @@ TEST(CArchiveDirection, LoadingOnStoringAndStoringOnLoadingThrowWithTheFileName)
     }
 }
 
+// Regression, mended in 2e4c294: a 0-byte block was copied with memcpy from its null pointer.
+TEST(CArchiveBuffer, RegressionEmptyBlockFromNullPointerWritesNothing) {
+    const Bytes bytes = storeToBytes([](CArchive& ar) {
+        ar << static_cast<BYTE>(1);
+        ar.Write(nullptr, 0);
+        ar << static_cast<BYTE>(2);
+    });
+    EXPECT_EQ(bytes, (Bytes{1, 2}));
+    loadFromBytes(bytes, [](CArchive& ar) {
+        EXPECT_EQ(ar.Read(nullptr, 0), 0u);
+        ar.readExact(nullptr, 0);
+        EXPECT_EQ(ar.bytesLeft(), 2u);
+    });
+}
+
 // Values written one by one across many buffer refills, with a block larger than the buffer between them.
 TEST(CArchiveBuffer, MixedScalarsAndLargeBlockCrossBufferBoundaries) {
     Bytes block(100 * 1024);

@@ -1,0 +1,132 @@
+#include "celloria/properties/PropertyFilterStyle.h"
+
+#include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/geometry/Index3Archive.h"
+
+IMPLEMENT_SERIAL(PropertyFilterStyle, Storable, 1)
+CELLORIA_IDENTITY_ID(PropertyFilterStyle, "PropertyFilterStyle")
+
+namespace {
+constexpr int kVersion = 7;
+}  // namespace
+
+shared::Ptr<PropertyFilterStyle> PropertyFilterStyle::create() {
+    return shared::Ptr<PropertyFilterStyle>(sys::guardedAllocation([] { return new PropertyFilterStyle; }));
+}
+
+shared::Ptr<PropertyFilterStyle> PropertyFilterStyle::duplicate(const Shared* object) {
+    return shared::duplicateAs<PropertyFilterStyle>(object);
+}
+
+Shared* PropertyFilterStyle::duplicate() const {
+    return sys::guardedAllocation([&] { return new PropertyFilterStyle(*this); });
+}
+
+PropertyFilterStyle::PropertyFilterStyle(const PropertyFilterStyle& other) : Style(other), fields_(other.fields_) {}
+
+void PropertyFilterStyle::copyFrom(const PropertyFilterStyle& other) {
+    if (this != &other) fields_ = other.fields_;
+}
+
+void PropertyFilterStyle::Serialize(CArchive& ar) {
+    const int version = Storable::serializeVersion(ar, kVersion);
+    Style::Serialize(ar);
+    // Loading fills a copy, so a record that breaks off leaves the settings as they were.
+    Fields f = ar.IsStoring() ? Fields() : fields_;
+    Fields& v = ar.IsStoring() ? fields_ : f;
+    if (version >= 1) {
+        serializeValue(ar, v.useI);
+        serializeValue(ar, v.useJ);
+        serializeValue(ar, v.useK);
+    }
+    serializeValue(ar, v.useIndexFilter);
+    serializeValue(ar, v.useValueFilter);
+    serializeValue(ar, v.useViewFilter);
+    if (version >= 5) {
+        uint32_t wellFilter = static_cast<uint32_t>(v.wellFilter);
+        serializeValue(ar, wellFilter);
+        v.wellFilter = WellFilter(static_cast<int32_t>(wellFilter));
+    } else {
+        // Older records kept only whether a well filter was on.
+        BYTE on = 0;
+        ar >> on;
+        v.wellFilter = WellFilter(on != 0 ? 1 : 0);
+    }
+    if (version >= 3) serializeValue(ar, v.useDefFilter);
+    if (version >= 5) serializeValue(ar, v.useNullFilter);
+    if (version >= 6) serializeValue(ar, v.useLocalGridFilter);
+    serializeValue(ar, v.invertFilter);
+    if (ar.IsStoring())
+        ar << v.start << v.width << v.skip;
+    else
+        ar >> v.start >> v.width >> v.skip;
+    if (version >= 4) {
+        serializeValue(ar, v.useAndJ);
+        serializeValue(ar, v.useAndK);
+        serializeValue(ar, v.useWidthSkip);
+        serializeValue(ar, v.useMin);
+        serializeValue(ar, v.useMax);
+        if (ar.IsStoring())
+            ar << v.min << v.max;
+        else
+            ar >> v.min >> v.max;
+    }
+    if (ar.IsStoring())
+        ar << v.activeTag;
+    else
+        ar >> v.activeTag;
+    if (version >= 2) v.uniqueWellTags.serializeBuffer(ar, true);
+    if (version >= 7) serializeValue(ar, v.useToggleFilters);
+    if (ar.IsLoading()) fields_ = std::move(f);
+}
+
+void PropertyFilterStyle::reset() {
+    Style::reset();
+    fields_ = Fields();
+    previousWellFilter_ = WellFilter(0);
+}
+
+void PropertyFilterStyle::resetMinMaxIndexFilter() {
+    fields_.min = Index3(0, 0, 0);
+    fields_.max = Index3(-1, -1, -1);
+    fields_.useIndexFilter = false;
+    fields_.useMin = false;
+    fields_.useMax = false;
+}
+
+bool PropertyFilterStyle::useFilter() const {
+    return fields_.useIndexFilter || fields_.useValueFilter || fields_.useDefFilter || fields_.wellFilter != 0;
+}
+
+bool PropertyFilterStyle::applyUniqueTagMap(const UniqueTagMap& map) {
+    map.apply(fields_.uniqueWellTags);
+    return false;
+}
+
+bool PropertyFilterStyle::useI(bool use) { return assignChanged(fields_.useI, use); }
+bool PropertyFilterStyle::useJ(bool use) { return assignChanged(fields_.useJ, use); }
+bool PropertyFilterStyle::useK(bool use) { return assignChanged(fields_.useK, use); }
+bool PropertyFilterStyle::useAndJ(bool use) { return assignChanged(fields_.useAndJ, use); }
+bool PropertyFilterStyle::useAndK(bool use) { return assignChanged(fields_.useAndK, use); }
+bool PropertyFilterStyle::useIndexFilter(bool use) { return assignChanged(fields_.useIndexFilter, use); }
+bool PropertyFilterStyle::useValueFilter(bool use) { return assignChanged(fields_.useValueFilter, use); }
+bool PropertyFilterStyle::useViewFilter(bool use) { return assignChanged(fields_.useViewFilter, use); }
+bool PropertyFilterStyle::useLocalGridFilter(bool use) { return assignChanged(fields_.useLocalGridFilter, use); }
+bool PropertyFilterStyle::setWellFilter(WellFilter filter) { return assignChanged(fields_.wellFilter, filter); }
+bool PropertyFilterStyle::useDefFilter(bool use) { return assignChanged(fields_.useDefFilter, use); }
+bool PropertyFilterStyle::useNullFilter(bool use) { return assignChanged(fields_.useNullFilter, use); }
+bool PropertyFilterStyle::useWidthSkip(bool use) { return assignChanged(fields_.useWidthSkip, use); }
+bool PropertyFilterStyle::useMin(bool use) { return assignChanged(fields_.useMin, use); }
+bool PropertyFilterStyle::useMax(bool use) { return assignChanged(fields_.useMax, use); }
+bool PropertyFilterStyle::invertFilter(bool invert) { return assignChanged(fields_.invertFilter, invert); }
+bool PropertyFilterStyle::setMin(const Index3& min) { return assignChanged(fields_.min, min); }
+bool PropertyFilterStyle::setMax(const Index3& max) { return assignChanged(fields_.max, max); }
+bool PropertyFilterStyle::setStart(const Index3& start) { return assignChanged(fields_.start, start); }
+bool PropertyFilterStyle::setWidth(const Index3& width) { return assignChanged(fields_.width, width); }
+bool PropertyFilterStyle::setSkip(const Index3& skip) { return assignChanged(fields_.skip, skip); }
+bool PropertyFilterStyle::setActiveKidTag(const KidTag& tag) { return assignChanged(fields_.activeTag, tag); }
+bool PropertyFilterStyle::setPreviousWellFilter(WellFilter filter) {
+    return assignChanged(previousWellFilter_, filter);
+}
+bool PropertyFilterStyle::useToggleFilters(bool use) { return assignChanged(fields_.useToggleFilters, use); }

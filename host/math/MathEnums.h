@@ -1,0 +1,23 @@
+#pragma once
+// The host's mathematical enumerations of variograms, beside mathEnums::AverageMethod (Averager.h).
+#include <cstdint>
+
+namespace mathEnums {
+
+// Difference function of a pair in an experimental variogram. Every value other than 1 to 3 computes
+// as the plain squared difference.
+enum VariogramType : int32_t {
+    VARIOGRAM_SEMI = 0,         // (a - b)^2
+    VARIOGRAM_PAIRWISE = 1,     // (a - b)^2 / (0.25 (a + b)^2)
+    VARIOGRAM_LOGARITHMIC = 2,  // (ln a - ln b)^2
+    VARIOGRAM_MADOGRAM = 3,     // |a - b|
+};
+
+// Model function of a variogram model.
+enum VariogramFunc : int32_t {
+    VARFUNC_SPHERICAL = 0,
+    VARFUNC_EXPONENTIAL = 1,
+    VARFUNC_GAUSSIAN = 2,
+};
+
+}  // namespace mathEnums
