@@ -158,6 +158,7 @@ void BM_PlainSortUnique(benchmark::State& state) {
 BENCHMARK(BM_PlainSortUnique)->Unit(benchmark::kMillisecond);
 
 // Loading one well's records, half of them with an undefined cell (dropped while loading, in one pass).
+// The larger run also pays for the first touch of the fresh memory its records take.
 void BM_LoadRecords(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const auto logs = makeRecords(1, count, 0.5);

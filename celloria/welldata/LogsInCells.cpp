@@ -1,7 +1,6 @@
 #include "celloria/welldata/LogsInCells.h"
 
 #include <algorithm>
-#include <numeric>
 #include <stdexcept>
 
 #include "celloria/properties/CellValues.h"
@@ -148,20 +147,25 @@ bool LogsInCells::findUniqueCells(Index3Vector& cells, const PropertyFilter& fil
         cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
         return true;
     }
-    std::vector<int> order(cells.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return cellBefore(cells[static_cast<size_t>(a)], cells[static_cast<size_t>(b)]);
+    // Cell, well index and position sorted together: equal cells keep their first occurrence.
+    struct Entry {
+        Index3 cell;
+        int well;
+        int order;
+    };
+    std::vector<Entry> entries(cells.size());
+    for (size_t n = 0; n < cells.size(); ++n) entries[n] = Entry{cells[n], (*wellIndices)[n], static_cast<int>(n)};
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return cellBefore(a.cell, b.cell) || (a.cell == b.cell && a.order < b.order);
     });
     Index3Vector uniqueCells;
     IntVector uniqueWells;
     uniqueCells.reserve(cells.size());
     uniqueWells.reserve(cells.size());
-    for (const int n : order) {
-        const Index3& cell = cells[static_cast<size_t>(n)];
-        if (!uniqueCells.empty() && uniqueCells.back() == cell) continue;
-        uniqueCells.push_back(cell);
-        uniqueWells.push_back((*wellIndices)[static_cast<size_t>(n)]);
+    for (const Entry& entry : entries) {
+        if (!uniqueCells.empty() && uniqueCells.back() == entry.cell) continue;
+        uniqueCells.push_back(entry.cell);
+        uniqueWells.push_back(entry.well);
     }
     cells.swap(uniqueCells);
     wellIndices->swap(uniqueWells);
