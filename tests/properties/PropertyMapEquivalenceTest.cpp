@@ -258,9 +258,17 @@ struct Scene {
     double thickness = 0.0;
 };
 
-Scene makeScene(std::mt19937& random) {
-    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+// Draws of a seeded engine, spelled out so that every standard library gives the same scenes.
+struct Draw {
+    explicit Draw(unsigned seed) : engine(seed) {}
+    double uniform(double lo, double hi) { return lo + (hi - lo) * (double(engine()) / 4294967296.0); }
+    int pick(int lo, int hi) { return lo + int(engine() % uint32_t(hi - lo + 1)); }
+    std::mt19937 engine;
+};
+
+Scene makeScene(Draw& draw) {
+    auto uniform = [&](double lo, double hi) { return draw.uniform(lo, hi); };
+    auto pick = [&](int lo, int hi) { return draw.pick(lo, hi); };
     fixtures::GridSpec spec;
     spec.cells = Index3(pick(1, 5), pick(1, 5), pick(1, 4));
     spec.cellSize = Vertex3(uniform(20.0, 120.0), uniform(20.0, 120.0), uniform(1.0, 12.0));
@@ -307,29 +315,49 @@ Scene makeScene(std::mt19937& random) {
     return scene;
 }
 
+// The options of one map of a scene, drawn after the scene.
+struct MapCase {
+    propEnums::MapType type;
+    int code;
+    bool keep;
+    int expand;
+    unitsKit::DepthUnit depth;
+    double offset;
+};
+
+MapCase drawCase(Draw& draw, const Scene& scene, int type) {
+    MapCase c;
+    c.type = static_cast<propEnums::MapType>(type);
+    c.code = draw.pick(1, 3);
+    c.keep = draw.pick(0, 3) == 0;
+    c.expand = draw.pick(0, 2);
+    c.depth = draw.pick(0, 1) ? unitsKit::DEPTH_FEET : unitsKit::DEPTH_METER;
+    c.offset = scene.zTop - draw.uniform(0.0, scene.thickness) - 2.0;
+    return c;
+}
+
+bool findMap(const Scene& scene, const MapCase& c, PosGrid2* map) {
+    const PropertyFilter filter = scene.mask ? PropertyFilter(scene.mask.get()) : PropertyFilter();
+    return scene.property->findMap(map, scene.grid.get(), filter, c.type, c.code, c.keep, c.expand, c.depth,
+                                   LinearUnit(), LinearUnit(), c.offset);
+}
+
 bool sameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
 TEST(PropertyMapEquivalence, SameMapsAsTheReplacedCodeOnSeededRandomGrids) {
     int compared = 0, definedNodes = 0;
     for (unsigned seed = 1; seed <= 300; ++seed) {
-        std::mt19937 random(seed);
-        const Scene scene = makeScene(random);
-        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        Draw draw(seed);
+        const Scene scene = makeScene(draw);
         const PropertyFilter filter = scene.mask ? PropertyFilter(scene.mask.get()) : PropertyFilter();
         for (int type = -1; type <= 7; ++type) {
-            const int code = pick(1, 3);
-            const bool keep = pick(0, 3) == 0;
-            const int expand = pick(0, 2);
-            const unitsKit::DepthUnit depth = pick(0, 1) ? unitsKit::DEPTH_FEET : unitsKit::DEPTH_METER;
-            const double offset =
-                scene.zTop - std::uniform_real_distribution<double>(0.0, scene.thickness)(random) - 2.0;
+            const MapCase c = drawCase(draw, scene, type);
             shared::Ptr<PosGrid2> expected = PosGrid2::duplicate(scene.map.get());
             shared::Ptr<PosGrid2> actual = PosGrid2::duplicate(scene.map.get());
-            const auto mapType = static_cast<propEnums::MapType>(type);
-            const bool expectedOk = referenceFindMap(*scene.property, expected.get(), scene.grid.get(), filter, mapType,
-                                                     code, keep, expand, depth, LinearUnit(), LinearUnit(), offset);
-            const bool actualOk = scene.property->findMap(actual.get(), scene.grid.get(), filter, mapType, code, keep,
-                                                          expand, depth, LinearUnit(), LinearUnit(), offset);
+            const bool expectedOk =
+                referenceFindMap(*scene.property, expected.get(), scene.grid.get(), filter, c.type, c.code, c.keep,
+                                 c.expand, c.depth, LinearUnit(), LinearUnit(), c.offset);
+            const bool actualOk = findMap(scene, c, actual.get());
             SCOPED_TRACE(testing::Message() << "seed " << seed << " type " << type);
             ASSERT_EQ(actualOk, expectedOk);
             const Index2 counts = expected->getNodeCounts();
@@ -346,7 +374,40 @@ TEST(PropertyMapEquivalence, SameMapsAsTheReplacedCodeOnSeededRandomGrids) {
     }
     EXPECT_EQ(compared, 300 * 9);
     EXPECT_GT(definedNodes, 10000);  // the scenes map something
-    std::printf("compared %d maps, %d defined nodes\n", compared, definedNodes);
+}
+
+// Per map type over the scenes of seeds 1..40: the defined nodes, the sum of their values, and the sum
+// weighted by a pattern of the node index (which moves when a value lands on another node).
+struct Golden {
+    int type;
+    int defined;
+    double sum;
+    double weighted;
+};
+
+TEST(PropertyMapEquivalence, PrintGolden) {
+    Golden totals[9] = {};
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Draw draw(seed);
+        const Scene scene = makeScene(draw);
+        for (int type = -1; type <= 7; ++type) {
+            const MapCase c = drawCase(draw, scene, type);
+            shared::Ptr<PosGrid2> map = PosGrid2::duplicate(scene.map.get());
+            ASSERT_TRUE(findMap(scene, c, map.get()));
+            Golden& g = totals[type + 1];
+            g.type = type;
+            const Index2 counts = map->getNodeCounts();
+            for (int j = 0; j < counts.j; ++j)
+                for (int i = 0; i < counts.i; ++i) {
+                    const double v = map->getDefValueAt(Index2(i, j));
+                    if (!isDef(v)) continue;
+                    ++g.defined;
+                    g.sum += v;
+                    g.weighted += v * (1 + (i + 7 * j) % 13);
+                }
+        }
+    }
+    for (const Golden& g : totals) std::printf("{%d, %d, %.17g, %.17g},\n", g.type, g.defined, g.sum, g.weighted);
 }
 
 }  // namespace
