@@ -32,6 +32,12 @@ CELLORIA_API void serializeValue(CArchive& ar, unsigned& value);
 CELLORIA_API void serializeValue(CArchive& ar, float& value);
 CELLORIA_API void serializeValue(CArchive& ar, double& value);
 
+// A floating setting: as serializeValue, but loading refuses a non-finite value with CArchiveException*
+// (genericException), the value left as it was. No writer stores one: the undefined value 3.4028235e38 is
+// finite, and settings keep no non-finite value.
+CELLORIA_API void serializeFiniteValue(CArchive& ar, float& value);
+CELLORIA_API void serializeFiniteValue(CArchive& ar, double& value);
+
 // Reads an element count written as an MFC compact count (mfcCount) or as an int32, and checks that
 // `count` elements of `width` bytes can follow.
 CELLORIA_API int32_t readCheckedCount(CArchive& ar, bool mfcCount, uint64_t width);
