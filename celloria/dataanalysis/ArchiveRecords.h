@@ -21,7 +21,8 @@
 #include <type_traits>
 
 // Storing: writes `current` (int32) and returns it. Loading: returns the stored version, which may be
-// older; a newer one throws and nothing after it is read.
+// older; a newer one throws sys::NewerVersionException*, one below 0 CArchiveException* (badSchema), and
+// nothing after it is read.
 CELLORIA_API int serializeVersionChecked(CArchive& ar, int current);
 
 // One value by the archive's direction: bool as one byte (written 0/1, non-zero reads true), int and
