@@ -74,7 +74,7 @@ TEST(ArchiveRecords, VersionCheckedStoresAndRefusesNewer) {
     });
 }
 
-// A stored version below 0 loaded as the oldest version; no writer makes one.
+// A stored version below 0 loaded as the oldest version (mended in 26b18ff).
 TEST(ArchiveRecords, RegressionVersionBelowZeroIsRefused) {
     for (const Bytes& bytes : {Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes{0x00, 0x00, 0x00, 0x80}}) {
         EXPECT_EQ(archiveCause(bytes, [](CArchive& ar) { serializeVersionChecked(ar, 2); }),

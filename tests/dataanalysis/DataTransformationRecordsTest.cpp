@@ -396,8 +396,7 @@ TEST(DataTransformationRecords, NewerVersionsThrow) {
     }
 }
 
-// Step records with a non-finite setting loaded, and the step was unequal to itself: a chain holding it
-// compared unequal to itself and setAt reported a change for the same step. No writer stores one.
+// A step record whose setting is not finite, which no writer stores.
 struct NonFiniteRecord {
     const char* name;
     const char* classId;
@@ -406,6 +405,7 @@ struct NonFiniteRecord {
 
 class NonFiniteStepRecords : public testing::TestWithParam<NonFiniteRecord> {};
 
+// Step records with a non-finite setting loaded as steps unequal to themselves (mended in 26b18ff).
 TEST_P(NonFiniteStepRecords, RegressionNonFiniteSettingIsRefused) {
     const NonFiniteRecord& c = GetParam();
     shared::Ptr<DataTransformation> step = DataTransformation::create(c.classId);
@@ -549,7 +549,7 @@ TEST(DataTransformationRecords, NonFiniteSettersStoreLoadableRecords) {
     }
 }
 
-// A step record with a version below 0 inside a chain is refused; the chain keeps what it held.
+// A step record with a version below 0 loaded as the oldest version (mended in 26b18ff).
 TEST(DataTransformationRecords, RegressionStepVersionBelowZeroIsRefused) {
     const Bytes bytes = ByteWriter().i32(0).i32(1).newClass("DTCoxBox").i32(-1).base("C", redBytes).f64(0.5).bytes();
     DataTransformations chain;
