@@ -401,6 +401,7 @@ struct NonFiniteRecord {
     const char* name;
     const char* classId;
     Bytes bytes;
+    friend void PrintTo(const NonFiniteRecord& c, std::ostream* os) { *os << c.name; }
 };
 
 class NonFiniteStepRecords : public testing::TestWithParam<NonFiniteRecord> {};
