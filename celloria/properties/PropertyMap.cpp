@@ -21,7 +21,7 @@ constexpr double kSameInterval = 1e-05;  // z pairs closer than this at a node a
 constexpr int kProgressStep = 100;
 // Map types from this one on are sums of value times thickness, as MAP_SUM (the host's later sum kinds).
 constexpr int kFirstLaterSumType = 6;
-// The triangles of a cell's faces, two per face: its bottom and top faces first, then the four sides.
+// The triangles of a cell's faces, two per face: its top and bottom faces first, then the four sides.
 constexpr int kAllTriangles = 12;
 constexpr int kTopAndBottomTriangles = 4;
 
