@@ -17,7 +17,8 @@ const Index3 kLocalCells(200, 200, 100);
 // Local cell (i, j, k) lies in parent cell (i / 2, j / 2, k / 2).
 struct Refinement : Qmk::Trov::SimGrid::ISimParentQuery, Qmk::Trov::SimGrid::ISimHolder {
     int getParentCellIndex(int n) const override {
-        const int i = n % kLocalCells.i, j = (n / kLocalCells.i) % kLocalCells.j, k = n / (kLocalCells.i * kLocalCells.j);
+        const int i = n % kLocalCells.i, j = (n / kLocalCells.i) % kLocalCells.j,
+                  k = n / (kLocalCells.i * kLocalCells.j);
         return ((k / 2) * kParentCells.j + j / 2) * kParentCells.i + i / 2;
     }
     void addRef() override {}

@@ -77,8 +77,7 @@ void GridDividedProperty::initialize(const Index3& cellCounts, const IntVector& 
     if (!segmentsEqual && segments) segmentCount = countFromLargest(segments->getMaxSegmentTag().value());
     // The new table is made first, so that a failed allocation leaves the property as it was.
     DoubleVector values;
-    sys::guardedAllocation(
-        [&] { values.assign(static_cast<size_t>(int64_t(segmentCount) * zones), UNDEF_DOUBLE); });
+    sys::guardedAllocation([&] { values.assign(static_cast<size_t>(int64_t(segmentCount) * zones), UNDEF_DOUBLE); });
     setCellSize(cellCounts);
     segments_ = segmentCount;
     zones_ = zones;
@@ -240,8 +239,7 @@ bool GridDividedProperty::findStatDescForFilter(StatDesc& stats, const PropertyF
                                                 double) const {
     if (!filter.hasSameSize(this)) return false;
     if (stats.isDiscrete()) stats.setDiscrete(false);
-    forEachFilterCell(filter, *this, true,
-                      [&](int, const Index3& cell) { addToStatDesc(stats, getDoubleAt(cell)); });
+    forEachFilterCell(filter, *this, true, [&](int, const Index3& cell) { addToStatDesc(stats, getDoubleAt(cell)); });
     return true;
 }
 

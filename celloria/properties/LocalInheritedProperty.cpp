@@ -186,9 +186,8 @@ bool LocalInheritedProperty::findHistogramForFilter(HistogramDesc& histogram, co
                                                     const PropertyFilter& second, const PillarGrid2* grid,
                                                     double volumeArgument) const {
     if (!parent_) return false;
-    return histogramOf(*this, parent_->isDiscrete(), histogram, filter, second, [&](int, const Index3& cell) {
-        return grid ? grid->getCellVolume(cell, volumeArgument) : 1.0;
-    });
+    return histogramOf(*this, parent_->isDiscrete(), histogram, filter, second,
+                       [&](int, const Index3& cell) { return grid ? grid->getCellVolume(cell, volumeArgument) : 1.0; });
 }
 
 bool LocalInheritedProperty::assign(const VirtualProperty*, const PropertyFilter&, bool) { return false; }

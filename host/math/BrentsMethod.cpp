@@ -7,7 +7,8 @@
 #include "host/math/Undef.h"
 
 bool SolutionOfNonlinearEquationsBase::initializeBrackets(const IFunction2& function, double lower, double upper,
-                                                          bool /*expand*/, DoubleVector* points, bool checkValues) {
+                                                          bool /*expand*/, std::vector<double>* points,
+                                                          bool checkValues) {
     hasBrackets_ = false;
     if (!isDef(lower) || !isDef(upper)) return false;
     if (lower > upper) std::swap(lower, upper);
@@ -16,11 +17,11 @@ bool SolutionOfNonlinearEquationsBase::initializeBrackets(const IFunction2& func
     lower_ = lower;
     upper_ = upper;
     hasBrackets_ = true;
-    if (points) *points = DoubleVector{lower, upper};
+    if (points) *points = std::vector<double>{lower, upper};
     return true;
 }
 
-double BrentsMethod::solveMinimum(const IFunction2& function, double* x, DoubleVector* points, bool useStart) {
+double BrentsMethod::solveMinimum(const IFunction2& function, double* x, std::vector<double>* points, bool useStart) {
     evaluations_ = 0;
     if (!x || !hasBrackets_ || type_ != MINIMUM) return UNDEF_DOUBLE;
     constexpr double golden = 0.3819660112501051;  // (3 - sqrt(5)) / 2
@@ -89,7 +90,7 @@ double BrentsMethod::solveMinimum(const IFunction2& function, double* x, DoubleV
             }
         }
     }
-    if (points) *points = DoubleVector{a, b};
+    if (points) *points = std::vector<double>{a, b};
     if (!std::isfinite(fBest)) return UNDEF_DOUBLE;
     *x = best;
     return fBest;

@@ -21,7 +21,7 @@ public:
     // useStart and *x inside the bracket the search starts at *x, else at the golden-section point.
     // `points`, when given, receives the final bracket ends. UNDEF_DOUBLE, *x untouched, without a bracket,
     // for another type, or when no evaluated point has a defined value.
-    double solveMinimum(const IFunction2& function, double* x, DoubleVector* points, bool useStart);
+    double solveMinimum(const IFunction2& function, double* x, std::vector<double>* points, bool useStart);
     // Function evaluations of the last solveMinimum.
     int getNoEvaluations() const { return evaluations_; }
 

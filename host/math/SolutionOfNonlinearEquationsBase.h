@@ -4,7 +4,7 @@
 //
 // Not thread-safe: one solver serves one thread; the function must not change while it is evaluated.
 #include "host/math/IFunction2.h"
-#include "host/util/Vectors.h"
+#include <vector>
 
 class SolutionOfNonlinearEquationsBase {
 public:
@@ -21,7 +21,7 @@ public:
     // `points`, when given, receives the two ends. False, and no bracket kept, for an undefined end, a
     // bracket of zero width, or (with checkValues) an undefined value at an end.
     bool initializeBrackets(const IFunction2& function, double lower, double upper, bool expand,
-                            DoubleVector* points, bool checkValues);
+                            std::vector<double>* points, bool checkValues);
     bool hasBrackets() const { return hasBrackets_; }
     double getLower() const { return lower_; }
     double getUpper() const { return upper_; }

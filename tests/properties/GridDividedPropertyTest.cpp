@@ -134,7 +134,7 @@ TEST(GridDividedProperty, CellsWithoutEntryReadUndefinedAndDropWrites) {
     p->setDoubleAt(Index3(1, 0, 0), 5.0);
     EXPECT_FALSE(p->isChanged());
     EXPECT_EQ(p->getDoubleAt(Index3(1, 1, 0)), 1.0);  // the other column of segment 1 is untouched
-    p->setDoubleAt(KidTag(1), 0, 7.0);                 // the pair itself stays writable
+    p->setDoubleAt(KidTag(1), 0, 7.0);                // the pair itself stays writable
     EXPECT_EQ(p->getDoubleAt(KidTag(1), 0), 7.0);
     EXPECT_EQ(p->getDoubleAt(Index3(1, 1, 0)), 7.0);
 
@@ -334,9 +334,9 @@ TEST(GridDividedProperty, ArchiveVersionOneLayoutAndRoundTrip) {
     for (int z = 0; z < 2; ++z)
         for (int s = 0; s < 3; ++s) p->setDoubleAt(KidTag(s), z, 10.0 * z + s);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { p->Serialize(ar); });
-    const Bytes expected = concat({int32Bytes(1), propertyRecord(Index3(3, 2, 2)), int32Bytes(6),
-                                   doubleBytes({0, 1, 2, 10, 11, 12}), int32Bytes(2), int32Bytes(0), int32Bytes(1),
-                                   int32Bytes(3), int32Bytes(2), Bytes{1}});
+    const Bytes expected =
+        concat({int32Bytes(1), propertyRecord(Index3(3, 2, 2)), int32Bytes(6), doubleBytes({0, 1, 2, 10, 11, 12}),
+                int32Bytes(2), int32Bytes(0), int32Bytes(1), int32Bytes(3), int32Bytes(2), Bytes{1}});
     EXPECT_EQ(bytes, expected);
 
     shared::Ptr<GridDividedProperty> back = load(bytes);

@@ -25,9 +25,7 @@ using ParentQuery = LocalInheritedProperty::ParentQuery;
 // Parent index of each local index by a table; -1 beyond it.
 struct TableQuery : ISimParentQuery {
     std::vector<int> parents;
-    int getParentCellIndex(int n) const override {
-        return n >= 0 && n < int(parents.size()) ? parents[size_t(n)] : -1;
-    }
+    int getParentCellIndex(int n) const override { return n >= 0 && n < int(parents.size()) ? parents[size_t(n)] : -1; }
 };
 
 // A local grid of 2 x 1 x 2 cells; a parent of 3 x 1 x 1 cells with values 1, 2, 3.
@@ -136,8 +134,8 @@ TEST(LocalInheritedProperty, CopiesArchivesAndRebuildsDropTheLink) {
     }
 
     const Bytes bytes = storeToBytes([&](CArchive& ar) { p.Serialize(ar); });
-    std::vector<BYTE> expected(4, 0);                     // version 0
-    const int32_t record[] = {1, 0, 0, 2, 1, 2};          // Property version, Numbers and MemorySaver, cells
+    std::vector<BYTE> expected(4, 0);             // version 0
+    const int32_t record[] = {1, 0, 0, 2, 1, 2};  // Property version, Numbers and MemorySaver, cells
     const BYTE* raw = reinterpret_cast<const BYTE*>(record);
     expected.insert(expected.end(), raw, raw + sizeof(record));
     EXPECT_EQ(bytes, expected);

@@ -48,9 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MinimumCase{"Kink", [](double x) { return std::fabs(x - 1.25); }, 0.0, 3.0, 1.25, 0.0},
                     MinimumCase{"Cosine", [](double x) { return std::cos(x); }, 2.0, 4.5, M_PI, -1.0},
                     MinimumCase{"AtTheLowerEnd", [](double x) { return x; }, 1.0, 3.0, 1.0, 1.0},
-                    MinimumCase{"FarFromTheOrigin",
-                                [](double x) { return (x - 1.0e6 - 0.3) * (x - 1.0e6 - 0.3); }, 1.0e6 - 10.0,
-                                1.0e6 + 10.0, 1.0e6 + 0.3, 0.0},
+                    MinimumCase{"FarFromTheOrigin", [](double x) { return (x - 1.0e6 - 0.3) * (x - 1.0e6 - 0.3); },
+                                1.0e6 - 10.0, 1.0e6 + 10.0, 1.0e6 + 0.3, 0.0},
                     MinimumCase{"UndefinedOutsideAValley",
                                 [](double x) { return std::fabs(x) < 1.0 ? x * x : UNDEF_DOUBLE; }, -3.0, 4.0, 0.0,
                                 0.0}),
@@ -71,7 +70,7 @@ TEST(BrentsMethod, ParabolicStepsConvergeFasterThanGoldenSections) {
 TEST(BrentsMethod, RefusesBadBrackets) {
     const Fn f([](double x) { return x * x; });
     BrentsMethod solver;
-    DoubleVector points;
+    std::vector<double> points;
     EXPECT_FALSE(solver.initializeBrackets(f, 2.0, 2.0, false, nullptr, false));  // zero width
     EXPECT_FALSE(solver.initializeBrackets(f, UNDEF_DOUBLE, 2.0, false, nullptr, false));
     EXPECT_FALSE(solver.initializeBrackets(f, NAN, 2.0, false, nullptr, false));
@@ -84,7 +83,7 @@ TEST(BrentsMethod, RefusesBadBrackets) {
 
     // Ends in either order; the list receives them.
     ASSERT_TRUE(solver.initializeBrackets(f, 3.0, -1.0, false, &points, false));
-    EXPECT_EQ(points, (DoubleVector{-1.0, 3.0}));
+    EXPECT_EQ(points, (std::vector<double>{-1.0, 3.0}));
     EXPECT_NEAR(solver.solveMinimum(f, &x, &points, false), 0.0, 1e-12);
     EXPECT_NEAR(x, 0.0, 1e-6);
     ASSERT_EQ(points.size(), 2u);
