@@ -19,13 +19,13 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/DiscreteVector.h celloria/properties/DynamicHugeVector.h celloria/properties/FaultProperty.h
-  celloria/properties/FaultsProperty.h celloria/properties/FloatProperty.h celloria/properties/HugeVector.h
-  celloria/properties/IntProperty.h celloria/properties/PropEnums.h celloria/properties/Property.h
-  celloria/properties/PropertyFilter.h celloria/properties/PropertyFilterStyle.h
-  celloria/properties/SimFloatProperty.h celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h
-  celloria/properties/SimValueArray.h celloria/properties/ThreadPropertyFilter.h
-  celloria/properties/UserPropertyStyle.h celloria/properties/VirtualFloatProperty.h
-  celloria/properties/VirtualProperty.h
+  celloria/properties/FaultsProperty.h celloria/properties/FloatProperty.h celloria/properties/GridDividedProperty.h
+  celloria/properties/HugeVector.h celloria/properties/IntProperty.h celloria/properties/LocalInheritedProperty.h
+  celloria/properties/PropEnums.h celloria/properties/Property.h celloria/properties/PropertyFilter.h
+  celloria/properties/PropertyFilterStyle.h celloria/properties/SimFloatProperty.h
+  celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h celloria/properties/SimValueArray.h
+  celloria/properties/ThreadPropertyFilter.h celloria/properties/UserPropertyStyle.h
+  celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
   celloria/upscaling/NewIntersectionAlg.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
   celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
@@ -39,15 +39,17 @@ set(CELLORIA_PUBLIC_HEADERS
   host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
   host/grid2d/SortPosGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h
-  host/math/Averager.h host/math/CodeStatistics.h host/math/CorrelationDesc.h host/math/HistogramDesc.h
-  host/math/MathEnums.h host/math/MinMax.h host/math/Random.h host/math/Round.h host/math/StatDesc.h
-  host/math/StatsLib.h host/math/Undef.h host/math/Units.h
+  host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
+  host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
+  host/math/Round.h host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h
+  host/math/Undef.h host/math/Units.h
   host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
   host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
   host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/SegmentGrid2.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
   host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
-  host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
+  host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
+  host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h host/util/SerializeBuffer.h

@@ -17,6 +17,11 @@ public:
     virtual void setDataLocator(const CString& locator) { dataLocator_ = locator; }
     const CString& getDataLocator() const { return dataLocator_; }
 
+    // The host's second rebuild flag (beside the changed flag of Numbers): set when the host wants the
+    // object to drop what it derives from other objects at its next rebuild. Not stored, not copied.
+    bool isRebuildFlag() const { return rebuildFlag_; }
+    void setRebuildFlag(bool flag = true) { rebuildFlag_ = flag; }
+
     void Serialize(CArchive& ar) override;
 
 protected:
@@ -24,4 +29,5 @@ protected:
 
 private:
     CString dataLocator_;
+    bool rebuildFlag_ = false;
 };

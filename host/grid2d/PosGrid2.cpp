@@ -63,6 +63,27 @@ double PosGrid2::getDefValueAt(const Index2& node) const {
     return isDef(v) ? v : UNDEF_DOUBLE;
 }
 
+double PosGrid2::interpolate(const Vertex2& point, Index2* node, bool* inside) const {
+    if (node) *node = Index2();
+    if (inside) *inside = false;
+    const Index2 nodes = getNode2Size();
+    if (nodes.i < 2 || nodes.j < 2 || !isDef(point.x) || !isDef(point.y)) return UNDEF_DOUBLE;
+    const double u = (point.x - origin_.x) / dx_;
+    const double v = (point.y - origin_.y) / dy_;
+    if (!(u >= 0.0 && v >= 0.0 && u <= nodes.i - 1 && v <= nodes.j - 1)) return UNDEF_DOUBLE;
+    if (inside) *inside = true;
+    // Lower-left node of the cell; a point on the last row or column uses the cell before it.
+    const int i = std::min(static_cast<int>(u), nodes.i - 2);
+    const int j = std::min(static_cast<int>(v), nodes.j - 2);
+    if (node) *node = Index2(i, j);
+    const double s = u - i, t = v - j;
+    const double z00 = getDefValueAt(Index2(i, j)), z10 = getDefValueAt(Index2(i + 1, j));
+    const double z01 = getDefValueAt(Index2(i, j + 1)), z11 = getDefValueAt(Index2(i + 1, j + 1));
+    if (!isDef(z00) || !isDef(z10) || !isDef(z01) || !isDef(z11)) return UNDEF_DOUBLE;
+    const double z = (1 - s) * (1 - t) * z00 + s * (1 - t) * z10 + (1 - s) * t * z01 + s * t * z11;
+    return isDef(z) ? z : UNDEF_DOUBLE;
+}
+
 bool PosGrid2::calculateByConstant(oper::AriOp op, double constant) {
     const Index2 nodes = getNode2Size();
     for (int j = 0; j < nodes.j; ++j)

@@ -5,6 +5,10 @@
 // where its flag is set; values of undefined nodes are kept, so operations may set values and flags
 // separately. Undefined value: UNDEF_DOUBLE or non-finite.
 //
+// It is also a Surface: `interpolate` is bilinear in the lattice cell holding the point and undefined where
+// one of that cell's four nodes is undefined (flag clear or value undefined), outside the lattice and for
+// an undefined point. The Surface base's own node lattice stays empty: use this class's node accessors.
+//
 // Shared and reference counted. Allocation failures throw CMemoryException*. Not thread-safe for writes;
 // const members may run concurrently.
 #include <vector>
@@ -14,10 +18,10 @@
 #include "host/geometry/Window2.h"
 #include "host/grid2d/DefGrid2.h"
 #include "host/shapes/Oper.h"
-#include "host/shapes/Shape.h"
+#include "host/shapes/Surface.h"
 
-class PosGrid2 : public Shape, public DefGrid2 {
-    CELLORIA_IDENTITY(PosGrid2, Shape)
+class PosGrid2 : public Surface, public DefGrid2 {
+    CELLORIA_IDENTITY(PosGrid2, Surface)
 public:
     // A grid of nodeCounts nodes (each at least 2), all values 0 and every node defined. Empty for
     // invalid counts or non-positive increments.
@@ -61,6 +65,9 @@ public:
     bool expandAndExtrapolate(int rings, bool beyondLimit);
     // Refreshes the cached box after the values changed.
     void update();
+
+    // Bilinear value at the point from the four nodes of its lattice cell (see above).
+    double interpolate(const Vertex2& point, Index2* node, bool* inside) const override;
 
     // Box of the defined nodes (x, y and value); undefined without one.
     Window3 getLimit() const override { return limit_; }

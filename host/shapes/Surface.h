@@ -9,6 +9,9 @@
 // (doubles), ni and nj (int32), then ni * nj node values (doubles, i fastest). Loading checks the counts
 // against the bytes left before allocating and replaces the lattice only after the whole record was read.
 // Not thread-safe for writes; concurrent reads are safe.
+//
+// PosGrid2 (host/grid2d) is a Surface too: it overrides `interpolate` on its own node lattice, undefined
+// where a node it needs is undefined, and leaves this class's lattice empty.
 #include "host/geometry/Index2.h"
 #include "host/geometry/Vertex2.h"
 #include "host/shapes/Shape.h"

@@ -19,4 +19,12 @@ TEST(TagSearch, FindLastIndexOfSearchesFromTheBack) {
     for (const Case& c : cases) EXPECT_EQ(findLastIndexOf(c.tags, c.tag), c.expected) << c.tag.value();
 }
 
+TEST(TagSearch, FindLastIndexOfFindsTheLastEqualCell) {
+    const Index3Vector cells = {Index3(1, 2, 3), Index3(0, 0, 0), Index3(1, 2, 3), Index3(3, 2, 1)};
+    EXPECT_EQ(findLastIndexOf(cells, Index3(1, 2, 3)), 2);
+    EXPECT_EQ(findLastIndexOf(cells, Index3(3, 2, 1)), 3);
+    EXPECT_EQ(findLastIndexOf(cells, Index3(2, 1, 3)), -1);  // the same indices in another order
+    EXPECT_EQ(findLastIndexOf(Index3Vector(), Index3(0, 0, 0)), -1);
+}
+
 }  // namespace

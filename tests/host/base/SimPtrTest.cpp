@@ -1,17 +1,12 @@
 #include "host/simgrid/SimPtr.h"
+#include "tests/fixtures/CountingSimHolder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using Qmk::Trov::SimGrid::ISimHolder;
 using Qmk::Trov::SimGrid::SimPtr;
-
-struct CountingHolder : ISimHolder {
-    int refs = 1;
-    void addRef() override { ++refs; }
-    void release() override { --refs; }
-};
+using CountingHolder = fixtures::CountingSimHolder;
 
 TEST(SimPtr, CopiesAddAndDestructionReleasesThroughTheHolder) {
     SimPtr<int> empty;

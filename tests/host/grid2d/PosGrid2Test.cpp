@@ -66,4 +66,30 @@ TEST(PosGrid2, ExtrapolationRadiusBeyondTheGridReachesEveryNode) {
     EXPECT_EQ(g->getDefValueAt(Index2(0, 0)), 5.0);
 }
 
+TEST(PosGrid2, InterpolatesAsASurfaceWhereItsNodesAreDefined) {
+    // 3 x 2 nodes from (1e6, 2e6), steps 10 and 20; value = x offset + y offset.
+    shared::Ptr<PosGrid2> g = PosGrid2::create(Index2(3, 2), Vertex2(1.0e6, 2.0e6), 10.0, 20.0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) g->setValueAt(Index2(i, j), 10.0 * i + 20.0 * j);
+    const Surface& surface = *g;
+    Index2 node;
+    bool inside = false;
+    EXPECT_NEAR(surface.interpolate(Vertex2(1.0e6 + 5.0, 2.0e6 + 10.0), &node, &inside), 15.0, 1e-9);
+    EXPECT_EQ(node, Index2(0, 0));
+    EXPECT_TRUE(inside);
+    EXPECT_NEAR(surface.interpolate(Vertex2(1.0e6 + 20.0, 2.0e6 + 20.0), &node, nullptr), 40.0, 1e-9);
+    EXPECT_EQ(node, Index2(1, 0));  // the last node row and column use the cell before them
+    EXPECT_EQ(surface.interpolate(Vertex2(1.0e6 - 1.0, 2.0e6), nullptr, &inside), UNDEF_DOUBLE);
+    EXPECT_FALSE(inside);
+    EXPECT_EQ(surface.interpolate(Vertex2(UNDEF_DOUBLE, 2.0e6), nullptr, nullptr), UNDEF_DOUBLE);
+
+    // An undefined node spoils the two cells around it, not the others.
+    g->setNodeDefAt(Index2(0, 1), false);
+    EXPECT_EQ(surface.interpolate(Vertex2(1.0e6 + 5.0, 2.0e6 + 10.0), nullptr, nullptr), UNDEF_DOUBLE);
+    EXPECT_NEAR(surface.interpolate(Vertex2(1.0e6 + 15.0, 2.0e6 + 10.0), nullptr, nullptr), 25.0, 1e-9);
+    g->setValueAt(Index2(2, 0), UNDEF_DOUBLE);
+    EXPECT_EQ(surface.interpolate(Vertex2(1.0e6 + 15.0, 2.0e6 + 10.0), nullptr, nullptr), UNDEF_DOUBLE);
+    EXPECT_TRUE(g->isA(Surface::ID));
+}
+
 }  // namespace
