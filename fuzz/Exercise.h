@@ -77,24 +77,34 @@ shared::Ptr<T> storeAndReload(T& object, Make make) {
     return back;
 }
 
-inline void exerciseFloatProperty(FloatProperty& p) {
+// The check routines read an object and compare it with `reloaded`, the object as it came back from an
+// archive the caller stored; without one they store and reload the object themselves and compare its copy
+// too. (Every property owns pages of 512 KB, so each copy costs; archive_object passes its reloaded
+// objects.) They change no value (storing may narrow a code buffer), so objects that share parts can all be
+// checked before any is edited.
+// The edit routines make the changes a host makes to a loaded object.
+inline void checkFloatProperty(FloatProperty& p, const FloatProperty* reloaded = nullptr) {
     readNumbers(p);
     (void)p.getResolutionText();
     (void)p.getCompressedPercent();
     const int cells = p.getNoCells();
 
-    shared::Ptr<FloatProperty> back = storeAndReload(p, [] { return FloatProperty::create(); });
-    FUZZ_CHECK(back->getCell3Size() == p.getCell3Size());
-    FUZZ_CHECK(back->getBufferLength() == p.getBufferLength());
-    for (int n = 0; n < cells; ++n) FUZZ_CHECK(sameBits(back->getFloatAt(n), p.getFloatAt(n)));
-
-    shared::Ptr<FloatProperty> copy = FloatProperty::duplicate(&p);
-    if (copy) {
-        FUZZ_CHECK(copy->getCell3Size() == p.getCell3Size());
-        for (int n = 0; n < cells; ++n) FUZZ_CHECK(sameBits(copy->getFloatAt(n), p.getFloatAt(n)));
+    shared::Ptr<FloatProperty> back;
+    if (!reloaded) {
+        back = storeAndReload(p, [] { return FloatProperty::create(); });
+        reloaded = back.get();
+        shared::Ptr<FloatProperty> copy = FloatProperty::duplicate(&p);
+        if (copy) {
+            FUZZ_CHECK(copy->getCell3Size() == p.getCell3Size());
+            for (int n = 0; n < cells; ++n) FUZZ_CHECK(sameBits(copy->getFloatAt(n), p.getFloatAt(n)));
+        }
     }
+    FUZZ_CHECK(reloaded->getCell3Size() == p.getCell3Size());
+    FUZZ_CHECK(reloaded->getBufferLength() == p.getBufferLength());
+    for (int n = 0; n < cells; ++n) FUZZ_CHECK(sameBits(reloaded->getFloatAt(n), p.getFloatAt(n)));
+}
 
-    // Edits a host makes on a loaded property.
+inline void editFloatProperty(FloatProperty& p) {
     const PropertyFilter& all = PropertyFilter::null();
     p.trancateByLimits(all, -1.0e6f, 1.0e6f);
     p.convertToLogarithm(all);
@@ -105,7 +115,7 @@ inline void exerciseFloatProperty(FloatProperty& p) {
     readNumbers(p);
 }
 
-inline void exerciseIntProperty(IntProperty& p) {
+inline void checkIntProperty(IntProperty& p, const IntProperty* reloaded = nullptr) {
     readNumbers(p);
     (void)p.getResolutionText();
     const int cells = p.getNoCells();
@@ -120,17 +130,22 @@ inline void exerciseIntProperty(IntProperty& p) {
         p.findFastHistogram(counts, PropertyFilter::null());
     }
 
-    shared::Ptr<IntProperty> back = storeAndReload(p, [] { return IntProperty::create(); });
-    FUZZ_CHECK(back->getCell3Size() == p.getCell3Size());
-    FUZZ_CHECK(back->getBufferLength() == p.getBufferLength());
-    for (int n = 0; n < cells; ++n) FUZZ_CHECK(back->getIntAt(n) == p.getIntAt(n));
+    shared::Ptr<IntProperty> back;
+    if (!reloaded) {
+        back = storeAndReload(p, [] { return IntProperty::create(); });
+        reloaded = back.get();
+        shared::Ptr<IntProperty> copy = IntProperty::duplicate(&p);
+        if (copy)
+            for (int n = 0; n < cells; ++n) FUZZ_CHECK(copy->getIntAt(n) == p.getIntAt(n));
+    }
+    FUZZ_CHECK(reloaded->getCell3Size() == p.getCell3Size());
+    FUZZ_CHECK(reloaded->getBufferLength() == p.getBufferLength());
+    for (int n = 0; n < cells; ++n) FUZZ_CHECK(reloaded->getIntAt(n) == p.getIntAt(n));
+}
 
-    shared::Ptr<IntProperty> copy = IntProperty::duplicate(&p);
-    if (copy)
-        for (int n = 0; n < cells; ++n) FUZZ_CHECK(copy->getIntAt(n) == p.getIntAt(n));
-
+inline void editIntProperty(IntProperty& p) {
     p.saveMemory();
-    if (cells > 0) {
+    if (p.getNoCells() > 0) {
         // A code that widens the buffer, and back.
         const int kept = p.getIntAt(0);
         p.setIntAt(0, 70000);
@@ -143,7 +158,7 @@ inline void exerciseIntProperty(IntProperty& p) {
 }
 
 template <class Array, class Value>
-void exerciseSimArray(Array& a, Value (Array::*get)(int) const) {
+void checkSimArray(Array& a, Value (Array::*get)(int) const, const Array* reloaded = nullptr) {
     readNumbers(a);
     const int n = a.getSize();
     for (int i = 0; i < n; ++i) {
@@ -152,31 +167,46 @@ void exerciseSimArray(Array& a, Value (Array::*get)(int) const) {
         a.simGetFloatPropValue(i, d);
         a.simGetIntPropValue(i, k);
     }
-    shared::Ptr<Array> back = storeAndReload(a, [] { return Array::create(); });
-    FUZZ_CHECK(back->getSize() == n);
-    for (int i = 0; i < n; ++i) FUZZ_CHECK(sameBits(((*back).*get)(i), (a.*get)(i)));
-    shared::Ptr<Array> copy = Array::duplicate(&a);
-    if (copy) {
-        FUZZ_CHECK(copy->getSize() == n);
-        for (int i = 0; i < n; ++i) FUZZ_CHECK(sameBits(((*copy).*get)(i), (a.*get)(i)));
+    shared::Ptr<Array> back;
+    if (!reloaded) {
+        back = storeAndReload(a, [] { return Array::create(); });
+        reloaded = back.get();
+        shared::Ptr<Array> copy = Array::duplicate(&a);
+        if (copy) {
+            FUZZ_CHECK(copy->getSize() == n);
+            for (int i = 0; i < n; ++i) FUZZ_CHECK(sameBits(((*copy).*get)(i), (a.*get)(i)));
+        }
     }
+    FUZZ_CHECK(reloaded->getSize() == n);
+    for (int i = 0; i < n; ++i) FUZZ_CHECK(sameBits((reloaded->*get)(i), (a.*get)(i)));
+}
+
+template <class Array, class Value>
+void editSimArray(Array& a, Value) {
     a.push_back(Value(1));
-    a.setSize(n / 2);
+    a.setSize(a.getSize() / 2);
     readNumbers(a);
 }
 
-inline void exerciseDefGrid(DefGrid3& grid) {
+inline void checkDefGrid(DefGrid3& grid, const DefGrid3* reloaded = nullptr) {
     (void)grid.getNoDefCells();
     (void)grid.hasCellDefs();
     (void)grid.hasCellDefsForZone(0, INT_MAX);
     Index3 first, last;
     grid.findDefCellLimit(&first, &last);
-    shared::Ptr<DefGrid3> back = storeAndReload(grid, [] { return shared::Ptr<DefGrid3>(new DefGrid3()); });
-    FUZZ_CHECK(back->getCell3Size() == grid.getCell3Size());
-    for (int n = 0; n < grid.getNoCells(); ++n) FUZZ_CHECK(back->isCellDefAt(n) == grid.isCellDefAt(n));
+    shared::Ptr<DefGrid3> back;
+    if (!reloaded) {
+        back = storeAndReload(grid, [] { return shared::Ptr<DefGrid3>(new DefGrid3()); });
+        reloaded = back.get();
+    }
+    FUZZ_CHECK(reloaded->getCell3Size() == grid.getCell3Size());
+    FUZZ_CHECK(!reloaded->getCellDefs() == !grid.getCellDefs());
+    // Cell by cell only with a bit array: a mask without one may stand for any number of cells.
+    if (grid.getCellDefs())
+        for (int n = 0; n < grid.getNoCells(); ++n) FUZZ_CHECK(reloaded->isCellDefAt(n) == grid.isCellDefAt(n));
 }
 
-inline void exerciseSurface(Surface& surface) {
+inline void checkSurface(Surface& surface, const Surface* reloaded = nullptr) {
     const int ni = surface.getNoNodesI(), nj = surface.getNoNodesJ();
     for (int j = 0; j < nj; ++j)
         for (int i = 0; i < ni; ++i) (void)surface.getAt(i, j);
@@ -186,14 +216,17 @@ inline void exerciseSurface(Surface& surface) {
         bool inside = false;
         (void)surface.interpolate(p, &node, &inside);
     }
-    shared::Ptr<Surface> back =
-        storeAndReload(surface, [] { return Surface::create(Vertex2(0.0, 0.0), 1.0, 1.0, 0, 0); });
-    FUZZ_CHECK(back->getNoNodesI() == ni && back->getNoNodesJ() == nj);
+    shared::Ptr<Surface> back;
+    if (!reloaded) {
+        back = storeAndReload(surface, [] { return Surface::create(Vertex2(0.0, 0.0), 1.0, 1.0, 0, 0); });
+        reloaded = back.get();
+    }
+    FUZZ_CHECK(reloaded->getNoNodesI() == ni && reloaded->getNoNodesJ() == nj);
     for (int j = 0; j < nj; ++j)
-        for (int i = 0; i < ni; ++i) FUZZ_CHECK(sameBits(back->getAt(i, j), surface.getAt(i, j)));
+        for (int i = 0; i < ni; ++i) FUZZ_CHECK(sameBits(reloaded->getAt(i, j), surface.getAt(i, j)));
 }
 
-inline void exerciseDiscreteVector(DiscreteVector& codes) {
+inline void checkDiscreteVector(DiscreteVector& codes, const DiscreteVector* reloaded = nullptr) {
     const int n = codes.size();
     for (int i = 0; i < n; ++i) {
         int code = 0;
@@ -202,16 +235,19 @@ inline void exerciseDiscreteVector(DiscreteVector& codes) {
         codes.getFloatAt(static_cast<unsigned>(i), value);
     }
     (void)codes.getResolutionDesc();
-    // The width is the class the object record names, so the copy goes through an object record.
-    const Bytes bytes = storeArchive([&](CArchive& ar) { ar.WriteObject(&codes); });
     shared::Ptr<Storable> back;
-    FUZZ_CHECK(loadArchive(bytes, [&](CArchive& ar) { back = Storable::load(ar); }));
-    DiscreteVector* again = DiscreteVector::narrow(back.get());
-    FUZZ_CHECK(again && again->size() == n);
+    if (!reloaded) {
+        // The width is the class the object record names, so the copy goes through an object record.
+        const Bytes bytes = storeArchive([&](CArchive& ar) { ar.WriteObject(&codes); });
+        FUZZ_CHECK(loadArchive(bytes, [&](CArchive& ar) { back = Storable::load(ar); }));
+        reloaded = DiscreteVector::narrow(back.get());
+        FUZZ_CHECK(reloaded);
+    }
+    FUZZ_CHECK(reloaded->getClassId() == codes.getClassId() && reloaded->size() == n);
     for (int i = 0; i < n; ++i) {
         int a = 0, b = 0;
         codes.getAt(static_cast<unsigned>(i), a);
-        again->getAt(static_cast<unsigned>(i), b);
+        reloaded->getAt(static_cast<unsigned>(i), b);
         FUZZ_CHECK(a == b);
     }
 }
@@ -223,7 +259,7 @@ inline const float* probeValues(int& count) {
     return values;
 }
 
-inline void exerciseStep(DataTransformation& step) {
+inline void checkStep(DataTransformation& step, const DataTransformation* reloaded = nullptr) {
     (void)step.isOk();
     (void)step.needsPoint();
     (void)step.getCooSystemXY();
@@ -245,9 +281,12 @@ inline void exerciseStep(DataTransformation& step) {
             (void)step.backTransformDeltaAt(0.5f, forward);
         }
 
-    shared::Ptr<DataTransformation> back =
-        storeAndReload(step, [&] { return DataTransformation::create(step.getClassId()); });
-    FUZZ_CHECK(back->isEqualTo(step, DataTransformation::COMPARE_ALL));
+    shared::Ptr<DataTransformation> back;
+    if (!reloaded) {
+        back = storeAndReload(step, [&] { return DataTransformation::create(step.getClassId()); });
+        reloaded = back.get();
+    }
+    FUZZ_CHECK(reloaded->isEqualTo(step, DataTransformation::COMPARE_ALL));
 }
 
 inline void exerciseChain(DataTransformations& chain) {
@@ -292,27 +331,56 @@ inline void exerciseChain(DataTransformations& chain) {
     FUZZ_CHECK(back == chain);
 
     for (int i = 0; i < size; ++i)
-        if (DataTransformation* step = chain.getAt(i)) exerciseStep(*step);
+        if (DataTransformation* step = chain.getAt(i)) checkStep(*step);
 }
 
-// Dispatches a loaded object to the routine of its kind.
-inline void exerciseObject(Storable& object) {
+// Every routine of a kind, for a target that loads that kind alone.
+inline void exerciseFloatProperty(FloatProperty& p) {
+    checkFloatProperty(p);
+    editFloatProperty(p);
+}
+
+inline void exerciseIntProperty(IntProperty& p) {
+    checkIntProperty(p);
+    editIntProperty(p);
+}
+
+template <class Array, class Value>
+void exerciseSimArray(Array& a, Value (Array::*get)(int) const) {
+    checkSimArray(a, get);
+    editSimArray(a, Value());
+}
+
+// The check routine of a loaded object's kind, with its twin reloaded from the caller's archive.
+inline void checkObject(Storable& object, const Storable& reloaded) {
     if (FloatProperty* p = FloatProperty::narrow(&object))
-        exerciseFloatProperty(*p);
+        checkFloatProperty(*p, FloatProperty::narrow(&reloaded));
     else if (IntProperty* p = IntProperty::narrow(&object))
-        exerciseIntProperty(*p);
+        checkIntProperty(*p, IntProperty::narrow(&reloaded));
     else if (SimFloatProperty* a = SimFloatProperty::narrow(&object))
-        exerciseSimArray(*a, &SimFloatProperty::getFloatAt);
+        checkSimArray(*a, &SimFloatProperty::getFloatAt, SimFloatProperty::narrow(&reloaded));
     else if (SimIntProperty* a = SimIntProperty::narrow(&object))
-        exerciseSimArray(*a, &SimIntProperty::getIntAt);
+        checkSimArray(*a, &SimIntProperty::getIntAt, SimIntProperty::narrow(&reloaded));
     else if (DataTransformation* s = DataTransformation::narrow(&object))
-        exerciseStep(*s);
+        checkStep(*s, DataTransformation::narrow(&reloaded));
     else if (DefGrid3* g = DefGrid3::narrow(&object))
-        exerciseDefGrid(*g);
+        checkDefGrid(*g, DefGrid3::narrow(&reloaded));
     else if (Surface* s = Surface::narrow(&object))
-        exerciseSurface(*s);
+        checkSurface(*s, Surface::narrow(&reloaded));
     else if (DiscreteVector* d = DiscreteVector::narrow(&object))
-        exerciseDiscreteVector(*d);
+        checkDiscreteVector(*d, DiscreteVector::narrow(&reloaded));
+}
+
+// The edit routine of a loaded object's kind (kinds without one are left alone).
+inline void editObject(Storable& object) {
+    if (FloatProperty* p = FloatProperty::narrow(&object))
+        editFloatProperty(*p);
+    else if (IntProperty* p = IntProperty::narrow(&object))
+        editIntProperty(*p);
+    else if (SimFloatProperty* a = SimFloatProperty::narrow(&object))
+        editSimArray(*a, 0.0f);
+    else if (SimIntProperty* a = SimIntProperty::narrow(&object))
+        editSimArray(*a, 0);
 }
 
 }  // namespace fuzz

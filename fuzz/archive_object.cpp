@@ -1,9 +1,10 @@
 // Fuzz target: the archive loader as a host's project file meets it. The input is a sequence of MFC object
 // records of any registered class (properties, code buffers, arrays, steps, masks, surfaces), with class
 // and object back-references between them. What loads is stored again as one archive and must load back
-// as the same classes; then each object goes through what a host does with it (fuzz/Exercise.h).
+// as the same classes and values; then each object goes through what a host does with it (fuzz/Exercise.h).
 #include "fuzz/Exercise.h"
 
+#include <set>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,7 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (objects[n]) FUZZ_CHECK(back[n]->getClassId() == objects[n]->getClassId());
     }
 
+    // Objects may share parts (a property's code buffer may also be a record of its own), so every object is
+    // checked before any is edited, and each is edited once.
+    for (size_t n = 0; n < objects.size(); ++n)
+        if (objects[n]) fuzz::checkObject(*objects[n], *back[n]);
+    std::set<Storable*> edited;
     for (const shared::Ptr<Storable>& object : objects)
-        if (object) fuzz::exerciseObject(*object);
+        if (object && edited.insert(object.get()).second) fuzz::editObject(*object);
     return 0;
 }

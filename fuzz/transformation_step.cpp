@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Quiet quiet;
     shared::Ptr<DataTransformation> step = DataTransformation::create(data[0] % DataTransformation::getNoTransforms());
     FUZZ_CHECK(step);
-    if (fuzz::loadArchive(data + 1, size - 1, [&](CArchive& ar) { step->Serialize(ar); })) fuzz::exerciseStep(*step);
+    if (fuzz::loadArchive(data + 1, size - 1, [&](CArchive& ar) { step->Serialize(ar); })) fuzz::checkStep(*step);
     return 0;
 }
