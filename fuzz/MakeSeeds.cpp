@@ -1,0 +1,381 @@
+// Writes the seed corpora of the fuzz targets with the project's own writers:
+//     celloria_fuzz_seeds <folder>      (the folder is fuzz/corpus; one subfolder per target)
+// Each seed is a real record or deck of a few hundred bytes to a few KB, chosen so that the fuzzer starts
+// from every kind, version and layout the readers know. The targets that choose a kind by their first byte
+// get that byte in front of the record.
+#include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/dataanalysis/DTAlongVector.h"
+#include "celloria/dataanalysis/DTCoxBox.h"
+#include "celloria/dataanalysis/DTInputTruncation.h"
+#include "celloria/dataanalysis/DTLogarithmic.h"
+#include "celloria/dataanalysis/DTNormalScore.h"
+#include "celloria/dataanalysis/DTOutputTruncation.h"
+#include "celloria/dataanalysis/DTProperty.h"
+#include "celloria/dataanalysis/DTScaleShift.h"
+#include "celloria/dataanalysis/DTSurface.h"
+#include "celloria/dataanalysis/DataTransformations.h"
+#include "celloria/modelling/DsFacies.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
+#include "celloria/properties/SimFloatProperty.h"
+#include "celloria/properties/SimIntProperty.h"
+#include "fuzz/FuzzSupport.h"
+#include "host/base/Variable.h"
+#include "host/geometry/Angle.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/grid3d/Grid3IndexMap.h"
+#include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/shapes/Function2.h"
+#include "host/shapes/Surface.h"
+#include "host/util/Color.h"
+#include "tests/fixtures/GridFixtures.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+using fuzz::Bytes;
+
+namespace {
+
+fs::path root;
+
+void write(const std::string& target, const std::string& name, const Bytes& bytes, int selector = -1) {
+    const fs::path folder = root / target;
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    if (selector >= 0) out.put(static_cast<char>(selector));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::printf("%s/%s: %zu bytes\n", target.c_str(), name.c_str(), bytes.size() + (selector >= 0 ? 1 : 0));
+}
+
+void writeText(const std::string& target, const std::string& name, const std::string& text) {
+    write(target, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes store(const std::function<void(CArchive&)>& writer) { return fuzz::storeArchive(writer); }
+
+// ---- properties and arrays ----
+
+shared::Ptr<DefGrid3> mask(const Index3& cells, int every) {
+    shared::Ptr<DefGrid3> m = DefGrid3::create(cells);
+    for (int n = 0; n < m->getNoCells(); ++n) m->setCellDefAt(n, n % every != 0);
+    return m;
+}
+
+shared::Ptr<FloatProperty> floatProperty(const Index3& cells, const Grid3IndexMap* map) {
+    shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(cells, map);
+    for (int n = 0; n < p->getNoCells(); ++n) p->setFloatAt(n, n % 7 == 0 ? UNDEF_FLOAT : 0.05f * float(n) - 1.0f);
+    return p;
+}
+
+shared::Ptr<IntProperty> intProperty(const Index3& cells, const Grid3IndexMap* map, int largestCode) {
+    shared::Ptr<IntProperty> p = IntProperty::createByCellSize(cells, map);
+    for (int n = 0; n < p->getNoCells(); ++n) p->setIntAt(n, n % 5 == 0 ? UNDEF_INT : (n * 37) % (largestCode + 1));
+    return p;
+}
+
+shared::Ptr<SimFloatProperty> simFloat() {
+    shared::Ptr<SimFloatProperty> a = SimFloatProperty::create(24);
+    for (int i = 0; i < 24; ++i) a->setFloatAt(i, i % 6 == 0 ? UNDEF_FLOAT : 1.5f * float(i));
+    return a;
+}
+
+shared::Ptr<SimIntProperty> simInt() {
+    shared::Ptr<SimIntProperty> a = SimIntProperty::create(24);
+    for (int i = 0; i < 24; ++i) a->setIntAt(i, i % 6 == 0 ? UNDEF_INT : i * 1000 - 3);
+    return a;
+}
+
+shared::Ptr<Surface> surface() {
+    shared::Ptr<Surface> s = Surface::create(Vertex2(456000.0, 6543000.0), 50.0, 25.0, 5, 4);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 5; ++i) s->setAt(i, j, (i + j) % 4 == 3 ? UNDEF_DOUBLE : -1500.0 + 3.0 * i - 2.0 * j);
+    return s;
+}
+
+// ---- transformation steps ----
+
+shared::Ptr<Function2> function() {
+    shared::Ptr<Function2> f = Function2::create();
+    f->addPoint(-100.0, 0.5);
+    f->addPoint(0.0, 1.0);
+    f->addPoint(250.0, 2.0);
+    return f;
+}
+
+// One step of each kind with settings other than the defaults, in factory order.
+std::vector<shared::Ptr<DataTransformation>> steps() {
+    shared::Ptr<DTInputTruncation> in = DTInputTruncation::create();
+    in->setMin(-1.5f);
+    in->useMin(true);
+    in->setMax(40.0f);
+    in->useMax(true);
+    in->undefOutside(true);
+
+    shared::Ptr<DTOutputTruncation> out = DTOutputTruncation::create();
+    out->setMax(2.0f);
+    out->useMax(true);
+    out->isActive(false);
+
+    shared::Ptr<DTLogarithmic> log = DTLogarithmic::create();
+    log->setName("Log of permeability");
+    log->setColor(Color(200, 10, 30));
+
+    shared::Ptr<DTCoxBox> cox = DTCoxBox::create();
+    cox->setLambda(0.25);
+
+    shared::Ptr<DTAlongVector> along = DTAlongVector::create();
+    along->setDirection(Vertex3(0.0, 3.0, 4.0));
+    along->setXYSystem(DataTransformation::SIMBOX);
+    along->setZSystem(DataTransformation::FROM_BASE);
+    along->copyFunctionFrom(function().get());
+    along->filterRandom(false);
+
+    shared::Ptr<DTSurface> surf = DTSurface::create();
+    surf->setScaling(DT2D3DTrend::SCALING_FUNCTION);
+    surf->setA(2.0);
+    surf->copyFunctionFrom(function().get());
+    surf->setSurfaceTag(UniqueTag(0x0102030405060708ull, 0x1112131415161718ull));
+    surf->setMaxPoints(77);
+
+    shared::Ptr<DTProperty> prop = DTProperty::create();
+    prop->setPropertyKidTag(KidTag(42));
+    prop->filterN(true);
+    prop->setScaling(DT2D3DTrend::SCALING_LINEAR);
+    prop->setA(1.5);
+    prop->setB(-1.0);
+
+    shared::Ptr<DTScaleShift> scale = DTScaleShift::create();
+    scale->setScaleFactor(2.0);
+    scale->setShift(10.0);
+
+    shared::Ptr<DTNormalScore> score = DTNormalScore::create();
+    score->getDistribution()->addPoint(0.0, 0.0);
+    score->getDistribution()->addPoint(0.1, 0.3);
+    score->getDistribution()->addPoint(0.2, 0.8);
+    score->getDistribution()->addPoint(0.35, 1.0);
+    score->setMin(0.0);
+    score->useMinAbs(true);
+    score->setMax(0.4);
+    score->useMaxAbs(true);
+    score->setNoIntervals(12);
+    score->despike(true);
+
+    return {in, out, log, cox, along, surf, prop, scale, score};
+}
+
+// ---- corner-point decks ----
+
+std::vector<CornerPointKeyword> keywords(const PillarGrid2& grid) {
+    const int n = grid.getNoCells3();
+    CornerPointKeyword poro{"PORO", false, {}, {}}, facies{"FACIES", true, {}, {}};
+    for (int c = 0; c < n; ++c) {
+        poro.floatValues.push_back(c % 5 == 0 ? UNDEF_FLOAT : 0.1f + 0.01f * float(c % 7));
+        facies.intValues.push_back(c % 6 == 0 ? UNDEF_INT : c % 3);
+    }
+    return {poro, facies};
+}
+
+std::string deck(const PillarGrid2& grid, const std::vector<CornerPointKeyword>* kw, CornerPointFile::Layout layout) {
+    std::string text;
+    if (!CornerPointFile::format(text, grid, kw, layout)) std::abort();
+    return text;
+}
+
+void cornerPointSeeds() {
+    fixtures::GridSpec faulted;
+    faulted.cells = Index3(3, 2, 2);
+    faulted.cellSize = Vertex3(100.0, 75.0, 3.5);
+    faulted.origin = Vertex3(456789.25, 6543210.5, -1234.5);
+    faulted.dipI = 0.013;
+    faulted.faultI = 2;
+    faulted.faultThrow = 6.25;
+    faulted.rotation = 20.0;
+    faulted.inactive = {Index3(0, 0, 0), Index3(2, 1, 1)};
+    shared::Ptr<PillarGrid2> grid = fixtures::makeGrid(faulted);
+    const std::vector<CornerPointKeyword> kw = keywords(*grid);
+    writeText("corner_point", "faulted_keywords.grdecl", deck(*grid, &kw, {}));
+    writeText("corner_point", "faulted_k_reversed.grdecl", deck(*grid, nullptr, {true, false}));
+    writeText("corner_point", "faulted_j_reversed.grdecl", deck(*grid, &kw, {false, true}));
+
+    shared::Ptr<PillarGrid2> box = fixtures::makeBoxGrid(Index3(2, 2, 3), Vertex3(10.0, 10.0, 1.0));
+    writeText("corner_point", "box.grdecl", deck(*box, nullptr, {}));
+
+    fixtures::GridSpec tilted;
+    tilted.cells = Index3(2, 1, 2);
+    tilted.tilt = Vertex2(0.1, -0.05);
+    tilted.layerThickness = {2.0, 0.0};
+    writeText("corner_point", "tilted_pinched.grdecl", deck(*fixtures::makeGrid(tilted), nullptr, {}));
+
+    // What hand-written decks hold: comments, skipped and no-data keywords, lower case, quoted texts,
+    // repeats, a pillar listed deeper point first.
+    writeText("corner_point", "hand_written.grdecl",
+              "-- a deck as an engineer writes it\n"
+              "GRID\nNOECHO\n"
+              "MAPUNITS\n 'METRES' /\n"
+              "MAPAXES\n 0 100 0 0 100 0 /\n"
+              "specgrid\n 1 1 1 1 'F' /\n"
+              "COORD\n"
+              " 0 0 1000  0 0 1010\n"
+              " 10 0 1010  10 0 1000  -- this pillar deeper point first\n"
+              " 0 10 1000  0 10 1010\n"
+              " 10 10 1000 10 10 1010 /\n"
+              "ZCORN\n 4*1000 4*1010 /\n"
+              "ACTNUM\n 1 /\n"
+              "PERMX\n 1*125.5 /\n"
+              "ECHO\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    root = argv[1];
+
+    // archive_object: object records of every registered class, and back-references between them.
+    {
+        const Index3 cells(3, 2, 2);
+        shared::Ptr<Grid3IndexMap> map = Grid3IndexMap::create(*mask(cells, 4));
+        write("archive_object", "float_property.arc",
+              store([&](CArchive& ar) { ar.WriteObject(floatProperty(cells, nullptr).get()); }));
+        write("archive_object", "compressed_properties.arc", store([&](CArchive& ar) {
+                  ar.WriteObject(floatProperty(cells, map.get()).get());
+                  ar.WriteObject(intProperty(cells, map.get(), 300).get());
+              }));
+        shared::Ptr<SimFloatProperty> shared = simFloat();
+        write("archive_object", "arrays_and_back_references.arc", store([&](CArchive& ar) {
+                  ar.WriteObject(shared.get());
+                  ar.WriteObject(simInt().get());
+                  ar.WriteObject(shared.get());
+              }));
+        write("archive_object", "mask_and_surface.arc", store([&](CArchive& ar) {
+                  ar.WriteObject(mask(Index3(4, 3, 2), 3).get());
+                  ar.WriteObject(surface().get());
+              }));
+        const auto kinds = steps();
+        write("archive_object", "steps.arc", store([&](CArchive& ar) {
+                  ar.WriteObject(kinds[3].get());
+                  ar.WriteObject(kinds[4].get());
+                  ar.WriteObject(kinds[8].get());
+              }));
+    }
+
+    // float_property and int_property: the property records on their own.
+    {
+        const Index3 cells(4, 3, 2);
+        shared::Ptr<Grid3IndexMap> map = Grid3IndexMap::create(*mask(cells, 3));
+        write("float_property", "plain.arc",
+              store([&](CArchive& ar) { floatProperty(cells, nullptr)->Serialize(ar); }));
+        write("float_property", "compressed.arc",
+              store([&](CArchive& ar) { floatProperty(cells, map.get())->Serialize(ar); }));
+        shared::Ptr<FloatProperty> noBuffer = floatProperty(cells, nullptr);
+        noBuffer->deleteBuffer();
+        write("float_property", "without_buffer.arc", store([&](CArchive& ar) { noBuffer->Serialize(ar); }));
+        // Version 0: the Property record, then one value per cell without a count.
+        write("float_property", "version_0.arc", store([&](CArchive& ar) {
+                  // Versions of the kind, Property, Numbers and memory saver; the cell counts.
+                  ar << int32_t(0) << int32_t(0) << int32_t(0) << int32_t(0);
+                  ar << int32_t(2) << int32_t(2) << int32_t(1);
+                  for (float v : {1.0f, -2.5f, UNDEF_FLOAT, 4.0f}) ar << v;
+              }));
+
+        write("int_property", "codes_8_bit.arc",
+              store([&](CArchive& ar) { intProperty(cells, nullptr, 12)->Serialize(ar); }));
+        write("int_property", "codes_16_bit.arc",
+              store([&](CArchive& ar) { intProperty(cells, nullptr, 40000)->Serialize(ar); }));
+        write("int_property", "codes_32_bit_compressed.arc",
+              store([&](CArchive& ar) { intProperty(cells, map.get(), 100000)->Serialize(ar); }));
+        // Version 1: the CellBasedProperty record, an int32 count and one byte per cell.
+        write("int_property", "version_1.arc", store([&](CArchive& ar) {
+                  ar << int32_t(1) << int32_t(0) << int32_t(1) << int32_t(0) << int32_t(0);
+                  ar << int32_t(3) << int32_t(1) << int32_t(1) << int32_t(0) << BYTE(0);
+                  ar << int32_t(3) << BYTE(2) << BYTE(255) << BYTE(7);
+              }));
+    }
+
+    // sim_array: first byte even for the float array, odd for the int array.
+    write("sim_array", "float.arc", store([](CArchive& ar) { simFloat()->Serialize(ar); }), 0);
+    write("sim_array", "int.arc", store([](CArchive& ar) { simInt()->Serialize(ar); }), 1);
+
+    // transformation_step: first byte the factory index.
+    {
+        const auto kinds = steps();
+        for (int i = 0; i < static_cast<int>(kinds.size()); ++i)
+            write("transformation_step", std::to_string(i) + "_" + kinds[i]->getClassId() + ".arc",
+                  store([&](CArchive& ar) { kinds[i]->Serialize(ar); }), i);
+    }
+
+    // transformation_chain: every kind; a usual chain; one step twice; an empty chain.
+    {
+        const auto kinds = steps();
+        DataTransformations all, usual, twice, empty;
+        for (const auto& step : kinds) all.pushBack(step.get());
+        usual.pushBack(kinds[0].get());
+        usual.pushBack(kinds[2].get());
+        usual.pushBack(kinds[8].get());
+        twice.pushBack(kinds[7].get());
+        twice.pushBack(kinds[7].get());
+        write("transformation_chain", "every_kind.arc", store([&](CArchive& ar) { all.serialize(ar); }));
+        write("transformation_chain", "truncate_log_score.arc", store([&](CArchive& ar) { usual.serialize(ar); }));
+        write("transformation_chain", "one_step_twice.arc", store([&](CArchive& ar) { twice.serialize(ar); }));
+        write("transformation_chain", "empty.arc", store([&](CArchive& ar) { empty.serialize(ar); }));
+    }
+
+    cornerPointSeeds();
+
+    // variable_expression: texts as settings hold them.
+    writeText("variable_expression", "arithmetic.txt", "2 * (a + 1.5) - b / 4");
+    writeText("variable_expression", "powers.txt", "-a ^ 2 ^ 0.5 + layer_count * $porosity");
+    writeText("variable_expression", "extremes.txt", "big * big / tiny - (((zero)))");
+
+    // variable_record: first byte the type (0 int, 1 unsigned, 2 float, 3 double; +4 the bare form).
+    {
+        Variable<int> i(12);
+        i.setExpr("a * 4");
+        Variable<unsigned> u(7u);
+        Variable<float> f(0.25f);
+        f.setExpr("depth / 1000 + b");
+        Variable<double> d(-3.5);
+        d.setExpr("2 ^ a");
+        write("variable_record", "int.arc", store([&](CArchive& ar) { i.serialize(ar, true); }), 0);
+        write("variable_record", "unsigned.arc", store([&](CArchive& ar) { u.serialize(ar, true); }), 1);
+        write("variable_record", "float.arc", store([&](CArchive& ar) { f.serialize(ar, true); }), 2);
+        write("variable_record", "double.arc", store([&](CArchive& ar) { d.serialize(ar, true); }), 3);
+        write("variable_record", "double_bare.arc", store([&](CArchive& ar) { d.serialize(ar, false); }), 7);
+    }
+
+    // small_records: first byte the record (see small_records.cpp).
+    {
+        DsFacies facies;
+        facies.use(true);
+        facies.setKidTag(KidTag(17));
+        write("small_records", "ds_facies.arc", store([&](CArchive& ar) { facies.serialize(ar); }), 0);
+        write("small_records", "angle.arc", store([](CArchive& ar) { ar << Angle::fromDegrees(30.0); }), 1);
+        write("small_records", "color.arc", store([](CArchive& ar) { ar << Color(10, 20, 30); }), 2);
+        UniqueTagVector tags{UniqueTag(1, 2), UniqueTag(3, 4)};
+        write("small_records", "unique_tags.arc", store([&](CArchive& ar) { ar << tags; }), 3);
+        FloatVector floats{1.0f, -2.0f, UNDEF_FLOAT};
+        write("small_records", "float_buffer.arc", store([&](CArchive& ar) { floats.serializeBuffer(ar, true); }), 4);
+        IntVector ints{3, -4, UNDEF_INT};
+        write("small_records", "int_buffer.arc", store([&](CArchive& ar) { serializeVectorBuffer(ar, ints, false); }),
+              5);
+        DoubleVector doubles{0.5, 1.0e300};
+        write("small_records", "double_buffer.arc",
+              store([&](CArchive& ar) { serializeVectorBuffer(ar, doubles, true); }), 6);
+        const auto kinds = steps();
+        PtrVector<DataTransformation> list;
+        list.push_back(kinds[0].get());
+        list.push_back(nullptr);
+        list.push_back(kinds[0].get());
+        write("small_records", "step_list.arc", store([&](CArchive& ar) { serializePtrVector(ar, list); }), 7);
+    }
+    return 0;
+}
