@@ -26,7 +26,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/SimValueArray.h celloria/properties/ThreadPropertyFilter.h
   celloria/properties/UserPropertyStyle.h celloria/properties/VirtualFloatProperty.h
   celloria/properties/VirtualProperty.h
-  celloria/upscaling/NewIntersectionAlg.h
+  celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
+  celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   host/base/Identifyable.h host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h
   host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h host/base/Style.h
   host/base/Variable.h host/base/Variables.h
@@ -42,9 +43,10 @@ set(CELLORIA_PUBLIC_HEADERS
   host/math/Undef.h host/math/Units.h
   host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
   host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/SegmentGrid2.h
+  host/pillargrid/ZoneMappingStyle.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
   host/shapes/Points2.h host/shapes/Shape.h host/shapes/Surface.h
-  host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
+  host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimParentQuery.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h host/util/SerializeBuffer.h
