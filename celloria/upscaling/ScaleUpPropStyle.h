@@ -25,8 +25,6 @@
 #include "host/util/Tags.h"
 #include "host/util/Vectors.h"
 
-class Identifyable;
-
 class CELLORIA_API ScaleUpPropStyle : public Style {
     DECLARE_SERIAL(ScaleUpPropStyle)
     CELLORIA_IDENTITY(ScaleUpPropStyle, Style)
