@@ -26,7 +26,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h celloria/properties/SimValueArray.h
   celloria/properties/ThreadPropertyFilter.h celloria/properties/UserPropertyStyle.h
   celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
-  celloria/upscaling/NewIntersectionAlg.h
+  celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
+  celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
   celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
   host/base/Identifyable.h host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h
@@ -46,6 +47,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
   host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
   host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/SegmentGrid2.h
+  host/pillargrid/ZoneMappingStyle.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
   host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h

@@ -21,6 +21,8 @@ struct Refinement : Qmk::Trov::SimGrid::ISimParentQuery, Qmk::Trov::SimGrid::ISi
                   k = n / (kLocalCells.i * kLocalCells.j);
         return ((k / 2) * kParentCells.j + j / 2) * kParentCells.i + i / 2;
     }
+    int getNoSourceCells(int) const override { return 0; }
+    int getSourceCellIndex(int, int) const override { return -1; }
     void addRef() override {}
     void release() override {}
 };

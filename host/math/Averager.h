@@ -38,6 +38,8 @@ public:
     // Number of values taken since the last clear.
     int getNoValues() const { return count_; }
     double getAverage() const;
+    // Whether the weights of addValue take part; every method of this averager weighs its values.
+    bool useWeight() const { return true; }
 
 private:
     struct Code {

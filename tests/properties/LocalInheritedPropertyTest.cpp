@@ -26,6 +26,8 @@ using ParentQuery = LocalInheritedProperty::ParentQuery;
 struct TableQuery : ISimParentQuery {
     std::vector<int> parents;
     int getParentCellIndex(int n) const override { return n >= 0 && n < int(parents.size()) ? parents[size_t(n)] : -1; }
+    int getNoSourceCells(int) const override { return 0; }
+    int getSourceCellIndex(int, int) const override { return -1; }
 };
 
 // A local grid of 2 x 1 x 2 cells; a parent of 3 x 1 x 1 cells with values 1, 2, 3.
