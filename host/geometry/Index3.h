@@ -18,6 +18,8 @@ struct Index3 {
     constexpr int32_t operator[](int axis) const { return axis == 0 ? i : axis == 1 ? j : k; }
     // i + j + k even (summed without overflow): the cell's tetrahedral-split parity (Cell3's decomposition flag).
     constexpr bool isEven() const { return ((int64_t(i) + j + k) & 1) == 0; }
+    // Every component defined (none is UNDEF_INT).
+    constexpr bool isDef() const { return i != UNDEF_INT && j != UNDEF_INT && k != UNDEF_INT; }
 
     friend constexpr bool operator==(const Index3&, const Index3&) = default;
 };
