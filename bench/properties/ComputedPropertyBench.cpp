@@ -126,8 +126,10 @@ BENCHMARK(BM_SurfaceTrendRead)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_SurfaceTrendOptimizedBuildAndRead(benchmark::State& state) {
     TrendSetup& setup = trendSetup();
     // One column node at each column centre of the box grid.
-    const Window2 centres(Vertex2(25.0, 25.0), Vertex2(25.0 + 50.0 * (kTrendCells.i - 1), 25.0 + 50.0 * (kTrendCells.j - 1)));
-    shared::Ptr<RegValGrid2> columns = RegValGrid2::create(Index2(kTrendCells.i, kTrendCells.j), centres, Angle::null());
+    const Window2 centres(Vertex2(25.0, 25.0),
+                          Vertex2(25.0 + 50.0 * (kTrendCells.i - 1), 25.0 + 50.0 * (kTrendCells.j - 1)));
+    shared::Ptr<RegValGrid2> columns =
+        RegValGrid2::create(Index2(kTrendCells.i, kTrendCells.j), centres, Angle::null());
     int64_t cells = 0;
     for (auto _ : state) {
         shared::Ptr<SurfaceTrendPropertyOptimized> trend =

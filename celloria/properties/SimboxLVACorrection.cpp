@@ -14,7 +14,7 @@ namespace {
 // (0,1,1), (1,1,1).
 constexpr int CORNER_ORDER[Cell3::NO_CORNERS] = {0, 3, 1, 2, 4, 7, 5, 6};
 constexpr Index3 REFERENCE_NODES[Cell3::NO_CORNERS] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0},
-                                                      {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
+                                                       {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
 
 }  // namespace
 

@@ -61,8 +61,7 @@ public:
 
 private:
     VerticalTrendProperty();
-    bool initialize(const Function2* function, propEnums::TrendType type, int kTop, int kBase,
-                    const PillarGrid2* grid);
+    bool initialize(const Function2* function, propEnums::TrendType type, int kTop, int kBase, const PillarGrid2* grid);
     // The cell's centre elevation; undefined without a grid.
     double depthAt(const Index3& cell, bool flag) const;
 

@@ -7,8 +7,7 @@
 CELLORIA_IDENTITY_ID(RegValGrid2, "RegValGrid2")
 
 shared::Ptr<RegValGrid2> RegValGrid2::create(const Index2& nodeCounts, const Window2& window, const Angle& rotation) {
-    if (!isDef(window.lo.x) || !isDef(window.lo.y) || !isDef(window.hi.x) || !isDef(window.hi.y) ||
-        !rotation.isDef())
+    if (!isDef(window.lo.x) || !isDef(window.lo.y) || !isDef(window.hi.x) || !isDef(window.hi.y) || !rotation.isDef())
         return {};
     if (nodeCounts.i < 2 || nodeCounts.j < 2 || !isIntDef(nodeCounts.i) || !isIntDef(nodeCounts.j)) return {};
     const double dx = (window.hi.x - window.lo.x) / (nodeCounts.i - 1);

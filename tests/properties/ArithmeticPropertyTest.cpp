@@ -27,7 +27,7 @@ TEST(ConstProperty, EveryCellReadsTheValue) {
     EXPECT_EQ(p->getSize(), 24);
     EXPECT_EQ(p->getVirtualAt(23), 2.5f);
     EXPECT_EQ(p->getVirtualAt(0), 2.5f);
-    EXPECT_EQ(p->getVirtualAt(24), FLT_MAX);  // past the grid: the base's undefined
+    EXPECT_EQ(p->getVirtualAt(24), FLT_MAX);          // past the grid: the base's undefined
     EXPECT_EQ(p->getAtCell(Index3(40, 0, 0)), 2.5f);  // the cell is not checked
     EXPECT_TRUE(p->isA(VirtualFloatProperty::ID));
     EXPECT_STREQ(p->getClassId(), "ConstProperty");

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr float kRoundTripTolerance = 1e-4f;  // relative, forward and back through the fitted normal score
-constexpr float kAngleTolerance = 1e-4f;       // degrees
+constexpr float kAngleTolerance = 1e-4f;      // degrees
 
 const Index3 kCells(4, 3, 2);
 
@@ -155,7 +155,8 @@ TEST_P(SimboxLVACorrectionCases, ReadsTheCellRotation) {
     const CorrectionCase& c = GetParam();
     for (double rotation : {0.0, 30.0}) {
         shared::Ptr<PillarGrid2> grid = boxGrid(rotation);
-        shared::Ptr<SimboxLVACorrection> p = SimboxLVACorrection::create(grid.get(), false, c.type, c.method, Vertex2(1.0, 0.0));
+        shared::Ptr<SimboxLVACorrection> p =
+            SimboxLVACorrection::create(grid.get(), false, c.type, c.method, Vertex2(1.0, 0.0));
         ASSERT_TRUE(p);
         EXPECT_EQ(p->getSize(), 12);
         const float expected = rotation == 0.0 ? 0.0f : c.rotated30;
@@ -165,16 +166,16 @@ TEST_P(SimboxLVACorrectionCases, ReadsTheCellRotation) {
 
 INSTANTIATE_TEST_SUITE_P(
     SignRules, SimboxLVACorrectionCases,
-    testing::Values(CorrectionCase{"PlaneType0", SimboxLVACorrection::PLANE_ANGLE, SimboxLVACorrection::ANGLE_TYPE_0, -30.0f},
-                    CorrectionCase{"PlaneType1", SimboxLVACorrection::PLANE_ANGLE, SimboxLVACorrection::ANGLE_TYPE_1, 30.0f},
-                    CorrectionCase{"WeightedType0", SimboxLVACorrection::PLANE_ANGLE_WEIGHTED,
-                                   SimboxLVACorrection::ANGLE_TYPE_0, -30.0f},
-                    CorrectionCase{"WeightedType1", SimboxLVACorrection::PLANE_ANGLE_WEIGHTED,
-                                   SimboxLVACorrection::ANGLE_TYPE_1, 30.0f},
-                    CorrectionCase{"CornersType0", SimboxLVACorrection::CORNER_ROTATION,
-                                   SimboxLVACorrection::ANGLE_TYPE_0, 30.0f},
-                    CorrectionCase{"CornersType1", SimboxLVACorrection::CORNER_ROTATION,
-                                   SimboxLVACorrection::ANGLE_TYPE_1, -30.0f}),
+    testing::Values(
+        CorrectionCase{"PlaneType0", SimboxLVACorrection::PLANE_ANGLE, SimboxLVACorrection::ANGLE_TYPE_0, -30.0f},
+        CorrectionCase{"PlaneType1", SimboxLVACorrection::PLANE_ANGLE, SimboxLVACorrection::ANGLE_TYPE_1, 30.0f},
+        CorrectionCase{"WeightedType0", SimboxLVACorrection::PLANE_ANGLE_WEIGHTED, SimboxLVACorrection::ANGLE_TYPE_0,
+                       -30.0f},
+        CorrectionCase{"WeightedType1", SimboxLVACorrection::PLANE_ANGLE_WEIGHTED, SimboxLVACorrection::ANGLE_TYPE_1,
+                       30.0f},
+        CorrectionCase{"CornersType0", SimboxLVACorrection::CORNER_ROTATION, SimboxLVACorrection::ANGLE_TYPE_0, 30.0f},
+        CorrectionCase{"CornersType1", SimboxLVACorrection::CORNER_ROTATION, SimboxLVACorrection::ANGLE_TYPE_1,
+                       -30.0f}),
     [](const testing::TestParamInfo<CorrectionCase>& info) { return std::string(info.param.name); });
 
 TEST(SimboxLVACorrection, ReferenceCellChoices) {

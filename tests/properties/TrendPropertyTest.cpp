@@ -59,7 +59,8 @@ TEST(VerticalTrendProperty, LayerTrendRefusesReversedOrUndefinedLayers) {
     EXPECT_FALSE(VerticalTrendProperty::create(f.get(), propEnums::TREND_LAYER, 0, INT_MAX, nullptr));
     EXPECT_FALSE(VerticalTrendProperty::create(nullptr, propEnums::TREND_LAYER, 0, 3, nullptr));
     // One layer is enough here: the value of the function's middle.
-    shared::Ptr<VerticalTrendProperty> one = VerticalTrendProperty::create(f.get(), propEnums::TREND_LAYER, 2, 2, nullptr);
+    shared::Ptr<VerticalTrendProperty> one =
+        VerticalTrendProperty::create(f.get(), propEnums::TREND_LAYER, 2, 2, nullptr);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->getTrendKData(), FloatVector({20.0f}));
 }
@@ -88,19 +89,18 @@ TEST_P(CreateKTrend, ChecksItsArguments) {
     EXPECT_EQ(p->getTrendKData().back(), 2.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, CreateKTrend,
-    testing::Values(KTrendCase{"TwoLayers", 0, 1, Index3(3, 3, 4), true, true},
-                    KTrendCase{"BaseAtTheLastNodeLayerButOne", 1, 3, Index3(3, 3, 4), true, true},
-                    KTrendCase{"OneLayer", 2, 2, Index3(3, 3, 4), true, false},
-                    KTrendCase{"Reversed", 3, 1, Index3(3, 3, 4), true, false},
-                    KTrendCase{"BaseAtTheNodeCount", 1, 4, Index3(3, 3, 4), true, false},
-                    KTrendCase{"UndefinedNodeSize", 0, 1, Index3(3, UNDEF_INT, 4), true, false},
-                    KTrendCase{"UndefinedTop", INT_MAX, 1, Index3(3, 3, 4), true, false},
-                    KTrendCase{"UndefinedBase", 0, INT_MAX, Index3(3, 3, 4), true, false},
-                    KTrendCase{"NoFunction", 0, 1, Index3(3, 3, 4), false, false},
-                    KTrendCase{"LayerCountBeyondInt", INT_MIN, 1, Index3(3, 3, 4), true, false}),
-    [](const testing::TestParamInfo<KTrendCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, CreateKTrend,
+                         testing::Values(KTrendCase{"TwoLayers", 0, 1, Index3(3, 3, 4), true, true},
+                                         KTrendCase{"BaseAtTheLastNodeLayerButOne", 1, 3, Index3(3, 3, 4), true, true},
+                                         KTrendCase{"OneLayer", 2, 2, Index3(3, 3, 4), true, false},
+                                         KTrendCase{"Reversed", 3, 1, Index3(3, 3, 4), true, false},
+                                         KTrendCase{"BaseAtTheNodeCount", 1, 4, Index3(3, 3, 4), true, false},
+                                         KTrendCase{"UndefinedNodeSize", 0, 1, Index3(3, UNDEF_INT, 4), true, false},
+                                         KTrendCase{"UndefinedTop", INT_MAX, 1, Index3(3, 3, 4), true, false},
+                                         KTrendCase{"UndefinedBase", 0, INT_MAX, Index3(3, 3, 4), true, false},
+                                         KTrendCase{"NoFunction", 0, 1, Index3(3, 3, 4), false, false},
+                                         KTrendCase{"LayerCountBeyondInt", INT_MIN, 1, Index3(3, 3, 4), true, false}),
+                         [](const testing::TestParamInfo<KTrendCase>& info) { return std::string(info.param.name); });
 
 DanFaciesProportion curveOf(const DoubleVector& values) {
     static const shared::Ptr<DanZoneStyle> style = DanZoneStyle::create();
@@ -126,10 +126,11 @@ TEST(VerticalTrendProperty, DanKTrendTakesTheCurveOfTheRightLength) {
     EXPECT_EQ(four->getSize(), 5);
 
     message = "old";
-    EXPECT_FALSE(
-        VerticalTrendProperty::createDanKTrend(curveOf({0.1, 0.2, 0.3, 0.4, 0.5, 0.6}), 1, 4, Index3(2, 2, 6), message));
-    EXPECT_STREQ(message, "The number of layers has changed from 6 to 4.\nYou should re-examine the vertical "
-                          "probabilities in the Data analysis.");
+    EXPECT_FALSE(VerticalTrendProperty::createDanKTrend(curveOf({0.1, 0.2, 0.3, 0.4, 0.5, 0.6}), 1, 4, Index3(2, 2, 6),
+                                                        message));
+    EXPECT_STREQ(message,
+                 "The number of layers has changed from 6 to 4.\nYou should re-examine the vertical "
+                 "probabilities in the Data analysis.");
 
     // The other failures leave the message empty.
     const struct {
@@ -158,10 +159,12 @@ shared::Ptr<PillarGrid2> layeredColumn(double top, int layers) {
 
 TEST(VerticalTrendProperty, DepthTrendReadsInsideTheFunctionRangeOnly) {
     shared::Ptr<Function2> f = line(1000.0, 1.0, 2000.0, 3.0);
-    shared::Ptr<PillarGrid2> below = layeredColumn(1004.5, 1);   // centre 999.5
-    shared::Ptr<PillarGrid2> atEnd = layeredColumn(2005.0, 2);   // centres 2000 and 1990
-    shared::Ptr<VerticalTrendProperty> p1 = VerticalTrendProperty::create(f.get(), propEnums::TREND_DEPTH, 0, 0, below.get());
-    shared::Ptr<VerticalTrendProperty> p2 = VerticalTrendProperty::create(f.get(), propEnums::TREND_DEPTH, 0, 0, atEnd.get());
+    shared::Ptr<PillarGrid2> below = layeredColumn(1004.5, 1);  // centre 999.5
+    shared::Ptr<PillarGrid2> atEnd = layeredColumn(2005.0, 2);  // centres 2000 and 1990
+    shared::Ptr<VerticalTrendProperty> p1 =
+        VerticalTrendProperty::create(f.get(), propEnums::TREND_DEPTH, 0, 0, below.get());
+    shared::Ptr<VerticalTrendProperty> p2 =
+        VerticalTrendProperty::create(f.get(), propEnums::TREND_DEPTH, 0, 0, atEnd.get());
     ASSERT_TRUE(p1 && p2);
     EXPECT_EQ(p1->getAtCell(Index3(0, 0, 0)), FLT_MAX);
     EXPECT_EQ(p2->getAtCell(Index3(0, 0, 0)), 3.0f);
@@ -198,7 +201,8 @@ TEST(VerticalTrendProperty, DistanceTrendsMeasureFromTheReferenceLayer) {
 TEST(VerticalTrendProperty, DepthTrendsNeedAGridAndAFunctionWithPoints) {
     shared::Ptr<Function2> f = line(0.0, 1.0, 100.0, 201.0);
     shared::Ptr<PillarGrid2> grid = layeredColumn(-1000.0, 3);
-    for (propEnums::TrendType type : {propEnums::TREND_DEPTH, propEnums::TREND_BELOW_TOP, propEnums::TREND_ABOVE_BASE}) {
+    for (propEnums::TrendType type :
+         {propEnums::TREND_DEPTH, propEnums::TREND_BELOW_TOP, propEnums::TREND_ABOVE_BASE}) {
         EXPECT_FALSE(VerticalTrendProperty::create(f.get(), type, 0, 2, nullptr));
         EXPECT_FALSE(VerticalTrendProperty::create(nullptr, type, 0, 2, grid.get()));
     }
@@ -276,7 +280,8 @@ TEST(SurfaceTrendPropertyOptimized, SamplesEachColumnOnce) {
     for (int j = 0; j < 61; ++j)
         for (int i = 0; i < 25; ++i) narrow->setAt(i, j, 7.0);
 
-    shared::Ptr<SurfaceTrendPropertyOptimized> p = SurfaceTrendPropertyOptimized::create(surface.get(), columns.get(), 5);
+    shared::Ptr<SurfaceTrendPropertyOptimized> p =
+        SurfaceTrendPropertyOptimized::create(surface.get(), columns.get(), 5);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->getSize(), 60);
     EXPECT_EQ(p->getNode3Size(), Index3(5, 4, 6));
@@ -287,7 +292,8 @@ TEST(SurfaceTrendPropertyOptimized, SamplesEachColumnOnce) {
     }
     EXPECT_EQ(p->getAtCell(Index3(4, 0, 0)), FLT_MAX);  // outside the matrix
 
-    shared::Ptr<SurfaceTrendPropertyOptimized> cut = SurfaceTrendPropertyOptimized::create(narrow.get(), columns.get(), 1);
+    shared::Ptr<SurfaceTrendPropertyOptimized> cut =
+        SurfaceTrendPropertyOptimized::create(narrow.get(), columns.get(), 1);
     EXPECT_EQ(cut->getAtCell(Index3(0, 0, 0)), 7.0f);
     EXPECT_EQ(cut->getAtCell(Index3(3, 0, 0)), 0.0f);  // the surface is undefined there
 

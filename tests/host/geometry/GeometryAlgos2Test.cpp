@@ -61,8 +61,7 @@ TEST(Vertex2, NormalizeGivesUnitLengthOrUndefined) {
 // A cell whose bottom I edges run along x and whose top I edges are turned by 90 degrees and twice as long.
 Cell3 twistedCell() {
     Cell3 cell;
-    const Vertex3 corners[8] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0},
-                                {0, 0, 1}, {0, 1, 1}, {0, 3, 1}, {0, 2, 1}};
+    const Vertex3 corners[8] = {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 3, 1}, {0, 2, 1}};
     for (int c = 0; c < 8; ++c) cell.setCorner(c, corners[c]);
     return cell;
 }
@@ -71,8 +70,8 @@ TEST(Cell3, ZPlaneAngleIsTheMeanIDirection) {
     const Cell3 cell = twistedCell();
     // Unweighted: two unit edges along x, two along y: 45 degrees. Weighted: (2, 4): atan(2).
     EXPECT_NEAR(cell.getZPlaneAngleWeighted(Vertex2(1.0, 0.0), false).getDegrees(), 45.0, kTolerance);
-    EXPECT_NEAR(cell.getZPlaneAngleWeighted(Vertex2(1.0, 0.0), true).getDegrees(),
-                Angle::radToDeg(std::atan(2.0)), kTolerance);
+    EXPECT_NEAR(cell.getZPlaneAngleWeighted(Vertex2(1.0, 0.0), true).getDegrees(), Angle::radToDeg(std::atan(2.0)),
+                kTolerance);
     // Measured from another direction, counter-clockwise positive.
     EXPECT_NEAR(cell.getZPlaneAngleWeighted(Vertex2(0.0, 1.0), false).getDegrees(), -45.0, kTolerance);
     EXPECT_FALSE(cell.getZPlaneAngleWeighted(Vertex2(), false).isDef());

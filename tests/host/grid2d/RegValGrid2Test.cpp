@@ -41,7 +41,8 @@ TEST(RegValGrid2, SpreadsNodesOverTheWindowAndTurnsThem) {
     const Vertex2 p = turned->getNodePosition(Index2(3, 0));
     EXPECT_NEAR(p.x, 1e6, kTolerance);
     EXPECT_NEAR(p.y, 2e6 + 300.0, kTolerance);
-    const Vertex2 q = RegValGrid2::create(Index2(4, 3), window, Angle::fromDegrees(90.0))->getNodePosition(Index2(3, 0));
+    const Vertex2 q =
+        RegValGrid2::create(Index2(4, 3), window, Angle::fromDegrees(90.0))->getNodePosition(Index2(3, 0));
     EXPECT_NEAR(q.y, 2e6 - 300.0, kTolerance);  // a compass angle turns clockwise
     EXPECT_FALSE(RegValGrid2::create(Index2(4, 3), Window2(window.hi, window.lo), Angle::null()));
     EXPECT_FALSE(RegValGrid2::create(Index2(4, 3), Window2::undef(), Angle::null()));
