@@ -31,6 +31,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/UserPropertyStyle.h celloria/properties/VirtualFloatProperty.h
   celloria/properties/VirtualProperty.h
   celloria/upscaling/NewIntersectionAlg.h
+  celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
+  celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
   host/base/Identifyable.h host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h
   host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h host/base/Style.h
   host/base/Variable.h host/base/Variables.h
@@ -42,17 +44,19 @@ set(CELLORIA_PUBLIC_HEADERS
   host/grid2d/SortPosGrid2.h host/grid2d/AllNodeItr.h host/grid2d/RegValGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h
   host/math/Averager.h host/math/CodeStatistics.h host/math/CorrelationDesc.h host/math/HistogramDesc.h
-  host/math/MathEnums.h host/math/Random.h host/math/Round.h host/math/StatDesc.h host/math/StatsLib.h
-  host/math/Undef.h host/math/Units.h
+  host/math/MathEnums.h host/math/MinMax.h host/math/Random.h host/math/Round.h host/math/StatDesc.h
+  host/math/StatsLib.h host/math/Undef.h host/math/Units.h
   host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
-  host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/SegmentGrid2.h
+  host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
+  host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/SegmentGrid2.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
-  host/shapes/Points2.h host/shapes/Shape.h host/shapes/Surface.h
-  host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
+  host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
+  host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h host/util/SerializeBuffer.h
   host/util/Str.h host/util/Tags.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
+  host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
   platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
 )

@@ -23,7 +23,7 @@ host/geometry: host/util host/math platform/mfc
 host/shapes: host/base host/util host/math host/geometry platform/mfc
 host/grid2d: host/base host/util host/math host/geometry host/shapes platform/mfc
 host/grid3d: host/base host/util host/math host/geometry platform/mfc
-host/pillargrid: host/base host/util host/math host/geometry host/shapes host/grid2d host/grid3d platform/mfc
+host/pillargrid: host/base host/util host/math host/geometry host/shapes host/grid2d host/grid3d host/simgrid platform/mfc
 host/wells: host/base host/util host/math host/geometry host/shapes platform/mfc
 host/simgrid: host/base host/util host/math host/geometry host/grid3d platform/mfc
 host/geostat: host/base host/util host/math host/geometry host/shapes host/grid3d platform/mfc

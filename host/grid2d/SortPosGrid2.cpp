@@ -88,7 +88,7 @@ bool SortPosGrid2::getIndices(double x, double y, IntVector& indices) const {
 
 bool SortPosGrid2::getIndices(const Window2& box, IntVector& indices) const {
     indices.clear();
-    if (noItems_ == 0 || !isDefBox(box)) return false;
+    if (noItems_ == 0 || !isDefBox(box) || box.lo.x > box.hi.x || box.lo.y > box.hi.y) return false;
     if (box.hi.x < extent_.lo.x || box.lo.x > extent_.hi.x || box.hi.y < extent_.lo.y || box.lo.y > extent_.hi.y)
         return false;
     int i0, j0, i1, j1;
@@ -100,11 +100,12 @@ bool SortPosGrid2::getIndices(const Window2& box, IntVector& indices) const {
             for (int n = start_[b]; n < start_[b + 1]; ++n) {
                 const int item = items_[static_cast<size_t>(n)];
                 const Window2& other = boxes_[static_cast<size_t>(item)];
-                if (other.lo.x <= box.hi.x && box.lo.x <= other.hi.x && other.lo.y <= box.hi.y &&
-                    box.lo.y <= other.hi.y)
+                if (other.lo.x <= box.hi.x && other.hi.x >= box.lo.x && other.lo.y <= box.hi.y &&
+                    other.hi.y >= box.lo.y)
                     indices.push_back(item);
             }
         }
+    // An item spanning several buckets is listed once per bucket.
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     return !indices.empty();

@@ -19,7 +19,8 @@ public:
     // Candidates at (x, y): the items whose box contains the point (edges included). Empties the list
     // first; true when it is not empty.
     bool getIndices(double x, double y, IntVector& indices) const;
-    // The items whose box overlaps `box` (edges included). Empties the list first; true when it is not empty.
+    // Candidates for a box: the items whose box overlaps it (edges included), in increasing order. An
+    // undefined box gives none. Empties the list first; true when it is not empty.
     bool getIndices(const Window2& box, IntVector& indices) const;
 
     // Items near (x, y), also for a point outside the extent: those listed in the nearest ring of buckets

@@ -20,6 +20,10 @@
 
 namespace {
 
+// The file holds depths, the grid elevations: the sign flips, and an undefined value stays undefined both ways
+// (its negation would read as a defined elevation).
+double elevationOfDepth(double value) { return isDef(value) ? 0.0 - value : UNDEF_DOUBLE; }
+
 // ---- keywords ----
 
 // What the reader does with a keyword.
@@ -376,7 +380,7 @@ struct PillarPoints {
 PillarPoints readPillar(Values::Cursor& coord, size_t fileNode) {
     double v[6];
     for (size_t q = 0; q < 6; ++q) v[q] = coord.at(6 * fileNode + q);
-    Vertex3 a(v[0], v[1], 0.0 - v[2]), b(v[3], v[4], 0.0 - v[5]);
+    Vertex3 a(v[0], v[1], elevationOfDepth(v[2])), b(v[3], v[4], elevationOfDepth(v[5]));
     if (b.z > a.z) std::swap(a, b);
     return {a, b};
 }
@@ -468,7 +472,8 @@ shared::Ptr<PillarGrid2> buildGrid(const GridRecords& records, std::vector<Corne
                 for (int i = 0; i < cells.i; ++i) {
                     const Index3 cell(i, map.fileJ(jf), map.fileK(kf));
                     double z[Cell3::NO_CORNERS];
-                    for (int c = 0; c < Cell3::NO_CORNERS; ++c) z[c] = 0.0 - corners[size_t(c)].at(map.zcorn(cell, c));
+                    for (int c = 0; c < Cell3::NO_CORNERS; ++c)
+                        z[c] = elevationOfDepth(corners[size_t(c)].at(map.zcorn(cell, c)));
                     grid->setCellCorners(cell, z);
                 }
     }
@@ -597,6 +602,9 @@ public:
         out_ += '\n';
     }
     void add(double value, int kind) {  // kind: 0 double, 1 float, 2 integer
+        // Every undefined real (NaN and infinities included) is written as the one text the reader takes back
+        // as undefined.
+        if (kind != 2 && !isDef(value)) value = UNDEF_DOUBLE;
         if (count_ > 0 && (value == value_ || (std::isnan(value) && std::isnan(value_))) && kind == kind_) {
             ++count_;
             return;
@@ -700,7 +708,7 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
             for (int i = 0; i <= cells.i; ++i) byFile[map.fileNode(Index2(i, j))] = grid.getPillarAt(Index2(i, j));
         for (const Pillar* pillar : byFile) {
             const Vertex3 a = pillar->getTop(), b = pillar->getBottom();
-            for (double v : {a.x, a.y, 0.0 - a.z, b.x, b.y, 0.0 - b.z}) values.add(v, 0);
+            for (double v : {a.x, a.y, elevationOfDepth(a.z), b.x, b.y, elevationOfDepth(b.z)}) values.add(v, 0);
         }
         values.finish();
     }
@@ -713,7 +721,7 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
                 for (int i = 0; i < cells.i; ++i)
                     for (int c = 0; c < Cell3::NO_CORNERS; ++c) {
                         const Index3 cell(i, j, k);
-                        zcorn[map.zcorn(cell, c)] = 0.0 - grid.getCornerZ(cell, c);
+                        zcorn[map.zcorn(cell, c)] = elevationOfDepth(grid.getCornerZ(cell, c));
                     }
         ValueWriter values(out, "ZCORN");
         for (double v : zcorn) values.add(v, 0);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -412,6 +413,34 @@ TEST(CornerPointFileTest, FileAndKeywordFaultsAreReported) {
     EXPECT_FALSE(CornerPointFile::write("/nonexistent/dir/out.grdecl", *box, nullptr, Layout{}));
     EXPECT_EQ(sink.texts("error").back(), "Cannot open the grid file /nonexistent/dir/out.grdecl for writing");
     EXPECT_FALSE(CornerPointFile::format(text, *PillarGrid2::create(), nullptr, Layout{}));
+}
+
+// Regression: the writer printed NaN and infinite values as "nan"/"inf", reported success, and its own reader
+// then refused the file.
+TEST(CornerPointFileTest, RegressionNonFiniteValuesAreWrittenAsUndefined) {
+    auto grid = fixtures::makeBoxGrid(Index3(2, 1, 1), Vertex3(10, 10, 2));
+    double z[Cell3::NO_CORNERS];
+    for (int c = 0; c < Cell3::NO_CORNERS; ++c) z[c] = grid->getCornerZ(Index3(1, 0, 0), c);
+    z[2] = std::numeric_limits<double>::quiet_NaN();
+    z[6] = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(grid->setCellCorners(Index3(1, 0, 0), z));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float value : {nan, inf, -inf, UNDEF_FLOAT}) {
+        std::vector<CornerPointKeyword> keywords{{"PORO", false, {}, {value, 0.25f}}};
+        std::string text;
+        ASSERT_TRUE(CornerPointFile::format(text, *grid, &keywords, Layout{}));
+        EXPECT_EQ(text.find("nan"), std::string::npos);
+        EXPECT_EQ(text.find("inf"), std::string::npos);
+        shared::Ptr<PillarGrid2> back;
+        std::vector<CornerPointKeyword> backKeywords;
+        ASSERT_TRUE(CornerPointFile::parse(text, "undefined.grdecl", back, &backKeywords, nullptr)) << value;
+        ASSERT_EQ(backKeywords.size(), 1u);
+        EXPECT_EQ(backKeywords[0].floatValues[0], UNDEF_FLOAT) << value;
+        EXPECT_EQ(backKeywords[0].floatValues[1], 0.25f);
+        EXPECT_EQ(back->getCornerZ(Index3(1, 0, 0), 2), UNDEF_DOUBLE);
+        EXPECT_EQ(back->getCornerZ(Index3(1, 0, 0), 6), UNDEF_DOUBLE);
+        EXPECT_EQ(back->getCornerZ(Index3(1, 0, 0), 0), z[0]);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// An ordered set of points (x, y, z) in the grid's length unit, each carrying a row of double attributes
+// (columns added with addAttribute; a new point or column starts undefined). Attribute codes -1, -2 and -3
+// name the coordinates x, y and z. Every read outside the points or the columns gives the undefined value
+// (UNDEF_DOUBLE, the undefined Vertex3). Not thread-safe for writes; concurrent reads are safe.
+#include "host/geometry/Vertex3.h"
+#include "host/shapes/Shape.h"
+#include "host/util/Vectors.h"
+
+#include <vector>
+
+class Points3 : public Shape {
+    DECLARE_DYNAMIC(Points3)
+    CELLORIA_IDENTITY(Points3, Shape)
+public:
+    static constexpr int ATTR_X = -1;
+    static constexpr int ATTR_Y = -2;
+    static constexpr int ATTR_Z = -3;
+
+    static shared::Ptr<Points3> create();
+    static shared::Ptr<Points3> duplicate(const Shared* object);
+    Shared* duplicate() const override { return new Points3(*this); }
+
+    int getSize() const { return static_cast<int>(points_.size()); }
+    int getNoPoints() const { return getSize(); }
+    // Appends a point; its attributes are undefined.
+    void push_back(const Vertex3& point);
+    void clear();
+
+    // A new attribute column, every value undefined; returns its index.
+    int addAttribute(const CString& name);
+    int getNoAttributes() const { return static_cast<int>(names_.size()); }
+    // The name of a column; empty outside the columns.
+    CString getAttributeName(int attribute) const;
+
+    // Point i.
+    Vertex3 getAt(int i) const;
+    // Attribute value (or coordinate, for a negative code) of point i.
+    double getAt(int attribute, int i) const;
+    // False (nothing changed) outside the points or the columns.
+    bool setAt(int attribute, int i, double value);
+    // Linear in t between points floor(t) and floor(t) + 1 (t an index along the points, 0 .. size - 1,
+    // fraction included); undefined for t outside that range or an undefined value at either end.
+    double getInterpolatedAt(int attribute, double t) const;
+    // Point i with z taken from the attribute (a negative code: the point as it is).
+    Vertex3 getVertex3At(int attribute, int i) const;
+
+    // Box of the points whose three coordinates are defined; undefined without one.
+    Window3 getLimit() const override;
+
+protected:
+    Points3() = default;
+    Points3(const Points3& other) = default;
+    ~Points3() override = default;
+
+    std::vector<Vertex3> points_;
+    std::vector<CString> names_;
+    std::vector<DoubleVector> attributes_;  // one column per attribute, one entry per point
+};
