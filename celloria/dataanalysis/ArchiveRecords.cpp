@@ -1,5 +1,7 @@
 #include "celloria/dataanalysis/ArchiveRecords.h"
 
+#include <cmath>
+
 // The library's records share the storable base's version record: the same int32 on disk, the same
 // refusal of a newer version.
 int serializeVersionChecked(CArchive& ar, int current) { return Storable::serializeVersion(ar, current); }
@@ -12,6 +14,17 @@ void serializeRaw(CArchive& ar, T& value) {
     else
         ar >> value;
 }
+template <class T>
+void serializeFinite(CArchive& ar, T& value) {
+    if (ar.IsStoring()) {
+        ar << value;
+        return;
+    }
+    T loaded{};
+    ar >> loaded;
+    if (!std::isfinite(loaded)) AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
+    value = loaded;
+}
 }  // namespace
 
 void serializeValue(CArchive& ar, bool& value) { serializeRaw(ar, value); }
@@ -19,6 +32,8 @@ void serializeValue(CArchive& ar, int& value) { serializeRaw(ar, value); }
 void serializeValue(CArchive& ar, unsigned& value) { serializeRaw(ar, value); }
 void serializeValue(CArchive& ar, float& value) { serializeRaw(ar, value); }
 void serializeValue(CArchive& ar, double& value) { serializeRaw(ar, value); }
+void serializeFiniteValue(CArchive& ar, float& value) { serializeFinite(ar, value); }
+void serializeFiniteValue(CArchive& ar, double& value) { serializeFinite(ar, value); }
 
 int32_t readCheckedCount(CArchive& ar, bool mfcCount, uint64_t width) {
     int64_t count = 0;

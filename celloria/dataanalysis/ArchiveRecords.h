@@ -21,7 +21,8 @@
 #include <type_traits>
 
 // Storing: writes `current` (int32) and returns it. Loading: returns the stored version, which may be
-// older; a newer one throws and nothing after it is read.
+// older; a newer one throws sys::NewerVersionException*, one below 0 CArchiveException* (badSchema), and
+// nothing after it is read.
 CELLORIA_API int serializeVersionChecked(CArchive& ar, int current);
 
 // One value by the archive's direction: bool as one byte (written 0/1, non-zero reads true), int and
@@ -31,6 +32,12 @@ CELLORIA_API void serializeValue(CArchive& ar, int& value);
 CELLORIA_API void serializeValue(CArchive& ar, unsigned& value);
 CELLORIA_API void serializeValue(CArchive& ar, float& value);
 CELLORIA_API void serializeValue(CArchive& ar, double& value);
+
+// A floating setting: as serializeValue, but loading refuses a non-finite value with CArchiveException*
+// (genericException), the value left as it was. No writer stores one: the undefined value 3.4028235e38 is
+// finite, and settings keep no non-finite value.
+CELLORIA_API void serializeFiniteValue(CArchive& ar, float& value);
+CELLORIA_API void serializeFiniteValue(CArchive& ar, double& value);
 
 // Reads an element count written as an MFC compact count (mfcCount) or as an int32, and checks that
 // `count` elements of `width` bytes can follow.

@@ -6,47 +6,39 @@
 CELLORIA_IDENTITY_ID(DT2D3DTrend, "DT2D3DTrend")
 
 DT2D3DTrend::DT2D3DTrend(const DT2D3DTrend& other)
-    : DataTransformation(other),
-      function_(Function2::duplicate(other.function_.get())),
-      scaling_(other.scaling_),
-      a_(other.a_),
-      b_(other.b_) {}
+    : DataTransformation(other), trend_(other.trend_), function_(Function2::duplicate(other.function_.get())) {}
 
 void DT2D3DTrend::copyFrom(const DT2D3DTrend& other) {
     if (&other == this) return;
     DataTransformation::copyFrom(other);
+    trend_ = other.trend_;
     function_ = Function2::duplicate(other.function_.get());
-    scaling_ = other.scaling_;
-    a_ = other.a_;
-    b_ = other.b_;
 }
 
-bool DT2D3DTrend::setScaling(Scaling scaling) { return assignChanged(scaling_, scaling); }
-bool DT2D3DTrend::setA(double a) { return assignChanged(a_, a); }
-bool DT2D3DTrend::setB(double b) { return assignChanged(b_, b); }
+bool DT2D3DTrend::setScaling(Scaling scaling) { return assignChanged(trend_.scaling, scaling); }
+bool DT2D3DTrend::setA(double a) { return assignChanged(trend_.a, isDef(a) ? a : UNDEF_DOUBLE); }
+bool DT2D3DTrend::setB(double b) { return assignChanged(trend_.b, isDef(b) ? b : UNDEF_DOUBLE); }
 
 void DT2D3DTrend::copyFunctionFrom(const Function2* function) { function_ = Function2::duplicate(function); }
 
 void DT2D3DTrend::clear() {
     function_ = nullptr;
-    a_ = UNDEF_DOUBLE;
-    b_ = UNDEF_DOUBLE;
+    trend_.a = UNDEF_DOUBLE;
+    trend_.b = UNDEF_DOUBLE;
 }
 
 void DT2D3DTrend::resetTrend() {
     function_ = nullptr;
-    scaling_ = SCALING_NONE;
-    a_ = UNDEF_DOUBLE;
-    b_ = UNDEF_DOUBLE;
+    trend_ = TrendSettings();
 }
 
 float DT2D3DTrend::scale(float value) const {
     if (!isDef(value)) return UNDEF_FLOAT;
-    switch (scaling_) {
+    switch (trend_.scaling) {
     case SCALING_NONE: return value;
     case SCALING_LINEAR:
-        if (!isDef(a_) || !isDef(b_)) return UNDEF_FLOAT;
-        return doubleToFloat(a_ * value + b_);
+        if (!isDef(trend_.a) || !isDef(trend_.b)) return UNDEF_FLOAT;
+        return doubleToFloat(trend_.a * value + trend_.b);
     case SCALING_FUNCTION:
         if (!function_) return UNDEF_FLOAT;
         return doubleToFloat(function_->interpolate(value));
@@ -54,10 +46,15 @@ float DT2D3DTrend::scale(float value) const {
     }
 }
 
+DT2D3DTrend::TrendSettings DT2D3DTrend::trendInEffect(Comparison mode) const {
+    TrendSettings acting = trend_;
+    if (mode != COMPARE_ALL && acting.scaling != SCALING_LINEAR) acting.a = acting.b = UNDEF_DOUBLE;
+    return acting;
+}
+
 bool DT2D3DTrend::isTrendEqualTo(const DT2D3DTrend& other, Comparison mode) const {
-    if (!isBaseEqualTo(other, mode) || scaling_ != other.scaling_) return false;
-    if ((scaling_ == SCALING_LINEAR || mode == COMPARE_ALL) && (a_ != other.a_ || b_ != other.b_)) return false;
-    if (mode == COMPARE_TRANSFORM && scaling_ != SCALING_FUNCTION) return true;
+    if (!isBaseEqualTo(other, mode) || !(trendInEffect(mode) == other.trendInEffect(mode))) return false;
+    if (mode == COMPARE_TRANSFORM && trend_.scaling != SCALING_FUNCTION) return true;
     const Function2* f = function_.get();
     const Function2* g = other.function_.get();
     if (!f || !g) return !f && !g;
@@ -72,11 +69,11 @@ bool DT2D3DTrend::isEqualTo(const DataTransformation& other, Comparison mode) co
 void DT2D3DTrend::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     DataTransformation::Serialize(ar);
-    uint32_t scaling = scaling_;
+    uint32_t scaling = trend_.scaling;
     serializeValue(ar, scaling);
-    scaling_ = static_cast<Scaling>(scaling);
-    serializeValue(ar, a_);
-    serializeValue(ar, b_);
+    trend_.scaling = static_cast<Scaling>(scaling);
+    serializeFiniteValue(ar, trend_.a);
+    serializeFiniteValue(ar, trend_.b);
     bool hasFunction = function_ != nullptr;
     serializeValue(ar, hasFunction);
     if (ar.IsLoading()) function_ = hasFunction ? Function2::create() : nullptr;

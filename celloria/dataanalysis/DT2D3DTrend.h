@@ -4,8 +4,10 @@
 // the scaling function at v; any other value 0. An undefined trend value, an undefined a or b under
 // SCALING_LINEAR, and SCALING_FUNCTION without a function or without a value at v all give an undefined
 // scaled trend, hence an undefined result.
+// A non-finite a or b is kept as the undefined value.
 // Archive record: int32 version 0, the base record, scaling (uint32), a and b (doubles), function flag (one
-// byte), then, when set, the scaling function's points record.
+// byte), then, when set, the scaling function's points record. A non-finite a or b read throws
+// CArchiveException*.
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "host/shapes/Function2.h"
 
@@ -16,10 +18,10 @@ class CELLORIA_API DT2D3DTrend : public DataTransformation {
 public:
     enum Scaling : uint32_t { SCALING_NONE = 0, SCALING_LINEAR = 1, SCALING_FUNCTION = 2 };
 
-    Scaling getScaling() const { return scaling_; }
+    Scaling getScaling() const { return trend_.scaling; }
     bool setScaling(Scaling scaling);
-    double getA() const { return a_; }
-    double getB() const { return b_; }
+    double getA() const { return trend_.a; }
+    double getB() const { return trend_.b; }
     bool setA(double a);
     bool setB(double b);
     // The scaling function; null when there is none.
@@ -58,8 +60,18 @@ protected:
 private:
     static DT2D3DTrend* unconst(const DT2D3DTrend* step) { return const_cast<DT2D3DTrend*>(step); }
 
+    // The trend settings, in the archive's order; the scaling function (copied deep, compared by its
+    // points) is kept beside them.
+    struct TrendSettings {
+        Scaling scaling = SCALING_NONE;
+        double a = UNDEF_DOUBLE;
+        double b = UNDEF_DOUBLE;
+        bool operator==(const TrendSettings&) const = default;
+    };
+    // The settings as they change the transform in `mode`: a and b count under linear scaling only, unless
+    // every setting is compared.
+    TrendSettings trendInEffect(Comparison mode) const;
+
+    TrendSettings trend_;
     shared::Ptr<Function2> function_;
-    Scaling scaling_ = SCALING_NONE;
-    double a_ = UNDEF_DOUBLE;
-    double b_ = UNDEF_DOUBLE;
 };

@@ -24,21 +24,13 @@ double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + 
 DTAlongVector::DTAlongVector() { setName("1D trend"); }
 
 DTAlongVector::DTAlongVector(const DTAlongVector& other)
-    : DataTransformation(other),
-      PointSearchSettings(other),
-      direction_(other.direction_),
-      function_(Function2::duplicate(other.function_.get())),
-      xySystem_(other.xySystem_),
-      zSystem_(other.zSystem_) {}
+    : DataTransformation(other), PointSearchSettings(other), function_(Function2::duplicate(other.function_.get())) {}
 
 void DTAlongVector::copyFrom(const DTAlongVector& other) {
     if (&other == this) return;
     DataTransformation::copyFrom(other);
-    PointSearchSettings::operator=(other);
-    direction_ = other.direction_;
+    settings_ = other.settings_;
     function_ = Function2::duplicate(other.function_.get());
-    xySystem_ = other.xySystem_;
-    zSystem_ = other.zSystem_;
 }
 
 void DTAlongVector::setDirection(const Vertex3& direction) {
@@ -46,16 +38,16 @@ void DTAlongVector::setDirection(const Vertex3& direction) {
     // very short vector neither overflow nor vanish.
     const double largest = std::max({std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z)});
     if (!isAllDef(direction) || !(largest > 0.0)) {
-        direction_ = Vertex3::undef();
+        settings_.direction = Vertex3::undef();
         return;
     }
     const Vertex3 scaled = direction / largest;
-    direction_ = scaled / std::sqrt(dot(scaled, scaled));
+    settings_.direction = scaled / std::sqrt(dot(scaled, scaled));
 }
 
 void DTAlongVector::setDirection(double azimuthDegrees, double dipDegrees) {
     if (dipDegrees >= 90.0) {
-        direction_ = Vertex3::unitZ();
+        settings_.direction = Vertex3::unitZ();
         return;
     }
     const double azimuth = azimuthDegrees * degToRad;
@@ -63,46 +55,46 @@ void DTAlongVector::setDirection(double azimuthDegrees, double dipDegrees) {
 }
 
 double DTAlongVector::getDipDegrees() const {
-    const double horizontal = std::sqrt(direction_.x * direction_.x + direction_.y * direction_.y);
-    if (horizontal == 0.0) return direction_.z < 0.0 ? -90.0 : 90.0;
-    return std::atan(direction_.z / horizontal) * radToDeg;
+    const Vertex3& d = settings_.direction;
+    const double horizontal = std::sqrt(d.x * d.x + d.y * d.y);
+    if (horizontal == 0.0) return d.z < 0.0 ? -90.0 : 90.0;
+    return std::atan(d.z / horizontal) * radToDeg;
 }
 
 double DTAlongVector::getAzimuthDegrees() const {
-    if (direction_.x == 0.0 && direction_.y == 0.0) return 0.0;
-    const double azimuth = std::atan2(direction_.x, direction_.y) * radToDeg;
+    const Vertex3& d = settings_.direction;
+    if (d.x == 0.0 && d.y == 0.0) return 0.0;
+    const double azimuth = std::atan2(d.x, d.y) * radToDeg;
     return azimuth <= -180.0 ? azimuth + 360.0 : azimuth;
 }
 
 float DTAlongVector::getX(const Vertex3& point) const {
     if (!isAnyDef(point)) return UNDEF_FLOAT;
-    return doubleToFloat(dot(direction_, point));
+    return doubleToFloat(dot(settings_.direction, point));
 }
 
 void DTAlongVector::copyFunctionFrom(const Function2* function) { function_ = Function2::duplicate(function); }
 
-bool DTAlongVector::setXYSystem(CooSystem system) { return assignChanged(xySystem_, system); }
-bool DTAlongVector::setZSystem(CooSystem system) { return assignChanged(zSystem_, system); }
+bool DTAlongVector::setXYSystem(CooSystem system) { return assignChanged(settings_.xySystem, system); }
+bool DTAlongVector::setZSystem(CooSystem system) { return assignChanged(settings_.zSystem, system); }
 
-bool DTAlongVector::isOk() const { return isAnyDef(direction_); }
+bool DTAlongVector::isOk() const { return isAnyDef(settings_.direction); }
 
 bool DTAlongVector::isEqualTo(const DataTransformation& other, Comparison mode) const {
     const DTAlongVector* o = narrow(&other);
     if (!o || !isBaseEqualTo(other, mode)) return false;
-    if (xySystem_ != o->xySystem_ || zSystem_ != o->zSystem_ || !(direction_ == o->direction_)) return false;
+    DTAlongVectorSettings a = settings_;
+    if (mode != COMPARE_ALL) a.search = o->settings_.search;  // the point search counts in full comparisons
+    if (!(a == o->settings_)) return false;
     const Function2* f = function_.get();
     const Function2* g = o->function_.get();
-    if (!f || !g) {
-        if (f || g) return false;
-    } else if (*f != *g) {
-        return false;
-    }
-    return mode != COMPARE_ALL || isPointSearchEqualTo(*o);
+    if (!f || !g) return !f && !g;
+    return !(*f != *g);
 }
 
 double DTAlongVector::trendAt(const Vertex3& point, bool& apply) const {
     apply = function_ && isAnyDef(point);
-    return apply ? function_->interpolate(dot(direction_, point)) : UNDEF_DOUBLE;
+    return apply ? function_->interpolate(dot(settings_.direction, point)) : UNDEF_DOUBLE;
 }
 
 float DTAlongVector::transform(float value, const Vertex3& point, const Index3&) const {
@@ -123,15 +115,16 @@ void DTAlongVector::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     DataTransformation::Serialize(ar);
     Vertex3 origin = Vertex3::null();
-    for (double* v : {&origin.x, &origin.y, &origin.z, &direction_.x, &direction_.y, &direction_.z})
-        serializeValue(ar, *v);
-    serializePointSearch(ar);
-    uint32_t xy = xySystem_;
-    uint32_t z = zSystem_;
+    Vertex3& direction = settings_.direction;
+    for (double* v : {&origin.x, &origin.y, &origin.z, &direction.x, &direction.y, &direction.z})
+        serializeFiniteValue(ar, *v);
+    settings_.search.serialize(ar);
+    uint32_t xy = settings_.xySystem;
+    uint32_t z = settings_.zSystem;
     serializeValue(ar, xy);
     serializeValue(ar, z);
-    xySystem_ = static_cast<CooSystem>(xy);
-    zSystem_ = static_cast<CooSystem>(z);
+    settings_.xySystem = static_cast<CooSystem>(xy);
+    settings_.zSystem = static_cast<CooSystem>(z);
     bool hasFunction = function_ != nullptr;
     serializeValue(ar, hasFunction);
     if (ar.IsLoading()) function_ = hasFunction ? Function2::create() : nullptr;

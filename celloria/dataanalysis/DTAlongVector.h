@@ -8,24 +8,34 @@
 // Archive record: int32 version 0, the base record, an origin (three doubles, written as 0, 0, 0), the
 // direction (three doubles), filter N, filter random (one byte each), max points (int32), xy and z system
 // (uint32 each), function flag (one byte), then, when set, the function's points record. A stored origin
-// other than 0 shifts the loaded function so that it is measured from the coordinate origin.
+// other than 0 shifts the loaded function so that it is measured from the coordinate origin. A non-finite
+// origin or direction read throws CArchiveException*.
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "celloria/dataanalysis/PointSearchSettings.h"
 #include "host/shapes/Function2.h"
 
-class CELLORIA_API DTAlongVector : public DataTransformation, public PointSearchSettings {
+// The settings of a 1D trend, in the archive's order (the function is kept beside them).
+struct DTAlongVectorSettings {
+    Vertex3 direction = Vertex3::unitZ();
+    PointSearchValues search;
+    DataTransformation::CooSystem xySystem = DataTransformation::WORLD;
+    DataTransformation::CooSystem zSystem = DataTransformation::WORLD;
+    bool operator==(const DTAlongVectorSettings&) const = default;
+};
+
+class CELLORIA_API DTAlongVector : public DataTransformation, public PointSearchSettings<DTAlongVectorSettings> {
     CELLORIA_DT_KIND(DTAlongVector, DataTransformation)
 public:
-    const Vertex3& getDirection() const { return direction_; }
+    const Vertex3& getDirection() const { return settings_.direction; }
     // Stores `direction` normalised; a zero or undefined vector gives the undefined direction.
     void setDirection(const Vertex3& direction);
     // Dip 90 or more gives +z; otherwise (sin azimuth, cos azimuth, tan dip), normalised.
     void setDirection(double azimuthDegrees, double dipDegrees);
     double getAzimuthDegrees() const;
     double getDipDegrees() const;
-    bool isAlongX() const { return direction_.isAlmostEqual(Vertex3::unitX()); }
-    bool isAlongY() const { return direction_.isAlmostEqual(Vertex3::unitY()); }
-    bool isAlongZ() const { return direction_.isAlmostEqual(Vertex3::unitZ()); }
+    bool isAlongX() const { return settings_.direction.isAlmostEqual(Vertex3::unitX()); }
+    bool isAlongY() const { return settings_.direction.isAlmostEqual(Vertex3::unitY()); }
+    bool isAlongZ() const { return settings_.direction.isAlmostEqual(Vertex3::unitZ()); }
     // The projection of `point` on the direction; UNDEF_FLOAT when no coordinate of the point is defined.
     float getX(const Vertex3& point) const;
 
@@ -34,13 +44,13 @@ public:
     // The function becomes a deep copy of `function`; null clears it.
     void copyFunctionFrom(const Function2* function);
 
-    CooSystem getXYSystem() const { return xySystem_; }
-    CooSystem getZSystem() const { return zSystem_; }
+    CooSystem getXYSystem() const { return settings_.xySystem; }
+    CooSystem getZSystem() const { return settings_.zSystem; }
     bool setXYSystem(CooSystem system);
     bool setZSystem(CooSystem system);
 
-    CooSystem getCooSystemXY() const override { return xySystem_; }
-    CooSystem getCooSystemZ() const override { return zSystem_; }
+    CooSystem getCooSystemXY() const override { return settings_.xySystem; }
+    CooSystem getCooSystemZ() const override { return settings_.zSystem; }
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
     // The direction has a defined coordinate.
     bool isOk() const override;
@@ -63,8 +73,5 @@ private:
     // f(u) at the point: UNDEF_DOUBLE where the function has no value; `apply` false when the value passes.
     double trendAt(const Vertex3& point, bool& apply) const;
 
-    Vertex3 direction_ = Vertex3::unitZ();
     shared::Ptr<Function2> function_;
-    CooSystem xySystem_ = WORLD;
-    CooSystem zSystem_ = WORLD;
 };

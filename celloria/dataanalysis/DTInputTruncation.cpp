@@ -10,22 +10,24 @@ DTInputTruncation::DTInputTruncation() { setName("Input truncation"); }
 
 void DTInputTruncation::copyFrom(const DTInputTruncation& other) {
     DataTransformation::copyFrom(other);
-    TruncationLimits::operator=(other);
-    undefOutside_ = other.undefOutside_;
+    settings_ = other.settings_;
 }
 
-bool DTInputTruncation::undefOutside(bool undefine) { return assignChanged(undefOutside_, undefine); }
+bool DTInputTruncation::undefOutside(bool undefine) { return assignChanged(settings_.undefOutside, undefine); }
 
 bool DTInputTruncation::isEqualTo(const DataTransformation& other, Comparison mode) const {
     const DTInputTruncation* o = narrow(&other);
     if (!o || !isBaseEqualTo(other, mode)) return false;
-    return undefOutside_ == o->undefOutside_ && areLimitsEqualTo(*o);
+    DTInputTruncationSettings a = settings_, b = o->settings_;
+    a.limits = a.limits.inEffect();
+    b.limits = b.limits.inEffect();
+    return a == b;
 }
 
-bool DTInputTruncation::isOk() const { return areLimitsOk(); }
+bool DTInputTruncation::isOk() const { return settings_.limits.isOk(); }
 
 float DTInputTruncation::transform(float value, const Vertex3&, const Index3&) const {
-    return truncate(value, undefOutside_);
+    return settings_.limits.truncate(value, settings_.undefOutside);
 }
 
 float DTInputTruncation::backTransform(float value, const Vertex3&, const Index3&) const { return value; }
@@ -33,6 +35,6 @@ float DTInputTruncation::backTransform(float value, const Vertex3&, const Index3
 void DTInputTruncation::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     DataTransformation::Serialize(ar);
-    serializeLimits(ar);
-    serializeValue(ar, undefOutside_);
+    settings_.limits.serialize(ar);
+    serializeValue(ar, settings_.undefOutside);
 }

@@ -29,51 +29,36 @@ DTNormalScore::DTNormalScore() { setName("Normal score"); }
 
 DTNormalScore::DTNormalScore(const DTNormalScore& other)
     : DataTransformation(other),
+      settings_(other.settings_),
       function_(Function2::duplicate(other.function_.get())),
       edit_(NumericDistribution2::duplicate(other.edit_.get())),
-      raw_(NumericDistribution2::duplicate(other.raw_.get())),
-      min_(other.min_),
-      max_(other.max_),
-      percentMin_(other.percentMin_),
-      percentMax_(other.percentMax_),
-      mean_(other.mean_),
-      std_(other.std_),
-      useMinAbs_(other.useMinAbs_),
-      useMaxAbs_(other.useMaxAbs_),
-      despike_(other.despike_),
-      noIntervals_(other.noIntervals_),
-      useRawData_(other.useRawData_) {}
+      raw_(NumericDistribution2::duplicate(other.raw_.get())) {}
 
 void DTNormalScore::copyFrom(const DTNormalScore& other) {
     if (&other == this) return;
     DataTransformation::copyFrom(other);
+    settings_ = other.settings_;
     function_ = Function2::duplicate(other.function_.get());
     edit_ = NumericDistribution2::duplicate(other.edit_.get());
     raw_ = NumericDistribution2::duplicate(other.raw_.get());
-    min_ = other.min_;
-    max_ = other.max_;
-    percentMin_ = other.percentMin_;
-    percentMax_ = other.percentMax_;
-    mean_ = other.mean_;
-    std_ = other.std_;
-    useMinAbs_ = other.useMinAbs_;
-    useMaxAbs_ = other.useMaxAbs_;
-    despike_ = other.despike_;
-    noIntervals_ = other.noIntervals_;
-    useRawData_ = other.useRawData_;
 }
 
-bool DTNormalScore::setMin(double value) { return assignChanged(min_, value); }
-bool DTNormalScore::setMax(double value) { return assignChanged(max_, value); }
-bool DTNormalScore::setPercentMin(double value) { return assignChanged(percentMin_, value); }
-bool DTNormalScore::setPercentMax(double value) { return assignChanged(percentMax_, value); }
-bool DTNormalScore::setMean(double value) { return assignChanged(mean_, value); }
-bool DTNormalScore::setStd(double value) { return assignChanged(std_, value); }
-bool DTNormalScore::useMinAbs(bool use) { return assignChanged(useMinAbs_, use); }
-bool DTNormalScore::useMaxAbs(bool use) { return assignChanged(useMaxAbs_, use); }
-bool DTNormalScore::despike(bool use) { return assignChanged(despike_, use); }
-bool DTNormalScore::useRawData(bool use) { return assignChanged(useRawData_, use); }
-bool DTNormalScore::setNoIntervals(int count) { return assignChanged(noIntervals_, count); }
+namespace {
+// A floating setting keeps no non-finite value: it becomes the undefined value, which archives carry.
+double finiteOrUndef(double value) { return isDef(value) ? value : UNDEF_DOUBLE; }
+}  // namespace
+
+bool DTNormalScore::setMin(double value) { return assignChanged(settings_.min, finiteOrUndef(value)); }
+bool DTNormalScore::setMax(double value) { return assignChanged(settings_.max, finiteOrUndef(value)); }
+bool DTNormalScore::setPercentMin(double value) { return assignChanged(settings_.percentMin, finiteOrUndef(value)); }
+bool DTNormalScore::setPercentMax(double value) { return assignChanged(settings_.percentMax, finiteOrUndef(value)); }
+bool DTNormalScore::setMean(double value) { return assignChanged(settings_.mean, finiteOrUndef(value)); }
+bool DTNormalScore::setStd(double value) { return assignChanged(settings_.std, finiteOrUndef(value)); }
+bool DTNormalScore::useMinAbs(bool use) { return assignChanged(settings_.useMinAbs, use); }
+bool DTNormalScore::useMaxAbs(bool use) { return assignChanged(settings_.useMaxAbs, use); }
+bool DTNormalScore::despike(bool use) { return assignChanged(settings_.despike, use); }
+bool DTNormalScore::useRawData(bool use) { return assignChanged(settings_.useRawData, use); }
+bool DTNormalScore::setNoIntervals(int count) { return assignChanged(settings_.noIntervals, count); }
 
 const Function2* DTNormalScore::getDistribution() const {
     if (!function_) function_ = Function2::create();
@@ -88,8 +73,8 @@ Function2* DTNormalScore::getDistribution() {
 void DTNormalScore::copyDistributionFrom(const Function2* function) { function_ = Function2::duplicate(function); }
 
 void DTNormalScore::initialize(DoubleVector& values) const {
-    if (!initializeRawData(values)) useRawData_ = false;
-    if (!useRawData_) initializeEditFunction();
+    if (!initializeRawData(values)) settings_.useRawData = false;
+    if (!settings_.useRawData) initializeEditFunction();
 }
 
 bool DTNormalScore::initializeRawData(const DoubleVector& values) const {
@@ -108,8 +93,8 @@ bool DTNormalScore::initializeRawData(const DoubleVector& values) const {
 
     const double range = dataMax - dataMin;
     const double eps = range * tailGap;
-    double lo = useMinAbs_ ? min_ : dataMin - std::fabs(range * percentMin_ / 100.0);
-    double hi = useMaxAbs_ ? max_ : dataMax + std::fabs(range * percentMax_ / 100.0);
+    double lo = settings_.useMinAbs ? settings_.min : dataMin - std::fabs(range * settings_.percentMin / 100.0);
+    double hi = settings_.useMaxAbs ? settings_.max : dataMax + std::fabs(range * settings_.percentMax / 100.0);
     if (dataMin <= lo) {
         lo = dataMin - eps;
         if (haveOppositeSigns(dataMin, lo)) lo = 0.0;
@@ -120,7 +105,7 @@ bool DTNormalScore::initializeRawData(const DoubleVector& values) const {
     }
 
     shared::Ptr<NumericDistribution2> raw = NumericDistribution2::create();
-    if (raw->initGeneral(data.data(), static_cast<int>(data.size()), false, lo, hi, true, despike_, true, 0))
+    if (raw->initGeneral(data.data(), static_cast<int>(data.size()), false, lo, hi, true, settings_.despike, true, 0))
         raw_ = raw;
     return true;
 }
@@ -144,7 +129,7 @@ Window1 DTNormalScore::getTransformedLimit() const {
 }
 
 const NumericDistribution2* DTNormalScore::getBackDistribution() const {
-    return useRawData_ ? raw_.get() : edit_.get();
+    return settings_.useRawData ? raw_.get() : edit_.get();
 }
 
 bool DTNormalScore::isOk() const { return getBackDistribution() != nullptr; }
@@ -168,13 +153,7 @@ float DTNormalScore::backTransformDeltaAt(float delta, float value) const {
 
 bool DTNormalScore::isEqualTo(const DataTransformation& other, Comparison mode) const {
     const DTNormalScore* o = narrow(&other);
-    if (!o || !isBaseEqualTo(other, mode)) return false;
-    if (min_ != o->min_ || max_ != o->max_ || percentMin_ != o->percentMin_ || percentMax_ != o->percentMax_ ||
-        mean_ != o->mean_ || std_ != o->std_)
-        return false;
-    if (useMinAbs_ != o->useMinAbs_ || useMaxAbs_ != o->useMaxAbs_ || despike_ != o->despike_ ||
-        noIntervals_ != o->noIntervals_ || useRawData_ != o->useRawData_)
-        return false;
+    if (!o || !isBaseEqualTo(other, mode) || !(settings_ == o->settings_)) return false;
     const Function2* a = function_.get();
     const Function2* b = o->function_.get();
     if (isEmpty(a) || isEmpty(b)) return isEmpty(a) && isEmpty(b);
@@ -192,17 +171,11 @@ void DTNormalScore::Serialize(CArchive& ar) {
         raw_ = nullptr;
     }
     function_->serializePoints(ar);
-    serializeValue(ar, min_);
-    serializeValue(ar, max_);
-    serializeValue(ar, percentMin_);
-    serializeValue(ar, percentMax_);
-    serializeValue(ar, mean_);
-    serializeValue(ar, std_);
-    serializeValue(ar, useMinAbs_);
-    serializeValue(ar, useMaxAbs_);
-    serializeValue(ar, despike_);
-    serializeValue(ar, noIntervals_);
-    serializeValue(ar, useRawData_);
+    Settings& s = settings_;
+    for (double* v : {&s.min, &s.max, &s.percentMin, &s.percentMax, &s.mean, &s.std}) serializeFiniteValue(ar, *v);
+    for (bool* flag : {&s.useMinAbs, &s.useMaxAbs, &s.despike}) serializeValue(ar, *flag);
+    serializeValue(ar, s.noIntervals);
+    serializeValue(ar, s.useRawData);
 }
 
 void DTNormalScore::testMe(float min, float max, int dataCount, int testCount) {

@@ -11,7 +11,8 @@
 //
 // Archive record: int32 version 0, the base record, the edit function's points record, min, max, percent
 // min, percent max, mean, std (doubles), use min absolute, use max absolute, despike (one byte each),
-// number of intervals (int32), use raw data (one byte).
+// number of intervals (int32), use raw data (one byte). A non-finite bound, percentage, mean or std read
+// throws CArchiveException*; the setters keep a non-finite value as the undefined value.
 // Not thread-safe: `initialize` rebuilds the distributions of a const step.
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "host/geometry/Window1.h"
@@ -21,27 +22,27 @@
 class CELLORIA_API DTNormalScore : public DataTransformation {
     CELLORIA_DT_KIND(DTNormalScore, DataTransformation)
 public:
-    double getMin() const { return min_; }
-    double getMax() const { return max_; }
-    double getPercentMin() const { return percentMin_; }
-    double getPercentMax() const { return percentMax_; }
-    double getMean() const { return mean_; }
-    double getStd() const { return std_; }
+    double getMin() const { return settings_.min; }
+    double getMax() const { return settings_.max; }
+    double getPercentMin() const { return settings_.percentMin; }
+    double getPercentMax() const { return settings_.percentMax; }
+    double getMean() const { return settings_.mean; }
+    double getStd() const { return settings_.std; }
     bool setMin(double value);
     bool setMax(double value);
     bool setPercentMin(double value);
     bool setPercentMax(double value);
     bool setMean(double value);
     bool setStd(double value);
-    bool useMinAbs() const { return useMinAbs_; }
-    bool useMaxAbs() const { return useMaxAbs_; }
-    bool despike() const { return despike_; }
-    bool useRawData() const { return useRawData_; }
+    bool useMinAbs() const { return settings_.useMinAbs; }
+    bool useMaxAbs() const { return settings_.useMaxAbs; }
+    bool despike() const { return settings_.despike; }
+    bool useRawData() const { return settings_.useRawData; }
     bool useMinAbs(bool use);
     bool useMaxAbs(bool use);
     bool despike(bool use);
     bool useRawData(bool use);
-    int getNoIntervals() const { return noIntervals_; }
+    int getNoIntervals() const { return settings_.noIntervals; }
     bool setNoIntervals(int count);
 
     // The edit function, created empty when there is none.
@@ -87,18 +88,24 @@ private:
     // The distribution the back transform uses.
     const NumericDistribution2* getBackDistribution() const;
 
+    // The settings, in the archive's order after the edit function (kept beside them, with the derived
+    // distributions). Mutable: `initialize` of a const step clears useRawData when there are no data.
+    struct Settings {
+        double min = UNDEF_DOUBLE;
+        double max = UNDEF_DOUBLE;
+        double percentMin = 10.0;
+        double percentMax = 10.0;
+        double mean = UNDEF_DOUBLE;
+        double std = UNDEF_DOUBLE;
+        bool useMinAbs = false;
+        bool useMaxAbs = false;
+        bool despike = true;
+        int noIntervals = 20;
+        bool useRawData = true;
+        bool operator==(const Settings&) const = default;
+    };
+    mutable Settings settings_;
     mutable shared::Ptr<Function2> function_;
     mutable shared::Ptr<NumericDistribution2> edit_;
     mutable shared::Ptr<NumericDistribution2> raw_;
-    double min_ = UNDEF_DOUBLE;
-    double max_ = UNDEF_DOUBLE;
-    double percentMin_ = 10.0;
-    double percentMax_ = 10.0;
-    double mean_ = UNDEF_DOUBLE;
-    double std_ = UNDEF_DOUBLE;
-    bool useMinAbs_ = false;
-    bool useMaxAbs_ = false;
-    bool despike_ = true;
-    int noIntervals_ = 20;
-    mutable bool useRawData_ = true;
 };

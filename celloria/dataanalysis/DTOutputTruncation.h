@@ -4,11 +4,17 @@
 // is undefined.
 // Archive record: int32 version 0, the base record, min and max (floats), use min, use max (one byte
 // each) and one spare byte written as 0 and skipped on loading, so both truncation records have the same
-// length.
+// length. A non-finite limit read throws CArchiveException*.
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "celloria/dataanalysis/TruncationLimits.h"
 
-class CELLORIA_API DTOutputTruncation : public DataTransformation, public TruncationLimits {
+// The settings of an output truncation, in the archive's order.
+struct DTOutputTruncationSettings {
+    TruncationLimitValues limits;
+    bool operator==(const DTOutputTruncationSettings&) const = default;
+};
+
+class CELLORIA_API DTOutputTruncation : public DataTransformation, public TruncationLimits<DTOutputTruncationSettings> {
     CELLORIA_DT_KIND(DTOutputTruncation, DataTransformation)
 public:
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;

@@ -1,6 +1,7 @@
 #include "celloria/dataanalysis/DTProperty.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/dataanalysis/AssignChanged.h"
 #include "celloria/properties/Property.h"
 
 IMPLEMENT_SERIAL(DTProperty, Storable, 1)
@@ -13,23 +14,20 @@ void DTProperty::copyFrom(const DT2D3DTrend& other) { DT2D3DTrend::copyFrom(othe
 void DTProperty::copyFrom(const DTProperty& other) {
     if (&other == this) return;
     DT2D3DTrend::copyFrom(other);
-    PointSearchSettings::operator=(other);
+    settings_ = other.settings_;
     property_ = other.property_;
-    propertyTag_ = other.propertyTag_;
 }
 
 void DTProperty::setProperty(const Property* property, bool hold) const { property_.set(property, hold); }
 
-bool DTProperty::setPropertyKidTag(const KidTag& tag) {
-    if (propertyTag_.value() == tag.value()) return false;
-    propertyTag_ = tag;
-    return true;
-}
+bool DTProperty::setPropertyKidTag(const KidTag& tag) { return assignChanged(settings_.propertyTag, tag); }
 
 bool DTProperty::isEqualTo(const DataTransformation& other, Comparison mode) const {
     const DTProperty* o = narrow(&other);
-    if (!o || !isTrendEqualTo(*o, mode) || propertyTag_ != o->propertyTag_) return false;
-    return mode != COMPARE_ALL || isPointSearchEqualTo(*o);
+    if (!o || !isTrendEqualTo(*o, mode)) return false;
+    DTPropertySettings a = settings_;
+    if (mode != COMPARE_ALL) a.search = o->settings_.search;  // the point search counts in full comparisons
+    return a == o->settings_;
 }
 
 float DTProperty::trendAt(const Index3& cell) const {
@@ -50,8 +48,8 @@ float DTProperty::backTransform(float value, const Vertex3&, const Index3& cell)
 void DTProperty::Serialize(CArchive& ar) {
     serializeTrendPart(ar, Storable::serializeVersion(ar, 1));
     if (ar.IsStoring())
-        ar << propertyTag_;
+        ar << settings_.propertyTag;
     else
-        ar >> propertyTag_;
-    serializePointSearch(ar);
+        ar >> settings_.propertyTag;
+    settings_.search.serialize(ar);
 }

@@ -14,15 +14,22 @@
 
 class Property;
 
-class CELLORIA_API DTProperty : public DT2D3DTrend, public PointSearchSettings {
+// The settings of a 3D trend beyond the trend part, in the archive's order.
+struct DTPropertySettings {
+    KidTag propertyTag;
+    PointSearchValues search;
+    bool operator==(const DTPropertySettings&) const = default;
+};
+
+class CELLORIA_API DTProperty : public DT2D3DTrend, public PointSearchSettings<DTPropertySettings> {
     CELLORIA_DT_KIND(DTProperty, DT2D3DTrend)
 public:
     // Points the step at `property` (null: none). With hold set a reference on it is kept; a reference on
     // a property set before is released once another property replaces it.
     void setProperty(const Property* property, bool hold) const;
     const Property* getProperty() const { return property_.get(); }
-    const KidTag& getPropertyKidTag() const { return propertyTag_; }
-    KidTag& getPropertyKidTag() { return propertyTag_; }
+    const KidTag& getPropertyKidTag() const { return settings_.propertyTag; }
+    KidTag& getPropertyKidTag() { return settings_.propertyTag; }
     bool setPropertyKidTag(const KidTag& tag);
 
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
@@ -48,5 +55,4 @@ private:
     float trendAt(const Index3& cell) const;
 
     mutable HeldLink<Property> property_;
-    KidTag propertyTag_;
 };

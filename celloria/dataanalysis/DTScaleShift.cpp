@@ -10,33 +10,38 @@ DTScaleShift::DTScaleShift() { setName("Shift scale"); }
 
 void DTScaleShift::copyFrom(const DTScaleShift& other) {
     DataTransformation::copyFrom(other);
-    scale_ = other.scale_;
-    shift_ = other.shift_;
+    settings_ = other.settings_;
 }
 
-bool DTScaleShift::setScaleFactor(double scale) { return assignChanged(scale_, scale); }
-bool DTScaleShift::setShift(double shift) { return assignChanged(shift_, shift); }
+bool DTScaleShift::setScaleFactor(double scale) {
+    return assignChanged(settings_.scale, isDef(scale) ? scale : UNDEF_DOUBLE);
+}
+bool DTScaleShift::setShift(double shift) {
+    return assignChanged(settings_.shift, isDef(shift) ? shift : UNDEF_DOUBLE);
+}
 
 bool DTScaleShift::isEqualTo(const DataTransformation& other, Comparison mode) const {
     const DTScaleShift* o = narrow(&other);
-    return o && isBaseEqualTo(other, mode) && scale_ == o->scale_ && shift_ == o->shift_;
+    return o && isBaseEqualTo(other, mode) && settings_ == o->settings_;
 }
 
-bool DTScaleShift::isOk() const { return isDef(scale_) && isDef(shift_) && scale_ != 0.0; }
+bool DTScaleShift::isOk() const { return isDef(settings_.scale) && isDef(settings_.shift) && settings_.scale != 0.0; }
 
 float DTScaleShift::transform(float value, const Vertex3&, const Index3&) const {
-    return static_cast<float>((value - shift_) / scale_);
+    return static_cast<float>((value - settings_.shift) / settings_.scale);
 }
 
 float DTScaleShift::backTransform(float value, const Vertex3&, const Index3&) const {
-    return static_cast<float>(value * scale_ + shift_);
+    return static_cast<float>(value * settings_.scale + settings_.shift);
 }
 
-float DTScaleShift::backTransformDeltaAt(float delta, float) const { return static_cast<float>(delta * scale_); }
+float DTScaleShift::backTransformDeltaAt(float delta, float) const {
+    return static_cast<float>(delta * settings_.scale);
+}
 
 void DTScaleShift::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     DataTransformation::Serialize(ar);
-    serializeValue(ar, scale_);
-    serializeValue(ar, shift_);
+    serializeFiniteValue(ar, settings_.scale);
+    serializeFiniteValue(ar, settings_.shift);
 }

@@ -2,14 +2,16 @@
 // Step "Shift scale": forward (x - shift) / scale, back x * scale + shift; a spread carried back is
 // delta * scale. Ok when scale and shift are defined and scale is not 0 (a scale of 0 gives non-finite
 // forward values, which stop the chain).
-// Archive record: int32 version 0, the base record, scale factor and shift (doubles).
+// A non-finite scale or shift is kept as the undefined value.
+// Archive record: int32 version 0, the base record, scale factor and shift (doubles); a non-finite one read
+// throws CArchiveException*.
 #include "celloria/dataanalysis/DataTransformation.h"
 
 class CELLORIA_API DTScaleShift : public DataTransformation {
     CELLORIA_DT_KIND(DTScaleShift, DataTransformation)
 public:
-    double getScaleFactor() const { return scale_; }
-    double getShift() const { return shift_; }
+    double getScaleFactor() const { return settings_.scale; }
+    double getShift() const { return settings_.shift; }
     bool setScaleFactor(double scale);
     bool setShift(double shift);
 
@@ -31,6 +33,11 @@ protected:
     virtual void copyFrom(const DTScaleShift& other);
 
 private:
-    double scale_ = 1.0;
-    double shift_ = 0.0;
+    // The settings, in the archive's order.
+    struct Settings {
+        double scale = 1.0;
+        double shift = 0.0;
+        bool operator==(const Settings&) const = default;
+    };
+    Settings settings_;
 };

@@ -13,19 +13,20 @@ void DTSurface::copyFrom(const DT2D3DTrend& other) { DT2D3DTrend::copyFrom(other
 void DTSurface::copyFrom(const DTSurface& other) {
     if (&other == this) return;
     DT2D3DTrend::copyFrom(other);
-    PointSearchSettings::operator=(other);
+    settings_ = other.settings_;
     surface_ = other.surface_;
-    surfaceTag_ = other.surfaceTag_;
 }
 
 void DTSurface::setSurface(const Surface* surface, bool hold) const { surface_.set(surface, hold); }
 
-bool DTSurface::setSurfaceTag(const UniqueTag& tag) { return assignChanged(surfaceTag_, tag); }
+bool DTSurface::setSurfaceTag(const UniqueTag& tag) { return assignChanged(settings_.surfaceTag, tag); }
 
 bool DTSurface::isEqualTo(const DataTransformation& other, Comparison mode) const {
     const DTSurface* o = narrow(&other);
-    if (!o || !isTrendEqualTo(*o, mode) || surfaceTag_ != o->surfaceTag_) return false;
-    return mode != COMPARE_ALL || isPointSearchEqualTo(*o);
+    if (!o || !isTrendEqualTo(*o, mode)) return false;
+    DTSurfaceSettings a = settings_;
+    if (mode != COMPARE_ALL) a.search = o->settings_.search;  // the point search counts in full comparisons
+    return a == o->settings_;
 }
 
 float DTSurface::trendAt(const Vertex3& point) const {
@@ -45,8 +46,8 @@ float DTSurface::backTransform(float value, const Vertex3& point, const Index3&)
 void DTSurface::Serialize(CArchive& ar) {
     serializeTrendPart(ar, Storable::serializeVersion(ar, 1));
     if (ar.IsStoring())
-        ar << surfaceTag_;
+        ar << settings_.surfaceTag;
     else
-        ar >> surfaceTag_;
-    serializePointSearch(ar);
+        ar >> settings_.surfaceTag;
+    settings_.search.serialize(ar);
 }

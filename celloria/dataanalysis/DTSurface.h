@@ -11,18 +11,25 @@
 #include "celloria/dataanalysis/PointSearchSettings.h"
 #include "host/shapes/Surface.h"
 
-class CELLORIA_API DTSurface : public DT2D3DTrend, public PointSearchSettings {
+// The settings of a 2D trend beyond the trend part, in the archive's order.
+struct DTSurfaceSettings {
+    UniqueTag surfaceTag;
+    PointSearchValues search;
+    bool operator==(const DTSurfaceSettings&) const = default;
+};
+
+class CELLORIA_API DTSurface : public DT2D3DTrend, public PointSearchSettings<DTSurfaceSettings> {
     CELLORIA_DT_KIND(DTSurface, DT2D3DTrend)
 public:
     // Points the step at `surface` (null: none). With hold set a reference on it is kept; a reference on
     // a surface set before is released once another surface replaces it.
     void setSurface(const Surface* surface, bool hold) const;
     const Surface* getSurface() const { return surface_.get(); }
-    const UniqueTag& getSurfaceTag() const { return surfaceTag_; }
-    UniqueTag& getSurfaceTag() { return surfaceTag_; }
+    const UniqueTag& getSurfaceTag() const { return settings_.surfaceTag; }
+    UniqueTag& getSurfaceTag() { return settings_.surfaceTag; }
     bool setSurfaceTag(const UniqueTag& tag);
 
-    const UniqueTag& getDataUniqueTag() const override { return surfaceTag_; }
+    const UniqueTag& getDataUniqueTag() const override { return settings_.surfaceTag; }
     bool isEqualTo(const DataTransformation& other, Comparison mode) const override;
     bool isOk() const override { return true; }
     bool needsPoint() const override { return true; }
@@ -46,5 +53,4 @@ private:
     float trendAt(const Vertex3& point) const;
 
     mutable HeldLink<Surface> surface_;
-    UniqueTag surfaceTag_;
 };

@@ -1,5 +1,6 @@
 #include "celloria/dataanalysis/DataTransformation.h"
 
+#include "celloria/dataanalysis/AssignChanged.h"
 #include "celloria/dataanalysis/DTAlongVector.h"
 #include "celloria/dataanalysis/DTCoxBox.h"
 #include "celloria/dataanalysis/DTInputTruncation.h"
@@ -19,21 +20,16 @@
 
 CELLORIA_IDENTITY_ID(DataTransformation, "DataTransformation")
 
-DataTransformation::DataTransformation() : name_("Undefined name"), color_(Color::getNext()) {}
+DataTransformation::DataTransformation() : base_{CString("Undefined name"), Color::getNext()} {}
 
-DataTransformation::DataTransformation(const DataTransformation& other)
-    : Storable(other), name_(other.name_), color_(other.color_), active_(other.active_) {}
+DataTransformation::DataTransformation(const DataTransformation& other) : Storable(other), base_(other.base_) {}
 
 DataTransformation& DataTransformation::operator=(const DataTransformation& other) {
     copyFrom(other);
     return *this;
 }
 
-void DataTransformation::copyFrom(const DataTransformation& other) {
-    name_ = other.name_;
-    color_ = other.color_;
-    active_ = other.active_;
-}
+void DataTransformation::copyFrom(const DataTransformation& other) { base_ = other.base_; }
 
 shared::Ptr<DataTransformation> DataTransformation::create(int index) {
     switch (index) {
@@ -67,27 +63,14 @@ shared::Ptr<DataTransformation> DataTransformation::duplicate(const Shared* obje
     return shared::duplicateAs<DataTransformation>(object);
 }
 
-bool DataTransformation::setName(const CString& name) {
-    if (name_ == name) return false;
-    name_ = name;
-    return true;
-}
-
-bool DataTransformation::setColor(const Color& color) {
-    if (color_ == color) return false;
-    color_ = color;
-    return true;
-}
-
-bool DataTransformation::isActive(bool active) {
-    if (active_ == active) return false;
-    active_ = active;
-    return true;
-}
+bool DataTransformation::setName(const CString& name) { return assignChanged(base_.name, name); }
+bool DataTransformation::setColor(const Color& color) { return assignChanged(base_.color, color); }
+bool DataTransformation::isActive(bool active) { return assignChanged(base_.active, active); }
 
 bool DataTransformation::isBaseEqualTo(const DataTransformation& other, Comparison mode) const {
-    if (active_ != other.active_ || !(name_ == other.name_)) return false;
-    return mode != COMPARE_ALL || color_ == other.color_;
+    BaseSettings compared = base_;
+    if (mode != COMPARE_ALL) compared.color = other.base_.color;  // colours count only in full comparisons
+    return compared == other.base_;
 }
 
 bool DataTransformation::isEqualTo(const DataTransformation& other, Comparison mode) const {
@@ -100,9 +83,9 @@ void DataTransformation::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     Storable::Serialize(ar);
     if (ar.IsStoring())
-        ar << name_ << color_ << active_;
+        ar << base_.name << base_.color << base_.active;
     else
-        ar >> name_ >> color_ >> active_;
+        ar >> base_.name >> base_.color >> base_.active;
 }
 
 namespace {

@@ -42,13 +42,13 @@ public:
     static shared::Ptr<DataTransformation> duplicate(const Shared* object);
     using Storable::duplicate;
 
-    const CString& getName() const { return name_; }
-    CString& getName() { return name_; }
+    const CString& getName() const { return base_.name; }
+    CString& getName() { return base_.name; }
     bool setName(const CString& name);
-    const Color& getColor() const { return color_; }
-    Color& getColor() { return color_; }
+    const Color& getColor() const { return base_.color; }
+    Color& getColor() { return base_.color; }
     bool setColor(const Color& color);
-    bool isActive() const { return active_; }
+    bool isActive() const { return base_.active; }
     bool isActive(bool active);
 
     // Equal settings (by mode); steps of different kinds are never equal.
@@ -91,9 +91,14 @@ protected:
     bool isBaseEqualTo(const DataTransformation& other, Comparison mode) const;
 
 private:
-    CString name_;
-    Color color_;
-    bool active_ = true;
+    // The settings every step has, in the archive's order.
+    struct BaseSettings {
+        CString name;
+        Color color;
+        bool active = true;
+        bool operator==(const BaseSettings&) const = default;
+    };
+    BaseSettings base_;
 };
 
 // Declares the factory statics, the copy operations and the identity of a concrete step kind.

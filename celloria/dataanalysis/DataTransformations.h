@@ -10,7 +10,10 @@
 // The chain holds one reference to each step; copies are deep. Archive record: int32 version 0 (a newer
 // one throws sys::NewerVersionException*), int32 step count, then each step as an MFC object record (null
 // entries as the null record). Loading replaces the chain only after the whole record was read; an
-// object that is not a step becomes a null entry; an unknown class throws CArchiveException*.
+// object that is not a step becomes a null entry; an unknown class throws CArchiveException*. One step
+// held at several entries is stored once, the later entries referring back to it (the archive's object
+// back-reference), and loads as it was stored: one step held by each of those entries, so a change to it
+// shows at each (a copy of the chain is deep and holds separate steps there).
 //
 // Thread-safety: none; one chain, one thread at a time (see ThreadDataTransformations). Pointers from
 // getAt stay valid until the entry is replaced or removed.

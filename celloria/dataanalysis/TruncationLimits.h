@@ -1,23 +1,44 @@
 #pragma once
 // The limits of the truncation steps (DTInputTruncation, DTOutputTruncation): a minimum and a maximum,
-// each applied only while its use flag is set. Both start undefined and unused; setters tell whether the
-// setting changed. Archive part: min and max (floats), use min, use max (one byte each).
-// Not thread-safe for writes.
+// each applied only while its use flag is set. Both start undefined and unused.
+//
+// TruncationLimitValues is the value part a step keeps in its settings; TruncationLimits<Settings> gives a
+// step (holding `Settings settings_` with a member `limits`) its accessors. Setters tell whether the setting
+// changed; a non-finite limit is kept as the undefined value. Archive part: min and max (floats), use min,
+// use max (one byte each); a non-finite limit read throws CArchiveException*. Not thread-safe for writes.
 #include "celloria/Export.h"
 #include "host/math/Undef.h"
 
 class CArchive;
 
-class CELLORIA_API TruncationLimits {
+struct CELLORIA_API TruncationLimitValues {
+    float min = UNDEF_FLOAT;
+    float max = UNDEF_FLOAT;
+    bool useMin = false;
+    bool useMax = false;
+
+    bool operator==(const TruncationLimitValues&) const = default;
+    // The limits as they act: the value of a limit out of use does not count (it reads undefined here).
+    TruncationLimitValues inEffect() const;
+    // Every limit in use is defined.
+    bool isOk() const;
+    // A value below the minimum in use becomes the minimum, one above the maximum in use the maximum, or
+    // either becomes UNDEF_FLOAT with `undefOutside`; the limits themselves and values between pass.
+    float truncate(float value, bool undefOutside) const;
+    void serialize(CArchive& ar);
+};
+
+template <class Settings>
+class TruncationLimits {
 public:
-    float getMin() const { return min_; }
-    float getMax() const { return max_; }
-    bool useMin() const { return useMin_; }
-    bool useMax() const { return useMax_; }
-    bool setMin(float min);
-    bool setMax(float max);
-    bool useMin(bool use);
-    bool useMax(bool use);
+    float getMin() const { return settings_.limits.min; }
+    float getMax() const { return settings_.limits.max; }
+    bool useMin() const { return settings_.limits.useMin; }
+    bool useMax() const { return settings_.limits.useMax; }
+    bool setMin(float min) { return assign(settings_.limits.min, isDef(min) ? min : UNDEF_FLOAT); }
+    bool setMax(float max) { return assign(settings_.limits.max, isDef(max) ? max : UNDEF_FLOAT); }
+    bool useMin(bool use) { return assign(settings_.limits.useMin, use); }
+    bool useMax(bool use) { return assign(settings_.limits.useMax, use); }
 
 protected:
     TruncationLimits() = default;
@@ -25,18 +46,14 @@ protected:
     TruncationLimits& operator=(const TruncationLimits& other) = default;
     ~TruncationLimits() = default;
 
-    // Same use flags, and the same value for each limit in use.
-    bool areLimitsEqualTo(const TruncationLimits& other) const;
-    // Every limit in use is defined.
-    bool areLimitsOk() const;
-    // A value below the minimum in use becomes the minimum, one above the maximum in use the maximum, or
-    // either becomes UNDEF_FLOAT with `undefOutside`; the limits themselves and values between pass.
-    float truncate(float value, bool undefOutside) const;
-    void serializeLimits(CArchive& ar);
+    // The step's whole settings, limits included.
+    Settings settings_;
 
 private:
-    float min_ = UNDEF_FLOAT;
-    float max_ = UNDEF_FLOAT;
-    bool useMin_ = false;
-    bool useMax_ = false;
+    template <class T>
+    static bool assign(T& field, T value) {
+        if (field == value) return false;
+        field = value;
+        return true;
+    }
 };

@@ -38,16 +38,10 @@ void CellBasedProperty::Serialize(CArchive& ar) {
         cellDefs = new DefGrid3;
         cellDefs->Serialize(ar);
     }
-    cellDefs_ = cellDefs;
-    indexMap_ = nullptr;
-    mapStamp_ = INT_MAX;
+    setCompression(cellDefs, nullptr);
 }
 
-void CellBasedProperty::resetCompression() {
-    cellDefs_ = nullptr;
-    indexMap_ = nullptr;
-    mapStamp_ = INT_MAX;
-}
+void CellBasedProperty::resetCompression() { setCompression(nullptr, nullptr); }
 
 int CellBasedProperty::getStoredCount() const {
     const bool fromCellDefs = cellDefs_ && cellDefs_->getCell3Size() == getCell3Size();
@@ -102,99 +96,101 @@ bool CellBasedProperty::initialize(const Index3& cellCounts, const Grid3IndexMap
         return makeSizeConsistent(change);
     }
     if (!setCellSize(cellCounts)) return false;
-    cellDefs_ = nullptr;
-    indexMap_ = nullptr;
-    mapStamp_ = INT_MAX;
+    resetCompression();
     return allocateBuffer(true);
 }
 
 bool CellBasedProperty::makeSizeConsistentInternal(const PillarGridChangedDesc& change, HugeVectorInterface* buffer) {
+    // Refused: no buffer, a map of another lattice than the one the property ends on (it would address the
+    // wrong cells), or a cell-definition grid that does not fit. Nothing changes.
     if (!buffer) return false;
     const Grid3IndexMap* map = change.getIndexMap();
     const bool sizeChanged = change.isSizeChanged();
     const Index3 target = sizeChanged ? change.getNewCellSize() : getCell3Size();
-    // A map of another lattice than the one the property ends on would address the wrong cells.
     if (map && !(map->getCell3Size() == target)) return false;
-
     if (!sizeChanged) {
-        if (map) {
-            if (map->getStamp() == mapStamp_) return true;
-            if (map->isConsistent(cellDefs_.get()) && buffer->size() == map->getBufferSize()) {
-                indexMap_ = map;
-                mapStamp_ = map->getStamp();
-                return true;
-            }
-        } else if (!indexMap_ && !cellDefs_) {
+        // Nothing to reshape: the buffer follows this map already, or can follow it as it is.
+        if (map && map->getStamp() == mapStamp_) return true;
+        if (map && map->isConsistent(cellDefs_.get()) && buffer->size() == map->getBufferSize()) {
+            setCompression(cellDefs_, map);
             return true;
         }
+        if (!map && !indexMap_ && !cellDefs_) return true;
     }
-
     if (cellDefs_ && cellDefs_->getNoCells() != getNoCells()) return false;
 
+    // Emptied: a change that leaves no slot releases everything, and fails.
     const int newSize = map ? map->getBufferSize() : sizeChanged ? change.getNewLattice().getNoCells() : getNoCells();
     if (newSize == 0) {
-        setCellSize(Index3(0, 0, 0));
         buffer->clear();
-        cellDefs_ = nullptr;
-        indexMap_ = nullptr;
-        mapStamp_ = INT_MAX;
-        setChanged();
+        adoptShape(Index3(0, 0, 0), nullptr);
         return false;
     }
 
-    if (change.isValuesMove()) {
-        std::unique_ptr<HugeVectorInterface> moved(buffer->create());
-        try {
-            if (!moved->resize(newSize, true)) return false;
-            moved->setUndef();
-            const int oldSize = buffer->size();
-            int nextSourcePage = 0;
-            int compressedIndex = 0;
-            for (int i = 0, cells = getNoCells(); i < cells; ++i) {
-                int from = i;
-                if (cellDefs_) {
-                    if (!cellDefs_->isCellDefAt(i)) continue;
-                    from = compressedIndex++;
-                }
-                int to = sizeChanged ? change.transformCellIndex(i) : i;
-                if (to < 0) continue;
-                if (map && (to = map->getBufferIndexAt(to)) < 0) continue;
-                if (from < oldSize && to < newSize) moved->lazyCopy(to, buffer, from, nextSourcePage);
-            }
-            buffer->swap(moved.get());
-            moved.reset();
-            buffer->ensureBuffers(true);
-        } catch (CMemoryException*) {
-            // The walk frees the old pages behind it: what is left cannot be read safely. Every cell of the
-            // property reads undefined from here on.
-            buffer->clear();
-            setChanged();
-            throw;
-        }
-    } else {
-        if (buffer->size() != newSize) {
-            try {
-                if (!buffer->resize(newSize, false)) return ms::outOfMemory();
-            } catch (CMemoryException* e) {
-                e->Delete();
-                setChanged();
-                return ms::outOfMemory();
-            }
-        }
-        buffer->setUndef();
-    }
-
-    if (sizeChanged) setCellSize(change.getNewCellSize());
-    if (map) {
-        if (!cellDefs_ || !(cellDefs_->getCell3Size() == getCell3Size())) cellDefs_ = DefGrid3::create(getCell3Size());
-        if (cellDefs_) map->findDefGrid(cellDefs_.get());
-        indexMap_ = map;
-        mapStamp_ = map->getStamp();
-    } else {
-        cellDefs_ = nullptr;
-        indexMap_ = nullptr;
-        mapStamp_ = INT_MAX;
-    }
-    setChanged();
+    if (!reshapeBuffer(change, newSize, buffer)) return false;
+    adoptShape(target, map);
     return true;
+}
+
+bool CellBasedProperty::reshapeBuffer(const PillarGridChangedDesc& change, int newSize, HugeVectorInterface* buffer) {
+    // newSize > 0: every resize below accepts its count, so memory is the only way to fail.
+    try {
+        if (change.isValuesMove()) {
+            moveValues(change, newSize, buffer);
+        } else {
+            if (buffer->size() != newSize) buffer->resize(newSize, false);
+            buffer->setUndef();
+        }
+    } catch (CMemoryException* e) {
+        // Out of memory: the walk frees the old pages behind it and a failed resize leaves nothing, so what
+        // is left cannot be read safely and every cell of the property reads undefined from here on.
+        buffer->clear();
+        setChanged();
+        if (change.isValuesMove()) throw;
+        e->Delete();
+        return ms::outOfMemory();
+    }
+    return true;
+}
+
+void CellBasedProperty::moveValues(const PillarGridChangedDesc& change, int newSize, HugeVectorInterface* buffer) {
+    const Grid3IndexMap* map = change.getIndexMap();
+    const bool sizeChanged = change.isSizeChanged();
+    std::unique_ptr<HugeVectorInterface> moved(buffer->create());
+    moved->resize(newSize, true);
+    moved->setUndef();
+    const int oldSize = buffer->size();
+    int nextSourcePage = 0;
+    int compressedIndex = 0;
+    for (int i = 0, cells = getNoCells(); i < cells; ++i) {
+        int from = i;
+        if (cellDefs_) {
+            if (!cellDefs_->isCellDefAt(i)) continue;
+            from = compressedIndex++;
+        }
+        int to = sizeChanged ? change.transformCellIndex(i) : i;
+        if (to < 0) continue;
+        if (map && (to = map->getBufferIndexAt(to)) < 0) continue;
+        if (from < oldSize && to < newSize) moved->lazyCopy(to, buffer, from, nextSourcePage);
+    }
+    buffer->swap(moved.get());
+    moved.reset();
+    buffer->ensureBuffers(true);
+}
+
+void CellBasedProperty::adoptShape(const Index3& cellCounts, const Grid3IndexMap* map) {
+    setCellSize(cellCounts);
+    shared::Ptr<DefGrid3> cellDefs;
+    if (map) {
+        cellDefs = cellDefs_ && cellDefs_->getCell3Size() == cellCounts ? cellDefs_ : DefGrid3::create(cellCounts);
+        if (cellDefs) map->findDefGrid(cellDefs.get());
+    }
+    setCompression(cellDefs, map);
+    setChanged();
+}
+
+void CellBasedProperty::setCompression(const shared::Ptr<DefGrid3>& cellDefs, const Grid3IndexMap* map) {
+    cellDefs_ = cellDefs;
+    indexMap_ = map;
+    mapStamp_ = map ? map->getStamp() : NO_MAP_STAMP;
 }

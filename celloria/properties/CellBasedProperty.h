@@ -70,7 +70,9 @@ public:
     virtual int getBufferLength() const = 0;
     const Grid3IndexMap* getIndexMap() const { return indexMap_.get(); }
     const DefGrid3* getCellDefsGrid() const { return cellDefs_.get(); }
-    // The stamp of the map the buffer was last made consistent with; 2147483647 for none.
+    // The stamp of a property that follows no map (2147483647).
+    static constexpr int NO_MAP_STAMP = INT_MAX;
+    // The stamp of the map the buffer was last made consistent with; NO_MAP_STAMP for none.
     int getMapStamp() const { return mapStamp_; }
 
 protected:
@@ -93,12 +95,17 @@ protected:
     int getBufferIndex(int n) const { return indexMap_ ? indexMap_->getBufferIndexAt(n) : n; }
 
     // Reshapes `buffer` (the kind's own) after a grid edit: moves values to their transformed cells when
-    // the edit says values move, else leaves every cell undefined; adopts the edit's map. False when the
-    // cell-definition grid does not fit, the new size is 0, or a resize fails. A memory exception of the
-    // moving branch passes on (CMemoryException*); the other branch reports ms::outOfMemory.
+    // the edit says values move, else leaves every cell undefined; adopts the edit's map. True when done or
+    // when nothing was to be done. Each failure has one form:
+    // - refused (null buffer, a map of another lattice, a cell-definition grid that does not fit): false,
+    //   nothing changed;
+    // - emptied (the change leaves no slot): false, cell counts, buffer, grid and map all released;
+    // - out of memory: the buffer is left empty (every cell reads undefined) and the property changed;
+    //   while values move the CMemoryException* passes on (the values asked for are lost), otherwise the
+    //   failure is reported through ms::outOfMemory and the call gives false.
     bool makeSizeConsistentInternal(const PillarGridChangedDesc& change, HugeVectorInterface* buffer);
 
-    // Forgets the map and the cell-definition grid (uncompressed, stamp 2147483647) without touching the
+    // Forgets the map and the cell-definition grid (uncompressed, NO_MAP_STAMP) without touching the
     // buffer: for a kind that reads an old record that holds neither, before Property::Serialize.
     void resetCompression();
 
@@ -109,7 +116,18 @@ protected:
     void checkLoadedCount(CArchive& ar, int count) const;
 
 private:
+    // The buffer reshaped to newSize (> 0) slots, values moved or all undefined; the memory failures of
+    // makeSizeConsistentInternal.
+    bool reshapeBuffer(const PillarGridChangedDesc& change, int newSize, HugeVectorInterface* buffer);
+    // Moves every old value to its new slot through a new buffer that takes the old one's place.
+    void moveValues(const PillarGridChangedDesc& change, int newSize, HugeVectorInterface* buffer);
+    // The state after a reshape: the cell counts, a cell-definition grid filled from the map (kept when it
+    // has the new counts), the map and its stamp, and the changed flag.
+    void adoptShape(const Index3& cellCounts, const Grid3IndexMap* map);
+    // Every change of the compression state goes through here.
+    void setCompression(const shared::Ptr<DefGrid3>& cellDefs, const Grid3IndexMap* map);
+
     shared::Ptr<DefGrid3> cellDefs_;
     shared::Ptr<const Grid3IndexMap> indexMap_;
-    int mapStamp_ = INT_MAX;
+    int mapStamp_ = NO_MAP_STAMP;
 };

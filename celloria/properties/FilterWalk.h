@@ -4,8 +4,9 @@
 // forEachFilterCell (filter, grid, inside, fn): the filter walk.
 //   1. When the filter does not have the grid's size (hasSameSize), nothing is visited: returns false.
 //   2. With a cell list: the list from its last entry to its first. An entry is visited when it lies inside
-//      the grid, then inside the layer range, then its mask flag (bit of its linear index) equals `inside`,
-//      tested in that order. An entry listed twice is visited twice.
+//      the grid (its linear index from the lattice's getCellIndex), then inside the layer range, then its
+//      mask flag (bit of its linear index) equals `inside`, tested in that order. An entry listed twice is
+//      visited twice.
 //   3. Without a list: every linear index of the filter's cell index limits (findCellIndexLimit), in
 //      increasing order, whose mask flag equals `inside`. The layer range acts through the limits.
 //   With inside = false an operation acts on the cells of the list or index range that the mask rejects;
@@ -111,13 +112,11 @@ bool forEachFilterCell(const PropertyFilter& filter, const Grid3& grid, bool ins
     const Bools* bits = filter.getCellDefs();
     const bool zones = filter.useZones();
     const int minK = filter.getMinK(), maxK = filter.getMaxK();
-    const Index3 size = grid.getCell3Size();
     for (size_t e = list ? list->size() : 0; e-- > 0;) {
         const Index3& cell = (*list)[e];
-        if (cell.i < 0 || cell.i >= size.i || cell.j < 0 || cell.j >= size.j || cell.k < 0 || cell.k >= size.k)
-            continue;
+        const int n = grid.getCellIndex(cell);
+        if (n < 0) continue;
         if (zones && (cell.k < minK || cell.k > maxK)) continue;
-        const int n = static_cast<int>((int64_t(size.j) * cell.k + cell.j) * size.i + cell.i);
         if ((!bits || bits->get(n)) != inside) continue;
         if constexpr (std::is_invocable_v<Fn&, int, const Index3&>) {
             if constexpr (std::is_same_v<std::invoke_result_t<Fn&, int, const Index3&>, bool>) {

@@ -19,6 +19,11 @@ namespace {
 
 constexpr double kSameInterval = 1e-05;  // z pairs closer than this at a node are one cell interval
 constexpr int kProgressStep = 100;
+// Map types from this one on are sums of value times thickness, as MAP_SUM (the host's later sum kinds).
+constexpr int kFirstLaterSumType = 6;
+// The triangles of a cell's faces, two per face: its top and bottom faces first, then the four sides.
+constexpr int kAllTriangles = 12;
+constexpr int kTopAndBottomTriangles = 4;
 
 // The elevation of the triangle's plane at (x, y) when the point lies on the triangle seen from above
 // (edges included, with a tolerance relative to the triangle's size); UNDEF_DOUBLE otherwise and for an
@@ -88,154 +93,256 @@ Window1 zIntervalAt(const Triangle3 (&triangles)[12], double x, double y) {
     return range;
 }
 
+// The z pair that measures the cell's thickness on the vertical line through (x, y), trying the first
+// `tried` triangles face by face: z1 from the first face the line meets (the other half of that face is
+// not tried), z2 the first z of a later triangle that differs from z1. Undefined members where none.
+struct ZPair {
+    double z1 = UNDEF_DOUBLE;
+    double z2 = UNDEF_DOUBLE;
+};
+
+ZPair findThicknessPair(const Triangle3 (&triangles)[kAllTriangles], int tried, double x, double y) {
+    ZPair pair;
+    for (int face = 0; face < tried / 2; ++face) {
+        const Triangle3& first = triangles[2 * face];
+        const Triangle3& second = triangles[2 * face + 1];
+        if (!isDef(pair.z1)) {
+            pair.z1 = zAt(first, x, y);
+            if (!isDef(pair.z1)) pair.z1 = zAt(second, x, y);
+            continue;
+        }
+        for (const Triangle3* half : {&first, &second}) {
+            const double z = zAt(*half, x, y);
+            if (isDef(z) && z != pair.z1) {
+                pair.z2 = z;
+                return pair;
+            }
+        }
+    }
+    return pair;
+}
+
+bool isIntegrating(propEnums::MapType type) { return type <= propEnums::MAP_SUM || type >= kFirstLaterSumType; }
+
+// One map in the making. Each cell of the walk hands its value to the map's nodes that lie under it, as the
+// map's kind asks: a thickness-weighted sum (mean, amount per area, sums), the top or base of the cells of
+// a code, or the elevation of a level. Owns the work buffers of its kind: the weights of a mean and, for
+// the thickness kinds, per node the z pair and the layer last counted there (so that a node on a shared
+// face or under a simple column counts each interval once).
+class MapAccumulator {
+public:
+    MapAccumulator(PosGrid2& map, const PillarGrid2& grid, propEnums::MapType type, int code, double perArea,
+                   double offset)
+        : map_(map),
+          grid_(grid),
+          type_(type),
+          integrating_(isIntegrating(type)),
+          codeValue_(static_cast<float>(code)),
+          perArea_(perArea),
+          offset_(offset) {}
+
+    // Makes the weights of a mean, resets the map to the kind's start value (every node undefined), then
+    // makes the node buffers. False, reported through ms::outOfMemory, when memory runs out (the map is
+    // untouched when the weights cannot be made).
+    bool start() {
+        if (type_ == propEnums::MAP_AVERAGE && !startWeights()) return ms::outOfMemory();
+        resetMap();
+        if (integrating_ && !startNodeBuffers()) return ms::outOfMemory();
+        return true;
+    }
+
+    // Adds one cell of the walk holding a defined value.
+    void addCell(const Index3& cell, float value) {
+        if (isCodeKind() && value != codeValue_) return;
+        CellAtNodes at;
+        at.cell = cell;
+        at.value = value;
+        if (!grid_.findRightHandTriangles(cell, at.triangles)) return;
+        const Window2 box = boxOf(at.triangles);
+        Index2 lo, hi;
+        if (!isAnyDef(box.lo) || !isAnyDef(box.hi) || !map_.findNodeRange(box, lo, hi)) return;
+        at.simple = integrating_ && isSimpleColumn(grid_, cell);
+        for (int j = lo.j; j <= hi.j; ++j)
+            for (int i = lo.i; i <= hi.i; ++i) addNode(Index2(i, j), at);
+    }
+
+    // A mean divided by its weights and grown by `expand` rings; with keepDefinitions, zero nodes replaced
+    // from their neighbours while every node keeps its definition. Then the map's box is refreshed.
+    void finish(int expand, bool keepDefinitions) {
+        if (type_ == propEnums::MAP_AVERAGE) {
+            map_.calculateBySurface(oper::DIVIDE, weights_.get());
+            if (expand > 0) map_.expandAndExtrapolate(expand, false);
+        }
+        if (keepDefinitions) {
+            std::unique_ptr<DefGrid2> saved = DefGrid2::create(map_);
+            map_.eliminateByConstant(oper::EQUAL, 0.0);
+            map_.extrapolate(1, 1, 0);
+            map_.assignNodeDefs(*saved);
+        }
+        map_.update();
+    }
+
+private:
+    // One cell as its nodes see it: its triangles, whether its column is simple, and its volume once asked.
+    struct CellAtNodes {
+        Index3 cell;
+        float value = UNDEF_FLOAT;
+        Triangle3 triangles[kAllTriangles];
+        bool simple = false;
+        double volume = UNDEF_DOUBLE;
+        bool volumeTaken = false;
+    };
+
+    bool isCodeKind() const { return type_ == propEnums::MAP_CODE_TOP || type_ == propEnums::MAP_CODE_BASE; }
+
+    bool startWeights() {
+        try {
+            weights_ = PosGrid2::duplicate(&map_);
+        } catch (CMemoryException* e) { e->Delete(); }
+        if (!weights_) return false;
+        weights_->setAllNodeDefs(true);
+        weights_->calculateByConstant(oper::SET, 0.0);
+        return true;
+    }
+
+    bool startNodeBuffers() {
+        try {
+            const int nodes = map_.getNoNodes();
+            z1Used_.resize(nodes, false);
+            z1Used_.setUndef();
+            z2Used_.resize(nodes, false);
+            z2Used_.setUndef();
+            layerUsed_.resize(nodes, false);
+            layerUsed_.assign(-1);
+        } catch (CMemoryException* e) {
+            e->Delete();
+            return false;
+        }
+        return true;
+    }
+
+    // Every node gets the kind's start value (the grid's lowest z for a code top, its highest for a code
+    // base, else 0) and becomes undefined.
+    void resetMap() {
+        double start = 0.0;
+        if (type_ == propEnums::MAP_CODE_TOP) start = grid_.getLimit().lo.z;
+        if (type_ == propEnums::MAP_CODE_BASE) start = grid_.getLimit().hi.z;
+        map_.setAllNodeDefs(true);
+        map_.calculateByConstant(oper::SET, start);
+        map_.setAllNodeDefs(false);
+    }
+
+    void addNode(const Index2& node, CellAtNodes& at) {
+        const Vertex2 p = map_.getNodePosition(node);
+        if (integrating_) {
+            addThickness(node, p, at);
+            return;
+        }
+        const Window1 range = zIntervalAt(at.triangles, p.x, p.y);
+        if (!isDef(range.lo) || !isDef(range.hi)) return;
+        switch (type_) {
+        case propEnums::MAP_CODE_TOP: addCodeTop(node, range); break;
+        case propEnums::MAP_CODE_BASE: addCodeBase(node, range); break;
+        case propEnums::MAP_LEVEL: addLevel(node, range, at.value); break;
+        default: break;
+        }
+    }
+
+    // Mean, amount per area and sums: value times the weight of the cell's thickness at the node.
+    void addThickness(const Index2& node, const Vertex2& p, CellAtNodes& at) {
+        const int n = map_.getNodeIndex(node);
+        if (at.simple && layerUsed_[n] == at.cell.k) return;
+        const ZPair z = findThicknessPair(at.triangles, at.simple ? kTopAndBottomTriangles : kAllTriangles, p.x, p.y);
+        if (!isDef(z.z1) || !isDef(z.z2)) return;
+        const double h = std::fabs(z.z1 - z.z2);
+        if (h == 0.0) return;
+        if (isAlmostEqual(z.z1, z1Used_[n], kSameInterval) && isAlmostEqual(z.z2, z2Used_[n], kSameInterval)) return;
+        z1Used_[n] = z.z1;
+        z2Used_[n] = z.z2;
+        double weight = h;
+        if (!findWeight(at, h, weight)) return;
+        if (at.simple) layerUsed_[n] = at.cell.k;
+        setNode(node, map_.getValueAt(node) + at.value * weight);
+        if (weights_) weights_->setValueAt(node, weights_->getValueAt(node) + weight);
+    }
+
+    // The weight of thickness h: h itself, or for an amount per area h per cell volume in the units asked
+    // for. False for a cell without volume.
+    bool findWeight(CellAtNodes& at, double h, double& weight) const {
+        if (type_ != propEnums::MAP_PER_AREA) return true;
+        if (!at.volumeTaken) {
+            Cell3 geometry;
+            if (grid_.findCell3(at.cell, geometry, false)) at.volume = geometry.getVolume();
+            at.volumeTaken = true;
+        }
+        if (!isDef(at.volume) || at.volume == 0.0) return false;
+        weight = h * perArea_ / at.volume;
+        return true;
+    }
+
+    // The highest top of the code's cells: the map starts at the grid's lowest z.
+    void addCodeTop(const Index2& node, const Window1& range) {
+        const double current = map_.getValueAt(node);
+        if (isDef(current) && range.hi >= current) setNode(node, range.hi);
+    }
+
+    // The lowest base of the code's cells: the map starts at the grid's highest z.
+    void addCodeBase(const Index2& node, const Window1& range) {
+        const double current = map_.getValueAt(node);
+        if (isDef(current) && range.lo <= current) setNode(node, range.lo);
+    }
+
+    // The elevation offset + value where it lies in the cell's z interval (top end excluded).
+    void addLevel(const Index2& node, const Window1& range, float value) {
+        const double level = offset_ + value;
+        if (range.lo <= level && level < range.hi) setNode(node, level);
+    }
+
+    void setNode(const Index2& node, double value) {
+        map_.setValueAt(node, value);
+        map_.setNodeDefAt(node, true);
+    }
+
+    PosGrid2& map_;
+    const PillarGrid2& grid_;
+    const propEnums::MapType type_;
+    const bool integrating_;
+    const float codeValue_;
+    const double perArea_;
+    const double offset_;
+    shared::Ptr<PosGrid2> weights_;
+    HugeVector<double> z1Used_, z2Used_;
+    HugeVector<int> layerUsed_;
+};
+
+// Value units per area unit for one value unit per cubic depth unit.
+double perAreaFactor(unitsKit::DepthUnit depthUnit, const IUnit& valueUnit, const IUnit& areaUnit) {
+    const double m = unitsKit::getConversionFactorToMeter(depthUnit);
+    return valueUnit.convertToSI(1.0) / (areaUnit.convertToSI(1.0) * m * m);
+}
+
 }  // namespace
 
 bool Property::findMap(PosGrid2* map, const PillarGrid2* grid, const PropertyFilter& filter, propEnums::MapType type,
                        int code, bool keepDefinitions, int expand, unitsKit::DepthUnit depthUnit,
                        const IUnit& valueUnit, const IUnit& areaUnit, double offset) const {
     if (!map || !grid || !filter.hasSameSize(this)) return false;
+    const double perArea = type == propEnums::MAP_PER_AREA ? perAreaFactor(depthUnit, valueUnit, areaUnit) : 1.0;
+    MapAccumulator accumulator(*map, *grid, type, code, perArea, offset);
+    if (!accumulator.start()) return false;
+
     Grid3 cells;
     cells.setNodeSize(grid->getNode3Size());
-
-    const bool integrate = type <= propEnums::MAP_SUM || type >= 6;
-    shared::Ptr<PosGrid2> weights;
-    if (type == propEnums::MAP_AVERAGE) {
-        try {
-            weights = PosGrid2::duplicate(map);
-        } catch (CMemoryException* e) { e->Delete(); }
-        if (!weights) return ms::outOfMemory();
-        weights->setAllNodeDefs(true);
-        weights->calculateByConstant(oper::SET, 0.0);
-    }
-
-    double start = 0.0;
-    if (type == propEnums::MAP_CODE_TOP) start = grid->getLimit().lo.z;
-    if (type == propEnums::MAP_CODE_BASE) start = grid->getLimit().hi.z;
-    map->setAllNodeDefs(true);
-    map->calculateByConstant(oper::SET, start);
-    map->setAllNodeDefs(false);
-
-    // Per node: the z pair and (simple columns) the layer last counted there.
-    HugeVector<double> z1Used, z2Used;
-    HugeVector<int> layerUsed;
-    if (integrate) {
-        try {
-            const int nodes = map->getNoNodes();
-            z1Used.resize(nodes, false);
-            z1Used.setUndef();
-            z2Used.resize(nodes, false);
-            z2Used.setUndef();
-            layerUsed.resize(nodes, false);
-            layerUsed.assign(-1);
-        } catch (CMemoryException* e) {
-            e->Delete();
-            return ms::outOfMemory();
-        }
-    }
-
-    double perArea = 1.0;
-    if (type == propEnums::MAP_PER_AREA) {
-        const double m = unitsKit::getConversionFactorToMeter(depthUnit);
-        perArea = valueUnit.convertToSI(1.0) / (areaUnit.convertToSI(1.0) * m * m);
-    }
-
     ms::ProgressScope progress;
     int first = 0, last = -1;
     filter.findCellIndexLimit(this, &first, &last, nullptr);
-    const float codeValue = static_cast<float>(code);
-
     const bool completed = forEachFilterIndex(filter, *this, true, [&](int index) {
         if (index % kProgressStep == 0 && !ms::progress(index, last)) return false;
         const float value = getVirtualAt(index);
-        if (!isDef(value)) return true;
-        if ((type == propEnums::MAP_CODE_TOP || type == propEnums::MAP_CODE_BASE) && value != codeValue) return true;
-        const Index3 cell = cells.getCellFromCellIndex(index);
-        Triangle3 triangles[12];
-        if (!grid->findRightHandTriangles(cell, triangles)) return true;
-        const Window2 box = boxOf(triangles);
-        Index2 lo, hi;
-        if (!isAnyDef(box.lo) || !isAnyDef(box.hi) || !map->findNodeRange(box, lo, hi)) return true;
-
-        const bool simple = integrate && isSimpleColumn(*grid, cell);
-        double volume = UNDEF_DOUBLE;
-        bool volumeTaken = false;
-        for (int j = lo.j; j <= hi.j; ++j)
-            for (int i = lo.i; i <= hi.i; ++i) {
-                const Index2 node(i, j);
-                const Vertex2 p = map->getNodePosition(node);
-                const int n = map->getNodeIndex(node);
-                if (integrate) {
-                    if (simple && layerUsed[n] == cell.k) continue;
-                    const int tried = simple ? 4 : 12;
-                    double z1 = UNDEF_DOUBLE, z2 = UNDEF_DOUBLE;
-                    for (int t = 0; t < tried; ++t) {
-                        const double z = zAt(triangles[t], p.x, p.y);
-                        if (!isDef(z)) continue;
-                        if (!isDef(z1)) {
-                            z1 = z;
-                            if (t % 2 == 0) ++t;  // the other half of the same face
-                        } else if (z != z1) {
-                            z2 = z;
-                            break;
-                        }
-                    }
-                    if (!isDef(z1) || !isDef(z2)) continue;
-                    const double h = std::fabs(z1 - z2);
-                    if (h == 0.0) continue;
-                    if (isAlmostEqual(z1, z1Used[n], kSameInterval) && isAlmostEqual(z2, z2Used[n], kSameInterval))
-                        continue;
-                    z1Used[n] = z1;
-                    z2Used[n] = z2;
-                    double weight = h;
-                    if (type == propEnums::MAP_PER_AREA) {
-                        if (!volumeTaken) {
-                            Cell3 geometry;
-                            if (grid->findCell3(cell, geometry, false)) volume = geometry.getVolume();
-                            volumeTaken = true;
-                        }
-                        if (!isDef(volume) || volume == 0.0) continue;
-                        weight = h * perArea / volume;
-                    }
-                    if (simple) layerUsed[n] = cell.k;
-                    map->setValueAt(node, map->getValueAt(node) + value * weight);
-                    map->setNodeDefAt(node, true);
-                    if (weights) weights->setValueAt(node, weights->getValueAt(node) + weight);
-                    continue;
-                }
-                const Window1 range = zIntervalAt(triangles, p.x, p.y);
-                if (!isDef(range.lo) || !isDef(range.hi)) continue;
-                const double current = map->getValueAt(node);
-                if (type == propEnums::MAP_LEVEL) {
-                    const double level = offset + value;
-                    if (range.lo <= level && level < range.hi) {
-                        map->setValueAt(node, level);
-                        map->setNodeDefAt(node, true);
-                    }
-                    continue;
-                }
-                if (!isDef(current)) continue;
-                if (type == propEnums::MAP_CODE_TOP && range.hi >= current) {
-                    map->setValueAt(node, range.hi);
-                    map->setNodeDefAt(node, true);
-                } else if (type == propEnums::MAP_CODE_BASE && range.lo <= current) {
-                    map->setValueAt(node, range.lo);
-                    map->setNodeDefAt(node, true);
-                }
-            }
+        if (isDef(value)) accumulator.addCell(cells.getCellFromCellIndex(index), value);
         return true;
     });
     if (!completed) return false;
-
-    if (type == propEnums::MAP_AVERAGE) {
-        map->calculateBySurface(oper::DIVIDE, weights.get());
-        if (expand > 0) map->expandAndExtrapolate(expand, false);
-    }
-    if (keepDefinitions) {
-        std::unique_ptr<DefGrid2> saved = DefGrid2::create(*map);
-        map->eliminateByConstant(oper::EQUAL, 0.0);
-        map->extrapolate(1, 1, 0);
-        map->assignNodeDefs(*saved);
-    }
-    map->update();
+    accumulator.finish(expand, keepDefinitions);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "host/base/Storable.h"
 
 #include "host/util/NewerVersionException.h"
+#include "platform/mfc/CException.h"
 
 IMPLEMENT_DYNAMIC(Storable, CObject)
 CELLORIA_IDENTITY_ID(Storable, "Storable")
@@ -12,6 +13,8 @@ int Storable::serializeVersion(CArchive& ar, int current) {
     }
     int32_t stored = 0;
     ar >> stored;
+    // No writer stores a version below 0: such a record is corrupt, not old.
+    if (stored < 0) AfxThrowArchiveException(CArchiveException::badSchema, ar.fileName());
     if (stored > current)
         throw new sys::NewerVersionException(ar.GetFile() ? ar.GetFile()->GetFileName() : ar.fileName());
     return stored;

@@ -14,8 +14,8 @@ public:
     Storable(const Storable& other) : CObject(other), Shared(other) {}
 
     // Storing: writes `current` as an int32 and returns it. Loading: returns the stored version; a version
-    // newer than `current` throws sys::NewerVersionException* naming the archive's file, and nothing after
-    // the version is read.
+    // newer than `current` throws sys::NewerVersionException* naming the archive's file, one below 0 throws
+    // CArchiveException* (badSchema), and nothing after the version is read.
     static int serializeVersion(CArchive& ar, int current);
 
     // Reads one object written by CArchive::WriteObject. Null for a null record or an object that is not

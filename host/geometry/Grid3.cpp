@@ -42,11 +42,6 @@ bool Grid3::isNodeInside(const Index3& node) const {
     return node.i >= 0 && node.i < nodes.i && node.j >= 0 && node.j < nodes.j && node.k >= 0 && node.k < nodes.k;
 }
 
-int Grid3::getCellIndex(const Index3& cell) const {
-    if (!isCellInside(cell)) return -1;
-    return static_cast<int>((int64_t(cells_.j) * cell.k + cell.j) * cells_.i + cell.i);
-}
-
 Index3 Grid3::getCellFromCellIndex(int index) const {
     if (index < 0 || index >= noCells_) return Index3();
     const int layer = cells_.i * cells_.j;

@@ -38,8 +38,12 @@ public:
     bool isNodeInside(const Index3& node) const;
     bool hasSameCellSize(const Grid3& other) const { return cells_ == other.cells_; }
 
-    // Linear index of a cell; -1 outside the lattice.
-    int getCellIndex(const Index3& cell) const;
+    // Linear index of a cell; -1 outside the lattice. Inline: the per-cell walks call it.
+    int getCellIndex(const Index3& cell) const {
+        if (cell.i < 0 || cell.i >= cells_.i || cell.j < 0 || cell.j >= cells_.j || cell.k < 0 || cell.k >= cells_.k)
+            return -1;
+        return static_cast<int>((int64_t(cells_.j) * cell.k + cell.j) * cells_.i + cell.i);
+    }
     // The cell of a linear index; the undefined Index3 outside [0, getNoCells()).
     Index3 getCellFromCellIndex(int index) const;
 

@@ -1,9 +1,11 @@
 #include "celloria/dataanalysis/ArchiveRecords.h"
+#include "host/math/Undef.h"
 #include "host/util/NewerVersionException.h"
 #include "platform/mfc/CFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -70,6 +72,37 @@ TEST(ArchiveRecords, VersionCheckedStoresAndRefusesNewer) {
             },
             int);
     });
+}
+
+// A stored version below 0 loaded as the oldest version (mended in 26b18ff).
+TEST(ArchiveRecords, RegressionVersionBelowZeroIsRefused) {
+    for (const Bytes& bytes : {Bytes{0xFF, 0xFF, 0xFF, 0xFF}, Bytes{0x00, 0x00, 0x00, 0x80}}) {
+        EXPECT_EQ(archiveCause(bytes, [](CArchive& ar) { serializeVersionChecked(ar, 2); }),
+                  CArchiveException::badSchema);
+        EXPECT_EQ(archiveCause(bytes, [](CArchive& ar) { Storable::serializeVersion(ar, 0); }),
+                  CArchiveException::badSchema);
+    }
+}
+
+// Loading refuses non-finite floating settings and keeps the field; the finite undefined value passes.
+TEST(ArchiveRecords, FiniteValuesRefuseNonFiniteOnLoading) {
+    const auto bytesOf = [](auto value) { return storeWith([&](CArchive& ar) { ar << value; }); };
+    for (double bad : {NAN, INFINITY, -INFINITY}) {
+        double d = 1.0;
+        EXPECT_EQ(archiveCause(bytesOf(bad), [&](CArchive& ar) { serializeFiniteValue(ar, d); }),
+                  CArchiveException::genericException);
+        EXPECT_EQ(d, 1.0);
+        float f = 2.0f;
+        EXPECT_EQ(archiveCause(bytesOf(static_cast<float>(bad)), [&](CArchive& ar) { serializeFiniteValue(ar, f); }),
+                  CArchiveException::genericException);
+        EXPECT_EQ(f, 2.0f);
+    }
+    double d = 0.0;
+    loadWith(bytesOf(UNDEF_DOUBLE), [&](CArchive& ar) { serializeFiniteValue(ar, d); });
+    EXPECT_EQ(d, UNDEF_DOUBLE);
+    float f = 0.0f;
+    loadWith(bytesOf(UNDEF_FLOAT), [&](CArchive& ar) { serializeFiniteValue(ar, f); });
+    EXPECT_EQ(f, UNDEF_FLOAT);
 }
 
 TEST(ArchiveRecords, ValuesRoundTripInTheirWidths) {

@@ -4,6 +4,7 @@
 #include "host/math/Random.h"
 #include "host/util/RecordingSink.h"
 #include "tests/dataanalysis/TransformTestSupport.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -32,30 +33,39 @@ double highTail(const DTNormalScore& step) {
     return d->getAt(d->getNoPoints() - 1).x;
 }
 
-TEST(DTNormalScore, TailEnds) {
-    const struct {
-        const char* name;
-        DoubleVector data;
-        bool minAbs;
-        double min;
-        double lo;
-    } cases[] = {
-        {"percent tails", {10, 20, 30}, false, 0.0, 8.0},
-        {"absolute min inside the data", {10, 20, 30}, true, 12.0, 10.0 - 20.0 * 1e-5},
-        {"absolute min below the data", {10, 20, 30}, true, 5.0, 5.0},
-        {"absolute min at the top", {1, 2, 3}, true, 3.0, 1.0 - 2e-5},
-        {"both negative", {-1e-6, 2}, true, 0.0, -1e-6 - (2.0 + 1e-6) * 1e-5},
-        {"sign change to 0", {0.000001, 2}, true, 0.000001, 0.0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        shared::Ptr<DTNormalScore> step = fitted(c.data, [&](DTNormalScore& s) {
-            s.useMinAbs(c.minAbs);
-            s.setMin(c.min);
-        });
-        ASSERT_TRUE(step->isOk());
-        EXPECT_NEAR(lowTail(*step), c.lo, 1e-12);
-    }
+struct TailCase {
+    const char* name;
+    DoubleVector data;
+    bool minAbs;
+    double min;
+    double lo;
+    friend void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DTNormalScoreTails : public testing::TestWithParam<TailCase> {};
+
+TEST_P(DTNormalScoreTails, LowTailEnd) {
+    const TailCase& c = GetParam();
+    shared::Ptr<DTNormalScore> step = fitted(c.data, [&](DTNormalScore& s) {
+        s.useMinAbs(c.minAbs);
+        s.setMin(c.min);
+    });
+    ASSERT_TRUE(step->isOk());
+    EXPECT_NEAR(lowTail(*step), c.lo, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(DTNormalScore, DTNormalScoreTails,
+                         testing::ValuesIn(std::vector<TailCase>{
+                             {"percent tails", {10, 20, 30}, false, 0.0, 8.0},
+                             {"absolute min inside the data", {10, 20, 30}, true, 12.0, 10.0 - 20.0 * 1e-5},
+                             {"absolute min below the data", {10, 20, 30}, true, 5.0, 5.0},
+                             {"absolute min at the top", {1, 2, 3}, true, 3.0, 1.0 - 2e-5},
+                             {"both negative", {-1e-6, 2}, true, 0.0, -1e-6 - (2.0 + 1e-6) * 1e-5},
+                             {"sign change to 0", {0.000001, 2}, true, 0.000001, 0.0},
+                         }),
+                         fixtures::CaseName());
+
+TEST(DTNormalScore, HighTailEnds) {
     EXPECT_DOUBLE_EQ(highTail(*fitted({10, 20, 30})), 32.0);
     shared::Ptr<DTNormalScore> absMax = fitted({10, 20, 30}, [](DTNormalScore& s) {
         s.useMaxAbs(true);

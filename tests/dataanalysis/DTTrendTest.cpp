@@ -2,10 +2,13 @@
 #include "celloria/dataanalysis/DTAlongVector.h"
 #include "celloria/dataanalysis/DTProperty.h"
 #include "celloria/dataanalysis/DTSurface.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -42,15 +45,33 @@ TEST(DTSurface, RemovesAndRestoresTheSurfaceTrend) {
     EXPECT_EQ(step->transform(5.0f, at, noCell), UNDEF_FLOAT);
 }
 
-TEST(DTSurface, ScalingOfTheTrendValue) {
+struct ScalingCase {
+    const char* name;
+    uint32_t scaling;
+    double a, b;
+    shared::Ptr<Function2> function;
+    float forward;
+    friend void PrintTo(const ScalingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DTSurfaceScaling : public testing::TestWithParam<ScalingCase> {};
+
+TEST_P(DTSurfaceScaling, ScalesTheTrendValue) {
+    const ScalingCase& c = GetParam();
     shared::Ptr<Surface> surface = flatSurface();
-    const struct {
-        const char* name;
-        uint32_t scaling;
-        double a, b;
-        shared::Ptr<Function2> function;
-        float forward;
-    } cases[] = {
+    shared::Ptr<DTSurface> step = DTSurface::create();
+    step->setSurface(surface.get(), false);
+    step->setScaling(static_cast<DT2D3DTrend::Scaling>(c.scaling));
+    step->setA(c.a);
+    step->setB(c.b);
+    step->copyFunctionFrom(c.function.get());
+    EXPECT_EQ(step->transform(5.0f, at, noCell), c.forward);
+    if (isDef(c.forward)) { EXPECT_FLOAT_EQ(step->backTransform(c.forward, at, noCell), 5.0f); }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DTSurface, DTSurfaceScaling,
+    testing::ValuesIn(std::vector<ScalingCase>{
         {"none", DT2D3DTrend::SCALING_NONE, UNDEF_DOUBLE, UNDEF_DOUBLE, nullptr, 3.0f},
         {"linear", DT2D3DTrend::SCALING_LINEAR, 2.0, 1.0, nullptr, 0.0f},
         {"linear without a", DT2D3DTrend::SCALING_LINEAR, UNDEF_DOUBLE, 1.0, nullptr, UNDEF_FLOAT},
@@ -59,19 +80,8 @@ TEST(DTSurface, ScalingOfTheTrendValue) {
         {"function without value there", DT2D3DTrend::SCALING_FUNCTION, 0, 0, line(5.0, 0.0, 10.0, 1.0), UNDEF_FLOAT},
         {"function missing", DT2D3DTrend::SCALING_FUNCTION, 0, 0, nullptr, UNDEF_FLOAT},
         {"unknown scaling", 7, 2.0, 1.0, nullptr, 5.0f},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        shared::Ptr<DTSurface> step = DTSurface::create();
-        step->setSurface(surface.get(), false);
-        step->setScaling(static_cast<DT2D3DTrend::Scaling>(c.scaling));
-        step->setA(c.a);
-        step->setB(c.b);
-        step->copyFunctionFrom(c.function.get());
-        EXPECT_EQ(step->transform(5.0f, at, noCell), c.forward);
-        if (isDef(c.forward)) { EXPECT_FLOAT_EQ(step->backTransform(c.forward, at, noCell), 5.0f); }
-    }
-}
+    }),
+    fixtures::CaseName());
 
 TEST(DTSurface, HeldReferencesFollowTheCopies) {
     shared::Ptr<Surface> surface = flatSurface();

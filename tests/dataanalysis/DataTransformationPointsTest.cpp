@@ -4,11 +4,13 @@
 #include "celloria/dataanalysis/DataTransformations.h"
 #include "celloria/properties/CellValues.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,42 +52,63 @@ TEST(FindCellCenter, BoxGridInEverySystem) {
                Vertex3(centre.x, centre.y, 5.0));
 }
 
-TEST(FindCellCenter, UndefinedWhereThePointIsUnknown) {
-    const shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(Index3(3, 2, 4), Vertex3(100.0, 50.0, 10.0), origin);
+enum GridKind { BOX, PINCHED, NO_GRID };
+
+struct UnknownPointCase {
+    const char* name;
+    GridKind grid;
+    DT::CooSystem xy;
+    DT::CooSystem z;
+    Index3 cell;
+    IntVector horizons;
+    friend void PrintTo(const UnknownPointCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// 3 x 2 columns of 100 x 50, four layers of 10; the pinched grid has layer 1 without thickness.
+class FindCellCenterUnknown : public testing::TestWithParam<UnknownPointCase> {
+protected:
+    const PillarGrid2* gridOf(GridKind kind) const {
+        return kind == BOX ? box_.get() : kind == PINCHED ? pinched_.get() : nullptr;
+    }
+    const shared::Ptr<PillarGrid2> box_ = fixtures::makeBoxGrid(Index3(3, 2, 4), Vertex3(100.0, 50.0, 10.0), origin);
+    const shared::Ptr<PillarGrid2> pinched_ =
+        fixtures::makePinchedGrid(Index3(3, 2, 4), Vertex3(100.0, 50.0, 10.0), std::vector<int>{1});
+};
+
+TEST_P(FindCellCenterUnknown, IsUndefined) {
+    const UnknownPointCase& c = GetParam();
+    const PillarGrid2* grid = gridOf(c.grid);
+    EXPECT_FALSE(isAnyDef(DT::findCellCenter(grid, c.xy, c.z, c.cell, c.horizons, false)));
+    // Log points have no volume test; every other failure is theirs too.
+    const bool noVolume = std::string(c.name).rfind("no volume", 0) == 0;
+    if (!noVolume) {
+        EXPECT_FALSE(isAnyDef(DT::findLogPoint(grid, c.xy, c.z, c.cell, c.horizons, Vertex3(1.0, 2.0, 3.0))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FindCellCenter, FindCellCenterUnknown,
+    testing::ValuesIn(std::vector<UnknownPointCase>{
+        {"no volume", PINCHED, DT::WORLD, DT::WORLD, Index3(0, 0, 1), {0, 4}},
+        {"no volume, z from top", PINCHED, DT::SIMBOX, DT::FROM_TOP, Index3(0, 0, 1), {0, 4}},
+        {"above the first horizon", BOX, DT::WORLD, DT::FROM_TOP, Index3(0, 0, 1), {2, 4}},
+        {"below the last horizon", BOX, DT::WORLD, DT::FROM_TOP, Index3(0, 0, 3), {0, 2}},
+        {"below the last horizon, from base", BOX, DT::WORLD, DT::FROM_BASE, Index3(0, 0, 3), {0, 2}},
+        {"no horizons", BOX, DT::WORLD, DT::FROM_BASE, Index3(0, 0, 0), {}},
+        {"cell outside", BOX, DT::WORLD, DT::WORLD, Index3(3, 0, 0), {0, 4}},
+        {"negative cell", BOX, DT::SIMBOX, DT::SIMBOX, Index3(0, -1, 0), {0, 4}},
+        {"undefined cell", BOX, DT::WORLD, DT::WORLD, Index3(), {0, 4}},
+        {"no grid", NO_GRID, DT::WORLD, DT::WORLD, Index3(0, 0, 0), {0, 4}},
+        {"unknown xy system", BOX, static_cast<DT::CooSystem>(7), DT::WORLD, Index3(0, 0, 0), {0, 4}},
+        {"unknown z system", BOX, DT::WORLD, static_cast<DT::CooSystem>(4), Index3(0, 0, 0), {0, 4}},
+        {"z system as xy", BOX, DT::FROM_TOP, DT::WORLD, Index3(0, 0, 0), {0, 4}},
+    }),
+    fixtures::CaseName());
+
+// Without a volume test a log point in a pinched cell still has a place.
+TEST(FindCellCenter, LogPointInAPinchedCellIsDefined) {
     const shared::Ptr<PillarGrid2> pinched =
         fixtures::makePinchedGrid(Index3(3, 2, 4), Vertex3(100.0, 50.0, 10.0), std::vector<int>{1});
-    const struct {
-        const char* name;
-        const PillarGrid2* grid;
-        DT::CooSystem xy;
-        DT::CooSystem z;
-        Index3 cell;
-        IntVector horizons;
-    } cases[] = {
-        {"no volume", pinched.get(), DT::WORLD, DT::WORLD, Index3(0, 0, 1), {0, 4}},
-        {"no volume, z from top", pinched.get(), DT::SIMBOX, DT::FROM_TOP, Index3(0, 0, 1), {0, 4}},
-        {"above the first horizon", grid.get(), DT::WORLD, DT::FROM_TOP, Index3(0, 0, 1), {2, 4}},
-        {"below the last horizon", grid.get(), DT::WORLD, DT::FROM_TOP, Index3(0, 0, 3), {0, 2}},
-        {"below the last horizon, from base", grid.get(), DT::WORLD, DT::FROM_BASE, Index3(0, 0, 3), {0, 2}},
-        {"no horizons", grid.get(), DT::WORLD, DT::FROM_BASE, Index3(0, 0, 0), {}},
-        {"cell outside", grid.get(), DT::WORLD, DT::WORLD, Index3(3, 0, 0), {0, 4}},
-        {"negative cell", grid.get(), DT::SIMBOX, DT::SIMBOX, Index3(0, -1, 0), {0, 4}},
-        {"undefined cell", grid.get(), DT::WORLD, DT::WORLD, Index3(), {0, 4}},
-        {"no grid", nullptr, DT::WORLD, DT::WORLD, Index3(0, 0, 0), {0, 4}},
-        {"unknown xy system", grid.get(), static_cast<DT::CooSystem>(7), DT::WORLD, Index3(0, 0, 0), {0, 4}},
-        {"unknown z system", grid.get(), DT::WORLD, static_cast<DT::CooSystem>(4), Index3(0, 0, 0), {0, 4}},
-        {"z system as xy", grid.get(), DT::FROM_TOP, DT::WORLD, Index3(0, 0, 0), {0, 4}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(isAnyDef(DT::findCellCenter(c.grid, c.xy, c.z, c.cell, c.horizons, false)));
-        // Log points have no volume test; every other failure is theirs too.
-        const bool noVolume = std::string(c.name).rfind("no volume", 0) == 0;
-        if (!noVolume) {
-            EXPECT_FALSE(isAnyDef(DT::findLogPoint(c.grid, c.xy, c.z, c.cell, c.horizons, Vertex3(1.0, 2.0, 3.0))));
-        }
-    }
-    // Without a volume test a log point in a pinched cell still has a place.
     EXPECT_TRUE(isAllDef(DT::findLogPoint(pinched.get(), DT::WORLD, DT::FROM_TOP, Index3(0, 0, 1), IntVector{0, 4},
                                           Vertex3(origin.x, origin.y, -1010.0))));
 }

@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <initializer_list>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -390,6 +394,207 @@ TEST(DataTransformationRecords, NewerVersionsThrow) {
         }
         EXPECT_EQ(chain.getSize(), 0);
     }
+}
+
+// A step record whose setting is not finite, which no writer stores.
+struct NonFiniteRecord {
+    const char* name;
+    const char* classId;
+    Bytes bytes;
+    friend void PrintTo(const NonFiniteRecord& c, std::ostream* os) { *os << c.name; }
+};
+
+class NonFiniteStepRecords : public testing::TestWithParam<NonFiniteRecord> {};
+
+// Step records with a non-finite setting loaded as steps unequal to themselves (mended in 26b18ff).
+TEST_P(NonFiniteStepRecords, RegressionNonFiniteSettingIsRefused) {
+    const NonFiniteRecord& c = GetParam();
+    shared::Ptr<DataTransformation> step = DataTransformation::create(c.classId);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(dttest::archiveCause(c.bytes, [&](CArchive& ar) { step->Serialize(ar); }),
+              CArchiveException::genericException);
+
+    // Inside a chain record: refused the same way, and the chain keeps what it held.
+    const Bytes chainBytes = ByteWriter().i32(0).i32(1).newClass(c.classId).append(c.bytes).bytes();
+    DataTransformations chain;
+    chain.pushBack(DTLogarithmic::create().get());
+    EXPECT_EQ(dttest::archiveCause(chainBytes, [&](CArchive& ar) { chain.serialize(ar); }),
+              CArchiveException::genericException);
+    ASSERT_EQ(chain.getSize(), 1);
+    EXPECT_EQ(chain.getAt(0)->getClassId(), DTLogarithmic::ID);
+}
+
+const float nanF = std::numeric_limits<float>::quiet_NaN();
+const double nanD = std::numeric_limits<double>::quiet_NaN();
+const double infD = std::numeric_limits<double>::infinity();
+
+Bytes truncationRecord(float min, float max) {
+    return ByteWriter().i32(0).base("T", redBytes).f32(min).f32(max).u8(1).u8(1).u8(0).bytes();
+}
+
+// The normal-score record with `bad` as its setting number `at` (0 min, 1 max, 2 and 3 the percentages,
+// 4 mean, 5 std).
+Bytes normalScoreRecord(int at, double bad) {
+    ByteWriter w;
+    w.i32(0).base("N", redBytes).i32(0);
+    for (int i = 0; i < 6; ++i) w.f64(i == at ? bad : 1.0);
+    return w.u8(0).u8(0).u8(1).i32(20).u8(1).bytes();
+}
+
+// The 1D-trend record with `bad` as its number `at` of origin x, y, z and direction x, y, z.
+Bytes alongVectorRecord(int at, double bad) {
+    ByteWriter w;
+    w.i32(0).base("A", redBytes);
+    const double fields[] = {0.0, 0.0, 0.0, 0.0, 0.0, 1.0};
+    for (int i = 0; i < 6; ++i) w.f64(i == at ? bad : fields[i]);
+    return w.u8(0).u8(1).i32(10000).u32(0).u32(0).u8(0).bytes();
+}
+
+Bytes surfaceRecord(double a, double b) {
+    return ByteWriter()
+        .i32(1)
+        .i32(0)
+        .base("S", redBytes)
+        .u32(1)
+        .f64(a)
+        .f64(b)
+        .u8(0)
+        .append(dttest::storeWith([](CArchive& ar) { ar << UniqueTag(0, 9); }))
+        .u8(0)
+        .u8(1)
+        .i32(10000)
+        .bytes();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, NonFiniteStepRecords,
+    testing::Values(NonFiniteRecord{"InputTruncationMinNaN", DTInputTruncation::ID, truncationRecord(nanF, 1.0f)},
+                    NonFiniteRecord{"InputTruncationMaxInfinite", DTInputTruncation::ID,
+                                    truncationRecord(0.0f, std::numeric_limits<float>::infinity())},
+                    NonFiniteRecord{"OutputTruncationMinNaN", DTOutputTruncation::ID, truncationRecord(nanF, 1.0f)},
+                    NonFiniteRecord{"CoxBoxLambdaNaN", DTCoxBox::ID,
+                                    ByteWriter().i32(0).base("C", redBytes).f64(nanD).bytes()},
+                    NonFiniteRecord{"CoxBoxLambdaInfinite", DTCoxBox::ID,
+                                    ByteWriter().i32(0).base("C", redBytes).f64(-infD).bytes()},
+                    NonFiniteRecord{"ScaleShiftScaleInfinite", DTScaleShift::ID,
+                                    ByteWriter().i32(0).base("S", redBytes).f64(infD).f64(0.0).bytes()},
+                    NonFiniteRecord{"ScaleShiftShiftNaN", DTScaleShift::ID,
+                                    ByteWriter().i32(0).base("S", redBytes).f64(1.0).f64(nanD).bytes()},
+                    NonFiniteRecord{"NormalScoreMinNaN", DTNormalScore::ID, normalScoreRecord(0, nanD)},
+                    NonFiniteRecord{"NormalScoreMaxInfinite", DTNormalScore::ID, normalScoreRecord(1, infD)},
+                    NonFiniteRecord{"NormalScorePercentMinNaN", DTNormalScore::ID, normalScoreRecord(2, nanD)},
+                    NonFiniteRecord{"NormalScorePercentMaxNaN", DTNormalScore::ID, normalScoreRecord(3, nanD)},
+                    NonFiniteRecord{"NormalScoreMeanInfinite", DTNormalScore::ID, normalScoreRecord(4, -infD)},
+                    NonFiniteRecord{"NormalScoreStdNaN", DTNormalScore::ID, normalScoreRecord(5, nanD)},
+                    NonFiniteRecord{"AlongVectorOriginNaN", DTAlongVector::ID, alongVectorRecord(1, nanD)},
+                    NonFiniteRecord{"AlongVectorDirectionXNaN", DTAlongVector::ID, alongVectorRecord(3, nanD)},
+                    NonFiniteRecord{"AlongVectorDirectionZInfinite", DTAlongVector::ID, alongVectorRecord(5, infD)},
+                    NonFiniteRecord{"SurfaceANaN", DTSurface::ID, surfaceRecord(nanD, 0.0)},
+                    NonFiniteRecord{"SurfaceBInfinite", DTSurface::ID, surfaceRecord(1.0, infD)}),
+    [](const testing::TestParamInfo<NonFiniteRecord>& info) { return std::string(info.param.name); });
+
+// The undefined value is finite: records holding it load, and the step equals itself.
+TEST(DataTransformationRecords, UndefinedSettingsLoadAndCompareEqual) {
+    const struct {
+        const char* classId;
+        Bytes bytes;
+    } records[] = {
+        {DTInputTruncation::ID, truncationRecord(UNDEF_FLOAT, UNDEF_FLOAT)},
+        {DTCoxBox::ID, ByteWriter().i32(0).base("C", redBytes).f64(UNDEF_DOUBLE).bytes()},
+        {DTNormalScore::ID, normalScoreRecord(4, UNDEF_DOUBLE)},
+        {DTAlongVector::ID, alongVectorRecord(3, UNDEF_DOUBLE)},
+        {DTSurface::ID, surfaceRecord(UNDEF_DOUBLE, UNDEF_DOUBLE)},
+    };
+    for (const auto& r : records) {
+        SCOPED_TRACE(r.classId);
+        shared::Ptr<DataTransformation> step = DataTransformation::create(r.classId);
+        dttest::loadWith(r.bytes, [&](CArchive& ar) {
+            step->Serialize(ar);
+            EXPECT_EQ(ar.bytesLeft(), 0u);
+        });
+        EXPECT_TRUE(step->isEqualTo(*step, DataTransformation::COMPARE_ALL));
+        DataTransformations chain;
+        chain.pushBack(step.get());
+        EXPECT_TRUE(chain == chain);
+        bool changed = true;
+        chain.setAt(0, step.get(), &changed);
+        EXPECT_FALSE(changed);
+    }
+}
+
+// Setters keep a non-finite setting as the undefined value, so every record a step stores loads again.
+TEST(DataTransformationRecords, NonFiniteSettersStoreLoadableRecords) {
+    shared::Ptr<DTCoxBox> cox = DTCoxBox::create();
+    EXPECT_TRUE(cox->setLambda(nanD));
+    EXPECT_EQ(cox->getLambda(), UNDEF_DOUBLE);
+    EXPECT_FALSE(cox->setLambda(infD));
+    shared::Ptr<DTInputTruncation> in = DTInputTruncation::create();
+    in->setMin(1.0f);
+    EXPECT_TRUE(in->setMin(nanF));
+    EXPECT_EQ(in->getMin(), UNDEF_FLOAT);
+    shared::Ptr<DTNormalScore> score = DTNormalScore::create();
+    EXPECT_TRUE(score->setPercentMax(-infD));
+    EXPECT_EQ(score->getPercentMax(), UNDEF_DOUBLE);
+    shared::Ptr<DTScaleShift> scale = DTScaleShift::create();
+    EXPECT_TRUE(scale->setShift(nanD));
+    shared::Ptr<DTProperty> trend = DTProperty::create();
+    trend->setA(2.0);
+    EXPECT_TRUE(trend->setA(-infD));
+    EXPECT_EQ(trend->getA(), UNDEF_DOUBLE);
+    for (DataTransformation* step :
+         std::initializer_list<DataTransformation*>{cox.get(), in.get(), score.get(), scale.get(), trend.get()}) {
+        SCOPED_TRACE(step->getClassId());
+        shared::Ptr<DataTransformation> loaded = reload(*step, storeStep(*step));
+        EXPECT_TRUE(loaded->isEqualTo(*step, DataTransformation::COMPARE_ALL));
+        EXPECT_TRUE(step->isEqualTo(*step, DataTransformation::COMPARE_ALL));
+    }
+}
+
+// A step record with a version below 0 loaded as the oldest version (mended in 26b18ff).
+TEST(DataTransformationRecords, RegressionStepVersionBelowZeroIsRefused) {
+    const Bytes bytes = ByteWriter().i32(0).i32(1).newClass("DTCoxBox").i32(-1).base("C", redBytes).f64(0.5).bytes();
+    DataTransformations chain;
+    chain.pushBack(DTLogarithmic::create().get());
+    EXPECT_EQ(dttest::archiveCause(bytes, [&](CArchive& ar) { chain.serialize(ar); }), CArchiveException::badSchema);
+    ASSERT_EQ(chain.getSize(), 1);
+    EXPECT_EQ(chain.getAt(0)->getClassId(), DTLogarithmic::ID);
+    EXPECT_EQ(dttest::archiveCause(ByteWriter().i32(-1).i32(0).bytes(), [&](CArchive& ar) { chain.serialize(ar); }),
+              CArchiveException::badSchema);
+    EXPECT_EQ(chain.getSize(), 1);
+}
+
+// One step held twice is stored once and referred back to; it loads as one step held twice, as it was.
+TEST(DataTransformationRecords, StepHeldTwiceLoadsAsOneStepHeldTwice) {
+    shared::Ptr<DTCoxBox> cox = DTCoxBox::create();
+    cox->setLambda(0.5);
+    DataTransformations chain;
+    chain.pushBack(cox.get());
+    chain.pushBack(DTLogarithmic::create().get());
+    chain.pushBack(cox.get());
+    const Bytes bytes = dttest::storeWith([&](CArchive& ar) { chain.serialize(ar); });
+    const Bytes once = storeStep(*cox);
+    int records = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), once.begin(), once.end())) != bytes.end(); ++at)
+        ++records;
+    EXPECT_EQ(records, 1);
+
+    DataTransformations loaded;
+    dttest::loadWith(bytes, [&](CArchive& ar) {
+        loaded.serialize(ar);
+        EXPECT_EQ(ar.bytesLeft(), 0u);
+    });
+    ASSERT_EQ(loaded.getSize(), 3);
+    EXPECT_EQ(loaded.getAt(0), loaded.getAt(2));
+    EXPECT_NE(loaded.getAt(0), loaded.getAt(1));
+    EXPECT_EQ(loaded.getAt(0)->getRefCount(), 2);  // the chain's two entries
+    EXPECT_TRUE(loaded == chain);
+    static_cast<DTCoxBox*>(loaded.getAt(0))->setLambda(2.0);
+    EXPECT_EQ(static_cast<const DTCoxBox*>(loaded.getAt(2))->getLambda(), 2.0);
+
+    // A copy of the chain is deep: its two entries are two steps.
+    const DataTransformations copy = loaded;
+    EXPECT_NE(copy.getAt(0), copy.getAt(2));
+    EXPECT_TRUE(copy == loaded);
 }
 
 }  // namespace

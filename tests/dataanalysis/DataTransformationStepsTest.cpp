@@ -8,12 +8,14 @@
 #include "celloria/dataanalysis/DTProperty.h"
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/DTSurface.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,7 @@ struct ValueCase {
     float in;
     float forwardOut;
     float backOut;
+    friend void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 };
 
 shared::Ptr<DataTransformation> inputTruncation(bool undefine) {
@@ -129,11 +132,23 @@ shared::Ptr<DataTransformation> scaleShift(double scale, double shift) {
     return t;
 }
 
-TEST(ValueTransformations, BothDirectionsTable) {
-    const float lnSmall = static_cast<float>(std::log(static_cast<double>(0.0001f)));
-    const float nan = NAN;
-    const float e = static_cast<float>(std::exp(1.0));
-    const ValueCase cases[] = {
+const float lnSmall = static_cast<float>(std::log(static_cast<double>(0.0001f)));
+const float nan = NAN;
+const float e = static_cast<float>(std::exp(1.0));
+
+class ValueTransformationDirections : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueTransformationDirections, BothDirections) {
+    const ValueCase& c = GetParam();
+    shared::Ptr<DataTransformation> step = c.make();
+    if (!std::isnan(c.forwardOut)) { EXPECT_FLOAT_EQ(forward(*step, c.in), c.forwardOut); }
+    if (!std::isnan(c.backOut)) { EXPECT_FLOAT_EQ(back(*step, c.in), c.backOut); }
+    EXPECT_FALSE(step->needsPoint());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ValueTransformations, ValueTransformationDirections,
+    testing::ValuesIn(std::vector<ValueCase>{
         {"input trunc below", [] { return inputTruncation(false); }, -0.5f, 0.0f, -0.5f},
         {"input trunc above", [] { return inputTruncation(false); }, 1.5f, 1.0f, 1.5f},
         {"input trunc at min", [] { return inputTruncation(false); }, 0.0f, 0.0f, 0.0f},
@@ -159,15 +174,8 @@ TEST(ValueTransformations, BothDirectionsTable) {
         {"scale 2 shift 10", [] { return scaleShift(2.0, 10.0); }, 14.0f, 2.0f, 38.0f},
         {"scale 2 shift 10 back", [] { return scaleShift(2.0, 10.0); }, 2.0f, -4.0f, 14.0f},
         {"scale defaults", [] { return DTScaleShift::create(); }, 7.5f, 7.5f, 7.5f},
-    };
-    for (const ValueCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        shared::Ptr<DataTransformation> step = c.make();
-        if (!std::isnan(c.forwardOut)) { EXPECT_FLOAT_EQ(forward(*step, c.in), c.forwardOut); }
-        if (!std::isnan(c.backOut)) { EXPECT_FLOAT_EQ(back(*step, c.in), c.backOut); }
-        EXPECT_FALSE(step->needsPoint());
-    }
-}
+    }),
+    fixtures::CaseName());
 
 TEST(ValueTransformations, SpreadsCarriedBack) {
     shared::Ptr<DataTransformation> log = DTLogarithmic::create();
@@ -197,42 +205,48 @@ TEST(ValueTransformations, CoxBoxSpreadFollowsTheSlopeOfTheBackTransform) {
     }
 }
 
-TEST(ValueTransformations, Validity) {
-    struct Case {
-        const char* name;
-        std::function<shared::Ptr<DataTransformation>()> make;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"truncation, used min undefined",
-         [] {
-             shared::Ptr<DTInputTruncation> t = DTInputTruncation::create();
-             t->useMin(true);
-             return shared::Ptr<DataTransformation>(t);
-         },
-         false},
-        {"truncation, unused min undefined",
-         [] { return shared::Ptr<DataTransformation>(DTInputTruncation::create()); }, true},
-        {"output truncation, used max not finite",
-         [] {
-             shared::Ptr<DTOutputTruncation> t = DTOutputTruncation::create();
-             t->useMax(true);
-             t->setMax(INFINITY);
-             return shared::Ptr<DataTransformation>(t);
-         },
-         false},
-        {"output truncation, limits set", outputTruncation, true},
-        {"logarithm", [] { return shared::Ptr<DataTransformation>(DTLogarithmic::create()); }, true},
-        {"cox-box undefined lambda", [] { return coxBox(UNDEF_DOUBLE); }, false},
-        {"cox-box NaN lambda", [] { return coxBox(NAN); }, false},
-        {"cox-box 0.3", [] { return coxBox(0.3); }, true},
-        {"scale 0", [] { return scaleShift(0.0, 1.0); }, false},
-        {"scale undefined", [] { return scaleShift(UNDEF_DOUBLE, 1.0); }, false},
-        {"shift undefined", [] { return scaleShift(2.0, UNDEF_DOUBLE); }, false},
-        {"scale -2", [] { return scaleShift(-2.0, 1.0); }, true},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.make()->isOk(), c.ok) << c.name;
-}
+struct ValidityCase {
+    const char* name;
+    std::function<shared::Ptr<DataTransformation>()> make;
+    bool ok;
+    friend void PrintTo(const ValidityCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ValueTransformationValidity : public testing::TestWithParam<ValidityCase> {};
+
+TEST_P(ValueTransformationValidity, IsOk) { EXPECT_EQ(GetParam().make()->isOk(), GetParam().ok); }
+
+INSTANTIATE_TEST_SUITE_P(ValueTransformations, ValueTransformationValidity,
+                         testing::ValuesIn(std::vector<ValidityCase>{
+                             {"truncation, used min undefined",
+                              [] {
+                                  shared::Ptr<DTInputTruncation> t = DTInputTruncation::create();
+                                  t->useMin(true);
+                                  return shared::Ptr<DataTransformation>(t);
+                              },
+                              false},
+                             {"truncation, unused min undefined",
+                              [] { return shared::Ptr<DataTransformation>(DTInputTruncation::create()); }, true},
+                             {"output truncation, used max not finite",
+                              [] {
+                                  shared::Ptr<DTOutputTruncation> t = DTOutputTruncation::create();
+                                  t->useMax(true);
+                                  t->setMax(INFINITY);
+                                  return shared::Ptr<DataTransformation>(t);
+                              },
+                              false},
+                             {"output truncation, limits set", outputTruncation, true},
+                             {"logarithm", [] { return shared::Ptr<DataTransformation>(DTLogarithmic::create()); },
+                              true},
+                             {"cox-box undefined lambda", [] { return coxBox(UNDEF_DOUBLE); }, false},
+                             {"cox-box NaN lambda", [] { return coxBox(NAN); }, false},
+                             {"cox-box 0.3", [] { return coxBox(0.3); }, true},
+                             {"scale 0", [] { return scaleShift(0.0, 1.0); }, false},
+                             {"scale undefined", [] { return scaleShift(UNDEF_DOUBLE, 1.0); }, false},
+                             {"shift undefined", [] { return scaleShift(2.0, UNDEF_DOUBLE); }, false},
+                             {"scale -2", [] { return scaleShift(-2.0, 1.0); }, true},
+                         }),
+                         fixtures::CaseName());
 
 TEST(ValueTransformations, SettersReportChanges) {
     shared::Ptr<DTInputTruncation> t = DTInputTruncation::create();

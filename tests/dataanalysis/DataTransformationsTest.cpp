@@ -8,6 +8,7 @@
 #include "celloria/dataanalysis/DTSurface.h"
 #include "celloria/dataanalysis/ThreadDataTransformations.h"
 #include "tests/dataanalysis/TransformTestSupport.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -66,14 +67,25 @@ TEST(DataTransformations, StepsRunInOrderBothWays) {
     EXPECT_FLOAT_EQ(back(chain, 1.0f), e2);
 }
 
-TEST(DataTransformations, CountLimitsTheForwardSteps) {
-    const DataTransformations chain = logScale();
-    const struct {
-        int count;
-        float expected;
-    } cases[] = {{1, 2.0f}, {0, e2}, {2, 1.0f}, {-1, 1.0f}, {INT_MAX, 1.0f}, {5, 1.0f}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(forward(chain, e2, c.count), c.expected) << "count " << c.count;
+// The first `count` entries run forward: none for 0, all for a negative count, INT_MAX or one beyond the size.
+struct CountCase {
+    const char* name;
+    int count;
+    float expected;
+    friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DataTransformationsCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(DataTransformationsCount, LimitsTheForwardSteps) {
+    EXPECT_FLOAT_EQ(forward(logScale(), e2, GetParam().count), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(DataTransformations, DataTransformationsCount,
+                         testing::Values(CountCase{"one", 1, 2.0f}, CountCase{"none", 0, e2}, CountCase{"all", 2, 1.0f},
+                                         CountCase{"negative", -1, 1.0f}, CountCase{"no limit", INT_MAX, 1.0f},
+                                         CountCase{"beyond the size", 5, 1.0f}),
+                         fixtures::CaseName());
 
 TEST(DataTransformations, InactiveStepIsSkippedButCounted) {
     DataTransformations chain = logScale();

@@ -2,12 +2,14 @@
 
 #include "host/pillargrid/PillarGridChangedDesc.h"
 #include "host/util/NewerVersionException.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 #include "tests/properties/PropertyTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <vector>
 
 namespace {
 
@@ -100,18 +102,29 @@ TEST(FloatPropertyArchive, CompressedPropertySurvivesStoreLoadAndReadoptingItsMa
     EXPECT_EQ(proptest::valuesOf(*back), proptest::valuesOf(*p));
 }
 
-TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
-    const Bytes noGrid = {0};
-    const Bytes unused = int32Bytes(0);
-    // A cell-definition grid of 3 x 1 x 1 marking two cells.
-    const Bytes cellDefs =
-        concat({Bytes{1}, int32Bytes(0), int32Bytes(3), int32Bytes(1), int32Bytes(1), Bytes{1}, Bytes{0x05}});
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        int cause;
-    };
-    const Case cases[] = {
+// Parts of the float property records below.
+const Bytes noGrid = {0};
+const Bytes unused = int32Bytes(0);
+// A cell-definition grid of 3 x 1 x 1 marking two cells.
+const Bytes cellDefs =
+    concat({Bytes{1}, int32Bytes(0), int32Bytes(3), int32Bytes(1), int32Bytes(1), Bytes{1}, Bytes{0x05}});
+
+struct MisfitCase {
+    const char* name;
+    Bytes bytes;
+    int cause;
+    friend void PrintTo(const MisfitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FloatPropertyMisfitRecords : public testing::TestWithParam<MisfitCase> {};
+
+TEST_P(FloatPropertyMisfitRecords, Throw) {
+    EXPECT_EQ(archiveCause([&] { loadFloat(GetParam().bytes); }), GetParam().cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FloatPropertyArchive, FloatPropertyMisfitRecords,
+    testing::ValuesIn(std::vector<MisfitCase>{
         {"count other than the cell count",
          concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 3, 1, 1), unused, noGrid, int32Bytes(2),
                  floatBytes({1, 2})}),
@@ -138,12 +151,11 @@ TEST(FloatPropertyArchive, RecordsThatDoNotFitThrow) {
         {"version-0 cell count beyond the bytes left",
          concat({int32Bytes(0), propertyRecord(0, 1000, 1000, 1000), floatBytes({1})}), CArchiveException::endOfFile},
         {"truncated record", concat({int32Bytes(1), int32Bytes(0), int32Bytes(1)}), CArchiveException::endOfFile},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(archiveCause([&] { loadFloat(c.bytes); }), c.cause);
-    }
-    // The marked-cells count is the one a compressed record holds.
+    }),
+    fixtures::CaseName());
+
+// The marked-cells count is the one a compressed record holds.
+TEST(FloatPropertyArchive, CompressedRecordHoldsTheMarkedCellsCount) {
     shared::Ptr<FloatProperty> ok = loadFloat(concat({int32Bytes(1), int32Bytes(0), propertyRecord(1, 3, 1, 1), unused,
                                                       cellDefs, int32Bytes(2), floatBytes({1, 2})}));
     EXPECT_EQ(ok->getBufferLength(), 2);

@@ -8,6 +8,7 @@
 #include "host/pillargrid/PillarGridChangedDesc.h"
 #include "host/util/AllocationGuard.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -80,23 +81,34 @@ TEST(IntProperty, WidensOnDemandAndKeepsEveryCode) {
     EXPECT_EQ(p->getIntAt(599998), U);
 }
 
-TEST(IntProperty, WideningGoesStraightToTheWidthTheCodeNeeds) {
-    struct Case {
-        int first;  // stored first (U: nothing)
-        int code;
-        const char* width;
-    };
-    const Case cases[] = {{U, 70000, "32 bits"}, {300, 65535, "32 bits"}, {300, 65534, "16 bits"},
-                          {U, 254, "8 bits"},    {U, 255, "16 bits"},     {U, -7, "8 bits"}};
-    for (const Case& c : cases) {
-        shared::Ptr<IntProperty> p = makeProperty(Index3(4, 3, 2));
-        if (c.first != U) p->setIntAt(0, c.first);
-        p->setIntAt(5, c.code);
-        EXPECT_EQ(widthOf(*p), c.width) << c.code;
-        EXPECT_EQ(p->getIntAt(5), c.code < 0 ? U : c.code);
-        if (c.first != U) { EXPECT_EQ(p->getIntAt(0), c.first); }
-    }
+struct WideningCase {
+    const char* name;
+    int first;  // stored first (U: nothing)
+    int code;
+    const char* width;
+    friend void PrintTo(const WideningCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class IntPropertyWidening : public testing::TestWithParam<WideningCase> {};
+
+TEST_P(IntPropertyWidening, GoesStraightToTheWidthTheCodeNeeds) {
+    const WideningCase& c = GetParam();
+    shared::Ptr<IntProperty> p = makeProperty(Index3(4, 3, 2));
+    if (c.first != U) p->setIntAt(0, c.first);
+    p->setIntAt(5, c.code);
+    EXPECT_EQ(widthOf(*p), c.width) << c.code;
+    EXPECT_EQ(p->getIntAt(5), c.code < 0 ? U : c.code);
+    if (c.first != U) { EXPECT_EQ(p->getIntAt(0), c.first); }
 }
+
+INSTANTIATE_TEST_SUITE_P(IntProperty, IntPropertyWidening,
+                         testing::Values(WideningCase{"70000 alone", U, 70000, "32 bits"},
+                                         WideningCase{"65535 after 300", 300, 65535, "32 bits"},
+                                         WideningCase{"65534 after 300", 300, 65534, "16 bits"},
+                                         WideningCase{"254 alone", U, 254, "8 bits"},
+                                         WideningCase{"255 alone", U, 255, "16 bits"},
+                                         WideningCase{"negative alone", U, -7, "8 bits"}),
+                         fixtures::CaseName());
 
 TEST(IntProperty, SaveMemoryNarrowsToTheLargestDefinedCode) {
     shared::Ptr<IntProperty> p = makeProperty(kLarge);
@@ -145,9 +157,10 @@ TEST(IntProperty, ClearAllocateAndDeleteKeepTheWidth) {
 }
 
 struct ConversionCase {
-    const char* what;
+    const char* name;
     int (*store)(IntProperty&);  // stores into cell 0 and returns the code read back
     int expected;
+    friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const ConversionCase kConversions[] = {
@@ -249,12 +262,17 @@ const ConversionCase kConversions[] = {
      70000},
 };
 
-TEST(IntProperty, ConversionsNeverTurnUndefinedIntoACode) {
-    for (const ConversionCase& c : kConversions) {
-        shared::Ptr<IntProperty> p = makeProperty(Index3(2, 1, 1));
-        p->setIntAt(0, 1);
-        EXPECT_EQ(c.store(*p), c.expected) << c.what;
-    }
+class IntPropertyConversions : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(IntPropertyConversions, NeverTurnUndefinedIntoACode) {
+    shared::Ptr<IntProperty> p = makeProperty(Index3(2, 1, 1));
+    p->setIntAt(0, 1);
+    EXPECT_EQ(GetParam().store(*p), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(IntProperty, IntPropertyConversions, testing::ValuesIn(kConversions), fixtures::CaseName());
+
+TEST(IntProperty, UndefinedCodesReadUndefinedThroughEveryQuery) {
     shared::Ptr<IntProperty> p = makeProperty(Index3(2, 1, 1));
     p->setIntAt(0, -3);
     EXPECT_EQ(p->getFloatAt(0), FLT_MAX);

@@ -3,6 +3,7 @@
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/util/Bools.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/properties/PropertyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,26 +171,34 @@ TEST(Property, SwapCellExchangesValues) {
     EXPECT_EQ(p->getFloatAt(0), 11.0f);
 }
 
-TEST(Property, ResolutionTexts) {
-    const struct {
-        int code;
-        const char* text;
-    } cases[] = {{0, "Per cell"}, {1, "Per segment and zone"}, {2, "Per segment"},
-                 {3, "Per zone"}, {4, "One single value"},     {9, "Undefined resolution"}};
-    for (const auto& c : cases) {
-        class Fixed : public FloatProperty {
-        public:
-            explicit Fixed(int code) : code_(code) {}
-            Resolution getResolution() const override { return Resolution(code_); }
-            CString getResolutionText() const override { return Property::getResolutionText(); }
+struct ResolutionCase {
+    const char* name;
+    int code;
+    friend void PrintTo(const ResolutionCase& c, std::ostream* os) { *os << c.name; }
+};
 
-        private:
-            int code_;
-        };
-        shared::Ptr<Fixed> p(new Fixed(c.code));
-        EXPECT_EQ(p->getResolutionText(), CString(c.text)) << c.code;
-    }
+class PropertyResolutionTexts : public testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(PropertyResolutionTexts, NameTheResolution) {
+    class Fixed : public FloatProperty {
+    public:
+        explicit Fixed(int code) : code_(code) {}
+        Resolution getResolution() const override { return Resolution(code_); }
+        CString getResolutionText() const override { return Property::getResolutionText(); }
+
+    private:
+        int code_;
+    };
+    shared::Ptr<Fixed> p(new Fixed(GetParam().code));
+    EXPECT_EQ(p->getResolutionText(), CString(GetParam().name));
 }
+
+INSTANTIATE_TEST_SUITE_P(Property, PropertyResolutionTexts,
+                         testing::Values(ResolutionCase{"Per cell", 0}, ResolutionCase{"Per segment and zone", 1},
+                                         ResolutionCase{"Per segment", 2}, ResolutionCase{"Per zone", 3},
+                                         ResolutionCase{"One single value", 4},
+                                         ResolutionCase{"Undefined resolution", 9}),
+                         fixtures::CaseName());
 
 TEST(Property, FactoriesChooseTheKind) {
     shared::Ptr<Property> p = Property::createByCellSize(Index3(2, 2, 1), false, nullptr);

@@ -4,12 +4,14 @@
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
 #include "host/util/AllocationGuard.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <climits>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -84,31 +86,39 @@ struct IntStore {
     const char* name;
     double in;
     int stored;
+    friend void PrintTo(const IntStore& c, std::ostream* os) { *os << c.name; }
 };
 
-TEST(SimIntProperty, FloatStoresTruncateAndKeepUndefinedUndefined) {
-    const IntStore cases[] = {
-        {"2.9", 2.9, 2},
-        {"-2.9", -2.9, -2},
-        {"0.5", 0.5, 0},
-        {"undefined float", FLT_MAX, INT_MAX},
-        {"NaN", kNaN, INT_MAX},
-        {"infinity", kInf, INT_MAX},
-        {"-infinity", -kInf, INT_MAX},
-        {"above int range", 3.0e9, INT_MAX},
-        {"below int range", -3.0e9, INT_MAX},
-        {"lowest int", -2147483648.0, INT_MIN},
-        {"largest float below 2^31", 2147483520.0, 2147483520},
-    };
+class SimIntPropertyFloatStores : public testing::TestWithParam<IntStore> {};
+
+TEST_P(SimIntPropertyFloatStores, TruncateAndKeepUndefinedUndefined) {
+    const IntStore& c = GetParam();
     shared::Ptr<SimIntProperty> ints = SimIntProperty::create(2);
-    for (const IntStore& c : cases) {
-        SCOPED_TRACE(c.name);
-        ints->setVirtualAt(0, static_cast<float>(c.in));
-        EXPECT_EQ(ints->getIntAt(0), c.stored);
-        ints->simSetFloatPropValue(1, c.in);
-        EXPECT_EQ(ints->getIntAt(1), c.stored);
-    }
-    // Between int and double range limits the double form truncates on its own.
+    ints->setVirtualAt(0, static_cast<float>(c.in));
+    EXPECT_EQ(ints->getIntAt(0), c.stored);
+    ints->simSetFloatPropValue(1, c.in);
+    EXPECT_EQ(ints->getIntAt(1), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimIntProperty, SimIntPropertyFloatStores,
+                         testing::ValuesIn(std::vector<IntStore>{
+                             {"2.9", 2.9, 2},
+                             {"-2.9", -2.9, -2},
+                             {"0.5", 0.5, 0},
+                             {"undefined float", FLT_MAX, INT_MAX},
+                             {"NaN", kNaN, INT_MAX},
+                             {"infinity", kInf, INT_MAX},
+                             {"-infinity", -kInf, INT_MAX},
+                             {"above int range", 3.0e9, INT_MAX},
+                             {"below int range", -3.0e9, INT_MAX},
+                             {"lowest int", -2147483648.0, INT_MIN},
+                             {"largest float below 2^31", 2147483520.0, 2147483520},
+                         }),
+                         fixtures::CaseName());
+
+// Between int and double range limits the double form truncates on its own.
+TEST(SimIntProperty, DoubleStoresNearTheIntLimitsTruncate) {
+    shared::Ptr<SimIntProperty> ints = SimIntProperty::create(2);
     ints->simSetFloatPropValue(0, 2147483646.7);
     EXPECT_EQ(ints->getIntAt(0), 2147483646);
     ints->simSetFloatPropValue(0, -2147483648.9);
@@ -145,25 +155,28 @@ TEST(SimIntProperty, IntegerAccessKeepsLargeValuesExact) {
     EXPECT_EQ(ints->getVirtualIntAt(0), 16777217);
 }
 
-TEST(SimFloatProperty, IntReadsTruncateAndNeverOverflow) {
-    const IntStore cases[] = {
-        {"2.9", 2.9, 2},
-        {"-2.9", -2.9, -2},
-        {"undefined", FLT_MAX, INT_MAX},
-        {"NaN", kNaN, INT_MAX},
-        {"above int range", 3.0e9, INT_MAX},
-        {"below int range", -3.0e9, INT_MAX},
-        {"lowest float of the int range", -2147483648.0, INT_MIN},
-    };
+class SimFloatPropertyIntReads : public testing::TestWithParam<IntStore> {};
+
+TEST_P(SimFloatPropertyIntReads, TruncateAndNeverOverflow) {
+    const IntStore& c = GetParam();
     shared::Ptr<SimFloatProperty> floats = SimFloatProperty::create(1);
-    for (const IntStore& c : cases) {
-        SCOPED_TRACE(c.name);
-        floats->setFloatAt(0, static_cast<float>(c.in));
-        int v = 0;
-        ASSERT_TRUE(floats->simGetIntPropValue(0, v));
-        EXPECT_EQ(v, c.stored);
-    }
+    floats->setFloatAt(0, static_cast<float>(c.in));
+    int v = 0;
+    ASSERT_TRUE(floats->simGetIntPropValue(0, v));
+    EXPECT_EQ(v, c.stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(SimFloatProperty, SimFloatPropertyIntReads,
+                         testing::ValuesIn(std::vector<IntStore>{
+                             {"2.9", 2.9, 2},
+                             {"-2.9", -2.9, -2},
+                             {"undefined", FLT_MAX, INT_MAX},
+                             {"NaN", kNaN, INT_MAX},
+                             {"above int range", 3.0e9, INT_MAX},
+                             {"below int range", -3.0e9, INT_MAX},
+                             {"lowest float of the int range", -2147483648.0, INT_MIN},
+                         }),
+                         fixtures::CaseName());
 
 TEST(SimFloatProperty, StoresKeepUndefinedUndefined) {
     shared::Ptr<SimFloatProperty> floats = SimFloatProperty::create(1);
