@@ -21,4 +21,12 @@ enum FilterType : int32_t {
     FILTER_UPSCALED_LOGS = 2,      // the cells that hold upscaled well logs
 };
 
+// How a VerticalTrendProperty turns a cell into the position at which it reads its trend.
+enum TrendType : int32_t {
+    TREND_LAYER = 0,       // the layer value of the cell's layer
+    TREND_DEPTH = 1,       // the function at the cell's centre elevation
+    TREND_BELOW_TOP = 2,   // the function at the distance below the centre of layer kTop
+    TREND_ABOVE_BASE = 3,  // the function at the distance above the centre of layer kBase
+};
+
 }  // namespace propEnums

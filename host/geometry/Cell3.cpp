@@ -1,6 +1,10 @@
 #include "host/geometry/Cell3.h"
 
+#include "host/geometry/Angle.h"
+#include "host/geometry/Vertex2.h"
+
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -50,4 +54,22 @@ Window3 Cell3::getLimit() const {
         box.hi = Vertex3(std::max(box.hi.x, p.x), std::max(box.hi.y, p.y), std::max(box.hi.z, p.z));
     }
     return box;
+}
+
+Angle Cell3::getZPlaneAngleWeighted(const Vertex2& direction, bool weighted) const {
+    if (!isDef() || !::isDef(direction.x) || !::isDef(direction.y)) return Angle::undef();
+    static constexpr int I_EDGES[4][2] = {{0, 3}, {1, 2}, {4, 7}, {5, 6}};
+    double sx = 0.0, sy = 0.0;
+    for (const auto& edge : I_EDGES) {
+        const double ex = corners_[edge[1]].x - corners_[edge[0]].x;
+        const double ey = corners_[edge[1]].y - corners_[edge[0]].y;
+        const double length = std::hypot(ex, ey);
+        if (!(length > 0.0)) continue;
+        sx += weighted ? ex : ex / length;
+        sy += weighted ? ey : ey / length;
+    }
+    if ((sx == 0.0 && sy == 0.0) || (direction.x == 0.0 && direction.y == 0.0)) return Angle::undef();
+    const double cross = direction.x * sy - direction.y * sx;
+    const double dot = direction.x * sx + direction.y * sy;
+    return Angle(std::atan2(cross, dot), Angle::MATH);
 }

@@ -12,6 +12,9 @@
 #include "host/geometry/Vertex3.h"
 #include "host/geometry/Window3.h"
 
+class Angle;
+struct Vertex2;
+
 class Cell3 {
 public:
     static constexpr int NO_CORNERS = 8;
@@ -44,6 +47,12 @@ public:
     Vertex3 getCenter() const;
     // Bounding box of the eight corners.
     Window3 getLimit() const;
+    // The angle in the map plane from `direction` to the cell's I direction, counter-clockwise positive, in
+    // (-180, 180] degrees (a mathematical Angle). The I direction is the mean of the four I edges (corner
+    // 0 to 3, 1 to 2, 4 to 7, 5 to 6) seen from above: the mean of their unit vectors, or with `weighted` the
+    // sum of the edges themselves, so longer edges count more. Undefined for an undefined direction or
+    // corner, a zero direction, or edges without length in plan.
+    Angle getZPlaneAngleWeighted(const Vertex2& direction, bool weighted) const;
 
     // ((t3 - t2) x (t3 - t1)) . (t3 - t0) / 6: positive for (t0, t1, t2, t3) ordered as the tables above.
     static double getTetraVolume(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3);

@@ -1,5 +1,7 @@
 #include "host/grid3d/MyRegGrid3.h"
 
+#include <cmath>
+
 bool MyRegGrid3::initialize(int ni, int nj, const Vertex2& origin, const Vertex2& stepI, const Vertex2& stepJ,
                             const std::vector<double>& levels) {
     *this = MyRegGrid3();
@@ -29,3 +31,7 @@ Vertex3 MyRegGrid3::getNodePosition(const Index3& node) const {
     return Vertex3(origin_.x + node.i * stepI_.x + node.j * stepJ_.x, origin_.y + node.i * stepI_.y + node.j * stepJ_.y,
                    levels_[static_cast<size_t>(node.k)]);
 }
+
+double MyRegGrid3::getDx() const { return levels_.empty() ? 0.0 : std::hypot(stepI_.x, stepI_.y); }
+
+double MyRegGrid3::getDy() const { return levels_.empty() ? 0.0 : std::hypot(stepJ_.x, stepJ_.y); }

@@ -21,6 +21,9 @@ public:
 
     // Elevation of level n (0 = bottom); UNDEF_DOUBLE outside 0 .. node layers - 1.
     double getZ(int level) const;
+    // The lateral cell increments: the lengths of the I and J steps (0 for an empty grid).
+    double getDx() const;
+    double getDy() const;
     // Position of a node (k counted from the bottom); undefined outside the node lattice.
     Vertex3 getNodePosition(const Index3& node) const;
 

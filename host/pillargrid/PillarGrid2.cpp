@@ -320,6 +320,11 @@ Vertex3 PillarGrid2::getCellCenter(const Index3& cell) const {
     return findCell3(cell, geometry, false) ? geometry.getCenter() : Vertex3();
 }
 
+double PillarGrid2::getCellCenterDepth(const Index3& cell, bool) const {
+    const double z = getCellCenter(cell).z;
+    return isDef(z) ? z : UNDEF_DOUBLE;
+}
+
 bool PillarGrid2::hasCellVolume(const Index2& column, int k0, int k1, double (&z)[Cell3::NO_CORNERS],
                                 bool activeOnly) const {
     std::fill(std::begin(z), std::end(z), UNDEF_DOUBLE);

@@ -137,6 +137,9 @@ public:
     static bool getDecompositionFlag(const Index3& cell);
     // Mean of the corner points; undefined when findVerticesInCellAt fails.
     Vertex3 getCellCenter(const Index3& cell) const;
+    // The z (elevation) of getCellCenter; UNDEF_DOUBLE when that is undefined. The flag is accepted and
+    // does not change the result.
+    double getCellCenterDepth(const Index3& cell, bool flag) const;
     // The stack of layers k0 .. k1 - 1 of a column: z[c] is the elevation of corner c + 4 of cell k0 (the
     // stack's top) and z[c + 4] that of corner c of cell k1 - 1 (its bottom), c = 0..3. False when the
     // column or the layers (0 <= k0 < k1 <= nk) lie outside the grid, when an elevation is undefined,

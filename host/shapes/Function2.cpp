@@ -54,3 +54,22 @@ void Function2::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     Points2::Serialize(ar);
 }
+
+void Function2::findEqualSpacedYvalues(FloatVector& values, int n, bool includeEnds) const {
+    values.clear();
+    if (n < 1) return;
+    values.assign(static_cast<size_t>(n), UNDEF_FLOAT);
+    if (points_.empty()) return;
+    const double x0 = points_.front().x;
+    const double x1 = points_.back().x;
+    for (int i = 0; i < n; ++i) {
+        double x;
+        if (!includeEnds)
+            x = x0 + (i + 0.5) * (x1 - x0) / n;
+        else if (n == 1)
+            x = 0.5 * (x0 + x1);
+        else
+            x = i == n - 1 ? x1 : x0 + i * (x1 - x0) / (n - 1);
+        values[static_cast<size_t>(i)] = doubleToFloat(interpolate(x));
+    }
+}

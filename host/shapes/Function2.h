@@ -10,6 +10,7 @@
 // by a point it gives that point's y (the first of several points at the same x).
 // Not thread-safe for writes; concurrent reads are safe.
 #include "host/shapes/Points2.h"
+#include "host/util/Vectors.h"
 
 class Function2 : public Points2 {
     DECLARE_DYNAMIC(Function2)
@@ -26,6 +27,12 @@ public:
     void translatePoint(int index, const Vertex2& shift);
 
     double interpolate(double x) const;
+    // `values` becomes n values of the function (interpolate, narrowed to float) at equally spaced x over
+    // [x of the first point, x of the last point]. With includeEnds the positions are
+    // x0 + i * (x1 - x0) / (n - 1), both ends included, and a single value is taken at the middle; without
+    // it they are the centres of n equal intervals, x0 + (i + 0.5) * (x1 - x0) / n. A function without
+    // points gives n undefined values; n below 1 gives no value.
+    void findEqualSpacedYvalues(FloatVector& values, int n, bool includeEnds) const;
 
     // Points record; loading puts the points in x order.
     void serializePoints(CArchive& ar) override;

@@ -1,0 +1,46 @@
+#include "host/grid2d/RegValGrid2.h"
+
+#include <cmath>
+
+#include "host/util/AllocationGuard.h"
+
+CELLORIA_IDENTITY_ID(RegValGrid2, "RegValGrid2")
+
+shared::Ptr<RegValGrid2> RegValGrid2::create(const Index2& nodeCounts, const Window2& window, const Angle& rotation) {
+    if (!isDef(window.lo.x) || !isDef(window.lo.y) || !isDef(window.hi.x) || !isDef(window.hi.y) || !rotation.isDef())
+        return {};
+    if (nodeCounts.i < 2 || nodeCounts.j < 2 || !isIntDef(nodeCounts.i) || !isIntDef(nodeCounts.j)) return {};
+    const double dx = (window.hi.x - window.lo.x) / (nodeCounts.i - 1);
+    const double dy = (window.hi.y - window.lo.y) / (nodeCounts.j - 1);
+    if (!(dx > 0.0) || !(dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy)) return {};
+    shared::Ptr<RegValGrid2> grid(sys::guardedAllocation([] { return new RegValGrid2; }));
+    if (!grid->setNodeCounts(nodeCounts)) return {};
+    grid->origin_ = window.lo;
+    grid->dx_ = dx;
+    grid->dy_ = dy;
+    const double a = rotation.getConvention() == Angle::MATH ? rotation.getRadians() : -rotation.getRadians();
+    grid->axisI_ = Vertex2(std::cos(a), std::sin(a));
+    grid->axisJ_ = Vertex2(-std::sin(a), std::cos(a));
+    return grid;
+}
+
+shared::Ptr<RegValGrid2> RegValGrid2::createMatrix(const Index2& nodeCounts) {
+    if (nodeCounts.i < 2 || nodeCounts.j < 2 || !isIntDef(nodeCounts.i) || !isIntDef(nodeCounts.j)) return {};
+    shared::Ptr<RegValGrid2> grid(sys::guardedAllocation([] { return new RegValGrid2; }));
+    if (!grid->setNodeCounts(nodeCounts)) return {};
+    return grid;
+}
+
+shared::Ptr<RegValGrid2> RegValGrid2::duplicate(const Shared* object) {
+    return shared::duplicateAs<RegValGrid2>(object);
+}
+
+Shared* RegValGrid2::duplicate() const {
+    return sys::guardedAllocation([this] { return new RegValGrid2(*this); });
+}
+
+Vertex2 RegValGrid2::getNodePosition(const Index2& node) const {
+    if (!isNodeInside(node)) return Vertex2();
+    const double u = node.i * dx_, v = node.j * dy_;
+    return Vertex2(origin_.x + u * axisI_.x + v * axisJ_.x, origin_.y + u * axisI_.y + v * axisJ_.y);
+}

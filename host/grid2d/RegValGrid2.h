@@ -1,0 +1,45 @@
+#pragma once
+// RegValGrid2: a value grid (ValGrid2) on a regular lattice: node (i, j) lies at
+// origin + R * (i * dx, j * dy), R the lattice's rotation about its origin. A matrix (createMatrix) is the
+// unit lattice at (0, 0) without rotation, used as a table of values by (i, j).
+//
+// Shared and reference counted; create and duplicate throw CMemoryException* when memory runs out. Not
+// thread-safe for writes; const members may run concurrently.
+#include "host/geometry/Angle.h"
+#include "host/geometry/Window2.h"
+#include "host/grid2d/ValGrid2.h"
+
+class RegValGrid2 : public ValGrid2 {
+    CELLORIA_IDENTITY(RegValGrid2, ValGrid2)
+public:
+    // nodeCounts nodes spread over the window, the first node at its lower corner and, unrotated, the last
+    // at its upper corner; the lattice is then turned about the lower corner by `rotation` (counter-clockwise
+    // for a mathematical angle, clockwise for a compass one). Every node defined with the value 0. Empty for
+    // fewer than 2 nodes along an axis, a window that is undefined or has no extent along an axis, or an
+    // undefined rotation.
+    static shared::Ptr<RegValGrid2> create(const Index2& nodeCounts, const Window2& window, const Angle& rotation);
+    // A table of nodeCounts nodes at the integer positions (i, j); every node defined with the value 0.
+    // Empty for fewer than 2 nodes along an axis.
+    static shared::Ptr<RegValGrid2> createMatrix(const Index2& nodeCounts);
+    // A deep copy of a RegValGrid2; empty otherwise.
+    static shared::Ptr<RegValGrid2> duplicate(const Shared* object);
+    Shared* duplicate() const override;
+
+    Vertex2 getNodePosition(const Index2& node) const override;
+    Vertex2 getOrigin() const { return origin_; }
+    double getDx() const { return dx_; }
+    double getDy() const { return dy_; }
+
+protected:
+    RegValGrid2() = default;
+    RegValGrid2(const RegValGrid2& other) = default;
+    ~RegValGrid2() override = default;
+
+private:
+    Vertex2 origin_{0.0, 0.0};
+    double dx_ = 1.0;
+    double dy_ = 1.0;
+    // Unit vectors of the lattice's I and J axes in the map plane.
+    Vertex2 axisI_{1.0, 0.0};
+    Vertex2 axisJ_{0.0, 1.0};
+};

@@ -1,0 +1,49 @@
+#pragma once
+// ValGrid2: a two-dimensional value grid of ni x nj nodes (each count at least 2), one double value and one
+// definition flag per node (the DefGrid2 base, on the (ni - 1) x (nj - 1) cells between the nodes). Where
+// the nodes lie in the map plane is the subclass's (getNodePosition). A node's value counts only where
+// its flag is set; values of undefined nodes are kept. Undefined value: UNDEF_DOUBLE or non-finite.
+//
+// Shared and reference counted. Allocation failures throw CMemoryException*. Not thread-safe for writes;
+// const members may run concurrently.
+#include <vector>
+
+#include "host/geometry/Index2.h"
+#include "host/geometry/Vertex2.h"
+#include "host/grid2d/DefGrid2.h"
+#include "host/shapes/Oper.h"
+#include "host/shapes/Shape.h"
+
+class ValGrid2 : public Shape, public DefGrid2 {
+    CELLORIA_IDENTITY(ValGrid2, Shape)
+public:
+    Index2 getNodeCounts() const { return getNode2Size(); }
+    int getNoNodes() const { return static_cast<int>(values_.size()); }
+    // The node's position in the map plane; undefined outside the lattice.
+    virtual Vertex2 getNodePosition(const Index2& node) const = 0;
+
+    // The stored value (also of an undefined node); UNDEF_DOUBLE outside. setValueAt ignores a node outside.
+    double getValueAt(const Index2& node) const;
+    void setValueAt(const Index2& node, double value);
+    // The value when the node is defined and the value defined; UNDEF_DOUBLE otherwise.
+    double getDefValueAt(const Index2& node) const;
+
+    // Every defined node's value becomes oper::getResult(constant, op, value); a node whose result is
+    // undefined becomes undefined. True.
+    bool calculateByConstant(oper::AriOp op, double constant);
+
+    // Box of the node positions and the defined values; undefined without a defined node.
+    Window3 getLimit() const override;
+
+protected:
+    ValGrid2() = default;
+    ValGrid2(const ValGrid2& other) = default;
+    ~ValGrid2() override = default;
+
+    // Sizes the lattice to nodeCounts nodes, every node defined with the value 0. False (lattice empty) for
+    // fewer than 2 nodes along an axis or counts beyond int32.
+    bool setNodeCounts(const Index2& nodeCounts);
+
+private:
+    std::vector<double> values_;
+};
