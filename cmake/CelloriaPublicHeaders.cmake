@@ -15,6 +15,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/DataTransformations.h celloria/dataanalysis/HeldLink.h
   celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramStyle.h
+  celloria/dataanalysis/DAVariogramAlg.h celloria/dataanalysis/DAVariogramAlgWells.h
+  celloria/dataanalysis/DAVariogramSearchBody.h
   celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
   celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
@@ -35,7 +37,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/Grid3.h host/geometry/Index2.h
   host/geometry/Index3.h host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
-  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h
+  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/RotationMatrix.h
+  host/geostat/VariogramFinder.h
   host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
   host/grid2d/SortPosGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h
@@ -45,6 +48,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
   host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
   host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/SegmentGrid2.h
+  host/pillargrid/RegZoneGrids.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
   host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
