@@ -152,6 +152,7 @@ inline shared::Ptr<LogsInCells> makeWells(const PillarGrid2& grid, unsigned seed
         for (int k = 0; k < n.k; ++k) layers.push_back(course == Course::UP ? n.k - 1 - k : k);
         if (course == Course::ZIGZAG)
             for (size_t m = 0; m + 1 < layers.size(); m += 2) std::swap(layers[m], layers[m + 1]);
+        if (w == 1) layers.resize(1);  // a one-record well
         for (const int k : layers) {
             if (random() % 4 == 0) i = std::min(i + 1, n.i - 1);  // the well drifts along i
             const Index3 cell(i, j, k);

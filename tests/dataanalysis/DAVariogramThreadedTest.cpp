@@ -23,9 +23,11 @@ struct SearchSetup {
 
     std::unique_ptr<DAVariogramAlg> make(int kind, VariogramFinder* finder) const {
         // kind 0, 1: property (grid, simbox); 2, 3: logs; 4, 5: upscaled.
-        return std::unique_ptr<DAVariogramAlg>(
-            DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true, finder, &body, &filter,
-                                                 property.get(), grid.get(), logs.get(), zones, true));
+        std::unique_ptr<DAVariogramAlg> alg(DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true,
+                                                                                 finder, &body, &filter, property.get(),
+                                                                                 grid.get(), logs.get(), zones, true));
+        alg->isDiscrete(true);  // addValue also runs while the host reads the finder
+        return alg;
     }
 };
 
@@ -71,6 +73,7 @@ TEST(VariogramThreads, ConcurrentRunsEqualTheirSingleThreadedRuns) {
         EXPECT_EQ(results[kind], 1);
         EXPECT_EQ(finders[kind].getNoClears(), 1);
         EXPECT_EQ(finders[kind].getPairs(), reference[kind].getPairs());
+        EXPECT_EQ(finders[kind].getValues(), reference[kind].getValues());
         EXPECT_FALSE(reference[kind].getPairs().empty());
     }
 }
