@@ -137,7 +137,7 @@ bool DAVariogramAlg_PropertySimbox::execute(CCriticalSection* cancelLock, bool* 
 bool DAVariogramAlg_Property::search(DACellCenterBuffer& buffer, bool simbox, CCriticalSection* cancelLock,
                                      bool* cancel) {
     const Grid3& grid3 = grid_->getGrid3();
-    const int ni = grid3.getNoCellsI(), nj = grid3.getNoCellsJ(), nk = grid3.getNoCellsK();
+    const int ni = grid3.getNoCellsI(), nk = grid3.getNoCellsK();
     // The filter keeps its layer range as given: clamp it to the grid.
     int kmin = filter_->getMinK() == NO_LAYER ? 0 : filter_->getMinK();
     int kmax = filter_->getMaxK() == NO_LAYER ? nk - 1 : filter_->getMaxK();
@@ -215,6 +215,5 @@ bool DAVariogramAlg_Property::search(DACellCenterBuffer& buffer, bool simbox, CC
                     for (int k = lo; k <= hi; ++k) candidate(Index3(i, j, k));
         }
     }
-    (void)nj;
     return true;
 }
