@@ -409,6 +409,22 @@ TEST(VariogramCancel, PropertyClassesClearThenStopBeforeTheFirstDatum) {
     }
 }
 
+// The large-grid cache polls nothing while it is made: the check before the first datum stops the run.
+TEST(VariogramCancel, PropertySearchWithTheCacheClearsThenStops) {
+    auto grid = fixtures::makeBoxGrid(Index3(100, 100, 100), Vertex3(10, 10, 1));
+    shared::Ptr<FloatProperty> property = FloatProperty::createByCellSize(grid->getCell3Size());
+    for (int n = 0; n < grid->getNoCells3(); ++n) property->setVirtualAt(n, 1.0f);
+    const DAVariogramSearchBody body = makeBody(5.0, 50.0, 0.0, 0.0, 45.0, 0.5);
+    PropertyFilter all;
+    CCriticalSection lock;
+    bool cancel = true;
+    RecordingVariogramFinder finder;
+    DAVariogramAlg_Property alg(&finder, &body, property.get(), &all, grid.get(), IntVector(100, 0), false);
+    EXPECT_FALSE(alg.execute(&lock, &cancel));
+    EXPECT_EQ(finder.getNoClears(), 1);
+    EXPECT_TRUE(finder.getPairs().empty());
+}
+
 TEST(VariogramCancel, WellClassesStopBeforeClear) {
     auto grid = makeSearchGrid();
     auto property = makeProperty(*grid, 5);
