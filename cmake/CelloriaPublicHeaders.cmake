@@ -4,8 +4,10 @@
 set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
   celloria/calculators/TagSearch.h
-  celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DT2D3DTrend.h celloria/dataanalysis/DTAlongVector.h
-  celloria/dataanalysis/DTCoxBox.h celloria/dataanalysis/DTInputTruncation.h celloria/dataanalysis/DTLogarithmic.h
+  celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DAVariogramAlg.h
+  celloria/dataanalysis/DAVariogramAlgWells.h celloria/dataanalysis/DAVariogramSearchBody.h
+  celloria/dataanalysis/DT2D3DTrend.h celloria/dataanalysis/DTAlongVector.h celloria/dataanalysis/DTCoxBox.h
+  celloria/dataanalysis/DTInputTruncation.h celloria/dataanalysis/DTLogarithmic.h
   celloria/dataanalysis/DTNormalScore.h celloria/dataanalysis/DTOutputTruncation.h
   celloria/dataanalysis/DTProperty.h celloria/dataanalysis/DTScaleShift.h celloria/dataanalysis/DTSurface.h
   celloria/dataanalysis/DanAttrProbability.h celloria/dataanalysis/DanFaciesProportion.h
@@ -16,20 +18,21 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramStyle.h
   celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
-  celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h celloria/properties/ConstProperty.h
-  celloria/properties/DATransformedProperty.h celloria/properties/LazyPropertyBuffer.h
-  celloria/properties/PropertyBinaryOp.h celloria/properties/PropertyUnaryOp.h
-  celloria/properties/SimboxLVACorrection.h celloria/properties/SurfaceTrendProperty.h
-  celloria/properties/SurfaceTrendPropertyOptimized.h celloria/properties/VerticalTrendProperty.h
+  celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
+  celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
   celloria/properties/DiscreteVector.h celloria/properties/DynamicHugeVector.h celloria/properties/FaultProperty.h
   celloria/properties/FaultsProperty.h celloria/properties/FloatProperty.h celloria/properties/GridDividedProperty.h
-  celloria/properties/HugeVector.h celloria/properties/IntProperty.h celloria/properties/LocalInheritedProperty.h
-  celloria/properties/PropEnums.h celloria/properties/Property.h celloria/properties/PropertyFilter.h
-  celloria/properties/PropertyFilterStyle.h celloria/properties/SimFloatProperty.h
-  celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h celloria/properties/SimValueArray.h
+  celloria/properties/HugeVector.h celloria/properties/IntProperty.h celloria/properties/LazyPropertyBuffer.h
+  celloria/properties/LocalInheritedProperty.h celloria/properties/PropEnums.h celloria/properties/Property.h
+  celloria/properties/PropertyBinaryOp.h celloria/properties/PropertyFilter.h
+  celloria/properties/PropertyFilterStyle.h celloria/properties/PropertyUnaryOp.h
+  celloria/properties/SimFloatProperty.h celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h
+  celloria/properties/SimValueArray.h celloria/properties/SimboxLVACorrection.h
+  celloria/properties/SurfaceTrendProperty.h celloria/properties/SurfaceTrendPropertyOptimized.h
   celloria/properties/ThreadPropertyFilter.h celloria/properties/UserPropertyStyle.h
-  celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
+  celloria/properties/VerticalTrendProperty.h celloria/properties/VirtualFloatProperty.h
+  celloria/properties/VirtualProperty.h
   celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
@@ -37,12 +40,14 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/Identifyable.h host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h
   host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h host/base/Style.h
   host/base/Variable.h host/base/Variables.h
-  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/Grid3.h host/geometry/Index2.h
-  host/geometry/Index3.h host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h
-  host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
-  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/GeometryAlgos2.h
-  host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
-  host/grid2d/SortPosGrid2.h host/grid2d/AllNodeItr.h host/grid2d/RegValGrid2.h host/grid2d/ValGrid2.h
+  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeometryAlgos2.h
+  host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h host/geometry/Index3Archive.h
+  host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h host/geometry/TinyIndices.h
+  host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h host/geometry/Window1.h
+  host/geometry/Window2.h host/geometry/Window3.h
+  host/geostat/VariogramFinder.h
+  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
+  host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
   host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
@@ -50,8 +55,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/math/Undef.h host/math/Units.h
   host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
   host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
-  host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/SegmentGrid2.h
-  host/pillargrid/ZoneMappingStyle.h
+  host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/RegZoneGrids.h
+  host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
   host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h

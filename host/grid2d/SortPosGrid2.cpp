@@ -61,6 +61,41 @@ bool SortPosGrid2::build(const std::vector<Window2>& boxes) {
     return true;
 }
 
+bool SortPosGrid2::initialize(const Window2& extent, int noI, int noJ) {
+    *this = SortPosGrid2();
+    if (!isDefBox(extent) || extent.lo.x > extent.hi.x || extent.lo.y > extent.hi.y) return false;
+    nbi_ = std::clamp(noI, 1, 4096);
+    nbj_ = std::clamp(noJ, 1, 4096);
+    const double width = extent.hi.x - extent.lo.x, height = extent.hi.y - extent.lo.y;
+    sizeX_ = width > 0.0 ? width / nbi_ : 1.0;
+    sizeY_ = height > 0.0 ? height / nbj_ : 1.0;
+    extent_ = extent;
+    start_.assign(static_cast<size_t>(nbi_) * static_cast<size_t>(nbj_) + 1, 0);
+    return true;
+}
+
+bool SortPosGrid2::append(const Window2& box, int index) {
+    if (start_.empty() || index < 0 || !isDefBox(box) || box.lo.x > box.hi.x || box.lo.y > box.hi.y) return false;
+    if (static_cast<size_t>(index) >= boxes_.size()) boxes_.resize(static_cast<size_t>(index) + 1);
+    boxes_[static_cast<size_t>(index)] = box;
+    noItems_ = static_cast<int>(boxes_.size());
+    int i0, j0, i1, j1;
+    bucketOf(box.lo.x, box.lo.y, i0, j0);
+    bucketOf(box.hi.x, box.hi.y, i1, j1);
+    // Insert into each covered bucket's run of the flat list, moving the later runs along.
+    for (int bj = j0; bj <= j1; ++bj)
+        for (int bi = i0; bi <= i1; ++bi) {
+            const size_t b = static_cast<size_t>(bj) * nbi_ + bi;
+            items_.insert(items_.begin() + start_[b + 1], index);
+            for (size_t n = b + 1; n < start_.size(); ++n) ++start_[n];
+        }
+    return true;
+}
+
+bool SortPosGrid2::findIndices(const Window2& box, IntVector& indices, Bools*, bool) const {
+    return getIndices(box, indices);
+}
+
 void SortPosGrid2::bucketOf(double x, double y, int& bi, int& bj) const {
     auto clampIndex = [](double offset, double size, int count) {
         const double cell = std::floor(offset / size);

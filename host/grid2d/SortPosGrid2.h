@@ -8,6 +8,8 @@
 #include "host/geometry/Window2.h"
 #include "host/util/Vectors.h"
 
+class Bools;
+
 class SortPosGrid2 {
 public:
     SortPosGrid2() = default;
@@ -15,6 +17,16 @@ public:
     // Builds from the boxes, item n having box n. False (and an empty structure) when no box is defined.
     bool build(const std::vector<Window2>& boxes);
     bool isEmpty() const { return noItems_ == 0; }
+    // Makes an empty structure of noI x noJ buckets (at least 1 x 1) over an extent, to be filled by append.
+    // False (and an empty structure) for an undefined extent.
+    bool initialize(const Window2& extent, int noI, int noJ);
+    // Adds an item with its box (one index once). Parts outside the extent are listed in the edge buckets,
+    // so a query must overlap the extent to find them. False for an undefined box, a negative index or a
+    // structure that was not made.
+    bool append(const Window2& box, int index);
+    // The items whose box overlaps the query box (bounds inclusive), once each, in increasing order; the
+    // list is emptied first. The bit vector and the flag are accepted and unused. True when not empty.
+    bool findIndices(const Window2& box, IntVector& indices, Bools* bits, bool unique) const;
 
     // Candidates at (x, y): the items whose box contains the point (edges included). Empties the list
     // first; true when it is not empty.

@@ -61,6 +61,7 @@
 
 class Angle;
 class MyRegGrid3;
+class RegZoneGrids;
 class SortPosGrid2;
 
 class PillarGrid2 : public SegmentGrid2 {
@@ -102,6 +103,9 @@ public:
     // row and column, level n (from the bottom) at the mean elevation of node layer nk - n. False when a
     // corner pillar or a whole node layer is undefined.
     bool createRegularGrid();
+    // The regular zone grids (RegZoneGrids.h) for a zone index per layer; null when the vector lacks a
+    // layer or the grid has no cell with volume. Computed on each call; safe from several threads.
+    std::shared_ptr<const RegZoneGrids> createRegularZoneGrids(const IntVector& zoneOfLayer) const;
     // Every geometry or activity edit drops the sort grid, the regular grid and the cached boxes.
 
     // saveMemory drops the sort grid, the regular grid and the cached boxes; rebuild makes again the two

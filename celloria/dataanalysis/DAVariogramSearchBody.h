@@ -1,0 +1,50 @@
+#pragma once
+// The search body of a variogram pair search: the region, seen from the current datum, in which a found
+// datum makes a pair. Body axes: x the search direction (dip included), y the horizontal normal, z the
+// third axis. The body looks forward only (x >= 0) up to the range; near the datum it is a cone that opens
+// with the angle tolerance until it reaches the band width, beyond that an elliptic pipe of half-width
+// band width in y and thickness in z (z is scaled by band width / thickness so that both compare with the
+// band width). Both tests are strict. A value type; const members are thread-safe.
+#include "celloria/Export.h"
+#include "host/geometry/Angle.h"
+#include "host/geometry/RotationMatrix.h"
+#include "host/geometry/Window2.h"
+#include "host/geometry/Window3.h"
+
+class CELLORIA_API DAVariogramSearchBody {
+public:
+    DAVariogramSearchBody() = default;
+    DAVariogramSearchBody(const DAVariogramSearchBody&) = default;
+    DAVariogramSearchBody& operator=(const DAVariogramSearchBody&) = default;
+    virtual ~DAVariogramSearchBody() = default;
+
+    // Angles are read as radians as stored (cos and sin of the direction, tan of the dip and tolerance).
+    // A dip of +-90 degrees (relative tolerance 1e-5) makes the direction vertical.
+    void initialize(double bandWidth, double range, const Angle& direction, const Angle& dip, const Angle& tolerance,
+                    double thickness);
+
+    // Whether the found point lies in the body placed at the current point.
+    bool contains(const Vertex3& found, const Vertex3& current) const;
+    // The body's box (world axes) around a centre.
+    void findLimit(Window2& box, const Vertex3& centre) const;
+    void findLimit(Window3& box, const Vertex3& centre) const;
+
+    double getStartConeLength() const { return startCone_; }
+    const Window3& getLimit() const { return limit_; }
+    const RotationMatrix& getRotation() const { return rotation_; }
+
+protected:
+    bool isInsideStartCone(const Vertex3& local) const;
+    bool isInsideEllipsePipe(const Vertex3& local) const;
+    bool shouldBeInsideStartCone(const Vertex3& local) const { return local.x < startCone_; }
+    void findLimit(double range, double bandWidth);
+
+private:
+    double startCone_ = UNDEF_DOUBLE;
+    RotationMatrix rotation_;
+    double verticalScale_ = UNDEF_DOUBLE;
+    double bandWidth2_ = UNDEF_DOUBLE;
+    double range2_ = UNDEF_DOUBLE;
+    double thickness_ = UNDEF_DOUBLE;
+    Window3 limit_;
+};
