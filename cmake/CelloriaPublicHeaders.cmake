@@ -3,7 +3,8 @@
 # A header listed here may include only headers listed here (checked when configuring).
 set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
-  celloria/calculators/TagSearch.h
+  celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
+  celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
   celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DT2D3DTrend.h celloria/dataanalysis/DTAlongVector.h
   celloria/dataanalysis/DTCoxBox.h celloria/dataanalysis/DTInputTruncation.h celloria/dataanalysis/DTLogarithmic.h
   celloria/dataanalysis/DTNormalScore.h celloria/dataanalysis/DTOutputTruncation.h
@@ -29,17 +30,17 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/upscaling/NewIntersectionAlg.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
   celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
-  host/base/AttrManager.h host/base/IAttributeContainer.h
+  host/base/AttrManager.h host/base/DataLocator.h host/base/IAttributeContainer.h
   host/base/Identifyable.h host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h
   host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h host/base/Style.h
   host/base/Variable.h host/base/Variables.h
-  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/Grid3.h host/geometry/Index2.h
+  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h host/geometry/Grid3.h host/geometry/Index2.h
   host/geometry/Index3.h host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
   host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
   host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
   host/grid2d/SortPosGrid2.h
-  host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h
+  host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/ResamplingStyle.h host/grid3d/MyRegGrid3.h
   host/math/Averager.h host/math/CodeStatistics.h host/math/CorrelationDesc.h host/math/HistogramDesc.h
   host/math/MathEnums.h host/math/MinMax.h host/math/Random.h host/math/Round.h host/math/StatDesc.h
   host/math/StatsLib.h host/math/Undef.h host/math/Units.h
@@ -52,7 +53,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h host/util/SerializeBuffer.h
-  host/util/Ranges.h host/util/Str.h host/util/Tags.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
+  host/util/Ranges.h host/util/Str.h host/util/Tags.h host/util/TimeSpec.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
   host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
   platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
