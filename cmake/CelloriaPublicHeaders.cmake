@@ -28,6 +28,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/UserPropertyStyle.h celloria/properties/VirtualFloatProperty.h
   celloria/properties/VirtualProperty.h
   celloria/upscaling/NewIntersectionAlg.h
+  celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
   celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
   host/base/AttrManager.h host/base/DataLocator.h host/base/IAttributeContainer.h
@@ -51,7 +52,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
-  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
+  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h host/util/KidTagMapper.h
   host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h host/util/SerializeBuffer.h
   host/util/Ranges.h host/util/Str.h host/util/Tags.h host/util/TimeSpec.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
   host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
