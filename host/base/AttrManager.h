@@ -116,21 +116,10 @@ struct SerializeTrait {
                 value = v;
             }
         } else if constexpr (std::is_same_v<T, BaseVector<Index3>>) {
-            if (ar.IsStoring()) {
-                if (value.size() > static_cast<size_t>(INT32_MAX))
-                    AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
-                ar << static_cast<int32_t>(value.size());
-                for (const Index3& index : value) ar << index;
-            } else {
-                int32_t count = 0;
-                ar >> count;
-                if (count < 0) AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
-                ar.checkCount(static_cast<ULONGLONG>(count), 12);
-                BaseVector<Index3> loaded;
-                sys::guardedAllocation([&] { loaded.resize(static_cast<size_t>(count)); });
-                for (Index3& index : loaded) ar >> index;
-                value.swap(loaded);
-            }
+            // int32 count, then i, j, k of every element: on this little-endian layout exactly the vector's
+            // raw buffer, so it moves as one checked block.
+            static_assert(sizeof(Index3) == 12 && std::is_trivially_copyable_v<Index3>);
+            value.serializeBuffer(ar, false);
         } else {
             if (ar.IsStoring())
                 ar << value;
