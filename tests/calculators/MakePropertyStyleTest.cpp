@@ -29,6 +29,7 @@ struct Rec {
     Rec& byte(BYTE v) { return raw(v); }
     Rec& tag() { return raw(uint64_t(0)).raw(uint64_t(0)); }
     Rec& str() { return byte(0); }
+    Rec& byte(BYTE length, char c) { return byte(length).byte(BYTE(c)); }
 };
 
 shared::Ptr<MakePropertyStyle> load(const Bytes& bytes, size_t* consumed = nullptr) {
@@ -228,6 +229,58 @@ TEST(MakePropertyStyle, Version4ReadsTheSeismicWordAndDropsTwo) {
     EXPECT_EQ(s->getSeismicStyle().getMethod(), 9);
     EXPECT_EQ(s->getZoneLevel(), 3);
     ASSERT_EQ(s->gridDividedValues.size(), 1u);
+}
+
+// A record of version 11..16 (variable records, old method number, item 10 as unsigned records).
+Rec recordV11to16(int version, uint32_t inside) {
+    auto f32rec = [](Rec& r, float v) { r.i32(0).f32(v).str(); };
+    Rec r;
+    r.i32(version).i32(0).i32(0).u32(2);  // no entries; old method 2: VALUE_RANDOM
+    f32rec(r, 0);
+    f32rec(r, 1);
+    f32rec(r, 0);
+    f32rec(r, 1);
+    r.i32(0).f64(-1000).str();
+    f32rec(r, 0);
+    r.tag().tag().tag();
+    r.i32(-1).i32(0).i32(2).byte(0).tag();
+    r.i32(UNDEF_INT).i32(UNDEF_INT).byte(1).byte(1);
+    r.byte(1).tag().i32(0).i32(1).byte(0).i32(UNDEF_INT).i32(0).tag().i32(0).byte(0).byte(1);
+    r.tag().i32(1).i32(0).u32(inside).byte(1, 'e').i32(2).i32(0).u32(0).str().byte(0);
+    r.i32(0).i32(1).str();  // insideOutSteps
+    r.i32(0);               // cell height direction
+    if (version >= 12) r.byte(0);
+    if (version >= 13) r.i32(0).i32(1).str().byte(0).byte(0).i32(UNDEF_INT);
+    if (version >= 14) r.byte(0).i32(1).i32(0).byte(0).byte(0).byte(1).byte(0).tag().byte(0).raw(int64_t(86400));
+    if (version >= 15) r.byte(1).byte(1).i32(0).u32(10).str();
+    if (version == 15) r.i32(0).i32(5).str();  // the trailing record that is dropped
+    if (version >= 16) r.i32(0).f64(1e7).str();
+    return r;
+}
+
+TEST(MakePropertyStyle, Versions11To16) {
+    for (int version : {11, 13, 15, 16}) {
+        auto s = MakePropertyStyle::create();
+        s->overlapTruncate(true);
+        const Rec r = recordV11to16(version, version == 13 ? UNDEF_INT : 42u);
+        size_t consumed = 0;
+        CMemFile file(r.b.data(), static_cast<UINT>(r.b.size()));
+        CArchive ar(&file, CArchive::load);
+        s->Serialize(ar);
+        consumed = static_cast<size_t>(ar.bytesConsumed());
+        ar.Close();
+        EXPECT_EQ(consumed, r.b.size()) << version;
+        EXPECT_EQ(s->getMethodId(), CString("VALUE_RANDOM"));
+        EXPECT_EQ(s->insideValue.get(), version == 13 ? UNDEF_DOUBLE : 42.0) << version;
+        EXPECT_EQ(s->insideValue.getExpr(), CString("e"));
+        EXPECT_TRUE(s->overlapTruncate());
+        EXPECT_FALSE(s->connectedSectionsOnly());
+        EXPECT_EQ(s->regionDistance.get(), 0u);
+        if (version >= 14) {
+            EXPECT_EQ(s->getCompletionTime(), TimeSpec(86400));
+            EXPECT_TRUE(s->indexConnected());
+        }
+    }
 }
 
 TEST(MakePropertyStyle, UntrustedCountsThrow) {
