@@ -3,7 +3,8 @@
 # A header listed here may include only headers listed here (checked when configuring).
 set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
-  celloria/calculators/TagSearch.h
+  celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
+  celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
   celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DAVariogramAlg.h
   celloria/dataanalysis/DAVariogramAlgWells.h celloria/dataanalysis/DAVariogramSearchBody.h
   celloria/dataanalysis/DT2D3DTrend.h celloria/dataanalysis/DTAlongVector.h celloria/dataanalysis/DTCoxBox.h
@@ -35,20 +36,21 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/VirtualProperty.h
   celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
+  celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
   celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
-  host/base/Identifyable.h host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h
-  host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h host/base/Style.h
-  host/base/Variable.h host/base/Variables.h
-  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeometryAlgos2.h
-  host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h host/geometry/Index3Archive.h
-  host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h host/geometry/TinyIndices.h
-  host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h host/geometry/Window1.h
-  host/geometry/Window2.h host/geometry/Window3.h
+  host/base/AttrManager.h host/base/DataLocator.h host/base/IAttributeContainer.h host/base/Identifyable.h
+  host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h
+  host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
+  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
+  host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
+  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h
+  host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
+  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
   host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
-  host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h
+  host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
   host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
   host/math/Round.h host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h
@@ -63,8 +65,9 @@ set(CELLORIA_PUBLIC_HEADERS
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
-  host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h host/util/SerializeBuffer.h
-  host/util/Str.h host/util/Tags.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
+  host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
+  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/TimeSpec.h
+  host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
   host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
   platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h

@@ -29,4 +29,25 @@ enum TrendType : int32_t {
     TREND_ABOVE_BASE = 3,  // the function at the distance above the centre of layer kBase
 };
 
+// The kind of quantity a property holds (the host's numbering; the library reads only these).
+enum PropertyType : int32_t {
+    PROP_BULK_VOLUME = 10,
+    PROP_DEPTH = 11,
+    PROP_CELL_HEIGHT = 12,
+    PROP_HEIGHT_ABOVE_CONTACT = 13,
+    PROP_CELL_ANGLE = 14,
+    PROP_DISTANCE = 15,
+    PROP_NET_GROSS = 20,
+    PROP_POROSITY = 21,
+    PROP_SATURATION_WATER = 30,
+    PROP_SATURATION_OIL = 31,
+    PROP_SATURATION_GAS = 32,
+    PROP_FORMATION_VOLUME_FACTOR_OIL = 95,
+    PROP_FORMATION_VOLUME_FACTOR_GAS = 96,
+    PROP_RECOVERY_FACTOR_OIL = 97,
+    PROP_RECOVERY_FACTOR_GAS = 98,
+    PROP_GAS_OIL_RATIO = 99,
+    PROP_INSIDE_OUT = 191,
+};
+
 }  // namespace propEnums

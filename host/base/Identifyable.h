@@ -3,10 +3,13 @@
 // class name. `isA(const char*)` compares that pointer (callers pass `X::ID`; texts are not compared);
 // `isA(ClassName)` compares the text. Both ask the base class when the class itself does not match.
 // `getBaseClassId(0)` is the class's own ID, `getBaseClassId(n)` the base's answer for n - 1 (null past
-// the root). Thread-safe: identity is immutable.
+// the root). Thread-safe: identity is immutable. Every identifiable object is an attribute container (no
+// table unless its class registers one).
+#include "host/base/IAttributeContainer.h"
+
 #include <cstring>
 
-class Identifyable {
+class Identifyable : public attr::IAttributeContainer {
 public:
     // A class name given as text, compared by content.
     struct ClassName {

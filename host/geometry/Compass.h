@@ -28,6 +28,13 @@ enum CellSide : int32_t {
 };
 constexpr int NO_CELL_SIDES = 6;
 
+// The plane of a cell in which a cell angle is measured.
+enum CellPlane : int32_t {
+    PLANE_IJ = 0,
+    PLANE_IK = 1,
+    PLANE_JK = 2,
+};
+
 enum AllDir : int32_t {
     DIR_J_MINUS = 0,
     DIR_J_PLUS = 1,

@@ -8,6 +8,12 @@ enum DepthUnit : int {
     DEPTH_FEET = 1,
 };
 
+// Units of volume; the host converts, the library only keeps the choice.
+enum VolumeUnit : int {
+    VOLUME_CUBIC_METER = 0,
+    VOLUME_CUBIC_FEET = 1,
+    VOLUME_BARREL = 2,
+};
 // Metres per unit: 1 for metres, 0.3048 for feet; 1 for any other code.
 double getConversionFactorToMeter(DepthUnit unit);
 

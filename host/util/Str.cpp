@@ -77,4 +77,20 @@ const CString& undef() {
 
 void print(const CString& text) { ms::print(text); }
 
+bool isEqual(const CString& a, const CString& b, bool ignoreCase) {
+    if (a.GetLength() != b.GetLength()) return false;
+    const char* x = a;
+    const char* y = b;
+    for (int i = 0; i < a.GetLength(); ++i) {
+        char cx = x[i];
+        char cy = y[i];
+        if (ignoreCase) {
+            if (cx >= 'A' && cx <= 'Z') cx = static_cast<char>(cx - 'A' + 'a');
+            if (cy >= 'A' && cy <= 'Z') cy = static_cast<char>(cy - 'A' + 'a');
+        }
+        if (cx != cy) return false;
+    }
+    return true;
+}
+
 }  // namespace str

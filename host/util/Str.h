@@ -27,6 +27,8 @@ CString getNice(double value, int digits);
 
 // The empty text.
 const CString& null();
+// Text equality; with ignoreCase, ASCII letters compare without regard to case (other bytes exactly).
+bool isEqual(const CString& a, const CString& b, bool ignoreCase);
 // The text that stands for an undefined value: "Undefined".
 const CString& undef();
 

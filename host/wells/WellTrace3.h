@@ -14,6 +14,15 @@
 #include <vector>
 
 class WellTrace3 : public Shape {
+public:
+    // The host's project object that a trace belongs to; its first virtual operation tells whether the
+    // user shows the well.
+    class HostObject {
+    public:
+        virtual bool isVisible() const = 0;
+        virtual ~HostObject() = default;
+    };
+
     DECLARE_DYNAMIC(WellTrace3)
     CELLORIA_IDENTITY(WellTrace3, Shape)
 public:
@@ -44,6 +53,10 @@ public:
 
     Window3 getLimit() const override;
 
+    // The attached host object (not owned; null when the trace is not part of a project). Copies share it.
+    const HostObject* getHostObject() const { return hostObject_; }
+    void setHostObject(const HostObject* object) { hostObject_ = object; }
+
 protected:
     WellTrace3() = default;
     WellTrace3(const WellTrace3& other) = default;
@@ -55,4 +68,5 @@ private:
 
     std::vector<Vertex3> points_;
     std::vector<double> mds_;
+    const HostObject* hostObject_ = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "host/base/Variable.h"
+#include "host/util/NewerVersionException.h"
 #include "platform/mfc/CFile.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,54 @@ TEST(Variable, ArchiveForms) {
     CArchive bareAr(&bareFile, CArchive::load);
     loaded.serialize(bareAr, false);
     EXPECT_EQ(loaded.getExpr(), CString("ab"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Variable, ClearExprWithoutActiveSetKeepsTheStoredValue) {
+    ASSERT_EQ(Variables::getActive(), nullptr);
+    Variable<float> never;
+    never.setExpr("a + 1");
+    never.clearExpr();
+    EXPECT_TRUE(never.getExpr().IsEmpty());
+    EXPECT_EQ(never.get(), 3.4028235e38f);
+    Variable<double> kept(2.5);
+    kept.setExpr("b");
+    kept.clearExpr();
+    EXPECT_EQ(kept.get(), 2.5);
+}
+
+TEST(Variable, DoubleRecordAndNewerVersion) {
+    Variable<double> v(1.5);
+    v.setExpr("x");
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        v.serialize(ar, true);
+        ar.Close();
+    }
+    std::vector<BYTE> expected = {0, 0, 0, 0};
+    const double value = 1.5;
+    const BYTE* raw = reinterpret_cast<const BYTE*>(&value);
+    expected.insert(expected.end(), raw, raw + 8);
+    expected.insert(expected.end(), {1, 'x'});
+    EXPECT_EQ(file.bytes(), expected);
+
+    std::vector<BYTE> newer = expected;
+    newer[0] = 1;
+    CMemFile in(newer.data(), static_cast<UINT>(newer.size()));
+    CArchive ar(&in, CArchive::load);
+    Variable<double> loaded;
+    bool threw = false;
+    try {
+        loaded.serialize(ar, true);
+    } catch (sys::NewerVersionException* e) {
+        threw = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(threw);
 }
 
 }  // namespace
