@@ -35,6 +35,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/VerticalTrendProperty.h celloria/properties/VirtualFloatProperty.h
   celloria/properties/VirtualProperty.h
   celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
+  celloria/upscaling/PropertyUpscalingStyle.h celloria/upscaling/ScaleUpFracPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
