@@ -17,7 +17,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/DataAnalysisStyle.h celloria/dataanalysis/DataTransformation.h
   celloria/dataanalysis/DataTransformations.h celloria/dataanalysis/HeldLink.h
   celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
-  celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramStyle.h
+  celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h celloria/dataanalysis/VariogramStyle.h
   celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
   celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
