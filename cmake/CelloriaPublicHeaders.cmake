@@ -34,6 +34,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/ThreadPropertyFilter.h celloria/properties/UserPropertyStyle.h
   celloria/properties/VerticalTrendProperty.h celloria/properties/VirtualFloatProperty.h
   celloria/properties/VirtualProperty.h
+  celloria/properties/PropertyCellIntepolator.h celloria/properties/PropertySurface.h
   celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/PropertyUpscalingStyle.h celloria/upscaling/ScaleUpFracPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
