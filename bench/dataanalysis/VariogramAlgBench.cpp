@@ -1,6 +1,6 @@
 // Experimental variograms: points through the bucket index against a plain all-pairs loop with the same
 // rules, a surface against the same nodes as points (sample variogram and map), and a property with the
-// three kinds of z influence. Counters: pairs used, and nanoseconds per pair.
+// three kinds of z influence. Counters: pairs used, and the time per pair.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,8 +43,8 @@ uint64_t pairsOf(const VariogramAlg& alg) {
 
 void setCounters(benchmark::State& state, double pairs) {
     state.counters["pairs"] = pairs;
-    state.counters["ns_per_pair"] =
-        benchmark::Counter(pairs * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_pair"] =
+        benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // 100,000 random points, range 10% of the extent.

@@ -316,12 +316,19 @@ bool VariogramAlg::makeVariogramForSurface(const PosGrid2* grid, bool map) {
     std::vector<Vertex3> nodes;
     if (!values || !values->findNodePoints(nodes)) return false;
     const Index2 size = values->getNodeCounts();
+    // The nodes that take part: mask bit set and a defined, finite value.
+    std::vector<uint8_t> usable(nodes.size(), 0);
+    for (int j = 0; j < size.j; ++j)
+        for (int i = 0; i < size.i; ++i) {
+            const size_t n = static_cast<size_t>(j) * static_cast<size_t>(size.i) + static_cast<size_t>(i);
+            usable[n] = grid->isNodeDefAt(Index2(i, j)) && isDef(nodes[n].z) ? 1 : 0;
+        }
     for (int j = 0; j < size.j; ++j) {
         if (!ms::progress(j, size.j)) return false;
         for (int i = 0; i < size.i; ++i) {
             const size_t n = static_cast<size_t>(j) * static_cast<size_t>(size.i) + static_cast<size_t>(i);
             const Vertex3& p = nodes[n];
-            if (!grid->isNodeDefAt(Index2(i, j)) || !isDef(p.z)) continue;
+            if (!usable[n]) continue;
             const Window2 box(Vertex2(searchBox_.lo.x + p.x, searchBox_.lo.y + p.y),
                               Vertex2(searchBox_.hi.x + p.x, searchBox_.hi.y + p.y));
             Index2 lo, hi;
@@ -329,9 +336,8 @@ bool VariogramAlg::makeVariogramForSurface(const PosGrid2* grid, bool map) {
             for (int j2 = lo.j; j2 <= hi.j; ++j2)
                 for (int i2 = lo.i; i2 <= hi.i; ++i2) {
                     const size_t m = static_cast<size_t>(j2) * static_cast<size_t>(size.i) + static_cast<size_t>(i2);
-                    if (m == n) continue;
+                    if (m == n || !usable[m]) continue;
                     const Vertex3& q = nodes[m];
-                    if (!isDef(q.z) || !grid->isNodeDefAt(Index2(i2, j2))) continue;
                     if (q.x < box.lo.x || q.x > box.hi.x || q.y < box.lo.y || q.y > box.hi.y) continue;
                     accumulate(q.x - p.x, q.y - p.y, p.z, q.z, map);
                 }

@@ -90,6 +90,8 @@ TEST(VariogramMap, NoPairWarnsAndKeepsTheResult) {
 }
 
 // Lags below 1 or ranges that are not positive: false after the push, popped again, result unchanged.
+// Regression: a map took any lags and ranges (a negative range moved its nodes by a negative half cell);
+// mended in a8355e0.
 TEST(VariogramMap, InvalidLagsOrRangesFail) {
     struct Case {
         int lagsX, lagsY;

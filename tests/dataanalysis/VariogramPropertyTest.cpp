@@ -246,6 +246,7 @@ TEST(VariogramProperty, WellLogSamplesOfOneCell) {
     ASSERT_TRUE(alg.executeForProperty(result, IntVector{0}));
     EXPECT_EQ(alg.getBinCount(0), 6U);
     // Without statistics the variance is undefined and the curve stays unscaled.
+    // Regression: the curve was divided by the undefined marker 3.4028235e38; mended in a8355e0.
     expectCurve(result, {{75.0, 28.0 / 12.0}});
 
     shared::Ptr<LogsInCells> initialised = LogsInCells::create();
@@ -280,6 +281,7 @@ TEST(VariogramProperty, NoWellCellIsAnError) {
 
 // Inputs the search would read unchecked are refused before anything is pushed; a grid without its sort
 // grid fails after the push, without a message; a cancel leaves the result unchanged.
+// Regression: a null grid, missing well data or too few zone indices were read anyway; mended in a8355e0.
 TEST(VariogramProperty, RefusedInputsAndCancel) {
     const auto grid = fixtures::makeBoxGrid(Index3(3, 2, 3), Vertex3(100.0, 100.0, 10.0), Vertex3(1e6, 2e6, -1000.0));
     const auto property = propertyOf(*grid, std::vector<float>(18, 1.0f));
