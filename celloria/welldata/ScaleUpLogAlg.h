@@ -59,10 +59,11 @@ public:
     // when the cut fails or gives no piece (a trace outside the grid).
     bool addLog(const WellTrace3* trace, const wellEnums::DepthType& depthType, const WellLog* log,
                 const WellLog* biasLog, const UniqueTag& wellTag, const UniqueTag& logTag);
-    // Averages every cell and builds out (emptied first) from the passes that received a value. False without
-    // out, when no cell gets a defined value (no message) or when the minimum-points expression cannot be
-    // evaluated (an error message); otherwise the result of building the data, with the warning above when it
-    // fails. biasMask: one bit per cell of the bias property's grid, or null.
+    // Averages every cell, then builds out anew from the passes that received a value. False, out untouched,
+    // without out, when no cell gets a defined value (no message) or when the minimum-points expression cannot
+    // be evaluated (an error message); otherwise the result of building the data, with the warning above when
+    // it fails. Pieces keep their visited flags and values after a run; a new run rewrites them. biasMask: one
+    // bit per cell of the bias property's grid, or null.
     bool executeByLogs(const wellEnums::DepthType& depthType, LogsInCells* out, const Bools* biasMask);
     // Averages point data into cells (PropertyCellIntepolator::findCells, appended to out) inside a progress
     // scope.
