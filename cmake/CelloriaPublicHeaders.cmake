@@ -40,7 +40,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
-  celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
+  celloria/welldata/LogsInCells.h celloria/welldata/ScaleUpLogAlg.h celloria/welldata/ScaleUpLogStyle.h
+  celloria/welldata/UpscaledCell.h celloria/welldata/WellInCells.h
   host/base/AttrManager.h host/base/DataLocator.h host/base/IAttributeContainer.h host/base/Identifyable.h
   host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
@@ -50,7 +51,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
   host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
-  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
+  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
   host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h

@@ -19,6 +19,7 @@
 #include "celloria/properties/IntProperty.h"
 #include "celloria/properties/SimFloatProperty.h"
 #include "celloria/properties/SimIntProperty.h"
+#include "celloria/welldata/ScaleUpLogStyle.h"
 #include "fuzz/FuzzSupport.h"
 #include "host/base/Variable.h"
 #include "host/geometry/Angle.h"
@@ -266,6 +267,14 @@ int main(int argc, char** argv) {
                   ar.WriteObject(kinds[4].get());
                   ar.WriteObject(kinds[8].get());
               }));
+        // Log upscaling settings with facies weights, well tags and kid-tag vectors.
+        shared::Ptr<ScaleUpLogStyle> logStyle = ScaleUpLogStyle::create();
+        logStyle->setWeightAt(KidTag(1), 2, 1.5);
+        logStyle->setWeightAt(KidTag(3), 4, 0.5);
+        logStyle->setWellUniqueTags(UniqueTagVector{UniqueTag(5, 6), UniqueTag(7, 8)});
+        logStyle->setWellKidTags(KidTagVector{KidTag(1), KidTag(2)});
+        logStyle->getMinNoPoints().setExpr("n + 1");
+        write("archive_object", "scale_up_log_style.arc", store([&](CArchive& ar) { ar.WriteObject(logStyle.get()); }));
     }
 
     // float_property and int_property: the property records on their own.
