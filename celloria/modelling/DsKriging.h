@@ -43,11 +43,13 @@ class VirtualProperty;
 
 class CELLORIA_API DsKriging {
 public:
+    // Kriging type: ORDINARY, or simple kriging for any other value. Cokriging type: LVM (the secondary
+    // variable as locally varying mean) or COLC (collocated cokriging).
     enum KrigingType : int32_t {
-        SIMPLE = 0,    // kriging type: every value but ORDINARY krige simply
-        ORDINARY = 1,  //
-        LVM = 2,       // cokriging type: the secondary variable as locally varying mean
-        COLC = 4,      // cokriging type: collocated cokriging
+        SIMPLE = 0,
+        ORDINARY = 1,
+        LVM = 2,
+        COLC = 4,
     };
 
     DsKriging();
