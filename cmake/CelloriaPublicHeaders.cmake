@@ -19,7 +19,9 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
   celloria/dataanalysis/VariogramStyle.h
-  celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
+  celloria/modelling/ArchiveValues.h celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h
+  celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h
+  celloria/modelling/DsStatistics.h celloria/modelling/DsTrend.h celloria/modelling/Interpolate3Style.h
   celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
@@ -48,11 +50,13 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
   host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h
-  host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
-  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
+  host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex2Archive.h
+  host/geometry/Vertex3.h host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h
+  host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
-  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
-  host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
+  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsEstimation.h host/grid2d/DsSeed.h
+  host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h
+  host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
   host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
