@@ -5,6 +5,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "celloria/calculators/MakePropertyAlg_ValueVolume.h"
 #include "celloria/calculators/MakePropertyAlg_ValueZones.h"
 #include "host/math/Random.h"
+#include "host/pillargrid/ContactGrid.h"
 #include "tests/calculators/CalculatorTestSupport.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
@@ -68,7 +70,6 @@ struct CalcCase {
     const char* name;
     std::function<std::unique_ptr<MakePropertyAlgValue>(const PillarGrid2&)> make;
     std::function<void(MakePropertyStyle&)> configure;
-    bool discrete;
 };
 
 template <class T>
@@ -86,10 +87,7 @@ std::function<void(MakePropertyStyle&)> angleType(int type) {
     };
 }
 
-class SerialEqualsParallel : public ::testing::TestWithParam<CalcCase> {};
-
-TEST_P(SerialEqualsParallel, BitIdenticalAtEveryThreadCount) {
-    const CalcCase& c = GetParam();
+void compareLoops(const CalcCase& c, bool discrete) {
     const PillarGrid2& grid = dippingFaultedGrid();
     auto settings = MakePropertyStyle::create();
     c.configure(*settings);
@@ -98,8 +96,8 @@ TEST_P(SerialEqualsParallel, BitIdenticalAtEveryThreadCount) {
     calctest::MarkerFolder markers;
 
     auto runOnce = [&](bool serial) {
-        shared::Ptr<Property> p = c.discrete ? shared::Ptr<Property>(calctest::intProperty(grid, 3))
-                                             : shared::Ptr<Property>(calctest::floatProperty(grid, -7.0f));
+        shared::Ptr<Property> p = discrete ? shared::Ptr<Property>(calctest::intProperty(grid, 1))
+                                           : shared::Ptr<Property>(calctest::floatProperty(grid, -7.0f));
         if (serial)
             markers.add(marker);
         else
@@ -110,6 +108,8 @@ TEST_P(SerialEqualsParallel, BitIdenticalAtEveryThreadCount) {
     };
 
     const std::vector<float> serial = runOnce(true);
+    const float fill = discrete ? 1.0f : -7.0f;
+    EXPECT_TRUE(std::any_of(serial.begin(), serial.end(), [fill](float v) { return v != fill; }));
     const int defaultThreads = omp_get_max_threads();
     for (int threads : {1, 2, 8}) {
         omp_set_num_threads(threads);
@@ -121,69 +121,99 @@ TEST_P(SerialEqualsParallel, BitIdenticalAtEveryThreadCount) {
     omp_set_num_threads(defaultThreads);
 }
 
-CalcCase constantWidening{"constant 70000 widening an integer property", make<MakePropertyAlg_ValueConstant>(),
-                          [](MakePropertyStyle& s) { s.constantValue.set(70000.0f); }, true};
+class SerialEqualsParallel : public ::testing::TestWithParam<CalcCase> {};
+
+TEST_P(SerialEqualsParallel, BitIdenticalAtEveryThreadCount) {
+    for (bool discrete : {false, true}) {
+        SCOPED_TRACE(discrete ? "integer property" : "float property");
+        compareLoops(GetParam(), discrete);
+    }
+}
+
+const ContactGrid& contacts() {
+    static const ContactGrid grid = [] {
+        ContactHorizon horizon(Index2(40, 30));
+        for (int j = 0; j < 30; ++j)
+            for (int i = 0; i < 40; ++i)
+                for (int c = 0; c < 4; ++c) horizon.setCornerDepth(KidTag(0), Index2(i, j), c, -1530.0 + 0.5 * i - j);
+        horizon.setConstantZ(KidTag(1), -1540.0f);
+        ContactGrid g;
+        for (int zone = 0; zone < 3; ++zone) g.setHorizon(KidTag(zone), KidTag(2), horizon);
+        return g;
+    }();
+    return grid;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Calculators, SerialEqualsParallel,
-    ::testing::Values(
-        CalcCase{"constant", make<MakePropertyAlg_ValueConstant>(),
-                 [](MakePropertyStyle& s) { s.constantValue.set(2.5f); }, false},
-        constantWidening,
-        CalcCase{"uniform float", make<MakePropertyAlg_ValueRandom>(),
-                 [](MakePropertyStyle& s) {
-                     s.minValue.set(-3.0f);
-                     s.maxValue.set(8.0f);
-                 },
-                 false},
-        CalcCase{"uniform integer widening", make<MakePropertyAlg_ValueRandom>(),
-                 [](MakePropertyStyle& s) {
-                     s.minValue.set(0.0f);
-                     s.maxValue.set(70000.0f);
-                 },
-                 true},
-        CalcCase{"normal float", make<MakePropertyAlg_ValueNormal>(),
-                 [](MakePropertyStyle& s) {
-                     s.meanValue.set(10.0f);
-                     s.stdDevValue.set(2.0f);
-                 },
-                 false},
-        CalcCase{"normal integer", make<MakePropertyAlg_ValueNormal>(),
-                 [](MakePropertyStyle& s) {
-                     s.meanValue.set(300.0f);
-                     s.stdDevValue.set(50.0f);
-                 },
-                 true},
-        CalcCase{
-            "zones",
-            [](const PillarGrid2& g) { return std::make_unique<MakePropertyAlg_ValueZones>(g, false, zoneOfLayer()); },
-            noSettings, true},
-        CalcCase{
-            "zones with segments",
-            [](const PillarGrid2& g) { return std::make_unique<MakePropertyAlg_ValueZones>(g, true, zoneOfLayer()); },
-            noSettings, false},
-        CalcCase{"segments",
-                 [](const PillarGrid2& g) { return std::make_unique<MakePropertyAlg_ValueSegments>(g, segmentList()); },
-                 noSettings, false},
-        CalcCase{"above contact",
-                 [](const PillarGrid2& g) {
-                     return std::make_unique<MakePropertyAlg_ValueContact>(g, zoneTags(), g,
-                                                                           MakePropertyAlg_ValueContact::ParentQuery());
-                 },
-                 [](MakePropertyStyle& s) {
-                     s.useWholeCell(false);
-                     s.contactValue.set(-1510.0);
-                 },
-                 false},
-        CalcCase{"cell angle type 0", make<MakePropertyAlg_ValueCellAngle>(), angleType(0), false},
-        CalcCase{"cell angle type 1", make<MakePropertyAlg_ValueCellAngle>(), angleType(1), false},
-        CalcCase{"cell angle type 2", make<MakePropertyAlg_ValueCellAngle>(), angleType(2), false},
-        CalcCase{"cell angle type 3", make<MakePropertyAlg_ValueCellAngle>(), angleType(3), false},
-        CalcCase{"inside out", make<MakePropertyAlg_ValueInsideOut>(),
-                 [](MakePropertyStyle& s) { s.insideOutSteps.set(2); }, true},
-        CalcCase{"cell height", make<MakePropertyAlg_ValueCellHeight>(),
-                 [](MakePropertyStyle& s) { s.setCellHeightAlong(geoEnums::HEIGHT_ALONG_NORMAL); }, false},
-        CalcCase{"volume", make<MakePropertyAlg_ValueVolume>(), noSettings, false}),
+    ::testing::Values(CalcCase{"constant", make<MakePropertyAlg_ValueConstant>(),
+                               [](MakePropertyStyle& s) { s.constantValue.set(2.5f); }},
+                      CalcCase{"constant 70000 widening an integer property", make<MakePropertyAlg_ValueConstant>(),
+                               [](MakePropertyStyle& s) { s.constantValue.set(70000.0f); }},
+                      CalcCase{"uniform float", make<MakePropertyAlg_ValueRandom>(),
+                               [](MakePropertyStyle& s) {
+                                   s.minValue.set(-3.0f);
+                                   s.maxValue.set(8.0f);
+                               }},
+                      CalcCase{"uniform integer widening", make<MakePropertyAlg_ValueRandom>(),
+                               [](MakePropertyStyle& s) {
+                                   s.minValue.set(0.0f);
+                                   s.maxValue.set(70000.0f);
+                               }},
+                      CalcCase{"normal float", make<MakePropertyAlg_ValueNormal>(),
+                               [](MakePropertyStyle& s) {
+                                   s.meanValue.set(10.0f);
+                                   s.stdDevValue.set(2.0f);
+                               }},
+                      CalcCase{"normal integer", make<MakePropertyAlg_ValueNormal>(),
+                               [](MakePropertyStyle& s) {
+                                   s.meanValue.set(300.0f);
+                                   s.stdDevValue.set(50.0f);
+                               }},
+                      CalcCase{"zones",
+                               [](const PillarGrid2& g) {
+                                   return std::make_unique<MakePropertyAlg_ValueZones>(g, false, zoneOfLayer());
+                               },
+                               noSettings},
+                      CalcCase{"zones with segments",
+                               [](const PillarGrid2& g) {
+                                   return std::make_unique<MakePropertyAlg_ValueZones>(g, true, zoneOfLayer());
+                               },
+                               noSettings},
+                      CalcCase{"segments",
+                               [](const PillarGrid2& g) {
+                                   return std::make_unique<MakePropertyAlg_ValueSegments>(g, segmentList());
+                               },
+                               noSettings},
+                      CalcCase{"above contact",
+                               [](const PillarGrid2& g) {
+                                   return std::make_unique<MakePropertyAlg_ValueContact>(
+                                       g, zoneTags(), g, MakePropertyAlg_ValueContact::ParentQuery());
+                               },
+                               [](MakePropertyStyle& s) {
+                                   s.useWholeCell(false);
+                                   s.contactValue.set(-1510.0);
+                               }},
+                      CalcCase{"above contact horizons",
+                               [](const PillarGrid2& g) {
+                                   return std::make_unique<MakePropertyAlg_ValueContact>(
+                                       g, zoneTags(), g, MakePropertyAlg_ValueContact::ParentQuery());
+                               },
+                               [](MakePropertyStyle& s) {
+                                   s.useContact(true);
+                                   s.useWholeCell(false);
+                                   s.setContact(&contacts());
+                                   s.setContactKidTag(KidTag(2));
+                               }},
+                      CalcCase{"cell angle type 0", make<MakePropertyAlg_ValueCellAngle>(), angleType(0)},
+                      CalcCase{"cell angle type 1", make<MakePropertyAlg_ValueCellAngle>(), angleType(1)},
+                      CalcCase{"cell angle type 2", make<MakePropertyAlg_ValueCellAngle>(), angleType(2)},
+                      CalcCase{"cell angle type 3", make<MakePropertyAlg_ValueCellAngle>(), angleType(3)},
+                      CalcCase{"inside out", make<MakePropertyAlg_ValueInsideOut>(),
+                               [](MakePropertyStyle& s) { s.insideOutSteps.set(2); }},
+                      CalcCase{"cell height", make<MakePropertyAlg_ValueCellHeight>(),
+                               [](MakePropertyStyle& s) { s.setCellHeightAlong(geoEnums::HEIGHT_ALONG_NORMAL); }},
+                      CalcCase{"volume", make<MakePropertyAlg_ValueVolume>(), noSettings}),
     [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 }  // namespace
