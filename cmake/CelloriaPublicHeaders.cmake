@@ -5,6 +5,12 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
   celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
   celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
+  celloria/calculators/MakeGenericGridPropertyAlg.h celloria/calculators/MakePropertyAlg.h
+  celloria/calculators/MakePropertyAlg_ValueCellAngle.h celloria/calculators/MakePropertyAlg_ValueCellHeight.h
+  celloria/calculators/MakePropertyAlg_ValueConstant.h celloria/calculators/MakePropertyAlg_ValueContact.h
+  celloria/calculators/MakePropertyAlg_ValueInsideOut.h celloria/calculators/MakePropertyAlg_ValueNormal.h
+  celloria/calculators/MakePropertyAlg_ValueRandom.h celloria/calculators/MakePropertyAlg_ValueSegments.h
+  celloria/calculators/MakePropertyAlg_ValueVolume.h celloria/calculators/MakePropertyAlg_ValueZones.h
   celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DAVariogramAlg.h
   celloria/dataanalysis/DAVariogramAlgWells.h celloria/dataanalysis/DAVariogramSearchBody.h
   celloria/dataanalysis/DT2D3DTrend.h celloria/dataanalysis/DTAlongVector.h celloria/dataanalysis/DTCoxBox.h
@@ -59,10 +65,10 @@ set(CELLORIA_PUBLIC_HEADERS
   host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
-  host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
+  host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathFunctions.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
   host/math/Round.h host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h
   host/math/Undef.h host/math/Units.h
-  host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
+  host/pillargrid/ContactGrid.h host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
   host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
   host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/RegZoneGrids.h
   host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
