@@ -20,7 +20,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
   celloria/dataanalysis/VariogramStyle.h
   celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
-  celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
+  celloria/properties/AverageProperty.h celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
   celloria/properties/DiscreteVector.h celloria/properties/DynamicHugeVector.h celloria/properties/FaultProperty.h
@@ -70,7 +70,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
   host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/Time.h
   host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
-  host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
+  host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
+  host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
   platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
 )
