@@ -165,7 +165,8 @@ bool AverageProperty::isCached(const Index3& cell) const { return ::isDef(result
 float AverageProperty::getAtCell(const Index3& cell) const {
     if (!input_ || !grid_ || !top_ || !input_->isCellInside(cell)) return UNDEF_FLOAT;
     if (corrections_.empty() || !result_) return inputAt(cell);
-    if (isCached(cell)) return result_->getAtCell(cell);
+    const float cached = result_->getAtCell(cell);
+    if (::isDef(cached)) return cached;
 
     const Vertex3 centre = grid_->getCellCenter(cell);
     if (!isAllDef(centre)) return UNDEF_FLOAT;
