@@ -3,14 +3,14 @@
 # A header listed here may include only headers listed here (checked when configuring).
 set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
-  celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
-  celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
   celloria/calculators/MakeGenericGridPropertyAlg.h celloria/calculators/MakePropertyAlg.h
   celloria/calculators/MakePropertyAlg_ValueCellAngle.h celloria/calculators/MakePropertyAlg_ValueCellHeight.h
   celloria/calculators/MakePropertyAlg_ValueConstant.h celloria/calculators/MakePropertyAlg_ValueContact.h
   celloria/calculators/MakePropertyAlg_ValueInsideOut.h celloria/calculators/MakePropertyAlg_ValueNormal.h
   celloria/calculators/MakePropertyAlg_ValueRandom.h celloria/calculators/MakePropertyAlg_ValueSegments.h
   celloria/calculators/MakePropertyAlg_ValueVolume.h celloria/calculators/MakePropertyAlg_ValueZones.h
+  celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
+  celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
   celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DAVariogramAlg.h
   celloria/dataanalysis/DAVariogramAlgWells.h celloria/dataanalysis/DAVariogramSearchBody.h
   celloria/dataanalysis/DT2D3DTrend.h celloria/dataanalysis/DTAlongVector.h celloria/dataanalysis/DTCoxBox.h
@@ -28,7 +28,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/ArchiveValues.h celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h
   celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h
   celloria/modelling/DsStatistics.h celloria/modelling/DsTrend.h celloria/modelling/Interpolate3Style.h
-  celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
+  celloria/properties/AverageProperty.h celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
   celloria/properties/DiscreteVector.h celloria/properties/DynamicHugeVector.h celloria/properties/FaultProperty.h
@@ -65,13 +65,13 @@ set(CELLORIA_PUBLIC_HEADERS
   host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
-  host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathFunctions.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
-  host/math/Round.h host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h
-  host/math/Undef.h host/math/Units.h
-  host/pillargrid/ContactGrid.h host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
-  host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
-  host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/RegZoneGrids.h
-  host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
+  host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MathFunctions.h
+  host/math/MinMax.h host/math/Random.h host/math/Round.h host/math/SolutionOfNonlinearEquationsBase.h
+  host/math/StatDesc.h host/math/StatsLib.h host/math/Undef.h host/math/Units.h
+  host/pillargrid/ContactGrid.h host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h
+  host/pillargrid/Pillar.h host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h
+  host/pillargrid/PolygonInCell.h host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h
+  host/pillargrid/RegZoneGrids.h host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
   host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/SortedPoints3.h
   host/shapes/Surface.h
@@ -82,7 +82,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
   host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/Time.h
   host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
-  host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
+  host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
+  host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
   platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
 )
