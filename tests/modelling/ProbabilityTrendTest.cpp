@@ -1,5 +1,7 @@
 #include "celloria/modelling/ProbabilityTrend.h"
 
+#include "celloria/dataanalysis/DanFaciesProportion.h"
+#include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/grid2d/RegValGrid2.h"
@@ -131,6 +133,28 @@ INSTANTIATE_TEST_SUITE_P(Types, ProbabilityTrendScaled,
                                            ScaledCase{"ArealVertical", ProbabilityTrend::AREAL_VERTICAL, 1.0f},
                                            ScaledCase{"Property", ProbabilityTrend::PROPERTY, 1.4f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The vertical curve of the data analysis: one probability per layer of the zone.
+TEST(ProbabilityTrend, DataAnalysisCurveAsVerticalTrend) {
+    Inputs in(0.5, 1.0, 0.0, 0.0);
+    shared::Ptr<DanZoneStyle> style = DanZoneStyle::create();
+    DanFaciesProportion curve = style->getProportion();
+    curve.getProbabilities() = DoubleVector{0.2, 0.4, 0.6};
+    shared::Ptr<ProbabilityTrend> trend = ProbabilityTrend::create(nodeSize);
+    ASSERT_TRUE(trend->initHorizontal(in.surface.get(), in.centers.get()));
+    CString message = "old";
+    ASSERT_TRUE(trend->initDanVertical(curve, 1, 3, message));
+    EXPECT_TRUE(message.IsEmpty());
+    EXPECT_EQ(trend->getType(), ProbabilityTrend::AREAL_VERTICAL);
+    EXPECT_FLOAT_EQ(trend->getAtCell(Index3(1, 0, 3)), 0.6f);
+    EXPECT_FLOAT_EQ(trend->getAtCell(Index3(0, 0, 2)), 0.2f);
+    EXPECT_EQ(trend->getAtCell(Index3(0, 0, 0)), 0.0f);
+    // A curve of another number of layers is refused with its reason; the type stays.
+    shared::Ptr<ProbabilityTrend> other = ProbabilityTrend::create(nodeSize);
+    EXPECT_FALSE(other->initDanVertical(curve, 0, 3, message));
+    EXPECT_FALSE(message.IsEmpty());
+    EXPECT_EQ(other->getType(), ProbabilityTrend::NONE);
+}
 
 // An undefined trend or property value reads 0, never undefined: a layer outside the vertical trend, an
 // undefined property cell, a cell outside a property of another grid, a missing property.
