@@ -1,5 +1,6 @@
 #include "celloria/modelling/ShiftScaleTransformer3D.h"
 
+#include "celloria/properties/CellValues.h"
 #include "celloria/properties/FilterWalk.h"
 #include "celloria/properties/Property.h"
 #include "host/math/StatDesc.h"
@@ -17,10 +18,7 @@ void ShiftScaleTransformer3D::initialize(const Cell3InfoArray& records) {
         if (!isDef(v)) continue;
         if (!isDef(lowest) || v < lowest) lowest = v;
         if (!isDef(highest) || v > highest) highest = v;
-        stats.setDefCount(stats.getDefCount() + 1);
-        stats.setDefWeight(stats.getDefWeight() + 1.0);
-        stats.setSum(stats.getSum() + v);
-        stats.setSumSquares(stats.getSumSquares() + double(v) * v);
+        addToStatDesc(stats, v);
     }
     if (stats.getDefCount() == 0) return;
     const double mean = stats.getMean();
