@@ -77,7 +77,9 @@ bool BVTransformer3D::initialize(const Cell3InfoArray& records, double tailMin, 
         }
         const int n = static_cast<int>(primary.size());
         if (n < minimumPairs) return reportShortage(n, false);
-        cutCount_ = std::max(0, static_cast<int>(settings.getNoClasses()));
+        // Beyond n - 1 cuts the equal-count limits only repeat pair values: the classes that hold pairs stay
+        // the same, so a huge number from a project file cannot make a huge table.
+        cutCount_ = std::clamp(static_cast<int>(settings.getNoClasses()), 0, n - 1);
         makeEqualCountLimits(secondary);
     } else {
         if (cutsOnAxis > maximumCuts) {

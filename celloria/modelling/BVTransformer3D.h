@@ -27,7 +27,8 @@ public:
     // Fewer than 10 pairs: "There are only 9 defined values in the upscaled cells.\n" (pairs from the
     // records) or "... in the crossplot.\n" (pairs from the cross plot); more than 100 cross plot cuts: "The
     // number of cut values in the crossplot can not exceed 100.". Pairs from the records take the settings'
-    // number of classes as the cut count (a negative number as 0); pairs from the cross plot take its cuts on
+    // number of classes as the cut count (a negative number as 0, at most the number of pairs - 1, beyond
+    // which further limits would only repeat pair values and add empty classes); pairs from the cross plot take its cuts on
     // the secondary axis (empty intervals removed), or 10 equal-count classes when none remains. With the log
     // flag the cross plot's primary values are taken as ln (<= 0 as 0.0001). A null cross plot has no points.
     bool initialize(const Cell3InfoArray& records, double tailMin, double tailMax, const DsDistribution& settings,

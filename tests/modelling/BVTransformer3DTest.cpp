@@ -231,6 +231,22 @@ TEST(BVTransformer3D, NoCutBetweenClassesChangesNothing) {
     }
 }
 
+// A huge number of classes from a project file splits the pairs no further than one class per pair value and
+// makes no huge table; the pairs' classes and scores stay those of n - 1 cuts.
+TEST(BVTransformer3D, HugeClassCountIsBoundedByThePairs) {
+    Pairs pairs(range(10), range(10), INT32_MAX);
+    BVTransformer3D bv;
+    ASSERT_TRUE(bv.initialize(pairs.records, -100.0, 100.0, pairs.settings, false, false));
+    EXPECT_EQ(bv.getCutCount(), 9);
+    Pairs nine(range(10), range(10), 9);
+    BVTransformer3D reference;
+    ASSERT_TRUE(reference.initialize(nine.records, -100.0, 100.0, nine.settings, false, false));
+    Cell3InfoArray a = pairs.records, b = nine.records;
+    bv.transform(a, pairs.secondary.get());
+    reference.transform(b, nine.secondary.get());
+    EXPECT_EQ(valuesOf(a), valuesOf(b));
+}
+
 // With the axis flag the secondary lies on x; the log flag takes ln of the cross plot's primary values.
 TEST(BVTransformer3D, CrossPlotAxisAndLogFlags) {
     shared::Ptr<CrossPlot> crossPlot = CrossPlot::create();
