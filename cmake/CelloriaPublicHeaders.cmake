@@ -55,19 +55,22 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
   host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
-  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
+  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsVariogram.h
+  host/grid2d/Grid2.h
   host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
-  host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h host/math/Curve1DegFit.h
-  host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
+  host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
+  host/math/Curve1DegFit.h host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h
+  host/math/MinMax.h host/math/Random.h
   host/math/Round.h host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h
   host/math/Undef.h host/math/Units.h
   host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
   host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
   host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/RegZoneGrids.h
   host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
-  host/shapes/CrossPlot.h host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
-  host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
+  host/shapes/CrossPlot.h host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h
+  host/shapes/Oper.h host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h
+  host/shapes/SortedPoints3.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
