@@ -40,6 +40,9 @@ public:
     mutable std::mutex lock;
     mutable std::vector<int> visited;
     mutable std::vector<std::thread::id> threads;
+    // Requests a cancel while this many cells have been computed: every later cell polls after it.
+    int cancelAtCell = 0;
+    ms::RecordingSink* sink = nullptr;
 
 private:
     bool InitValue(const MakePropertyStyle*) override {
@@ -52,6 +55,7 @@ private:
             std::lock_guard<std::mutex> guard(lock);
             visited.push_back(n);
             threads.push_back(std::this_thread::get_id());
+            if (sink && cancelAtCell > 0 && static_cast<int>(visited.size()) == cancelAtCell) sink->requestCancel();
         }
         if (values == UNDEFINED) return UNDEF_FLOAT;
         if (values == NAN_VALUE) return std::numeric_limits<float>::quiet_NaN();
@@ -74,6 +78,7 @@ struct LoopCase {
     int cancelAfter;  // progress reports before the cancel; 0 never, -1 pending before the run
     bool result;
     Written written;
+    int cancelAtCell = 0;  // a cancel requested from inside the loop, once this many cells are computed
 };
 
 class CellLoop : public ::testing::TestWithParam<LoopCase> {};
@@ -94,6 +99,8 @@ TEST_P(CellLoop, EdgeCases) {
     ScriptedCalc calc(*grid);
     calc.initResult = c.init;
     calc.values = c.values;
+    calc.cancelAtCell = c.cancelAtCell;
+    calc.sink = &sink;
 
     EXPECT_EQ(calctest::run(calc, nullptr, property.get()), c.result);
     EXPECT_EQ(calc.initCalls, 1);
@@ -125,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"serial cancel at the 11th cell", 100, true, ScriptedCalc::INDEX, true, false, 11, false,
                  Written::FIRST_TEN},
         LoopCase{"parallel cancel pending", 100, true, ScriptedCalc::INDEX, false, false, -1, false, Written::NONE},
-        LoopCase{"parallel cancel during the loop", 100, true, ScriptedCalc::INDEX, false, false, 30, false,
-                 Written::OLD_OR_NEW}),
+        LoopCase{"parallel cancel during the loop", 100, true, ScriptedCalc::INDEX, false, false, 0, false,
+                 Written::OLD_OR_NEW, 30}),
     [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 TEST(CellLoopSerial, VisitsCellsInOrderOnTheCallingThread) {
