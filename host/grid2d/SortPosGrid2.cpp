@@ -5,6 +5,9 @@
 
 namespace {
 bool isDefBox(const Window2& box) { return isDef(box.lo.x) && isDef(box.lo.y) && isDef(box.hi.x) && isDef(box.hi.y); }
+bool overlaps(const Window2& a, const Window2& b) {
+    return a.lo.x <= b.hi.x && a.hi.x >= b.lo.x && a.lo.y <= b.hi.y && a.hi.y >= b.lo.y;
+}
 }  // namespace
 
 bool SortPosGrid2::build(const std::vector<Window2>& boxes, const std::vector<Vertex2>* positions) {
@@ -108,6 +111,17 @@ bool SortPosGrid2::append(const Window2& box, int index) {
 
 bool SortPosGrid2::findIndices(const Window2& box, IntVector& indices, Bools*, bool) const {
     if (positions_.empty()) return getIndices(box, indices);
+    // An item with a position is found by its position, an appended one without by its box.
+    return collectInBox(box, indices, [&](int item) {
+        const Vertex2* p = static_cast<size_t>(item) < positions_.size() ? &positions_[size_t(item)] : nullptr;
+        if (p && isDef(p->x) && isDef(p->y))
+            return p->x >= box.lo.x && p->x <= box.hi.x && p->y >= box.lo.y && p->y <= box.hi.y;
+        return overlaps(boxes_[static_cast<size_t>(item)], box);
+    });
+}
+
+template <class Accept>
+bool SortPosGrid2::collectInBox(const Window2& box, IntVector& indices, Accept accept) const {
     indices.clear();
     if (noItems_ == 0 || !isDefBox(box) || box.lo.x > box.hi.x || box.lo.y > box.hi.y) return false;
     if (box.hi.x < extent_.lo.x || box.lo.x > extent_.hi.x || box.hi.y < extent_.lo.y || box.lo.y > extent_.hi.y)
@@ -120,18 +134,10 @@ bool SortPosGrid2::findIndices(const Window2& box, IntVector& indices, Bools*, b
             const size_t b = static_cast<size_t>(bj) * nbi_ + bi;
             for (int n = start_[b]; n < start_[b + 1]; ++n) {
                 const int item = items_[static_cast<size_t>(n)];
-                const Vertex2* p = static_cast<size_t>(item) < positions_.size() ? &positions_[size_t(item)] : nullptr;
-                if (p && isDef(p->x) && isDef(p->y)) {
-                    if (p->x >= box.lo.x && p->x <= box.hi.x && p->y >= box.lo.y && p->y <= box.hi.y)
-                        indices.push_back(item);
-                    continue;
-                }
-                const Window2& other = boxes_[static_cast<size_t>(item)];
-                if (other.lo.x <= box.hi.x && other.hi.x >= box.lo.x && other.lo.y <= box.hi.y &&
-                    other.hi.y >= box.lo.y)
-                    indices.push_back(item);
+                if (accept(item)) indices.push_back(item);
             }
         }
+    // An item spanning several buckets is listed once per bucket.
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
     return !indices.empty();
@@ -163,28 +169,7 @@ bool SortPosGrid2::getIndices(double x, double y, IntVector& indices) const {
 }
 
 bool SortPosGrid2::getIndices(const Window2& box, IntVector& indices) const {
-    indices.clear();
-    if (noItems_ == 0 || !isDefBox(box) || box.lo.x > box.hi.x || box.lo.y > box.hi.y) return false;
-    if (box.hi.x < extent_.lo.x || box.lo.x > extent_.hi.x || box.hi.y < extent_.lo.y || box.lo.y > extent_.hi.y)
-        return false;
-    int i0, j0, i1, j1;
-    bucketOf(box.lo.x, box.lo.y, i0, j0);
-    bucketOf(box.hi.x, box.hi.y, i1, j1);
-    for (int bj = j0; bj <= j1; ++bj)
-        for (int bi = i0; bi <= i1; ++bi) {
-            const size_t b = static_cast<size_t>(bj) * nbi_ + bi;
-            for (int n = start_[b]; n < start_[b + 1]; ++n) {
-                const int item = items_[static_cast<size_t>(n)];
-                const Window2& other = boxes_[static_cast<size_t>(item)];
-                if (other.lo.x <= box.hi.x && other.hi.x >= box.lo.x && other.lo.y <= box.hi.y &&
-                    other.hi.y >= box.lo.y)
-                    indices.push_back(item);
-            }
-        }
-    // An item spanning several buckets is listed once per bucket.
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    return !indices.empty();
+    return collectInBox(box, indices, [&](int item) { return overlaps(boxes_[static_cast<size_t>(item)], box); });
 }
 
 void SortPosGrid2::addRing(int ci, int cj, int ring, std::vector<int>& items) const {

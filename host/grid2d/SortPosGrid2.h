@@ -49,6 +49,9 @@ public:
 
 private:
     void bucketOf(double x, double y, int& bi, int& bj) const;
+    // The items listed in the buckets the box covers that accept takes, sorted, each once.
+    template <class Accept>
+    bool collectInBox(const Window2& box, IntVector& indices, Accept accept) const;
     void addRing(int ci, int cj, int ring, std::vector<int>& items) const;
 
     Window2 extent_;
