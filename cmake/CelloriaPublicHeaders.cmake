@@ -34,6 +34,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/ThreadPropertyFilter.h celloria/properties/UserPropertyStyle.h
   celloria/properties/VerticalTrendProperty.h celloria/properties/VirtualFloatProperty.h
   celloria/properties/VirtualProperty.h
+  celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
   celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
@@ -44,9 +45,9 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
-  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h
+  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h host/geometry/Span3.h
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
-  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
+  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h host/geometry/Windex3.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
   host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h

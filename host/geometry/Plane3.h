@@ -4,6 +4,8 @@
 // Undefined: a default-constructed plane has an undefined point and normal. A value type; thread-safe.
 #include "host/geometry/Vertex3.h"
 
+#include <vector>
+
 class Plane3 {
 public:
     Plane3() = default;
@@ -19,6 +21,16 @@ public:
     // false; an undefined point gives the undefined point and normal and false.
     static bool findAveragePlane(const Vertex3& p0, const Vertex3& p1, const Vertex3& p2, const Vertex3& p3,
                                  Vertex3& point, Vertex3& normal);
+
+    // The least-squares plane through the points: point = their centroid, normal = the unit eigenvector of the
+    // smallest eigenvalue of their centred scatter matrix. Under 3 or collinear points still give a unit normal
+    // (one perpendicular to the points' spread); no points give an undefined plane.
+    static Plane3 createBestFitPlane(const std::vector<Vertex3>& points);
+
+    // Unsigned distance of a point from the plane (signed when `signedDistance`: positive in front).
+    double getDistance(const Vertex3& p, bool signedDistance) const;
+    // Whether the point lies behind the plane: n . (p - point) <= 0.
+    bool isBehind(const Vertex3& p) const;
 
 private:
     Vertex3 point_;
