@@ -17,8 +17,10 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/DataAnalysisStyle.h celloria/dataanalysis/DataTransformation.h
   celloria/dataanalysis/DataTransformations.h celloria/dataanalysis/HeldLink.h
   celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
-  celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramStyle.h
+  celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
+  celloria/dataanalysis/VariogramStyle.h
   celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
+  celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
   celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
@@ -26,16 +28,16 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/FaultsProperty.h celloria/properties/FloatProperty.h celloria/properties/GridDividedProperty.h
   celloria/properties/HugeVector.h celloria/properties/IntProperty.h celloria/properties/LazyPropertyBuffer.h
   celloria/properties/LocalInheritedProperty.h celloria/properties/PropEnums.h celloria/properties/Property.h
-  celloria/properties/PropertyBinaryOp.h celloria/properties/PropertyFilter.h
-  celloria/properties/PropertyFilterStyle.h celloria/properties/PropertyUnaryOp.h
-  celloria/properties/SimFloatProperty.h celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h
-  celloria/properties/SimValueArray.h celloria/properties/SimboxLVACorrection.h
-  celloria/properties/SurfaceTrendProperty.h celloria/properties/SurfaceTrendPropertyOptimized.h
-  celloria/properties/ThreadPropertyFilter.h celloria/properties/UserPropertyStyle.h
-  celloria/properties/VerticalTrendProperty.h celloria/properties/VirtualFloatProperty.h
-  celloria/properties/VirtualProperty.h
-  celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
-  celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/ScaleUpMultiPropStyle.h
+  celloria/properties/PropertyBinaryOp.h celloria/properties/PropertyCellIntepolator.h
+  celloria/properties/PropertyFilter.h celloria/properties/PropertyFilterStyle.h
+  celloria/properties/PropertySurface.h celloria/properties/PropertyUnaryOp.h celloria/properties/SimFloatProperty.h
+  celloria/properties/SimIntProperty.h celloria/properties/SimProperty.h celloria/properties/SimValueArray.h
+  celloria/properties/SimboxLVACorrection.h celloria/properties/SurfaceTrendProperty.h
+  celloria/properties/SurfaceTrendPropertyOptimized.h celloria/properties/ThreadPropertyFilter.h
+  celloria/properties/UserPropertyStyle.h celloria/properties/VerticalTrendProperty.h
+  celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
+  celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/PropertyUpscalingStyle.h
+  celloria/upscaling/ScaleUpFracPropStyle.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
@@ -67,7 +69,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
-  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/TimeSpec.h
+  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/Time.h
   host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
   host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h

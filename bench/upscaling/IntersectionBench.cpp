@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "celloria/upscaling/NewIntersectionAlg.h"
+#include "tests/fixtures/CountingNew.h"
 #include "host/pillargrid/PillarGrid2.h"
 
-// Every operator new of this program (CountingNew.cpp).
-long countAllocations();
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "host/math/Units.h"
 #include "host/shapes/Polygon3.h"
 #include "host/util/KidTag.h"
-#include "host/util/TimeSpec.h"
+#include "host/util/Time.h"
 #include "host/util/UniqueTag.h"
 #include "host/util/Vectors.h"
 #include "host/wells/WellEnums.h"

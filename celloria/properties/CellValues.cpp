@@ -1,6 +1,7 @@
 #include "celloria/properties/CellValues.h"
 
 #include <cmath>
+#include <utility>
 
 #include "host/math/HistogramDesc.h"
 #include "host/math/Round.h"
@@ -114,6 +115,45 @@ void setMax(Vertex3& point, const Vertex3& other) {
 }
 
 Window3 makeWindow3(const Vertex3& point) { return Window3(point, point); }
+
+Window3 makeWindow3(const Vertex3& a, const Vertex3& b) {
+    Window3 box(a, b);
+    if (a.x > b.x) std::swap(box.lo.x, box.hi.x);
+    if (a.y > b.y) std::swap(box.lo.y, box.hi.y);
+    if (a.z > b.z) std::swap(box.lo.z, box.hi.z);
+    return box;
+}
+
+bool contains(const Window3& box, const Vertex3& p) {
+    return box.lo.x <= p.x && p.x <= box.hi.x && box.lo.y <= p.y && p.y <= box.hi.y && box.lo.z <= p.z &&
+           p.z <= box.hi.z;
+}
+
+bool operator!=(const Window3& a, const Window3& b) { return a.lo != b.lo || a.hi != b.hi; }
+
+void setMinDefined(Vertex3& point, const Vertex3& other) {
+    auto pick = [](double& v, double o) {
+        if (!::isDef(o)) return;
+        if (!::isDef(v) || o < v) v = o;
+    };
+    pick(point.x, other.x);
+    pick(point.y, other.y);
+    pick(point.z, other.z);
+}
+
+bool invert3x3(double (&m)[3][3]) {
+    double c[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const int r1 = (r + 1) % 3, r2 = (r + 2) % 3, k1 = (k + 1) % 3, k2 = (k + 2) % 3;
+            c[r][k] = m[r1][k1] * m[r2][k2] - m[r1][k2] * m[r2][k1];
+        }
+    const double det = m[0][0] * c[0][0] + m[0][1] * c[0][1] + m[0][2] * c[0][2];
+    if (det == 0.0) return false;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) m[r][k] = c[k][r] / det;
+    return true;
+}
 
 void growWindow3(Window3& box, const Vertex3& point) {
     if (point.x < box.lo.x)

@@ -38,6 +38,17 @@ CELLORIA_API void setMin(Vertex3& point, const Vertex3& other);
 CELLORIA_API void setMax(Vertex3& point, const Vertex3& other);
 // The box whose both corners are the point.
 CELLORIA_API Window3 makeWindow3(const Vertex3& point);
+// The box spanned by two corners: per coordinate a's value is the lower end unless it is greater than b's.
+CELLORIA_API Window3 makeWindow3(const Vertex3& a, const Vertex3& b);
+// lo <= p <= hi in all three coordinates, ends included.
+CELLORIA_API bool contains(const Window3& box, const Vertex3& p);
+// Some of the six corner coordinates differ.
+CELLORIA_API bool operator!=(const Window3& a, const Window3& b);
+// Per coordinate, the smaller of the two values; an undefined value gives way to a defined one.
+CELLORIA_API void setMinDefined(Vertex3& point, const Vertex3& other);
+// Inverts m in place by the adjugate over the determinant; false, m unchanged, when the determinant is
+// exactly 0.
+CELLORIA_API bool invert3x3(double (&m)[3][3]);
 // Per coordinate: lowers the lower end when the point lies below it, else raises the upper
 // end when the point lies above it. Start from makeWindow3(first point).
 CELLORIA_API void growWindow3(Window3& box, const Vertex3& point);

@@ -28,8 +28,8 @@ Shared* UserPropertyStyle::duplicate() const {
 }
 
 UserPropertyStyle::UserPropertyStyle(const UserPropertyStyle& other) : Style(), externalTag_(other.externalTag_) {
-    for (const auto& [name, value] : other.values_)
-        sys::guardedAllocation([&] { values_.emplace(name, Storable::duplicate(value.get())); });
+    for (const auto& entry : other.values_)
+        sys::guardedAllocation([&] { values_.emplace(entry.first, Storable::duplicate(entry.second.get())); });
 }
 
 void UserPropertyStyle::Serialize(CArchive& ar) {
@@ -62,7 +62,7 @@ void UserPropertyStyle::Serialize(CArchive& ar) {
         read.emplace_back(std::move(name), std::move(value));
     }
     externalTag_ = tag;
-    for (auto& [name, value] : read) sys::guardedAllocation([&] { values_[name] = value; });
+    for (auto& entry : read) sys::guardedAllocation([&] { values_[entry.first] = entry.second; });
 }
 
 void UserPropertyStyle::reset() {

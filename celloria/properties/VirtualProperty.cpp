@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "celloria/properties/Property.h"
+#include "celloria/properties/PropertyCellIntepolator.h"
+#include "host/pillargrid/PillarGrid2.h"
 #include "host/base/NumberFilterStyle.h"
 #include "host/grid2d/PosGrid2.h"
+#include "host/shapes/Points3.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/CorrelationDesc.h"
 #include "host/math/StatsLib.h"
@@ -23,17 +26,52 @@ shared::Ptr<VirtualProperty> VirtualProperty::duplicate(const Shared* object) {
     return shared::duplicateAs<VirtualProperty>(object);
 }
 
-double VirtualProperty::interpolate(const Vertex3&, const MemorySaver*, bool) const { return UNDEF_DOUBLE; }
-
-bool VirtualProperty::calculateTrace(const Vertex2&, const DoubleVector&, const MemorySaver*, Function2*, bool) const {
-    return false;
+double VirtualProperty::interpolate(const Vertex3& point, const MemorySaver* grid, bool interpolate) const {
+    const PillarGrid2* pillars = grid ? PillarGrid2::narrow(grid) : nullptr;
+    if (!pillars) return UNDEF_DOUBLE;
+    return PropertyCellIntepolator(pillars, this, interpolate).interpolate(point, nullptr);
 }
 
-double VirtualProperty::interpolateClosest(const Vertex3&, const MemorySaver*, bool) const { return UNDEF_DOUBLE; }
+bool VirtualProperty::calculateTrace(const Vertex2& xy, const DoubleVector& depths, const MemorySaver* grid,
+                                     Function2* trace, bool interpolate) const {
+    const PillarGrid2* pillars = grid ? PillarGrid2::narrow(grid) : nullptr;
+    if (!pillars || !trace) return false;
+    return PropertyCellIntepolator(pillars, this, interpolate).calculateTrace(xy, depths, trace);
+}
+
+double VirtualProperty::interpolateClosest(const Vertex3& point, const MemorySaver* grid, bool interpolate) const {
+    const PillarGrid2* pillars = grid ? PillarGrid2::narrow(grid) : nullptr;
+    if (!pillars) return UNDEF_DOUBLE;
+    return PropertyCellIntepolator(pillars, this, interpolate).interpolateClosest(point);
+}
 
 bool VirtualProperty::isCellDefAt(const Index3& cell) const { return ::isDef(getAtCell(cell)); }
 
-shared::Ptr<PosGrid2> VirtualProperty::createSurface(const PillarGrid2*, const PosGrid2*, bool) const { return {}; }
+shared::Ptr<PosGrid2> VirtualProperty::createSurface(const PillarGrid2* grid, const PosGrid2* horizon,
+                                                     bool interpolate) const {
+    if (!grid || !horizon) return {};
+    const Index2 size(grid->getNoCellsI(), grid->getNoCellsJ());
+    const Window2 window = grid->getLimit2();
+    if (size.i < 2 || size.j < 2 || !::isDef(window.lo.x) || !::isDef(window.lo.y) || !::isDef(window.hi.x) ||
+        !::isDef(window.hi.y))
+        return {};
+    shared::Ptr<PosGrid2> values = PosGrid2::create(size, window.lo, (window.hi.x - window.lo.x) / (size.i - 1),
+                                                    (window.hi.y - window.lo.y) / (size.j - 1));
+    if (!values) return {};
+    shared::Ptr<Points3> points = Points3::create();
+    for (int j = 0; j < size.j; ++j)
+        for (int i = 0; i < size.i; ++i) {
+            const Vertex2 xy = values->getNodePosition(Index2(i, j));
+            if (!::isDef(xy.x) || !::isDef(xy.y)) continue;
+            const double z = horizon->interpolateClosest(xy, true, nullptr, nullptr);
+            if (!::isDef(z)) continue;
+            const double v = this->interpolate(Vertex3(xy.x, xy.y, z), grid, interpolate);
+            if (::isDef(static_cast<float>(v))) points->push_back(Vertex3(xy.x, xy.y, v));
+        }
+    if (!values->gridding(points.get(), 0)) return {};
+    values->update();
+    return values;
+}
 
 namespace {
 

@@ -9,7 +9,8 @@
 // undefined is 3.4028235e38 or any non-finite value (host/math/Undef.h).
 //
 // Failures are reported by the documented result (false, undefined, an empty pointer); the point
-// samplers and createSurface answer undefined / false / empty until the sampling layer is in place.
+// createSurface's value grid is a PosGrid2 of ni x nj nodes over the pillar grid's XY window, filled by
+// PosGrid2::gridding from the points sampled at its nodes on the horizon.
 // Thread-safety: const members are safe to call concurrently when the subclass's getAtCell is; the
 // statics hold no shared state.
 #include "celloria/Export.h"
@@ -44,8 +45,9 @@ public:
     int getSize() const override { return getNoCells(); }
     int simGetNumPropValues() const override { return getNoCells(); }
 
-    // Point samplers (grid: the PillarGrid2 the property lives on). They answer 3.4028234663852886e38
-    // (calculateTrace: false) for a missing grid, and for now in every case.
+    // Point samplers (grid: the PillarGrid2 the property lives on), answered by PropertyCellIntepolator.
+    // They answer 3.4028234663852886e38 (calculateTrace: false) for a missing grid or one that is no
+    // PillarGrid2.
     virtual double interpolate(const Vertex3& point, const MemorySaver* grid, bool interpolate) const;
     virtual bool calculateTrace(const Vertex2& xy, const DoubleVector& depths, const MemorySaver* grid,
                                 Function2* trace, bool interpolate) const;
@@ -64,8 +66,8 @@ public:
     virtual bool findStatDescForFilter(StatDesc& stats, const PropertyFilter& filter, const PillarGrid2* grid,
                                        double volumeArgument) const = 0;
 
-    // The property sampled along a horizon into a value grid of the pillar grid's lateral size. Empty on
-    // failure; empty for now in every case.
+    // The property sampled along a horizon into a value grid of the pillar grid's lateral size. Empty for
+    // a null grid or horizon, a grid of fewer than 2 x 2 columns, or no sampled point.
     shared::Ptr<PosGrid2> createSurface(const PillarGrid2* grid, const PosGrid2* horizon, bool interpolate) const;
 
     // Normal scores of the defined values: the value of rank r (ascending; ties broken by the sort, and

@@ -24,6 +24,10 @@ public:
         {4, 0, 7, 5}, {1, 0, 5, 2}, {6, 7, 2, 5}, {3, 0, 2, 7}, {0, 5, 2, 7}};
     static constexpr int TETRAS_FLAG_CLEAR[NO_TETRAS][4] = {
         {0, 4, 1, 3}, {5, 6, 1, 4}, {2, 1, 6, 3}, {7, 3, 6, 4}, {4, 6, 1, 3}};
+    // The six tetrahedra that tile a cell for point location and polyline cutting, each as (base; b, c, a).
+    static constexpr int NO_POINT_TETRAS = 6;
+    static constexpr int POINT_TETRAS[NO_POINT_TETRAS][4] = {{4, 7, 0, 1}, {3, 1, 0, 7}, {3, 2, 1, 7},
+                                                             {5, 7, 4, 1}, {7, 5, 6, 1}, {7, 6, 2, 1}};
 
     Cell3() = default;
     Cell3(const Vertex3 (&corners)[NO_CORNERS], bool decompositionFlag);

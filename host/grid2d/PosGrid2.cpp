@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/shapes/Points3.h"
 #include "host/util/AllocationGuard.h"
+
+#include <nanoflann.hpp>
+#include <vector>
 
 CELLORIA_IDENTITY_ID(PosGrid2, "PosGrid2")
 
@@ -182,4 +186,65 @@ void PosGrid2::update() {
             box.hi.z = std::max(box.hi.z, v);
         }
     limit_ = any ? box : Window3::undef();
+}
+
+double PosGrid2::interpolateClosest(const Vertex2& point, bool, Index2*, bool*) const {
+    const Index2 nodes = getNode2Size();
+    if (!isDef(point.x) || !isDef(point.y) || nodes.i < 1 || nodes.j < 1) return UNDEF_DOUBLE;
+    // On a regular lattice the nearest node is the rounded lattice position, clamped into the lattice.
+    const double fi = std::clamp((point.x - origin_.x) / dx_, 0.0, double(nodes.i - 1));
+    const double fj = std::clamp((point.y - origin_.y) / dy_, 0.0, double(nodes.j - 1));
+    const Index2 node(static_cast<int>(std::floor(fi + 0.5)), static_cast<int>(std::floor(fj + 0.5)));
+    return getDefValueAt(node);
+}
+
+namespace {
+
+// The defined points as a nanoflann point cloud in the map plane.
+struct MapCloud {
+    std::vector<Vertex3> points;
+    size_t kdtree_get_point_count() const { return points.size(); }
+    double kdtree_get_pt(size_t index, size_t dim) const { return dim == 0 ? points[index].x : points[index].y; }
+    template <class Box>
+    bool kdtree_get_bbox(Box&) const {
+        return false;
+    }
+};
+
+}  // namespace
+
+bool PosGrid2::gridding(const Points3* points, int) {
+    if (!points) return false;
+    MapCloud cloud;
+    for (int n = 0; n < points->getSize(); ++n) {
+        const Vertex3 p = points->getAt(n);
+        if (isDef(p.x) && isDef(p.y) && isDef(p.z)) cloud.points.push_back(p);
+    }
+    if (cloud.points.empty()) return false;
+    using Tree = nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<double, MapCloud>, MapCloud, 2>;
+    Tree tree(2, cloud, nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    constexpr size_t NEAREST = 8;
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            const Vertex2 at = getNodePosition(node);
+            const double query[2] = {at.x, at.y};
+            unsigned int found[NEAREST];
+            double squared[NEAREST];
+            const size_t count = tree.knnSearch(query, NEAREST, found, squared);
+            double sum = 0, weights = 0, value = UNDEF_DOUBLE;
+            for (size_t n = 0; n < count; ++n) {
+                if (squared[n] == 0.0) {
+                    value = cloud.points[found[n]].z;
+                    break;
+                }
+                sum += cloud.points[found[n]].z / squared[n];
+                weights += 1.0 / squared[n];
+            }
+            if (!isDef(value) && weights > 0) value = sum / weights;
+            setValueAt(node, value);
+            setNodeDefAt(node, isDef(value));
+        }
+    return true;
 }

@@ -20,6 +20,8 @@
 #include "host/shapes/Oper.h"
 #include "host/shapes/Surface.h"
 
+class Points3;
+
 class PosGrid2 : public Surface, public DefGrid2 {
     CELLORIA_IDENTITY(PosGrid2, Surface)
 public:
@@ -68,6 +70,16 @@ public:
 
     // Bilinear value at the point from the four nodes of its lattice cell (see above).
     double interpolate(const Vertex2& point, Index2* node, bool* inside) const override;
+
+    // The value of the node nearest to the point (the first of equal distances); undefined when that node
+    // is undefined, for an undefined point and for an empty grid. The flag, node and inside are accepted and
+    // unused.
+    double interpolateClosest(const Vertex2& point, bool flag, Index2* node, bool* inside) const;
+    // Fills every node from the points' (x, y) positions and z values and defines it: a node at a point's
+    // position takes that point's value, any other node the inverse-squared-distance mean of the 8 nearest
+    // points. Points with an undefined coordinate are left out. flags is reserved (0). False, nothing
+    // changed, for a null or empty point set.
+    virtual bool gridding(const Points3* points, int flags);
 
     // Box of the defined nodes (x, y and value); undefined without one.
     Window3 getLimit() const override { return limit_; }

@@ -64,3 +64,15 @@ double Averager::getAverage() const {
     }
     return isDef(result) ? result : UNDEF_DOUBLE;
 }
+
+CString mathEnums::getString(AverageMethod method) {
+    switch (method) {
+    case AVERAGE_ARITHMETIC: return "Arithmetic";
+    case AVERAGE_HARMONIC: return "Harmonic";
+    case AVERAGE_GEOMETRIC: return "Geometric";
+    case AVERAGE_SUM: return "Sum";
+    case AVERAGE_MOST_OF: return "Most of";
+    case AVERAGE_BY_KIND: return "By kind";
+    }
+    return CString();
+}

@@ -13,6 +13,8 @@
 // Each offer's weight is weight * factor. Undefined values (host/math/Undef.h) and weights that are not
 // positive and finite are ignored. getAverage gives UNDEF_DOUBLE when nothing was offered since the last
 // clear (or the result is not finite). Not thread-safe: one averager per thread.
+#include "platform/mfc/CString.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,8 @@ enum AverageMethod : int32_t {
     AVERAGE_MOST_OF = 6,
     AVERAGE_BY_KIND = 7,
 };
+// The method's name ("Arithmetic", "Harmonic", "Geometric", "Sum", "Most of", "By kind"); "" for others.
+CString getString(AverageMethod method);
 }  // namespace mathEnums
 
 class Averager {

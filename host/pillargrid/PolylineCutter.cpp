@@ -19,7 +19,7 @@ namespace {
 constexpr double RELATIVE_TOLERANCE = 1e-10;
 
 // Tetrahedra of a cell, each as (base; b, c, a).
-constexpr int TETRAS[6][4] = {{4, 7, 0, 1}, {3, 1, 0, 7}, {3, 2, 1, 7}, {5, 7, 4, 1}, {7, 5, 6, 1}, {7, 6, 2, 1}};
+constexpr const auto& TETRAS = Cell3::POINT_TETRAS;
 // The two triangles of each cell side (compass::CellSide order) as the tetrahedra split it.
 constexpr int SIDE_TRIANGLES[compass::NO_CELL_SIDES][2][3] = {
     {{0, 3, 7}, {0, 7, 4}}, {{1, 2, 6}, {1, 6, 5}}, {{3, 2, 7}, {2, 6, 7}},

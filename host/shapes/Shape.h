@@ -3,6 +3,7 @@
 // with a bounding box. Archive part: int32 version 0, then the memory-saver part. Not thread-safe for
 // writes; concurrent reads are safe.
 #include "host/base/MemorySaver.h"
+#include "host/geometry/Window2.h"
 #include "host/geometry/Window3.h"
 
 class Shape : public MemorySaver {
@@ -14,6 +15,11 @@ public:
 
     // Smallest box holding the shape; the undefined box when the shape has no defined point.
     virtual Window3 getLimit() const { return Window3::undef(); }
+    // The x-y part of getLimit.
+    Window2 getLimit2() const {
+        const Window3 box = getLimit();
+        return Window2(Vertex2(box.lo.x, box.lo.y), Vertex2(box.hi.x, box.hi.y));
+    }
 
     void Serialize(CArchive& ar) override;
 

@@ -4,6 +4,7 @@
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/DataTransformations.h"
 #include "platform/mfc/CArchive.h"
+#include "tests/fixtures/ByteWriter.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
 
@@ -33,43 +34,7 @@ inline void loadWith(const Bytes& bytes, const std::function<void(CArchive&)>& r
     ar.Close();
 }
 
-// Builds expected archive bytes field by field.
-class ByteWriter {
-public:
-    ByteWriter& i32(int32_t v) { return raw(&v, 4); }
-    ByteWriter& u32(uint32_t v) { return raw(&v, 4); }
-    ByteWriter& u16(uint16_t v) { return raw(&v, 2); }
-    ByteWriter& f32(float v) { return raw(&v, 4); }
-    ByteWriter& f64(double v) { return raw(&v, 8); }
-    ByteWriter& u8(uint8_t v) { return raw(&v, 1); }
-    // A short CString: one length byte, then the characters.
-    ByteWriter& text(const std::string& s) {
-        u8(static_cast<uint8_t>(s.size()));
-        return raw(s.data(), s.size());
-    }
-    // The base record of a step: version 0, name, colour as 0x00BBGGRR, active flag.
-    ByteWriter& base(const std::string& name, uint32_t color, bool active = true) {
-        return i32(0).text(name).u32(color).u8(active ? 1 : 0);
-    }
-    // An MFC object record of a new class: 0xFFFF, schema, name length (WORD) and name.
-    ByteWriter& newClass(const std::string& name, uint16_t schema = 1) {
-        u16(0xFFFF).u16(schema).u16(static_cast<uint16_t>(name.size()));
-        return raw(name.data(), name.size());
-    }
-    ByteWriter& append(const Bytes& more) {
-        bytes_.insert(bytes_.end(), more.begin(), more.end());
-        return *this;
-    }
-    const Bytes& bytes() const { return bytes_; }
-
-private:
-    ByteWriter& raw(const void* p, size_t n) {
-        const BYTE* b = static_cast<const BYTE*>(p);
-        bytes_.insert(bytes_.end(), b, b + n);
-        return *this;
-    }
-    Bytes bytes_;
-};
+using fixtures::ByteWriter;
 
 // Runs `read` and returns the cause of the archive exception it throws, -1 when it throws none.
 inline int archiveCause(const Bytes& bytes, const std::function<void(CArchive&)>& read) {

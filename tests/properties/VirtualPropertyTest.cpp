@@ -82,7 +82,7 @@ TEST(VirtualFloatProperty, StatisticsOverAFilterWeightedByPillarGridVolumes) {
     EXPECT_EQ(none.getOfferedCount(), 0.0);
 }
 
-TEST(VirtualProperty, SamplersAnswerUndefinedForNow) {
+TEST(VirtualProperty, SamplersAnswerUndefinedWithoutAGrid) {
     auto p = makeFunction(Index3(1, 1, 1), [](const Index3&) { return 1.0f; });
     EXPECT_EQ(p->interpolate(Vertex3(0, 0, 0), nullptr, false), double(FLT_MAX));
     EXPECT_EQ(p->interpolateClosest(Vertex3(0, 0, 0), nullptr, true), double(FLT_MAX));

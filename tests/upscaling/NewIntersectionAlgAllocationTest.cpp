@@ -1,33 +1,12 @@
 // Counts every operator new of this test program, to show that the engine allocates nothing once built.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 
 #include "celloria/upscaling/NewIntersectionAlg.h"
+#include "tests/fixtures/CountingNew.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/upscaling/IntersectionTestSupport.h"
-
-namespace {
-std::atomic<long> noAllocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    noAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    noAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -39,7 +18,7 @@ TEST(NewIntersectionAlgAllocationTest, NoComputationAllocatesAfterConstruction) 
     const Cell3 cube = fixtures::makeBoxCell({0, 0, 0}, {1, 1, 1}, true);
     const Cell3 shifted = fixtures::makeBoxCell({0.5, 0, 0}, {1.5, 1, 1}, false);
 
-    const long before = noAllocations.load();
+    const long before = countAllocations();
     double sum = 0.0;
     int maxTetras, maxVertices;
     for (const auto& [a, b] : pairs) {
@@ -51,7 +30,7 @@ TEST(NewIntersectionAlgAllocationTest, NoComputationAllocatesAfterConstruction) 
     try {
         small.getIntersectionVolumeFullTetras(cube, shifted, maxTetras, maxVertices);
     } catch (const std::exception&) { threw = true; }
-    const long after = noAllocations.load();
+    const long after = countAllocations();
     EXPECT_EQ(after - before, 0);
     EXPECT_TRUE(threw);
     EXPECT_GT(sum, 0.0);

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "celloria/dataanalysis/VariogramAlg.h"
+#include "celloria/dataanalysis/VariogramStyle.h"
+#include "host/geometry/Angle.h"
+#include "host/shapes/Points2.h"
+#include "host/shapes/Points3.h"
+#include "host/util/RecordingSink.h"
+
+namespace {
+
+shared::Ptr<VariogramStyle> settings(int lags, double range) {
+    shared::Ptr<VariogramStyle> s = VariogramStyle::create();
+    s->setLagsX(lags);
+    s->setRangeX(range);
+    s->useStandardize(false);
+    return s;
+}
+
+shared::Ptr<Points3> points(const std::vector<Vertex3>& list) {
+    shared::Ptr<Points3> p = Points3::create();
+    for (const Vertex3& v : list) p->push_back(v);
+    return p;
+}
+
+struct DiffCase {
+    int type;
+    double a, b, expected;
+    bool log;
+};
+
+TEST(VariogramAlg, DifferenceFunctions) {
+    const DiffCase cases[] = {{0, 1, 3, 4, false}, {1, 1, 3, 1, false}, {2, 1, 3, std::log(3.0) * std::log(3.0), true},
+                              {3, 1, 3, 2, false}, {7, 1, 3, 4, false}, {1, 0, 0, 0, false},
+                              {2, 0, -3, 0, true}};
+    for (const DiffCase& c : cases) {
+        shared::Ptr<VariogramStyle> s = settings(10, 3000);
+        s->setVariogramType(static_cast<mathEnums::VariogramType>(c.type));
+        VariogramAlg alg(s.get());
+        ASSERT_TRUE(alg.initialize(false));
+        EXPECT_NEAR(alg.varDiff(c.a, c.b), c.expected, 1e-12) << c.type;
+        EXPECT_EQ(alg.isLog(), c.log) << c.type;
+    }
+}
+
+TEST(VariogramAlg, BinsAndSearchBox) {
+    shared::Ptr<VariogramStyle> s = settings(10, 3000);
+    VariogramAlg alg(s.get());
+    ASSERT_TRUE(alg.initialize(false));
+    EXPECT_DOUBLE_EQ(alg.getLagWidth(), 150.0);
+    EXPECT_EQ(alg.getNumberOfBins(), 21);
+    EXPECT_DOUBLE_EQ(alg.getSearchBox().lo.x, -3150.0);
+    EXPECT_DOUBLE_EQ(alg.getSearchBox().lo.y, 0.0);
+    EXPECT_DOUBLE_EQ(alg.getSearchBox().hi.x, 3150.0);
+    EXPECT_DOUBLE_EQ(alg.getSearchBox().hi.y, 3150.0);
+    EXPECT_EQ(alg.findBin(3149.0, 0.0), 20);
+    EXPECT_EQ(alg.findBin(3150.0, 0.0), -1);
+}
+
+TEST(VariogramAlg, InvalidLagsOrRangeFail) {
+    for (const auto& [lags, range] : std::vector<std::pair<int, double>>{{-1, 3000}, {0, 3000}, {10, 0}, {10, -5}}) {
+        shared::Ptr<VariogramStyle> s = settings(lags, range);
+        VariogramAlg alg(s.get());
+        EXPECT_FALSE(alg.initialize(false)) << lags << " " << range;
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        shared::Ptr<Shape> result;
+        shared::Ptr<Points3> p = points({{0, 0, 0}, {10, 0, 1}});
+        EXPECT_FALSE(alg.executeForPoints(p.get(), result));
+        EXPECT_TRUE(result.isNull());
+        EXPECT_EQ(sink.texts("pushProgress").size(), sink.texts("popProgress").size());
+    }
+}
+
+TEST(VariogramAlg, SampleVariogramOfThreePoints) {
+    shared::Ptr<VariogramStyle> s = settings(10, 3000);
+    VariogramAlg alg(s.get());
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    shared::Ptr<Shape> result;
+    shared::Ptr<Points3> p = points({{0, 0, 0}, {300, 0, 1}, {600, 0, 3}});
+    ASSERT_TRUE(alg.executeForPoints(p.get(), result));
+    auto* curve = dynamic_cast<Points2*>(result.get());
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->getNoPoints(), 2);
+    EXPECT_DOUBLE_EQ(curve->getAt(0).x, 300.0);
+    EXPECT_DOUBLE_EQ(curve->getAt(0).y, 1.25);
+    EXPECT_DOUBLE_EQ(curve->getAt(1).x, 600.0);
+    EXPECT_DOUBLE_EQ(curve->getAt(1).y, 4.5);
+    EXPECT_EQ(sink.texts("progressText").at(0), "Making sample variogram");
+
+    // A copy destroyed after the run leaves the original's bins intact.
+    { VariogramAlg copy(alg); }
+    EXPECT_EQ(alg.getBinCount(2), 4U);  // y = 0 is met from both ends
+}
+
+TEST(VariogramAlg, NoPairKeepsResultAndNullInputFails) {
+    shared::Ptr<VariogramStyle> s = settings(10, 3000);
+    VariogramAlg alg(s.get());
+    shared::Ptr<Shape> result = Points2::create();
+    Shape* before = result.get();
+    shared::Ptr<Points3> p = points({{0, 0, 1}});
+    EXPECT_TRUE(alg.executeForPoints(p.get(), result));
+    EXPECT_EQ(result.get(), before);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    EXPECT_FALSE(alg.executeForPoints(nullptr, result));
+    VariogramAlg none(nullptr);
+    EXPECT_FALSE(none.executeForPoints(p.get(), result));
+    EXPECT_TRUE(sink.events().empty());
+}
+
+TEST(VariogramAlg, CancelGivesFalseAndBalancedScopes) {
+    shared::Ptr<VariogramStyle> s = settings(10, 3000);
+    VariogramAlg alg(s.get());
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    sink.cancelAfter(1);
+    shared::Ptr<Shape> result;
+    shared::Ptr<Points3> p = points({{0, 0, 0}, {300, 0, 1}});
+    EXPECT_FALSE(alg.executeForPoints(p.get(), result));
+    EXPECT_TRUE(result.isNull());
+    EXPECT_EQ(sink.texts("pushProgress").size(), sink.texts("popProgress").size());
+    EXPECT_EQ(sink.texts("pushCancel").size(), sink.texts("popCancel").size());
+}
+
+TEST(VariogramAlg, DirectionalRules) {
+    shared::Ptr<VariogramStyle> s = settings(10, 3000);
+    s->isIsotropic(false);
+    s->setOrientation(Angle::fromDegrees(90.0));
+    s->setAngleTolerance(30.0);
+    s->useBandWidth(true);
+    s->setBandWidth(100.0);
+    VariogramAlg alg(s.get());
+    ASSERT_TRUE(alg.initialize(false));
+    EXPECT_EQ(alg.findBin(1000, 50), 6);
+    EXPECT_EQ(alg.findBin(1000, -50), 6);
+    EXPECT_EQ(alg.findBin(1000, 150), -1);
+    EXPECT_EQ(alg.findBin(-1000, 0), -1);
+    // A separation exactly on the sector's edge is inside (band off).
+    s->useBandWidth(false);
+    ASSERT_TRUE(alg.initialize(false));
+    const double t = Angle::degToRad(30.0);
+    EXPECT_GE(alg.findBin(1000 * std::cos(t), 1000 * std::sin(t)), 0);
+}
+
+TEST(VariogramAlg, IsotropicCountsZeroYFromBothEnds) {
+    shared::Ptr<VariogramStyle> s = settings(10, 3000);
+    VariogramAlg alg(s.get());
+    ASSERT_TRUE(alg.initialize(false));
+    EXPECT_EQ(alg.findBin(-1000, 0), 6);
+    EXPECT_EQ(alg.findBin(1000, 0), 6);
+    EXPECT_EQ(alg.getSearchBox().lo.y, 0.0);  // negative y lies outside the box: met from the other point
+}
+
+// Brute-force O(n^2) reference over the same rules, written from the geometry of the rules.
+struct Reference {
+    std::vector<double> sums;
+    std::vector<uint32_t> counts;
+};
+
+Reference bruteForce(const std::vector<Vertex3>& pts, int lags, double range, bool iso, double thetaDeg, double tol,
+                     double band) {
+    const double lw = range / (2.0 * lags);
+    const int nb = 2 * lags + 1;
+    Reference ref{std::vector<double>(nb, 0.0), std::vector<uint32_t>(nb, 0U)};
+    const double theta = Angle::degToRad(thetaDeg), t = Angle::degToRad(tol);
+    for (size_t i = 0; i < pts.size(); ++i)
+        for (size_t j = 0; j < pts.size(); ++j) {
+            if (i == j) continue;
+            const double hx = pts[j].x - pts[i].x, hy = pts[j].y - pts[i].y;
+            const double dist = std::hypot(hx, hy);
+            if (iso) {
+                if (hy < 0) continue;
+            } else {
+                double diff = std::atan2(hy, hx) - theta;
+                while (diff > Angle::PI) diff -= 2 * Angle::PI;
+                while (diff < -Angle::PI) diff += 2 * Angle::PI;
+                if (std::fabs(diff) > t) continue;
+                if (band > 0 && std::fabs(-hx * std::sin(theta) + hy * std::cos(theta)) > band) continue;
+            }
+            const int bin = static_cast<int>(dist / lw);
+            if (bin >= nb) continue;
+            const double d = static_cast<double>(static_cast<float>(pts[i].z)) - static_cast<float>(pts[j].z);
+            ref.sums[bin] += d * d;
+            ref.counts[bin] += 1;
+        }
+    return ref;
+}
+
+struct BruteCase {
+    const char* name;
+    bool iso;
+    double compass;
+    double tol;
+    double band;
+};
+
+class VariogramAlgBrute : public ::testing::TestWithParam<BruteCase> {};
+
+TEST_P(VariogramAlgBrute, MatchesBruteForce) {
+    const BruteCase& c = GetParam();
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> pos(0.0, 1000.0), val(0.0, 10.0);
+    std::vector<Vertex3> pts;
+    for (int i = 0; i < 400; ++i) pts.emplace_back(1e6 + pos(rng), 1e6 + pos(rng), val(rng));
+    shared::Ptr<VariogramStyle> s = settings(5, 200);
+    s->isIsotropic(c.iso);
+    s->setOrientation(Angle::fromDegrees(c.compass));
+    s->setAngleTolerance(c.tol);
+    s->useBandWidth(c.band > 0);
+    if (c.band > 0) s->setBandWidth(c.band);
+    VariogramAlg alg(s.get());
+    shared::Ptr<Shape> result;
+    shared::Ptr<Points3> p = points(pts);
+    ASSERT_TRUE(alg.executeForPoints(p.get(), result));
+    // The math angle of a compass direction: east (90) is 0, north (0) is pi/2.
+    const Reference ref = bruteForce(pts, 5, 200, c.iso, 90.0 - c.compass, c.tol, c.band);
+    for (int b = 0; b < alg.getNumberOfBins(); ++b) {
+        EXPECT_EQ(alg.getBinCount(b), ref.counts[b]) << b;
+        EXPECT_NEAR(alg.getBinSum(b), ref.sums[b], 1e-9 * (1 + ref.sums[b])) << b;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, VariogramAlgBrute,
+                         ::testing::Values(BruteCase{"isotropic", true, 0, 0, 0}, BruteCase{"east30", false, 90, 30, 0},
+                                           BruteCase{"northeast20band", false, 45, 20, 15},
+                                           BruteCase{"north45band", false, 0, 45, 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VariogramAlg, StandardisationDividesByPopulationVariance) {
+    shared::Ptr<VariogramStyle> s = settings(10, 3000);
+    s->useStandardize(true);
+    VariogramAlg alg(s.get());
+    shared::Ptr<Shape> result;
+    shared::Ptr<Points3> p = points({{0, 0, 0}, {300, 0, 1}, {600, 0, 3}});
+    ASSERT_TRUE(alg.executeForPoints(p.get(), result));
+    const double var = 14.0 / 9.0;  // mean 4/3, population variance
+    auto* curve = dynamic_cast<Points2*>(result.get());
+    ASSERT_NE(curve, nullptr);
+    EXPECT_NEAR(curve->getAt(0).y, 1.25 / var, 1e-6);
+    // A zero variance leaves the sample unscaled.
+    shared::Ptr<Points3> flat = points({{0, 0, 2}, {300, 0, 2}});
+    ASSERT_TRUE(alg.executeForPoints(flat.get(), result));
+    EXPECT_DOUBLE_EQ(dynamic_cast<Points2*>(result.get())->getAt(0).y, 0.0);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "celloria/properties/PropertyCellIntepolator.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+#include "celloria/properties/CellValues.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/shapes/Function2.h"
+#include "tests/fixtures/GridFixtures.h"
+#include "tests/properties/PropertyTestSupport.h"
+
+using namespace proptest;
+
+namespace {
+
+constexpr double UNDEF = double(FLT_MAX);
+const Vertex3 ORIGIN(1e6, 1e6, 1020.0);
+
+shared::Ptr<PillarGrid2> boxGrid(const Index3& cells, std::vector<Index3> inactive = {}) {
+    fixtures::GridSpec spec;
+    spec.cells = cells;
+    spec.cellSize = Vertex3(10.0, 10.0, 10.0);
+    spec.origin = ORIGIN;
+    spec.inactive = std::move(inactive);
+    return fixtures::makeGrid(spec);
+}
+
+// Centre of cell (i, j, k): layers run downwards from the top at ORIGIN.z.
+Vertex3 centreOf(const Index3& c) {
+    return Vertex3(ORIGIN.x + 10.0 * c.i + 5.0, ORIGIN.y + 10.0 * c.j + 5.0, ORIGIN.z - 10.0 * c.k - 5.0);
+}
+
+}  // namespace
+
+TEST(Invert3x3, DiagonalAndSingular) {
+    double m[3][3] = {{2, 0, 0}, {0, 4, 0}, {0, 0, 8}};
+    ASSERT_TRUE(invert3x3(m));
+    EXPECT_EQ(m[0][0], 0.5);
+    EXPECT_EQ(m[1][1], 0.25);
+    EXPECT_EQ(m[2][2], 0.125);
+    EXPECT_EQ(m[0][1], 0.0);
+    double s[3][3] = {{1, 2, 3}, {1, 2, 3}, {0, 1, 5}};
+    EXPECT_FALSE(invert3x3(s));
+    EXPECT_EQ(s[0][2], 3.0);
+    EXPECT_EQ(s[2][2], 5.0);
+}
+
+TEST(PropertyCellIntepolator, ContainsHasNoToleranceOnTheCornerBox) {
+    auto grid = boxGrid(Index3(3, 3, 3));
+    auto p = makeFunction(Index3(3, 3, 3), patternAt);
+    PropertyCellIntepolator sampler(grid.get(), p.get(), false);
+    const Index3 cell(1, 1, 1);
+    const Vertex3 c = centreOf(cell);
+    double value = 0;
+    EXPECT_TRUE(sampler.contains(cell, c, &value, nullptr));
+    EXPECT_EQ(value, patternAt(cell));
+    EXPECT_FALSE(sampler.contains(cell, Vertex3(c.x + 5.0 + 1e-6, c.y, c.z), &value, nullptr));
+    EXPECT_EQ(value, UNDEF);
+    // Without a property the location is answered and the value stays undefined.
+    PropertyCellIntepolator bare(grid.get(), nullptr, true);
+    EXPECT_TRUE(bare.contains(cell, c, &value, nullptr));
+    EXPECT_EQ(value, UNDEF);
+}
+
+TEST(PropertyCellIntepolator, FaceBetweenLayersGoesToTheLowerLayerAndTestedListsExactTests) {
+    auto grid = boxGrid(Index3(3, 3, 3));
+    auto p = makeFunction(Index3(3, 3, 3), patternAt);
+    PropertyCellIntepolator sampler(grid.get(), p.get(), false);
+    const Vertex3 face(ORIGIN.x + 15.0, ORIGIN.y + 15.0, ORIGIN.z - 20.0);
+    BaseVector<Index3> tested;
+    EXPECT_EQ(sampler.interpolate(face, &tested), patternAt(Index3(1, 1, 1)));
+    ASSERT_FALSE(tested.empty());
+    EXPECT_EQ(tested.back(), Index3(1, 1, 1));
+    Index3 cell;
+    ASSERT_TRUE(sampler.findCell(face, cell));
+    EXPECT_EQ(cell, Index3(1, 1, 1));
+    PropertyCellIntepolator bare(grid.get(), nullptr, false);
+    ASSERT_TRUE(bare.findCell(face, cell));
+    EXPECT_EQ(cell, Index3(1, 1, 1));
+}
+
+TEST(PropertyCellIntepolator, LinearFieldIsReproducedInInnerCells) {
+    const Index3 n(6, 6, 6);
+    auto grid = boxGrid(n);
+    auto f = [](const Vertex3& v) { return (v.x - ORIGIN.x) + 2 * (v.y - ORIGIN.y) + 3 * (v.z - ORIGIN.z); };
+    auto p = makeFunction(n, [&](const Index3& c) { return float(f(centreOf(c))); });
+    PropertyCellIntepolator sampler(grid.get(), p.get(), true);
+    for (int i = 1; i <= 4; ++i)
+        for (const Vertex3& offset : {Vertex3(0, 0, 0), Vertex3(-3.1, 2.2, 4.4), Vertex3(4.9, -4.9, -4.9)}) {
+            const Vertex3 q = centreOf(Index3(i, 5 - i, i)) + offset;
+            const double expected = f(q);
+            EXPECT_NEAR(sampler.interpolate(q, nullptr), expected, 1e-9 * std::fabs(expected)) << i;
+        }
+}
+
+TEST(PropertyCellIntepolator, UndefinedAndInactiveCells) {
+    const Index3 n(3, 3, 3);
+    auto grid = boxGrid(n, {Index3(1, 1, 1)});
+    auto p = makeFunction(n, [](const Index3& c) { return c == Index3(0, 0, 0) ? FLT_MAX : patternAt(c); });
+    for (bool on : {false, true}) {
+        PropertyCellIntepolator sampler(grid.get(), p.get(), on);
+        EXPECT_EQ(sampler.interpolate(centreOf(Index3(0, 0, 0)), nullptr), UNDEF);
+        EXPECT_EQ(sampler.interpolate(centreOf(Index3(1, 1, 1)), nullptr), UNDEF);
+        Index3 cell;
+        EXPECT_FALSE(sampler.findCell(centreOf(Index3(1, 1, 1)), cell));
+    }
+    // Corners shared with the inactive cell take the mean of the active cells that hold them (found by
+    // location): at the centre of the face between (1, 1, 0) and the inactive (1, 1, 1) the blend is finite and
+    // lies between the values of the layers around it.
+    PropertyCellIntepolator blended(grid.get(), p.get(), true);
+    const double v = blended.interpolate(Vertex3(ORIGIN.x + 15.0, ORIGIN.y + 15.0, ORIGIN.z - 10.0), nullptr);
+    EXPECT_GT(v, 0.0);
+    EXPECT_LT(v, 250.0);
+    PropertyCellIntepolator bare(grid.get(), nullptr, false);
+    Index3 cell;
+    ASSERT_TRUE(bare.findCell(centreOf(Index3(1, 1, 1)), cell));
+    EXPECT_EQ(cell, Index3(1, 1, 1));
+}
+
+TEST(PropertyCellIntepolator, OutsideAndClosest) {
+    const Index3 n(3, 3, 3);
+    auto grid = boxGrid(n);
+    auto p = makeFunction(n, patternAt);
+    PropertyCellIntepolator sampler(grid.get(), p.get(), false);
+    const Vertex3 above(centreOf(Index3(2, 1, 0)).x, centreOf(Index3(2, 1, 0)).y, ORIGIN.z + 50.0);
+    EXPECT_EQ(sampler.interpolate(above, nullptr), UNDEF);
+    EXPECT_EQ(sampler.interpolateClosest(above), patternAt(Index3(2, 1, 0)));
+    auto undefined = makeFunction(n, [](const Index3&) { return FLT_MAX; });
+    EXPECT_EQ(PropertyCellIntepolator(grid.get(), undefined.get(), false).interpolateClosest(above), UNDEF);
+    EXPECT_EQ(PropertyCellIntepolator(nullptr, p.get(), false).interpolate(centreOf(Index3(0, 0, 0)), nullptr), UNDEF);
+}
+
+TEST(PropertyCellIntepolator, TraceGivesTheBoundaryOncePerCell) {
+    const Index3 n(1, 1, 2);
+    auto grid = boxGrid(n);
+    // Layer 0 spans z 1010-1020 (value b = 2), layer 1 spans 1000-1010 (value a = 1).
+    auto p = makeFunction(n, [](const Index3& c) { return c.k == 1 ? 1.0f : 2.0f; });
+    PropertyCellIntepolator sampler(grid.get(), p.get(), false);
+    auto out = Function2::create();
+    const Vertex2 xy(ORIGIN.x + 5.0, ORIGIN.y + 5.0);
+    ASSERT_TRUE(sampler.calculateTrace(xy, DoubleVector{1005.0, 1010.0, 1015.0}, out.get()));
+    ASSERT_EQ(out->getNoPoints(), 4);
+    const Vertex2 expected[] = {{1005, 1}, {1010, 1}, {1010, 2}, {1015, 2}};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out->getAt(i), expected[i]) << i;
+    // Empty zs: false, out untouched; a call that adds nothing to a non-empty out is true.
+    EXPECT_FALSE(sampler.calculateTrace(xy, DoubleVector{}, out.get()));
+    EXPECT_EQ(out->getNoPoints(), 4);
+    EXPECT_TRUE(sampler.calculateTrace(xy, DoubleVector{2000.0, 2001.0}, out.get()));
+    EXPECT_EQ(out->getNoPoints(), 4);
+    // An undefined cell gives 0.
+    auto holes = makeFunction(n, [](const Index3& c) { return c.k == 1 ? FLT_MAX : 2.0f; });
+    auto zeros = Function2::create();
+    ASSERT_TRUE(PropertyCellIntepolator(grid.get(), holes.get(), true)
+                    .calculateTrace(xy, DoubleVector{1002.0, 1005.0}, zeros.get()));
+    ASSERT_EQ(zeros->getNoPoints(), 2);
+    EXPECT_EQ(zeros->getAt(1), Vertex2(1005.0, 0.0));
+}
+
+TEST(PropertyCellIntepolator, VirtualPropertySamplersNeedAPillarGrid) {
+    const Index3 n(3, 3, 3);
+    auto grid = boxGrid(n);
+    auto p = makeFunction(n, patternAt);
+    EXPECT_EQ(p->interpolate(centreOf(Index3(1, 2, 0)), grid.get(), false), patternAt(Index3(1, 2, 0)));
+    EXPECT_EQ(p->interpolate(centreOf(Index3(1, 2, 0)), nullptr, false), UNDEF);
+    EXPECT_EQ(p->interpolateClosest(centreOf(Index3(1, 2, 0)), nullptr, true), UNDEF);
+    auto out = Function2::create();
+    EXPECT_FALSE(p->calculateTrace(Vertex2(0, 0), DoubleVector{1.0}, nullptr, out.get(), false));
+    EXPECT_TRUE(p->calculateTrace(Vertex2(centreOf(Index3(0, 0, 0)).x, centreOf(Index3(0, 0, 0)).y),
+                                  DoubleVector{995.0, 1005.0}, grid.get(), out.get(), false));
+}
