@@ -47,7 +47,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
-  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h host/geometry/Span3.h
+  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h host/geometry/RotationMatrix.h host/geometry/Span3.h
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
   host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h host/geometry/Windex3.h
   host/geostat/VariogramFinder.h
@@ -63,7 +63,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/RegZoneGrids.h
   host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
   host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
-  host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h host/shapes/Surface.h
+  host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Polygons3.h host/shapes/Shape.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h

@@ -54,3 +54,14 @@ double Plane3::getDistance(const Vertex3& p, bool signedDistance) const {
 }
 
 bool Plane3::isBehind(const Vertex3& p) const { return getDistance(p, true) <= 0; }
+
+bool Plane3::isAlmostHorizontal(double tolerance) const {
+    const double length = std::sqrt(normal_.x * normal_.x + normal_.y * normal_.y + normal_.z * normal_.z);
+    if (!(length > 0.0) || !std::isfinite(length) || !allDef(normal_)) return false;
+    return 1.0 - std::fabs(normal_.z) / length < tolerance;
+}
+
+bool Plane3::intersects(const Vertex3& a, const Vertex3& b) const {
+    const double da = getDistance(a, true), db = getDistance(b, true);
+    return (da <= 0 && db >= 0) || (da >= 0 && db <= 0);
+}

@@ -13,6 +13,8 @@ public:
 
     const Vertex3& getPoint() const { return point_; }
     const Vertex3& getNormal() const { return normal_; }
+    // Moves the plane to pass through `point`, keeping its normal.
+    void setPoint(const Vertex3& point) { point_ = point; }
 
     // The average plane of four points (a cell face): point = their centroid, normal = the unit vector
     // opposite to the area-weighted right-hand normal of the polygon p0, p1, p2, p3, so that a face listed
@@ -31,6 +33,11 @@ public:
     double getDistance(const Vertex3& p, bool signedDistance) const;
     // Whether the point lies behind the plane: n . (p - point) <= 0.
     bool isBehind(const Vertex3& p) const;
+    // Whether the normal is within `tolerance` of vertical: 1 - |n · z| / |n| < tolerance. False for a zero or
+    // undefined normal.
+    bool isAlmostHorizontal(double tolerance) const;
+    // Whether the segment from a to b meets the plane (an end on the plane counts).
+    bool intersects(const Vertex3& a, const Vertex3& b) const;
 
 private:
     Vertex3 point_;
