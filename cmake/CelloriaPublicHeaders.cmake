@@ -20,7 +20,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
   celloria/dataanalysis/VariogramStyle.h
   celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
-  celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
+  celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
   celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h

@@ -7,10 +7,11 @@
 // arithmetic gives 0, e.g. for collinear points), or not finite; the matrix then has no full rank and
 // leastSquares gives no solution. A matrix with fewer rows than columns never has full rank.
 // Not thread-safe for one object used on several threads at once; separate objects are independent.
+#include "celloria/Export.h"
 #include "celloria/patches/SharedDoubleMatrix.h"
 #include "celloria/patches/SharedDoubleVector.h"
 
-class HouseholderQr {
+class CELLORIA_API HouseholderQr {
 public:
     static constexpr double rankTolerance = 1e-12;
 

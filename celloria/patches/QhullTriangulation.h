@@ -10,9 +10,10 @@
 // Points at exactly the same (u, v) are one point: the first of them (lowest number) is used, the later
 // copies stay out of every triangle and edge. Points closer than Qhull's precision may also stay out.
 //
-// Failures: a point with a non-finite coordinate, fewer than 3 distinct points, all points on one line, a
-// non-zero Qhull exit code or no triangle left give an empty result with a status other than ok; Qhull's
-// own error text, when it wrote one, is kept in `message`. Nothing is printed, nothing ends the process and
+// Failures: a coordinate that is not finite or beyond ±1e150, fewer than 3 distinct points, all points on
+// one line (no point off it by more than 1e-12 of its length plus the largest coordinate), a non-zero Qhull
+// exit code or no triangle left give an empty result with a status other than ok; Qhull's own error text,
+// when it wrote one, is kept in `message`. Nothing is printed, nothing ends the process and
 // every Qhull allocation is released on every path.
 //
 // Threads: each call runs on a Qhull context of its own, so calls on several threads are independent. The
@@ -48,4 +49,9 @@ struct CELLORIA_API QhullTriangulation {
     static Function setTestHook(Function hook);
     // The triangulation by Qhull itself, bypassing the hook.
     static QhullTriangulation triangulateWithQhull(std::span<const Vertex2> points);
+
+private:
+    friend struct QhullTriangulationTestAccess;
+    // With Qhull's options given: tests reach Qhull's own failure path with options it rejects.
+    static QhullTriangulation triangulateWithQhull(std::span<const Vertex2> points, const char* options);
 };

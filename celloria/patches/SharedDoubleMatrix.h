@@ -3,11 +3,12 @@
 // with a shared array of row pointers into it: copies share the values, deepCopy makes an independent
 // matrix. Element access is unchecked: m[i][j] with 0 <= i < rows(), 0 <= j < cols().
 // Throws std::length_error when rows · cols does not fit an int.
+#include "celloria/Export.h"
 #include "celloria/patches/SharedDoubleVector.h"
 
 #include <memory>
 
-class SharedDoubleMatrix {
+class CELLORIA_API SharedDoubleMatrix {
 public:
     SharedDoubleMatrix() = default;
     // rows × cols zeros; a count of 0 or less in either gives an empty matrix.

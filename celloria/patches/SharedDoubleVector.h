@@ -3,9 +3,10 @@
 // last release frees them); deepCopy makes an independent array. The count is atomic, so handles to one
 // array may be copied and released on several threads; writing the values is not synchronised.
 // Element access is unchecked, as for a plain array: 0 <= i < size().
+#include "celloria/Export.h"
 #include <atomic>
 
-class SharedDoubleVector {
+class CELLORIA_API SharedDoubleVector {
 public:
     SharedDoubleVector() = default;
     // n doubles, zero; a count of 0 or less gives an empty array.
