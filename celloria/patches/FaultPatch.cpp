@@ -1,5 +1,7 @@
 #include "celloria/patches/FaultPatch.h"
 
+#include "celloria/patches/PatchSmoothing.h"
+#include "celloria/properties/CellValues.h"
 #include "host/geometry/Plane3.h"
 #include "host/shapes/Surface.h"
 
@@ -118,37 +120,37 @@ void FaultPatch::calculateVertices() const {
 
 void FaultPatch::update() const {
     calculateVertices();
-    // Triangles, normals and the surface normal are rebuilt by the triangulation, which is not part of this
-    // build yet: the patch stays without triangles.
-    touch(false);
+    triangulate();
 }
 
-Vertex3 FaultPatch::getVertex(int index) const {
+const BaseVector<Vertex3>& FaultPatch::getVertices() const {
     calculateVertices();
-    return index >= 0 && index < static_cast<int>(vertices_.size()) ? vertices_[index] : Vertex3::undef();
+    return vertices_;
 }
-int FaultPatch::getVertexSize() const {
-    calculateVertices();
-    return static_cast<int>(vertices_.size());
+const std::vector<Index3>& FaultPatch::getTriangles() const {
+    triangulate();
+    return triangles_;
 }
-Vertex3 FaultPatch::getNormal(int index) const {
-    if (isTouched()) update();
-    return index >= 0 && index < static_cast<int>(normals_.size()) ? normals_[index] : Vertex3::undef();
+const std::vector<Vertex3>& FaultPatch::getNormals() const {
+    triangulate();
+    return normals_;
 }
-int FaultPatch::getNormalsSize() const {
-    if (isTouched()) update();
-    return static_cast<int>(normals_.size());
+
+namespace {
+template <class T>
+T itemOrUndef(const std::vector<T>& items, int index) {
+    return index >= 0 && index < static_cast<int>(items.size()) ? items[static_cast<size_t>(index)] : T();
 }
-Index3 FaultPatch::getTriangle(int index) const {
-    if (isTouched()) update();
-    return index >= 0 && index < static_cast<int>(triangles_.size()) ? triangles_[index] : Index3();
-}
-int FaultPatch::getTrianglesSize() const {
-    if (isTouched()) update();
-    return static_cast<int>(triangles_.size());
-}
+}  // namespace
+
+Vertex3 FaultPatch::getVertex(int index) const { return itemOrUndef<Vertex3>(getVertices(), index); }
+int FaultPatch::getVertexSize() const { return static_cast<int>(getVertices().size()); }
+Vertex3 FaultPatch::getNormal(int index) const { return itemOrUndef(getNormals(), index); }
+int FaultPatch::getNormalsSize() const { return static_cast<int>(getNormals().size()); }
+Index3 FaultPatch::getTriangle(int index) const { return itemOrUndef(getTriangles(), index); }
+int FaultPatch::getTrianglesSize() const { return static_cast<int>(getTriangles().size()); }
 Vertex3 FaultPatch::getSurfaceNormal() const {
-    if (isTouched()) update();
+    triangulate();
     return surfaceNormal_;
 }
 
@@ -171,9 +173,11 @@ Window1 FaultPatch::getAttributeRange(int attribute) const {
 }
 
 namespace {
-// Widens a box by a point; a coordinate of the box that is still undefined takes the point's value.
+// Widens a box by a point; a coordinate of the box that is still undefined takes the point's value, an
+// undefined coordinate of the point changes nothing.
 void widen(Window3& box, const Vertex3& p) {
     const auto grow = [](double& lo, double& hi, double v) {
+        if (!isDef(v)) return;
         if (!isDef(lo) || v < lo) lo = v;
         if (!isDef(hi) || v > hi) hi = v;
     };
@@ -182,7 +186,6 @@ void widen(Window3& box, const Vertex3& p) {
     grow(box.lo.z, box.hi.z, p.z);
 }
 bool sameBox(const Window3& a, const Window3& b) { return a.lo == b.lo && a.hi == b.hi; }
-bool anyDef(const Vertex3& p) { return isDef(p.x) || isDef(p.y) || isDef(p.z); }
 }  // namespace
 
 void FaultPatch::updateLimits() {
@@ -192,16 +195,18 @@ void FaultPatch::updateLimits() {
 }
 
 void FaultPatch::setLimits(const Vertex3& a, const Vertex3& b) {
+    const Window3 corners = makeWindow3(a, b);
+    const Vertex3 &lo = corners.lo, &hi = corners.hi;
     Window3 box = Window3::undef();
     for (int c = 0; c < 8; ++c)
-        widen(box, convertCoords(Vertex3(c & 1 ? b.x : a.x, c & 2 ? b.y : a.y, c & 4 ? b.z : a.z)));
+        widen(box, convertCoords(Vertex3(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z)));
     if (!sameBox(box, limits_)) limits_ = box;
     doTouch();
 }
 
 Vertex3 FaultPatch::getCenter() const {
     if (verticesIsTouched()) {
-        if (!anyDef(limits_.lo) || !anyDef(limits_.hi)) return Vertex3::undef();
+        if (!isAnyDef(limits_.lo) || !isAnyDef(limits_.hi)) return Vertex3::undef();
         return (limits_.lo + limits_.hi) * 0.5;
     }
     const int n = getVertexSize();
@@ -232,24 +237,73 @@ bool FaultPatch::cut(double upper, double lower, const Surface* upperSurface, co
     return true;
 }
 
-bool FaultPatch::computeOrientation(const BaseVector<Vertex3>& points, const Span3& span, double& azimuth,
-                                    double& dip) {
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double tiny = static_cast<double>(1e-6f);
-    const bool rh = span.isRightHanded();
-    const Vertex3 n = Plane3::createBestFitPlane(points).getNormal();
-    const double a = n.x, b = n.y, c = n.z;
-    double D = std::sqrt(b * b + c * c);
-    if ((b < 0) != (c < 0)) D = -D;
-    const double a1 = a == 0 ? tiny : a;
-    const double c1 = c == 0 ? c + tiny : c;
-    const double theta = std::acos(std::fabs(b / D));
-    if (c1 < 0)
-        azimuth = b >= 0 ? (rh ? 2 * pi - theta : theta + pi) : (rh ? theta + pi : 2 * pi - theta);
-    else
-        azimuth = b < 0 ? (rh ? pi - theta : theta) : (rh ? theta : pi - theta);
-    dip = rh ? std::atan(D / a1) : std::atan(std::fabs(D) / a1);
-    if (a1 > 0) azimuth = azimuth + pi < 2 * pi ? azimuth + pi : azimuth - pi;
-    dip = std::fabs(dip);
-    return dip != 0;
+void FaultPatch::smooth(double radius) {
+    const BaseVector<Vertex3>& vertices = getVertices();
+    if (vertices.empty()) return;
+    // A radius that is not positive and finite leaves no weight to divide by: the indexes stay.
+    if (!(radius > 0.0) || !std::isfinite(radius)) {
+        doTouch();
+        return;
+    }
+    const Plane3 plane = Plane3::createBestFitPlane(vertices);
+    const Vertex3 n = plane.getNormal();
+    std::vector<Vertex3> projected;
+    std::vector<double> offsets;
+    projected.reserve(vertices.size());
+    offsets.reserve(vertices.size());
+    for (const Vertex3& v : vertices) {
+        double d = plane.getDistance(v, false);
+        if (plane.isBehind(v)) d = -d;
+        offsets.push_back(d);
+        projected.push_back(v - n * d);
+    }
+    const std::vector<double> smoothed = patchsmoothing::smoothedOffsets(projected, offsets, radius);
+    BaseVector<Index3> indexes;
+    indexes.reserve(projected.size());
+    for (size_t m = 0; m < projected.size(); ++m) {
+        const Index3 q = toSpanCoords(projected[m] + n * smoothed[m]);
+        // A point that leaves the index range keeps every index as it was.
+        if (!q.isDef()) {
+            doTouch();
+            return;
+        }
+        indexes.push_back(q);
+    }
+    if (indexes != verticeIndexes_) verticeIndexes_ = indexes;
+    doTouch();
+}
+
+shared::Ptr<FaultPatch> FaultPatch::createMerged(std::vector<FaultPatch*> patches) {
+    shared::Ptr<FaultPatch> merged = create();
+    FaultPatch& m = *merged;
+    double meanSum = 0.0, sizeSum = 0.0;
+    for (FaultPatch* patch : patches) {
+        if (!patch || !patch->isSelected()) continue;
+        m.span_ = patch->span_;
+        BaseVector<Index3> indexes = patch->verticeIndexes_;
+        indexes.insert(indexes.end(), m.verticeIndexes_.begin(), m.verticeIndexes_.end());
+        m.verticeIndexes_.swap(indexes);
+        Window3 limits = patch->limits_;
+        if (isAnyDef(m.limits_.lo)) widen(limits, m.limits_.lo);
+        if (isAnyDef(m.limits_.hi)) widen(limits, m.limits_.hi);
+        m.limits_ = limits;
+        sizeSum += patch->surfSize_;
+        meanSum += patch->meanInputDummy_;
+    }
+    m.surfSize_ = static_cast<float>(sizeSum);
+    m.meanInputDummy_ = static_cast<float>(meanSum);
+    m.traceValueDummy_ = static_cast<float>(sizeSum * 0.01 * (meanSum + 1.0) * 0.5);
+    m.doTouch();
+    m.smooth(80.0);
+    if (m.verticeIndexes_.empty()) return shared::Ptr<FaultPatch>();
+    BaseVector<Vertex3> points;
+    points.reserve(m.verticeIndexes_.size());
+    for (const Index3& p : m.verticeIndexes_) points.push_back(Vertex3(p.i, p.j, p.k));
+    double azimuth = 0.0, dip = 0.0;
+    if (!computeOrientation(points, m.span_, azimuth, dip)) return shared::Ptr<FaultPatch>();
+    m.azimuth_ = static_cast<float>(azimuth);
+    m.dip_ = static_cast<float>(dip);
+    m.updateLimits();
+    m.setSelected(true);
+    return isAnyDef(m.getSurfaceNormal()) ? merged : shared::Ptr<FaultPatch>();
 }

@@ -2,6 +2,7 @@
 
 #include "host/geometry/Span3.h"
 #include "host/math/Undef.h"
+#include "host/shapes/Polygons3.h"
 #include "host/shapes/Surface.h"
 
 CELLORIA_IDENTITY_ID(PatchBase, "PatchBase")
@@ -109,6 +110,26 @@ PatchBase::GeomPosition PatchBase::getPositionRelativeTo(const Surface& surface)
     const double zc = surfaceValue(surface, c);
     if (zc == UNDEF_DOUBLE || (state != 2 && zc < c.z) || (state != 1 && zc > c.z)) return GEOM_CROSSING;
     return static_cast<GeomPosition>(state);
+}
+
+PatchBase::HorizGeomPosition PatchBase::getHorizPositionRelativeTo(const Polygons3& polygons) const {
+    int state = 0;
+    bool outsideSeen = false;
+    for (VerticesIterator it = vertices_begin(), end = vertices_end(); it != end; ++it) {
+        const Vertex3 v = *it;
+        if (polygons.contains(Vertex2(v.x, v.y))) {
+            if (outsideSeen) return HORIZ_PARTLY_INSIDE;
+            state = 2;
+        } else {
+            outsideSeen = true;
+            if (state == 2) state = 1;
+        }
+    }
+    if (state == 1) return HORIZ_PARTLY_INSIDE;
+    const Vertex3 c = getCenter();
+    if (polygons.contains(Vertex2(c.x, c.y)))
+        return state == 0 ? HORIZ_PARTLY_INSIDE : static_cast<HorizGeomPosition>(state);
+    return state == 2 ? HORIZ_PARTLY_INSIDE : static_cast<HorizGeomPosition>(state);
 }
 
 void PatchBase::convertToFractureCoord(const Vertex3& point, Vertex2& out) const {

@@ -17,6 +17,7 @@
 class Surface;
 class Plane3;
 class Polygon3;
+class Polygons3;
 
 class CELLORIA_API PatchBase : public Storable {
     CELLORIA_IDENTITY(PatchBase, Storable)
@@ -94,6 +95,10 @@ public:
     virtual bool findIntersection(const Plane3& plane, Polygon3* polygon) const;
     virtual bool isEmpty() const;
     virtual bool isNonConvexOrHasInternalPoints() const;
+
+    // Whether the vertices (x and y) and the centre lie inside the polygons: 2 all inside, 0 all outside,
+    // 1 partly; a patch without vertices is 1 when its centre is inside, else 0.
+    HorizGeomPosition getHorizPositionRelativeTo(const Polygons3& polygons) const;
 
     bool isSelected() const { return selected_; }
     void setSelected(bool selected) { selected_ = selected; }

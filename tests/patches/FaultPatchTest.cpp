@@ -106,7 +106,7 @@ shared::Ptr<Surface> flatSurface(double z) {
 
 TEST(FaultPatch, Cut) {
     shared::Ptr<Probe> p(new Probe);
-    p->setVerticeIndexes(indexes({{1, 1, 1}, {2, 2, 5}, {3, 3, 9}}));
+    p->setVerticeIndexes(indexes({{1, 1, 1}, {2, 3, 5}, {3, 3, 9}}));
     p->getVertexSize();
     p->getTrianglesSize();
     // Nothing to cut: false, nothing touched.
@@ -119,14 +119,14 @@ TEST(FaultPatch, Cut) {
     EXPECT_TRUE(p->verticesIsTouched());
     EXPECT_EQ(p->getVerticeIndexes().size(), 2u);
     EXPECT_EQ(p->getLimits().hi.z, 5);
-    EXPECT_EQ(p->getCenter(), Vertex3(1.5, 1.5, 3));
+    EXPECT_EQ(p->getCenter(), Vertex3(1.5, 2, 3));
     // A lower surface undefined at the vertices keeps them; a defined one cuts.
     auto offSurface = Surface::create(Vertex2(100, 100), 1, 1, 2, 2);
     EXPECT_FALSE(p->cut(UNDEF_DOUBLE, UNDEF_DOUBLE, nullptr, offSurface.get()));
     auto s = flatSurface(3);
     EXPECT_TRUE(p->cut(UNDEF_DOUBLE, UNDEF_DOUBLE, nullptr, s.get()));
     ASSERT_EQ(p->getVerticeIndexes().size(), 1u);
-    EXPECT_EQ(p->getVerticeIndexes()[0], Index3(2, 2, 5));
+    EXPECT_EQ(p->getVerticeIndexes()[0], Index3(2, 3, 5));
 }
 
 TEST(FaultPatch, ArchiveGoldenBytesAndRoundTrip) {

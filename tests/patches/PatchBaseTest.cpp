@@ -1,4 +1,5 @@
 #include "celloria/patches/PatchBase.h"
+#include "host/shapes/Polygons3.h"
 #include "host/shapes/Surface.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
@@ -96,6 +97,31 @@ TEST(PatchBase, PositionRelativeToSurface) {
     EXPECT_EQ(p->getPositionRelativeTo(*s), PatchBase::GEOM_CROSSING);
 }
 
+TEST(PatchBase, HorizontalPositionRelativeToPolygons) {
+    auto square = Polygon3::create();
+    for (const Vertex3& v : {Vertex3(0, 0, 0), Vertex3(10, 0, 0), Vertex3(10, 10, 0), Vertex3(0, 10, 0)})
+        square->push_back(v);
+    auto set = Polygons3::create();
+    set->add(square);
+    auto p = makePatch();
+    p->points = {{1, 1, 0}, {2, 2, 0}};
+    p->centre = Vertex3(1.5, 1.5, 0);
+    EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_INSIDE);
+    p->centre = Vertex3(50, 50, 0);  // vertices inside, centre outside
+    EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_PARTLY_INSIDE);
+    p->points = {{1, 1, 0}, {20, 2, 0}};
+    EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_PARTLY_INSIDE);
+    p->points = {{-1, 1, 0}, {20, 2, 0}};
+    EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_OUTSIDE);
+    p->centre = Vertex3(5, 5, 0);  // vertices outside, centre inside
+    EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_PARTLY_INSIDE);
+    // Without vertices the centre decides between 1 and 0.
+    p->points.clear();
+    EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_PARTLY_INSIDE);
+    p->centre = Vertex3(50, 5, 0);
+    EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_OUTSIDE);
+}
+
 TEST(PatchBase, LocalDetSignAndConvexity) {
     EXPECT_EQ(TestPatch::localDetSignTest({0, 0}, {1, 1}, {2, 2}), 1);
     EXPECT_EQ(TestPatch::localDetSignTest({0, 0}, {0, 1}, {1, 0}), -1);
@@ -107,7 +133,8 @@ TEST(PatchBase, LocalDetSignAndConvexity) {
     EXPECT_TRUE(convex({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
     EXPECT_TRUE(convex({{0, 0}, {1, 0}, {2, 1}, {1, 2}, {0, 1}}));
     EXPECT_FALSE(convex({{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
-    EXPECT_FALSE(convex({{0, 0}, {1, 1}, {1, 0}, {0, 1}}));  // crossed outline
+    // Regression: the corners at P1 and P(n-2) were not compared, so a crossed outline counted as convex.
+    EXPECT_FALSE(convex({{0, 0}, {1, 1}, {1, 0}, {0, 1}}));
     EXPECT_TRUE(convex({{0, 0}, {1, 1}, {2, 2}}));
     EXPECT_FALSE(convex({{0, 0}, {1, 1}}));
     EXPECT_FALSE(convex({}));
