@@ -132,11 +132,20 @@ PatchBase::HorizGeomPosition PatchBase::getHorizPositionRelativeTo(const Polygon
     return state == 2 ? HORIZ_PARTLY_INSIDE : static_cast<HorizGeomPosition>(state);
 }
 
-void PatchBase::convertToFractureCoord(const Vertex3& point, Vertex2& out) const {
-    const auto axis = getAxis();
-    const Span3 frame(getCenter(), axis.first, axis.second, getSurfaceNormal(), Vertex3(1, 1, 1));
+namespace {
+// The patch's local frame: centre, the two in-plane axes and the surface normal.
+Span3 fractureFrame(const PatchBase& patch) {
+    const auto axis = patch.getAxis();
+    return Span3(patch.getCenter(), axis.first, axis.second, patch.getSurfaceNormal(), Vertex3::unit());
+}
+Vertex2 planeCoordinates(const Span3& frame, const Vertex3& point) {
     const Vertex3 q = frame.map(point);
-    out = Vertex2(q.x, q.y);
+    return Vertex2(q.x, q.y);
+}
+}  // namespace
+
+void PatchBase::convertToFractureCoord(const Vertex3& point, Vertex2& out) const {
+    out = planeCoordinates(fractureFrame(*this), point);
 }
 
 void PatchBase::convertTo3dCoord(const Vertex2& point, Vertex3& out) const {
@@ -167,11 +176,10 @@ bool PatchBase::isConvex(const BaseVector<Vertex2>& points) {
 
 bool PatchBase::isNonConvexOrHasInternalPoints() const {
     if (isEmpty()) return true;
+    // One frame for all vertices: the axes come from a fit over the whole patch.
+    const Span3 frame = fractureFrame(*this);
     BaseVector<Vertex2> points;
-    for (VerticesIterator it = vertices_begin(), end = vertices_end(); it != end; ++it) {
-        Vertex2 q;
-        convertToFractureCoord(*it, q);
-        points.push_back(q);
-    }
+    for (VerticesIterator it = vertices_begin(), end = vertices_end(); it != end; ++it)
+        points.push_back(planeCoordinates(frame, *it));
     return !isConvex(points);
 }
