@@ -1,5 +1,6 @@
 #include "celloria/patches/FaultPatch.h"
 #include "host/shapes/Surface.h"
+#include "host/util/NewerVersionException.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +164,14 @@ TEST(FaultPatch, ArchiveGoldenBytesAndRoundTrip) {
     // Newer version, truncation and an oversized count fail.
     Bytes newer = bytes;
     newer[0] = 2;
-    EXPECT_ANY_THROW(loadFromBytes(newer, [&](CArchive& ar) { r->Serialize(ar); }));
+    bool refused = false;
+    try {
+        loadFromBytes(newer, [&](CArchive& ar) { r->Serialize(ar); });
+    } catch (sys::NewerVersionException* e) {
+        e->Delete();
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
     Bytes shortBytes(bytes.begin(), bytes.end() - 4);
     EXPECT_NE(archiveCause([&] { loadFromBytes(shortBytes, [&](CArchive& ar) { r->Serialize(ar); }); }), 0);
     Bytes huge = bytes;
@@ -175,13 +183,17 @@ TEST(FaultPatch, ArchiveGoldenBytesAndRoundTrip) {
 TEST(FaultPatch, CopyCarriesNoDerivedData) {
     shared::Ptr<Probe> p(new Probe);
     p->setSelected(true);
-    p->setVerticeIndexes(indexes({{1, 2, 3}}));
-    p->getTrianglesSize();
-    auto copy = FaultPatch::duplicate(p.get());
-    ASSERT_TRUE(copy);
+    p->setVerticeIndexes(indexes({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 2}}));
+    ASSERT_GT(p->getTrianglesSize(), 0);
+    ASSERT_FALSE(p->isTouched());
+    shared::Ptr<Probe> copy(new Probe(*p));
+    EXPECT_TRUE(copy->isTouched());
+    EXPECT_TRUE(copy->verticesIsTouched());
     EXPECT_TRUE(copy->isSelected());
-    EXPECT_EQ(copy->getVerticeIndexes().size(), 1u);
-    EXPECT_TRUE(static_cast<Probe*>(copy.get())->verticesIsTouched());
+    EXPECT_EQ(copy->getVerticeIndexes(), p->getVerticeIndexes());
+    auto duplicate = FaultPatch::duplicate(p.get());
+    ASSERT_TRUE(duplicate);
+    EXPECT_EQ(duplicate->getVerticeIndexes().size(), 4u);
     EXPECT_FALSE(FaultPatch::duplicate(nullptr));
     EXPECT_TRUE(PatchBase::duplicate(p.get()));
 
@@ -189,7 +201,7 @@ TEST(FaultPatch, CopyCarriesNoDerivedData) {
     EXPECT_FALSE(q->initializeFromPatch(nullptr));
     EXPECT_TRUE(q->initializeFromPatch(p.get()));
     EXPECT_TRUE(q->isSelected());
-    EXPECT_EQ(q->getVerticeIndexes().size(), 1u);
+    EXPECT_EQ(q->getVerticeIndexes().size(), 4u);
 }
 
 TEST(FaultPatch, AttributeTableByName) {
