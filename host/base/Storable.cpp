@@ -22,6 +22,9 @@ int Storable::serializeVersion(CArchive& ar, int current) {
 
 CArchive& operator>>(CArchive& ar, Storable*& object) {
     CObject* read = ar.ReadObject(nullptr);
+    // Storable objects are held by counted references: a record that refers back to a record enclosing it
+    // would make a cycle that is never freed. No writer stores one from a tree of settings.
+    if (ar.isBeingRead(read)) AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
     object = dynamic_cast<Storable*>(read);
     if (read && !object) ar.adoptObject(read);
     return ar;

@@ -34,6 +34,7 @@ protected:
     ~Storable() override = default;
 };
 
-// Raw form of Storable::load: the object read, or null (null record or not a Storable). The pointer holds
+// Raw form of Storable::load: the object read, or null (null record or not a Storable); a reference back to
+// a record still being read (a cycle of counted references) throws the archive exception. The pointer holds
 // no reference of its own; take one before the archive closes.
 CArchive& operator>>(CArchive& ar, Storable*& object);

@@ -182,6 +182,11 @@ void CArchive::adoptObject(CObject* object) {
         if (c.object == object && !c.retained) c.adopted = true;
 }
 
+bool CArchive::isBeingRead(const CObject* object) const {
+    return object &&
+           std::any_of(reading_.begin(), reading_.end(), [object](const Reading& r) { return r.object == object; });
+}
+
 void CArchive::WriteCount(DWORD_PTR count) {
     // The stored form holds 32 bits; a larger count would be cut short without a word.
     if (count > 0xFFFFFFFFu) AfxThrowArchiveException(CArchiveException::genericException, m_strFileName);
@@ -329,7 +334,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
     ++mapCount_;
     UINT outerSchema = objectSchema_;
     objectSchema_ = schema;
-    reading_.push_back(runtimeClass->m_lpszClassName);
+    reading_.push_back(Reading{runtimeClass->m_lpszClassName, object});
     try {
         object->Serialize(*this);
     } catch (...) {
@@ -355,7 +360,7 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
 }
 
 const char* CArchive::readingClassName() const {
-    if (!reading_.empty()) return reading_.back();
+    if (!reading_.empty()) return reading_.back().className;
     return failure_.className;
 }
 

@@ -65,6 +65,9 @@ public:
     // Hands an object that ReadObject created back to the archive, which frees it when it closes (for a
     // reader that does not keep what it read). Objects the archive did not create are left alone.
     void adoptObject(CObject* object);
+    // True while ReadObject is inside the record of this object (its Serialize has not returned): a
+    // back-reference to it is a reference to an enclosing, unfinished record.
+    bool isBeingRead(const CObject* object) const;
     // Schema of the object being loaded (as stored).
     UINT GetObjectSchema() const { return objectSchema_; }
 
@@ -160,7 +163,11 @@ private:
     std::vector<LoadEntry> loadArray_;
     std::vector<Created> created_;
     ULONGLONG consumed_ = 0;
-    std::vector<const char*> reading_;  // classes of the records ReadObject is inside, outermost first
+    struct Reading {
+        const char* className;
+        const CObject* object;
+    };
+    std::vector<Reading> reading_;  // the records ReadObject is inside, outermost first
     struct Failure {
         const char* className = nullptr;
         ULONGLONG at = 0;

@@ -195,4 +195,25 @@ TEST(UserPropertyStyleArchive, BrokenRecordsChangeNothing) {
               CArchiveException::endOfFile);
 }
 
+// Values are held by counted references, so a value that refers back to a record still being read would
+// make a cycle that is never freed: such a record is refused. A value held twice still loads as one object.
+TEST(UserPropertyStyleArchive, RefusesAValueReferringToAnEnclosingRecord) {
+    const Bytes values = concat({i32(1), kStylePart, text(""), i32(0)});
+    // The class takes map index 1 and the first object 2, the second 3.
+    const Bytes itself = concat({newClassRecord("UserPropertyStyle"), values, i32(1), text("self"), u16(2)});
+    const Bytes outer = concat({newClassRecord("UserPropertyStyle"), values, i32(1), text("inner"), u16(0x8001), values,
+                                i32(1), text("outer"), u16(2)});
+    for (const Bytes& bytes : {itself, outer})
+        EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [](CArchive& ar) { Storable::load(ar); }); }),
+                  CArchiveException::badIndex);
+
+    shared::Ptr<UserPropertyStyle> source = UserPropertyStyle::create();
+    shared::Ptr<PropertyFilterStyle> value = makeValue(3);
+    source->setValue("x", value.get());
+    source->setValue("y", value.get());
+    shared::Ptr<UserPropertyStyle> back = load(store(*source));
+    EXPECT_EQ(back->getValue("x"), back->getValue("y"));
+    EXPECT_EQ(markerOf(back->getValue("y")), 3);
+}
+
 }  // namespace
