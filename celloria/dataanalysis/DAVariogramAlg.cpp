@@ -191,7 +191,9 @@ bool DAVariogramAlg_Property::search(DACellCenterBuffer& buffer, bool simbox, CC
         if (!simbox) {
             Window2 box;
             body_->findLimit(box, p1);
-            if (!sortGrid->findIndices(box, columns, nullptr, true)) continue;
+            // Every column whose box overlaps: the body tests each centre exactly, and a cell centre may lie
+            // in the box while its column's position does not.
+            if (!sortGrid->getIndices(box, columns)) continue;
             setProgress((e - first) / total);
             int lo = kmin, hi = kmax;
             forceInsideZone(c.k, lo, hi);

@@ -1,37 +1,79 @@
 #pragma once
-// Experimental variograms of point sets: a sample variogram (mean semivariance per lag, a Points2) from the
-// pairs of points inside a search box around each point, with the settings' difference function, direction
-// sector and band width. Not thread-safe; one object serves one computation at a time.
+// Experimental variograms of a grid property, a point set or a surface: either a sample variogram (mean
+// semivariance per lag, a Points2 of (lag distance, semivariance)) or a variogram map (mean semivariance
+// per separation vector, a RegValGrid2 or a Points3 of (x, y, semivariance)). Pairs are gathered inside a
+// search box around each datum with the settings' difference function, direction sector and band width;
+// a property is searched column by column through the grid's sort grid, with the layers above and below
+// that the z influence allows.
+//
+// Every execute operation returns false, result unchanged and nothing pushed, for null settings or input
+// (and, for a property, a null grid, missing well data for the well-log input types or too few zone
+// indices); after the progress and cancel push it returns false, result unchanged, for invalid lags or
+// ranges, a cancel, or input that cannot be searched. A run without pairs succeeds and leaves the result
+// unchanged. Standardisation divides by the population variance of the data only when that is defined
+// and finite; a variance of 0 leaves a sample variogram unscaled and makes every map node undefined.
+//
+// The objects read (settings, grid, property, mask, well data) are not owned and must outlive the object.
+// Not thread-safe; one object serves one computation at a time. Copies keep their own bins and share the
+// map grids.
 #include <cstdint>
 #include <vector>
 
 #include "celloria/Export.h"
 #include "host/base/SharedPtr.h"
+#include "host/geometry/Index3.h"
 #include "host/geometry/Vertex2.h"
+#include "host/geometry/Vertex3.h"
 #include "host/geometry/Window2.h"
+#include "host/util/Vectors.h"
 
-class VariogramStyle;
+class Bools;
+class DefGrid3;
+class LogsInCells;
+class PillarGrid2;
 class Points3;
+class PosGrid2;
+class Property;
+class RegValGrid2;
 class Shape;
+class VariogramStyle;
 
 class CELLORIA_API VariogramAlg {
 public:
     using VarDiffFunction = double (*)(double a, double b);
 
+    // For points and surfaces.
     explicit VariogramAlg(const VariogramStyle* settings);
-    VariogramAlg(const VariogramAlg& other) = default;
-    VariogramAlg& operator=(const VariogramAlg& other) = default;
-    ~VariogramAlg() = default;
+    // For a property: the caller's cell mask is used when the settings' use filter is set; the well data
+    // may be null for input type 0.
+    VariogramAlg(const VariogramStyle* settings, const PillarGrid2* grid, const Property* property,
+                 const DefGrid3* cellMask, const LogsInCells* logsInCells);
+    VariogramAlg(const VariogramAlg& other);
+    VariogramAlg& operator=(const VariogramAlg& other);
+    ~VariogramAlg();
 
-    // Sample variogram of the points (z is the value). False for null input, invalid lags or ranges, a map
-    // request (not handled for points here) or a cancel; the result is replaced only by a non-empty curve.
+    // Variogram of the property's cells (input type 0), of the cells that hold well samples (1: pairs of
+    // raw samples; 2: pairs of cell values). zoneOfLayer gives the zone of each layer, read when the
+    // settings keep the layer search inside a zone (then it must hold an entry for every layer).
+    bool executeForProperty(shared::Ptr<Shape>& result, const IntVector& zoneOfLayer);
+    // Variogram of the points (z is the value).
     bool executeForPoints(const Points3* points, shared::Ptr<Shape>& result);
+    // Variogram of the defined nodes of the surface.
+    bool executeForSurface(const PosGrid2* grid, shared::Ptr<Shape>& result);
 
     // The difference functions of the variogram types (every type other than 1 to 3 acts as 0).
     static double varDiffSemi(double a, double b);
     static double varDiffPairwise(double a, double b);
     static double varDiffLogarithmic(double a, double b);
     static double varDiffMadogram(double a, double b);
+
+    // Sum of the differences of every pair of defined, finite samples of the well records in the two cells
+    // (in the first well holding each cell); a sample is not paired with itself. The number of pairs goes
+    // to count. Undefined (count untouched) when either cell has no well data.
+    double getVarDiff(const Index3& first, const Index3& second, int& count) const;
+    // Resizes the vector to the grid's cell count and stores the centre of every cell whose mask bit is
+    // set (every cell without a mask) at its linear index; other entries are left as they are.
+    static void collectCellCenters(const PillarGrid2* grid, const Bools* mask, std::vector<Vertex3>& centers);
 
     // Read access for tests and callers.
     double getLagWidth() const { return lagWidth_; }
@@ -41,25 +83,44 @@ public:
     double getBinSum(int bin) const { return binSums_[static_cast<size_t>(bin)]; }
     uint32_t getBinCount(int bin) const { return binCounts_[static_cast<size_t>(bin)]; }
     double varDiff(double a, double b) const { return varDiff_(a, b); }
+    float getVariance() const { return variance_; }
 
-    // Prepares the difference function, the bins and the search box; false for a lag width that is not
-    // positive and finite, fewer than one bin, or a map request.
+    // Prepares the difference function and the bins or the map grids with the search box. False for a
+    // lag width that is not positive and finite or fewer than one bin, for a map with lags below 1 or a
+    // range that is not positive, or when the map grids cannot be made.
     bool initialize(bool map);
     bool isInsideCone(const Vertex2& h) const;
-    // Sample variogram: the bin of separation (hx, hy) under the search rules, or -1 when the pair is
-    // not used.
+    // Sample variogram: the bin of separation (hx, hy) under the search rules of points and surfaces, or
+    // -1 when the pair is not used.
     int findBin(double hx, double hy) const;
 
 protected:
     void initializeVarDiffFunctionType();
     bool initializeSampleVariogram();
+    bool initializeVariogramMap();
+    bool makeVariogramForProperty(bool map);
     bool makeVariogramForPoints(const Points3* points, bool map);
+    bool makeVariogramForSurface(const PosGrid2* grid, bool map);
     void postProcessPoints(shared::Ptr<Shape>& result);
+    void postProcessMap(shared::Ptr<Shape>& result);
     void updatePoints(int bin, double difference, int count);
+    void updateMap(int node, double difference, int count);
 
 private:
+    // The bin of a separation at the given distance under the sample-variogram rules; -1 when unused.
+    int findBinAt(double hx, double hy, double distance) const;
+    // One pair of points or surface nodes: separation (hx, hy), values a (current) and b (other).
+    void accumulate(double hx, double hy, double a, double b, bool map);
+    bool hasVariance() const;
+
     VarDiffFunction varDiff_ = &varDiffSemi;
     const VariogramStyle* settings_ = nullptr;
+    const PillarGrid2* grid_ = nullptr;
+    const Property* property_ = nullptr;
+    const DefGrid3* cellMask_ = nullptr;
+    const LogsInCells* logsInCells_ = nullptr;
+    shared::Ptr<RegValGrid2> sumGrid_;
+    shared::Ptr<RegValGrid2> countGrid_;
     std::vector<double> binSums_;  // copies duplicate the bins, so no copy ever frees another's
     std::vector<uint32_t> binCounts_;
     double lagWidth_ = 0.0;
@@ -71,6 +132,7 @@ private:
     bool standardize_ = true;
     float variance_ = 3.4028235e38f;
     Window2 searchBox_ = Window2::undef();
+    IntVector zoneOfLayer_;
     bool omnidirectional_ = true;
     bool useBand_ = false;
     double bandWidth_ = 0.0;

@@ -11,38 +11,11 @@
 namespace {
 
 // Values at or below 0 are taken as 0.0001 before a logarithm.
-const double kLnFloor = std::log(0.0001);
 constexpr double kLog10Floor = -4.0;  // log10(0.0001), exact
 
 // One offer to a StatDesc; weight is used only when weighted is set.
 void offer(StatDesc& desc, bool defined, double value, bool weighted, double weight) {
-    desc.setOfferedCount(desc.getOfferedCount() + (weighted ? weight : 1.0));
-    desc.setRunningTotal(desc.getRunningTotal() + desc.getDefCount());
-    if (!defined) return;
-
-    if (desc.isLog()) value = value > 0.0 ? std::log(value) : kLnFloor;
-
-    if (desc.getDefCount() == 0) {
-        desc.setMin(value);
-        desc.setMax(value);
-    } else if (value < desc.getMin()) {
-        desc.setMin(value);
-    } else if (value > desc.getMax()) {
-        desc.setMax(value);
-    }
-    if (value > 0.0 && value < desc.getMinPositive()) desc.setMinPositive(value);
-
-    if (weighted) {
-        desc.setSum(desc.getSum() + weight * value);
-        desc.setSumSquares(desc.getSumSquares() + weight * value * value);
-        desc.setDefWeight(desc.getDefWeight() + weight);
-        if (weight > 0.0) desc.setPositiveWeightCount(desc.getPositiveWeightCount() + 1);
-    } else {
-        desc.setSum(desc.getSum() + value);
-        desc.setSumSquares(desc.getSumSquares() + value * value);
-        desc.setDefWeight(desc.getDefWeight() + 1.0);
-    }
-    desc.setDefCount(desc.getDefCount() + 1);
+    desc.offer(defined, value, weighted, weight);
 }
 
 // Bins a defined value of a continuous record (already in log10 units when asked for).

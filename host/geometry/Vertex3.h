@@ -5,6 +5,8 @@
 // The arithmetic works on the coordinates as they are and does not keep undefined
 // coordinates undefined (UNDEF_DOUBLE - 1e30 is a number): test definedness first.
 // Division by 0 gives non-finite, hence undefined, coordinates. Equality is exact.
+#include <cmath>
+
 #include "host/math/Undef.h"
 
 class Angle;
@@ -38,6 +40,12 @@ struct Vertex3 {
     constexpr bool isAlmostEqual(const Vertex3& other, double tolerance = 1e-6) const {
         const auto near = [tolerance](double a, double b) { return (a > b ? a - b : b - a) <= tolerance; };
         return near(x, other.x) && near(y, other.y) && near(z, other.z);
+    }
+
+    // The horizontal length of the vector (x and y only); its square when `squared` is set.
+    double getLength2(bool squared) const {
+        const double square = x * x + y * y;
+        return squared ? square : std::sqrt(square);
     }
 
     constexpr Vertex3& operator+=(const Vertex3& other) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/math/StatDesc.h"
 #include "host/shapes/Points3.h"
 #include "host/util/AllocationGuard.h"
 
@@ -86,6 +87,19 @@ double PosGrid2::interpolate(const Vertex2& point, Index2* node, bool* inside) c
     if (!isDef(z00) || !isDef(z10) || !isDef(z01) || !isDef(z11)) return UNDEF_DOUBLE;
     const double z = (1 - s) * (1 - t) * z00 + s * (1 - t) * z10 + (1 - s) * t * z01 + s * t * z11;
     return isDef(z) ? z : UNDEF_DOUBLE;
+}
+
+bool PosGrid2::findStatDesc(StatDesc& stats) const {
+    bool any = false;
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const double v = getDefValueAt(Index2(i, j));
+            if (!isDef(v)) continue;
+            stats.offer(true, v, false, 1.0);
+            any = true;
+        }
+    return any;
 }
 
 bool PosGrid2::calculateByConstant(oper::AriOp op, double constant) {

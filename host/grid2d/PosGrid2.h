@@ -21,6 +21,7 @@
 #include "host/shapes/Surface.h"
 
 class Points3;
+class StatDesc;
 
 class PosGrid2 : public Surface, public DefGrid2 {
     CELLORIA_IDENTITY(PosGrid2, Surface)
@@ -48,6 +49,10 @@ public:
     void setValueAt(const Index2& node, double value);
     // The value when the node is defined and the value defined; UNDEF_DOUBLE otherwise.
     double getDefValueAt(const Index2& node) const;
+
+    // Offers every defined node value to the statistics (StatDesc::offer, so its log flag holds). True when
+    // one was offered.
+    bool findStatDesc(StatDesc& stats) const;
 
     // Every defined node's value becomes getResult(constant, op, value); a node whose result is undefined
     // becomes undefined. True.

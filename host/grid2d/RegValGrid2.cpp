@@ -1,5 +1,6 @@
 #include "host/grid2d/RegValGrid2.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/util/AllocationGuard.h"
@@ -44,3 +45,22 @@ Vertex2 RegValGrid2::getNodePosition(const Index2& node) const {
     const double u = node.i * dx_, v = node.j * dy_;
     return Vertex2(origin_.x + u * axisI_.x + v * axisJ_.x, origin_.y + u * axisI_.y + v * axisJ_.y);
 }
+
+bool RegValGrid2::findCellFast(double x, double y, Index2& cell) const {
+    const Index2 nodes = getNode2Size();
+    if (nodes.i < 2 || nodes.j < 2 || !isDef(x) || !isDef(y)) return false;
+    const double px = x - origin_.x, py = y - origin_.y;
+    const double u = (px * axisI_.x + py * axisI_.y) / dx_;
+    const double v = (px * axisJ_.x + py * axisJ_.y) / dy_;
+    if (!(u >= 0.0 && v >= 0.0 && u <= nodes.i - 1 && v <= nodes.j - 1)) return false;
+    cell = Index2(std::min(static_cast<int>(u), nodes.i - 2), std::min(static_cast<int>(v), nodes.j - 2));
+    return true;
+}
+
+void RegValGrid2::translate(const Vertex3& shift) {
+    if (!isDef(shift.x) || !isDef(shift.y) || !isDef(shift.z)) return;
+    origin_ = Vertex2(origin_.x + shift.x, origin_.y + shift.y);
+    if (shift.z != 0.0) calculateByConstant(oper::ADD, shift.z);
+}
+
+void RegValGrid2::postProcess(int, bool, bool) {}

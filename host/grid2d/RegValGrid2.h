@@ -26,6 +26,16 @@ public:
     Shared* duplicate() const override;
 
     Vertex2 getNodePosition(const Index2& node) const override;
+    // The lattice cell (between nodes (i, j) and (i + 1, j + 1)) holding the point: (floor(u), floor(v)) of
+    // the point's lattice coordinates (u, v); a point on the last node row or column lies in the last cell.
+    // False, cell untouched, for a point outside the lattice or undefined.
+    bool findCellFast(double x, double y, Index2& cell) const;
+    // Moves the lattice by (shift.x, shift.y) and adds shift.z to every defined node value (a shift.z of 0
+    // leaves the values alone). An undefined shift does nothing.
+    void translate(const Vertex3& shift);
+    // The host's finishing pass over a computed grid (smoothing and trimming modes). This grid keeps its
+    // nodes as they are: the call does nothing, whatever the arguments.
+    void postProcess(int mode, bool flag1, bool flag2);
     Vertex2 getOrigin() const { return origin_; }
     double getDx() const { return dx_; }
     double getDy() const { return dy_; }

@@ -7,11 +7,23 @@ namespace {
 bool isDefBox(const Window2& box) { return isDef(box.lo.x) && isDef(box.lo.y) && isDef(box.hi.x) && isDef(box.hi.y); }
 }  // namespace
 
-bool SortPosGrid2::build(const std::vector<Window2>& boxes) {
+bool SortPosGrid2::build(const std::vector<Window2>& boxes, const std::vector<Vertex2>* positions) {
     *this = SortPosGrid2();
+    if (positions && positions->size() != boxes.size()) return false;
+    // Each item is listed in the buckets of its box grown to hold its position, so a position query finds
+    // it also where the position lies outside the box.
+    std::vector<Window2> bucketBoxes = boxes;
+    if (positions)
+        for (size_t n = 0; n < boxes.size(); ++n) {
+            const Vertex2& p = (*positions)[n];
+            Window2& box = bucketBoxes[n];
+            if (!isDefBox(box) || !isDef(p.x) || !isDef(p.y)) continue;
+            box.lo = Vertex2(std::min(box.lo.x, p.x), std::min(box.lo.y, p.y));
+            box.hi = Vertex2(std::max(box.hi.x, p.x), std::max(box.hi.y, p.y));
+        }
     int defined = 0;
     Window2 extent;
-    for (const Window2& box : boxes) {
+    for (const Window2& box : bucketBoxes) {
         if (!isDefBox(box)) continue;
         if (defined++ == 0) {
             extent = box;
@@ -37,6 +49,7 @@ bool SortPosGrid2::build(const std::vector<Window2>& boxes) {
     sizeY_ = height > 0.0 ? height / nbj_ : 1.0;
     extent_ = extent;
     boxes_ = boxes;
+    if (positions) positions_ = *positions;
     noItems_ = static_cast<int>(boxes.size());
 
     // Two passes: count per bucket, then fill (items end up in increasing order per bucket).
@@ -49,15 +62,16 @@ bool SortPosGrid2::build(const std::vector<Window2>& boxes) {
         for (int bj = j0; bj <= j1; ++bj)
             for (int bi = i0; bi <= i1; ++bi) visit(static_cast<size_t>(bj) * nbi_ + bi);
     };
-    for (const Window2& box : boxes_)
+    for (const Window2& box : bucketBoxes)
         if (isDefBox(box)) forBuckets(box, [&](size_t b) { ++counts[b + 1]; });
     for (size_t b = 0; b < noBuckets; ++b) counts[b + 1] += counts[b];
     start_ = counts;
     items_.assign(static_cast<size_t>(counts[noBuckets]), 0);
     std::vector<int> fill(counts.begin(), counts.end() - 1);
     for (int n = 0; n < noItems_; ++n)
-        if (isDefBox(boxes_[static_cast<size_t>(n)]))
-            forBuckets(boxes_[static_cast<size_t>(n)], [&](size_t b) { items_[static_cast<size_t>(fill[b]++)] = n; });
+        if (isDefBox(bucketBoxes[static_cast<size_t>(n)]))
+            forBuckets(bucketBoxes[static_cast<size_t>(n)],
+                       [&](size_t b) { items_[static_cast<size_t>(fill[b]++)] = n; });
     return true;
 }
 
@@ -93,7 +107,34 @@ bool SortPosGrid2::append(const Window2& box, int index) {
 }
 
 bool SortPosGrid2::findIndices(const Window2& box, IntVector& indices, Bools*, bool) const {
-    return getIndices(box, indices);
+    if (positions_.empty()) return getIndices(box, indices);
+    indices.clear();
+    if (noItems_ == 0 || !isDefBox(box) || box.lo.x > box.hi.x || box.lo.y > box.hi.y) return false;
+    if (box.hi.x < extent_.lo.x || box.lo.x > extent_.hi.x || box.hi.y < extent_.lo.y || box.lo.y > extent_.hi.y)
+        return false;
+    int i0, j0, i1, j1;
+    bucketOf(box.lo.x, box.lo.y, i0, j0);
+    bucketOf(box.hi.x, box.hi.y, i1, j1);
+    for (int bj = j0; bj <= j1; ++bj)
+        for (int bi = i0; bi <= i1; ++bi) {
+            const size_t b = static_cast<size_t>(bj) * nbi_ + bi;
+            for (int n = start_[b]; n < start_[b + 1]; ++n) {
+                const int item = items_[static_cast<size_t>(n)];
+                const Vertex2* p = static_cast<size_t>(item) < positions_.size() ? &positions_[size_t(item)] : nullptr;
+                if (p && isDef(p->x) && isDef(p->y)) {
+                    if (p->x >= box.lo.x && p->x <= box.hi.x && p->y >= box.lo.y && p->y <= box.hi.y)
+                        indices.push_back(item);
+                    continue;
+                }
+                const Window2& other = boxes_[static_cast<size_t>(item)];
+                if (other.lo.x <= box.hi.x && other.hi.x >= box.lo.x && other.lo.y <= box.hi.y &&
+                    other.hi.y >= box.lo.y)
+                    indices.push_back(item);
+            }
+        }
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return !indices.empty();
 }
 
 void SortPosGrid2::bucketOf(double x, double y, int& bi, int& bj) const {

@@ -1,8 +1,9 @@
 #pragma once
 // Search structure over items with a box in the map plane (the columns of a grid, by index): a uniform
 // lattice of buckets over the boxes' extent, each bucket listing the items whose box overlaps it. Built
-// once from the boxes; the lists it returns are in increasing item order without duplicates. Items with
-// an undefined box are left out. Const members are thread-safe.
+// once from the boxes, optionally with a position per item (a grid column's position is the mean x, y of
+// its pillars' end points); the lists it returns are in increasing item order without duplicates. Items
+// with an undefined box are left out. Const members are thread-safe.
 #include <vector>
 
 #include "host/geometry/Window2.h"
@@ -14,8 +15,10 @@ class SortPosGrid2 {
 public:
     SortPosGrid2() = default;
 
-    // Builds from the boxes, item n having box n. False (and an empty structure) when no box is defined.
-    bool build(const std::vector<Window2>& boxes);
+    // Builds from the boxes, item n having box n and, when positions are given, position n (an undefined
+    // position is none). False (and an empty structure) when no box is defined or the positions are not
+    // one per box.
+    bool build(const std::vector<Window2>& boxes, const std::vector<Vertex2>* positions = nullptr);
     bool isEmpty() const { return noItems_ == 0; }
     // Makes an empty structure of noI x noJ buckets (at least 1 x 1) over an extent, to be filled by append.
     // False (and an empty structure) for an undefined extent.
@@ -24,8 +27,10 @@ public:
     // so a query must overlap the extent to find them. False for an undefined box, a negative index or a
     // structure that was not made.
     bool append(const Window2& box, int index);
-    // The items whose box overlaps the query box (bounds inclusive), once each, in increasing order; the
-    // list is emptied first. The bit vector and the flag are accepted and unused. True when not empty.
+    // The items found in the query box, once each, in increasing order; the list is emptied first. An item
+    // with a position is found when its position lies in the box, an item without (an appended one) when
+    // its box overlaps the query box; bounds inclusive. The bit vector and the flag are accepted and
+    // unused. True when not empty.
     bool findIndices(const Window2& box, IntVector& indices, Bools* bits, bool unique) const;
 
     // Candidates at (x, y): the items whose box contains the point (edges included). Empties the list
@@ -53,6 +58,7 @@ private:
     double sizeY_ = 1.0;
     int noItems_ = 0;
     std::vector<Window2> boxes_;
-    std::vector<int> start_;  // bucket b lists items_[start_[b] .. start_[b + 1])
+    std::vector<Vertex2> positions_;  // empty, or one per item (undefined: none)
+    std::vector<int> start_;          // bucket b lists items_[start_[b] .. start_[b + 1])
     std::vector<int> items_;
 };

@@ -2,9 +2,54 @@
 
 #include <algorithm>
 
+#include "host/grid2d/PosGrid2.h"
+#include "host/grid2d/RegValGrid2.h"
 #include "host/util/AllocationGuard.h"
 
 CELLORIA_IDENTITY_ID(ValGrid2, "ValGrid2")
+
+shared::Ptr<ValGrid2> ValGrid2::create(const PosGrid2* grid) {
+    if (!grid) return {};
+    const Index2 nodes = grid->getNodeCounts();
+    const Vertex2 first = grid->getNodePosition(Index2(0, 0));
+    const Vertex2 last = grid->getNodePosition(Index2(nodes.i - 1, nodes.j - 1));
+    shared::Ptr<RegValGrid2> copy = RegValGrid2::create(nodes, Window2(first, last), Angle::null());
+    if (!copy) return {};
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            copy->setValueAt(node, grid->getValueAt(node));
+            copy->setNodeDefAt(node, grid->isNodeDefAt(node));
+        }
+    return copy;
+}
+
+bool ValGrid2::findNodePoints(std::vector<Vertex3>& points) const {
+    points.clear();
+    const Index2 nodes = getNode2Size();
+    sys::guardedAllocation([&] { points.reserve(values_.size()); });
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Vertex2 p = getNodePosition(Index2(i, j));
+            points.emplace_back(p.x, p.y, getDefValueAt(Index2(i, j)));
+        }
+    return !points.empty();
+}
+
+bool ValGrid2::calculateBySurface(oper::AriOp op, const ValGrid2* other, bool) {
+    if (!other || !(other->getNode2Size() == getNode2Size())) return false;
+    const Index2 nodes = getNode2Size();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            if (!isNodeDefAt(node)) continue;
+            const double c = other->getDefValueAt(node);
+            const double r = isDef(c) ? oper::getResult(c, op, getValueAt(node)) : UNDEF_DOUBLE;
+            setValueAt(node, r);
+            if (!isDef(r)) setNodeDefAt(node, false);
+        }
+    return true;
+}
 
 bool ValGrid2::setNodeCounts(const Index2& nodeCounts) {
     values_.clear();

@@ -8,15 +8,23 @@
 // const members may run concurrently.
 #include <vector>
 
+#include "host/base/SharedPtr.h"
 #include "host/geometry/Index2.h"
 #include "host/geometry/Vertex2.h"
+#include "host/geometry/Vertex3.h"
 #include "host/grid2d/DefGrid2.h"
 #include "host/shapes/Oper.h"
 #include "host/shapes/Shape.h"
 
+class PosGrid2;
+
 class ValGrid2 : public Shape, public DefGrid2 {
     CELLORIA_IDENTITY(ValGrid2, Shape)
 public:
+    // A value grid of the same nodes, positions, values and node flags as the position grid, for code that
+    // works on value grids; null for a null grid. Throws CMemoryException* when memory runs out.
+    static shared::Ptr<ValGrid2> create(const PosGrid2* grid);
+
     Index2 getNodeCounts() const { return getNode2Size(); }
     int getNoNodes() const { return static_cast<int>(values_.size()); }
     // The node's position in the map plane; undefined outside the lattice.
@@ -28,9 +36,21 @@ public:
     // The value when the node is defined and the value defined; UNDEF_DOUBLE otherwise.
     double getDefValueAt(const Index2& node) const;
 
+    // The values of every node, node i + ni * j at index i + ni * j, for code that fills the grid directly.
+    double* getValueBuffer() { return values_.data(); }
+    const double* getValueBuffer() const { return values_.data(); }
+    // Empties the list, then appends the point (x, y, value) of every node in index order; the value is
+    // getDefValueAt (undefined for an undefined node). True when the list is not empty.
+    bool findNodePoints(std::vector<Vertex3>& points) const;
+
     // Every defined node's value becomes oper::getResult(constant, op, value); a node whose result is
     // undefined becomes undefined. True.
     bool calculateByConstant(oper::AriOp op, double constant);
+    // Node by node with the other grid's value as the constant (value op other), for the nodes defined
+    // here; a node the other leaves undefined, or whose result is undefined (a division by 0), becomes
+    // undefined. The flag is accepted and unused. False, nothing changed, for a null grid or one of other
+    // node counts.
+    bool calculateBySurface(oper::AriOp op, const ValGrid2* other, bool flag);
 
     // Box of the node positions and the defined values; undefined without a defined node.
     Window3 getLimit() const override;

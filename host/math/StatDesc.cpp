@@ -21,6 +21,37 @@ void StatDesc::init(bool useLog, bool discrete, bool weighted) {
     weighted_ = weighted;
 }
 
+void StatDesc::offer(bool defined, double value, bool weighted, double weight) {
+    static const double lnFloor = std::log(0.0001);
+    offeredCount_ += weighted ? weight : 1.0;
+    runningTotal_ += defCount_;
+    if (!defined) return;
+
+    if (log_) value = value > 0.0 ? std::log(value) : lnFloor;
+
+    if (defCount_ == 0) {
+        min_ = value;
+        max_ = value;
+    } else if (value < min_) {
+        min_ = value;
+    } else if (value > max_) {
+        max_ = value;
+    }
+    if (value > 0.0 && value < minPositive_) minPositive_ = value;
+
+    if (weighted) {
+        sum_ += weight * value;
+        sumSquares_ += weight * value * value;
+        defWeight_ += weight;
+        if (weight > 0.0) ++positiveWeightCount_;
+    } else {
+        sum_ += value;
+        sumSquares_ += value * value;
+        defWeight_ += 1.0;
+    }
+    ++defCount_;
+}
+
 double StatDesc::getMean() const {
     if (defCount_ < 1 || !(defWeight_ > 0.0)) return UNDEF_DOUBLE;
     const double mean = sum_ / defWeight_;

@@ -23,6 +23,11 @@ public:
     // Sets the flags and clears the accumulated values.
     void init(bool useLog, bool discrete, bool weighted);
 
+    // Offers one value: the offered count (or weight) always grows; a defined value (with the log flag,
+    // its natural logarithm, values at or below 0 taken as 0.0001) joins min, max and the sums. The
+    // weight counts only when `weighted` is set.
+    void offer(bool defined, double value, bool weighted, double weight);
+
     // Mean of the defined values (weighted mean when weights were used).
     double getMean() const;
     // population true: divides by the total (defined) weight. false: the sample estimate,

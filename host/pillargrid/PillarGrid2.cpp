@@ -200,8 +200,24 @@ bool PillarGrid2::createSortGrid() {
         const Window3& box = boxes.columns[n];
         columns[n] = Window2(Vertex2(box.lo.x, box.lo.y), Vertex2(box.hi.x, box.hi.y));
     }
+    // A column's position: the mean x, y of its four pillars' end points; none while a pillar is undefined.
+    std::vector<Vertex2> positions(columns.size());
+    const Index2 cells = getCell2Size();
+    for (int j = 0; j < cells.j; ++j)
+        for (int i = 0; i < cells.i; ++i) {
+            double x = 0.0, y = 0.0;
+            bool defined = true;
+            for (int c = 0; c < 4 && defined; ++c) {
+                const Pillar* pillar = getPillarAt(Grid2::getNode(Index2(i, j), c));
+                defined = pillar && pillar->isDef();
+                if (!defined) break;
+                x += pillar->getTop().x + pillar->getBottom().x;
+                y += pillar->getTop().y + pillar->getBottom().y;
+            }
+            if (defined) positions[static_cast<size_t>(getCellIndex(Index2(i, j)))] = Vertex2(x / 8.0, y / 8.0);
+        }
     auto sortGrid = std::make_unique<SortPosGrid2>();
-    if (!sortGrid->build(columns)) return false;
+    if (!sortGrid->build(columns, &positions)) return false;
     sortGrid_ = std::move(sortGrid);
     sortGridDropped_ = false;
     return true;

@@ -97,7 +97,8 @@ public:
     bool setZones(const std::vector<Zone>& zones);
     // Adds a fault tag to the pillar at a node (once per tag). False outside the grid or for an undefined tag.
     bool addFaultAt(const Index2& node, KidTag fault);
-    // Builds the sort grid (columns by map position); false when no column has geometry.
+    // Builds the sort grid (columns by their boxes and map positions, the mean x, y of each column's pillar
+    // end points); false when no column has geometry.
     bool createSortGrid();
     // Builds the regular (simbox) grid: the map lattice from the mid-points of the pillars along the first
     // row and column, level n (from the bottom) at the mean elevation of node layer nk - n. False when a

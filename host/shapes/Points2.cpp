@@ -10,6 +10,12 @@ CELLORIA_IDENTITY_ID(Points2, "Points2")
 
 shared::Ptr<Points2> Points2::create() { return shared::Ptr<Points2>(new Points2()); }
 
+bool Points2::calculateByConstant(oper::AriOp op, double constant) {
+    for (Vertex2& p : points_)
+        if (isDef(p.y)) p.y = oper::getResult(constant, op, p.y);
+    return true;
+}
+
 Window3 Points2::getLimit() const {
     Window3 box;
     bool any = false;

@@ -5,6 +5,7 @@
 // archive throws endOfFile; the points are replaced only after the whole record was read.
 // Not thread-safe for writes; concurrent reads are safe.
 #include "host/geometry/Vertex2.h"
+#include "host/shapes/Oper.h"
 #include "host/shapes/Shape.h"
 
 #include <vector>
@@ -22,6 +23,10 @@ public:
     void add(const Vertex2& point) { points_.push_back(point); }
     void clear() { points_.clear(); }
     const std::vector<Vertex2>& getPoints() const { return points_; }
+
+    // Every defined y becomes oper::getResult(constant, op, y) (y op constant); x is kept. A result that is
+    // undefined (a division by 0) makes y undefined. True.
+    bool calculateByConstant(oper::AriOp op, double constant);
 
     // The x-y box of the defined points (z undefined); undefined without a defined point.
     Window3 getLimit() const override;

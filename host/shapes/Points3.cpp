@@ -3,12 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/math/StatDesc.h"
+
 IMPLEMENT_DYNAMIC(Points3, Shape)
 CELLORIA_IDENTITY_ID(Points3, "Points3")
 
 namespace {
 bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
 }  // namespace
+
+bool Points3::findStatDesc(StatDesc& stats) const {
+    bool any = false;
+    for (const Vertex3& p : points_) {
+        if (!isDef(p.z)) continue;
+        stats.offer(true, p.z, false, 1.0);
+        any = true;
+    }
+    return any;
+}
 
 shared::Ptr<Points3> Points3::create() { return shared::Ptr<Points3>(new Points3()); }
 

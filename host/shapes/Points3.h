@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class StatDesc;
+
 class Points3 : public Shape {
     DECLARE_DYNAMIC(Points3)
     CELLORIA_IDENTITY(Points3, Shape)
@@ -49,6 +51,10 @@ public:
     double getInterpolatedAt(int attribute, double t) const;
     // Point i with z taken from the attribute (a negative code: the point as it is).
     Vertex3 getVertex3At(int attribute, int i) const;
+
+    // Offers every defined z to the statistics (StatDesc::offer, so its log flag holds). True when one was
+    // offered.
+    bool findStatDesc(StatDesc& stats) const;
 
     // Box of the points whose three coordinates are defined; undefined without one.
     Window3 getLimit() const override;
