@@ -32,6 +32,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
+  celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
   celloria/properties/AverageProperty.h celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
@@ -59,10 +60,11 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
-  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Plane3.h host/geometry/RotationMatrix.h
+  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h host/geometry/RotationMatrix.h
+  host/geometry/Span3.h
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex2Archive.h
   host/geometry/Vertex3.h host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h
-  host/geometry/Window3Archive.h
+  host/geometry/Window3Archive.h host/geometry/Windex3.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
   host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
@@ -78,7 +80,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/pillargrid/PolygonInCell.h host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h
   host/pillargrid/RegZoneGrids.h host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
   host/shapes/CrossPlot.h host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h
-  host/shapes/Oper.h host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Shape.h
+  host/shapes/Oper.h host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Polygons3.h host/shapes/Shape.h
   host/shapes/SortedPoints3.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h

@@ -6,6 +6,7 @@
 // values than their record carried).
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "celloria/dataanalysis/DataTransformations.h"
+#include "celloria/patches/FaultPatch.h"
 #include "celloria/properties/DiscreteVector.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -13,10 +14,13 @@
 #include "celloria/properties/SimFloatProperty.h"
 #include "celloria/properties/SimIntProperty.h"
 #include "fuzz/FuzzSupport.h"
+#include "host/geometry/Plane3.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
 #include "host/pillargrid/PillarGridChangedDesc.h"
+#include "host/shapes/Polygon3.h"
+#include "host/shapes/Polygons3.h"
 #include "host/shapes/Surface.h"
 #include "host/util/Vectors.h"
 
@@ -351,6 +355,31 @@ void exerciseSimArray(Array& a, Value (Array::*get)(int) const) {
     editSimArray(a, Value());
 }
 
+// A fault patch as a host shows it: vertices, triangles, normals, orientation, an intersection and contours
+// (about 16 of them whatever the index extent, so the work follows the number of vertices).
+inline void checkFaultPatch(FaultPatch& patch, const FaultPatch* reloaded) {
+    FUZZ_CHECK(reloaded && reloaded->getVerticeIndexes() == patch.getVerticeIndexes());
+    const int n = patch.getVertexSize();
+    FUZZ_CHECK(n == static_cast<int>(patch.getVerticeIndexes().size()));
+    const int triangles = patch.getTrianglesSize();
+    for (int t = 0; t < triangles; ++t) {
+        const Index3 tri = patch.getTriangle(t);
+        FUZZ_CHECK(tri.i >= 0 && tri.i < n && tri.j >= 0 && tri.j < n && tri.k >= 0 && tri.k < n);
+    }
+    const int normals = patch.getNormalsSize();
+    FUZZ_CHECK(normals == 0 || normals == n);
+    (void)patch.getAzimuth();
+    (void)patch.getDip();
+    (void)patch.getCenter();
+    shared::Ptr<Polygon3> line = Polygon3::create();
+    (void)patch.findIntersection(Plane3(patch.getCenter(), Vertex3::unitX()), line.get());
+    const Window1 k = patch.getAttributeRange(-4);
+    const double extent = isDef(k.lo) && isDef(k.hi)
+                              ? std::max(k.hi - k.lo, patch.getAttributeRange(-5).hi - patch.getAttributeRange(-5).lo)
+                              : 0.0;
+    (void)patch.createPolygons(static_cast<int>(std::min(1.0e9, std::max(1.0, extent / 16.0))), 1.0);
+}
+
 // The check routine of a loaded object's kind, with its twin reloaded from the caller's archive.
 inline void checkObject(Storable& object, const Storable& reloaded) {
     if (FloatProperty* p = FloatProperty::narrow(&object))
@@ -369,6 +398,8 @@ inline void checkObject(Storable& object, const Storable& reloaded) {
         checkSurface(*s, Surface::narrow(&reloaded));
     else if (DiscreteVector* d = DiscreteVector::narrow(&object))
         checkDiscreteVector(*d, DiscreteVector::narrow(&reloaded));
+    else if (FaultPatch* f = FaultPatch::narrow(&object))
+        checkFaultPatch(*f, FaultPatch::narrow(&reloaded));
 }
 
 // The edit routine of a loaded object's kind (kinds without one are left alone).
@@ -381,6 +412,11 @@ inline void editObject(Storable& object) {
         editSimArray(*a, 0.0f);
     else if (SimIntProperty* a = SimIntProperty::narrow(&object))
         editSimArray(*a, 0);
+    else if (FaultPatch* f = FaultPatch::narrow(&object)) {
+        f->smooth(80.0);
+        (void)f->cut(0.0, UNDEF_DOUBLE, nullptr, nullptr);
+        (void)f->getTrianglesSize();
+    }
 }
 
 }  // namespace fuzz

@@ -20,6 +20,7 @@
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/DsTrend.h"
+#include "celloria/patches/FaultPatch.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/properties/SimFloatProperty.h"
@@ -267,6 +268,17 @@ int main(int argc, char** argv) {
                   ar.WriteObject(mask(Index3(4, 3, 2), 3).get());
                   ar.WriteObject(surface().get());
               }));
+        // A fault patch on a tilted plane of a survey frame at map offsets.
+        shared::Ptr<FaultPatch> patch = FaultPatch::create();
+        BaseVector<Index3> indexes;
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j) indexes.push_back(Index3(i, j, i + 2 * j));
+        patch->setSpan(Span3(Vertex3(1.0e6, 2.0e6, -1.0e3), Vertex3(0.0, 0.0, -1.0), Vertex3(1.0, 0.0, 0.0),
+                             Vertex3(0.0, 1.0, 0.0), Vertex3(4.0, 12.5, 25.0)));
+        patch->setVerticeIndexes(indexes);
+        patch->setValues(1.0f, 0.5f, 0.2f, 100.0f, 0.6f);
+        patch->updateLimits();
+        write("archive_object", "fault_patch.arc", store([&](CArchive& ar) { ar.WriteObject(patch.get()); }));
         const auto kinds = steps();
         write("archive_object", "steps.arc", store([&](CArchive& ar) {
                   ar.WriteObject(kinds[3].get());

@@ -1,5 +1,7 @@
 #include "host/geometry/Plane3.h"
 
+#include <Eigen/Eigenvalues>
+
 #include <cmath>
 
 namespace {
@@ -25,4 +27,41 @@ bool Plane3::findAveragePlane(const Vertex3& p0, const Vertex3& p1, const Vertex
     }
     normal = area * (-1.0 / length);
     return true;
+}
+
+Plane3 Plane3::createBestFitPlane(const std::vector<Vertex3>& points) {
+    if (points.empty()) return Plane3();
+    Vertex3 c = Vertex3::null();
+    for (const Vertex3& p : points) c += p;
+    c = c / double(points.size());
+    // Centring first keeps survey offsets (1e6 and more) out of the scatter sums.
+    Eigen::Matrix3d m = Eigen::Matrix3d::Zero();
+    for (const Vertex3& p : points) {
+        const Eigen::Vector3d d(p.x - c.x, p.y - c.y, p.z - c.z);
+        m += d * d.transpose();
+    }
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(m);
+    if (solver.info() != Eigen::Success) return Plane3(c, Vertex3::unitZ());
+    const Eigen::Vector3d n = solver.eigenvectors().col(0).normalized();
+    if (!std::isfinite(n.x()) || !std::isfinite(n.y()) || !std::isfinite(n.z())) return Plane3(c, Vertex3::unitZ());
+    return Plane3(c, Vertex3(n.x(), n.y(), n.z()));
+}
+
+double Plane3::getDistance(const Vertex3& p, bool signedDistance) const {
+    const Vertex3 d = p - point_;
+    const double s = normal_.x * d.x + normal_.y * d.y + normal_.z * d.z;
+    return signedDistance ? s : std::fabs(s);
+}
+
+bool Plane3::isBehind(const Vertex3& p) const { return getDistance(p, true) <= 0; }
+
+bool Plane3::isAlmostHorizontal(double tolerance) const {
+    const double length = std::sqrt(normal_.x * normal_.x + normal_.y * normal_.y + normal_.z * normal_.z);
+    if (!(length > 0.0) || !std::isfinite(length) || !allDef(normal_)) return false;
+    return 1.0 - std::fabs(normal_.z) / length < tolerance;
+}
+
+bool Plane3::intersects(const Vertex3& a, const Vertex3& b) const {
+    const double da = getDistance(a, true), db = getDistance(b, true);
+    return (da <= 0 && db >= 0) || (da >= 0 && db <= 0);
 }

@@ -2,9 +2,12 @@
 // A triangle in space given by its three vertices a, b, c. Its normal (b - a) x (c - a) follows the
 // right-hand rule; the face triangles of a grid cell are ordered so that it points out of the cell.
 // A triangle with an undefined coordinate has undefined boxes and normal. A value type; thread-safe.
+#include "host/geometry/Line3.h"
 #include "host/geometry/Vertex3.h"
 #include "host/geometry/Window2.h"
 #include "host/geometry/Window3.h"
+
+class Plane3;
 
 class Triangle3 {
 public:
@@ -21,6 +24,13 @@ public:
     Window3 getLimit() const;
     // The box of the triangle in the map plane.
     Window2 getLimit2() const;
+
+    // Where the triangle meets the plane: the number of distinct crossing points (0, 1 at a touching corner,
+    // 2 across the triangle), `line` running between them (both ends the one point for a count of 1). A
+    // triangle lying in the plane sets *inPlane (when given) and gives 3 with `line` unchanged; otherwise
+    // *inPlane is cleared. A shared edge gives the same crossing point in both of its triangles. 0 for an
+    // undefined triangle.
+    int findIntersection(const Plane3& plane, Line3& line, bool* inPlane) const;
 
 private:
     Vertex3 vertices_[3];

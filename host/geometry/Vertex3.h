@@ -27,6 +27,14 @@ struct Vertex3 {
     static constexpr Vertex3 unitX() { return Vertex3(1.0, 0.0, 0.0); }
     static constexpr Vertex3 unitY() { return Vertex3(0.0, 1.0, 0.0); }
     static constexpr Vertex3 unitZ() { return Vertex3(0.0, 0.0, 1.0); }
+    // (1, 1, 1): the unit step of a frame.
+    static constexpr Vertex3 unit() { return Vertex3(1.0, 1.0, 1.0); }
+
+    // The cosine of the angle between this vector and `other`; 0 when either is the zero vector.
+    double getCos(const Vertex3& other) const;
+    // The angle of this vector, taken as a plane's normal, from the vertical: 0 (horizontal plane) to π/2
+    // (vertical plane), whatever the normal's sign. Undefined for the zero vector or an undefined coordinate.
+    Angle getDipFromNormal() const;
 
     // Every coordinate within `tolerance` of the other's (absolute difference); false for a NaN.
     constexpr bool isAlmostEqual(const Vertex3& other, double tolerance = 1e-6) const {

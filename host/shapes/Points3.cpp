@@ -31,6 +31,33 @@ void Points3::push_back(const Vertex3& point) {
     for (DoubleVector& column : attributes_) column.push_back(UNDEF_DOUBLE);
 }
 
+bool Points3::push_back_unique(const Vertex3& point) {
+    if (std::find(points_.begin(), points_.end(), point) != points_.end()) return false;
+    push_back(point);
+    return true;
+}
+
+void Points3::sortAlongVector(const Vertex3& direction) {
+    const size_t n = points_.size();
+    std::vector<double> key(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vertex3& p = points_[i];
+        const double d = p.x * direction.x + p.y * direction.y + p.z * direction.z;
+        key[i] = allDef(p) && std::isfinite(d) ? d : INFINITY;
+    }
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
+    std::vector<Vertex3> points(n);
+    for (size_t i = 0; i < n; ++i) points[i] = points_[order[i]];
+    points_.swap(points);
+    for (DoubleVector& column : attributes_) {
+        DoubleVector sorted(n);
+        for (size_t i = 0; i < n; ++i) sorted[i] = column[order[i]];
+        column.swap(sorted);
+    }
+}
+
 void Points3::clear() {
     points_.clear();
     for (DoubleVector& column : attributes_) column.clear();

@@ -27,6 +27,11 @@ public:
     int getNoPoints() const { return getSize(); }
     // Appends a point; its attributes are undefined.
     void push_back(const Vertex3& point);
+    // Appends the point unless an equal point (all three coordinates equal) is present; true when appended.
+    bool push_back_unique(const Vertex3& point);
+    // Orders the points (with their attributes) by their projection on `direction`, ascending; points of equal
+    // projection, or with an undefined one, keep their order, the undefined ones last.
+    void sortAlongVector(const Vertex3& direction);
     void clear();
 
     // A new attribute column, every value undefined; returns its index.

@@ -1,0 +1,20 @@
+#include "host/geometry/Vertex3.h"
+
+#include "host/geometry/Angle.h"
+
+#include <algorithm>
+#include <cmath>
+
+double Vertex3::getCos(const Vertex3& other) const {
+    const double la = std::sqrt(x * x + y * y + z * z),
+                 lb = std::sqrt(other.x * other.x + other.y * other.y + other.z * other.z);
+    if (!(la > 0.0) || !(lb > 0.0)) return 0.0;
+    return (x * other.x + y * other.y + z * other.z) / (la * lb);
+}
+
+Angle Vertex3::getDipFromNormal() const {
+    if (!isDef(x) || !isDef(y) || !isDef(z)) return Angle::undef();
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0)) return Angle::undef();
+    return Angle(std::acos(std::min(1.0, std::fabs(z) / length)));
+}
