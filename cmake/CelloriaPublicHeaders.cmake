@@ -61,7 +61,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsEstimation.h host/grid2d/DsSeed.h
-  host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h
+  host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PointValGrid2.h host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h
   host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
