@@ -129,7 +129,8 @@ TEST(DsTgsimFacies, ExpandRotateAndSwitch) {
     const shared::Ptr<Polygon3> splineBefore = Polygon3::duplicate(f.getInnerDrawPolygon(true).get());
     f.expand(2.0, Vertex3(0, 0, 0), true);
     EXPECT_TRUE(f.isInnerSplineValid());
-    for (int i = 0; i < innerBefore->getSize(); ++i) EXPECT_EQ(f.getInnerPolygon()->getAt(i), innerBefore->getAt(i) * 2.0);
+    for (int i = 0; i < innerBefore->getSize(); ++i)
+        EXPECT_EQ(f.getInnerPolygon()->getAt(i), innerBefore->getAt(i) * 2.0);
     for (int i = 0; i < splineBefore->getSize(); ++i)
         EXPECT_EQ(f.getInnerDrawPolygon(true)->getAt(i), splineBefore->getAt(i) * 2.0);
     EXPECT_EQ(polygonBytes(*f.getOuterPolygon()), outerBefore);

@@ -107,8 +107,7 @@ TEST(Polygon3, ArchiveForm) {
     // Counts are checked before anything is resized; the polygon stays as it was.
     for (const int32_t count : {-1, 3, 0x7FFFFFFF}) {
         const Bytes bad = ByteWriter().i32(0).u8(0).i32(count).f64(1).f64(2).f64(3).f64(4).f64(5).f64(6).bytes();
-        EXPECT_NE(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { loaded->Serialize(ar); }); }), -1)
-            << count;
+        EXPECT_NE(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { loaded->Serialize(ar); }); }), -1) << count;
         EXPECT_EQ(loaded->getSize(), 2);
     }
     bool newer = false;
