@@ -64,6 +64,9 @@ void DsTgsimFacies::clear() {
 
 void DsTgsimFacies::invalidateSpline(bool inner) { (inner ? innerSplineValid_ : outerSplineValid_) = false; }
 
+shared::Ptr<Polygon3> DsTgsimFacies::getInnerPolygon() const { return innerPolygon_; }
+shared::Ptr<Polygon3> DsTgsimFacies::getOuterPolygon() const { return outerPolygon_; }
+
 void DsTgsimFacies::setInnerPolygon(shared::Ptr<Polygon3> polygon) {
     innerPolygon_ = std::move(polygon);
     innerSplineValid_ = false;

@@ -45,10 +45,10 @@ public:
     void clear();
     void invalidateSpline(bool inner);
 
-    shared::Ptr<Polygon3> getInnerPolygon() const { return innerPolygon_; }
+    shared::Ptr<Polygon3> getInnerPolygon() const;
     // Setting a polygon makes the next spline request recompute its cache.
     void setInnerPolygon(shared::Ptr<Polygon3> polygon);
-    shared::Ptr<Polygon3> getOuterPolygon() const { return outerPolygon_; }
+    shared::Ptr<Polygon3> getOuterPolygon() const;
     void setOuterPolygon(shared::Ptr<Polygon3> polygon);
     bool isInnerSplineValid() const { return innerSplineValid_; }
     bool isOuterSplineValid() const { return outerSplineValid_; }
