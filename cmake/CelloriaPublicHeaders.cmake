@@ -28,6 +28,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/ArchiveValues.h celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h
   celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h
   celloria/modelling/DsStatistics.h celloria/modelling/DsTrend.h celloria/modelling/Interpolate3Style.h
+  celloria/modelling/DsAssign.h celloria/modelling/DsMPFacies.h celloria/modelling/DsObject.h
+  celloria/modelling/DsTgsimFacies.h celloria/modelling/DsTgsimGeometry.h celloria/modelling/DsUser.h
   celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
