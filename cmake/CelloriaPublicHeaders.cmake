@@ -26,9 +26,11 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
   celloria/dataanalysis/VariogramStyle.h
   celloria/modelling/ArchiveValues.h celloria/modelling/BVTransformer3D.h celloria/modelling/Cell3Info.h
-  celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h celloria/modelling/DsFacies.h
-  celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h celloria/modelling/DsStatistics.h
-  celloria/modelling/DsTrend.h celloria/modelling/FunctionTransformer3D.h celloria/modelling/Interpolate3Style.h
+  celloria/modelling/DsAssign.h celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h
+  celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h
+  celloria/modelling/DsMPFacies.h celloria/modelling/DsObject.h celloria/modelling/DsStatistics.h
+  celloria/modelling/DsTgsimFacies.h celloria/modelling/DsTgsimGeometry.h celloria/modelling/DsTrend.h
+  celloria/modelling/DsUser.h celloria/modelling/FunctionTransformer3D.h celloria/modelling/Interpolate3Style.h
   celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
@@ -60,15 +62,14 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
-  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h host/geometry/RotationMatrix.h
-  host/geometry/Span3.h
-  host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex2Archive.h
-  host/geometry/Vertex3.h host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h
-  host/geometry/Window3Archive.h host/geometry/Windex3.h
+  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h
+  host/geometry/RotationMatrix.h host/geometry/Span3.h host/geometry/TinyIndices.h host/geometry/Triangle3.h
+  host/geometry/Vertex2.h host/geometry/Vertex2Archive.h host/geometry/Vertex3.h host/geometry/Windex3.h
+  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
-  host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
-  host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
+  host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PointValGrid2.h
+  host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
   host/math/Curve1DegFit.h host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h
@@ -80,8 +81,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/pillargrid/PolygonInCell.h host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h
   host/pillargrid/RegZoneGrids.h host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
   host/shapes/CrossPlot.h host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h
-  host/shapes/Oper.h host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Polygons3.h host/shapes/Shape.h
-  host/shapes/SortedPoints3.h host/shapes/Surface.h
+  host/shapes/Oper.h host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Polygons3.h
+  host/shapes/Shape.h host/shapes/SortedPoints3.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h

@@ -15,11 +15,17 @@
 #include "celloria/dataanalysis/DTSurface.h"
 #include "celloria/dataanalysis/DataTransformations.h"
 #include "celloria/modelling/ArchiveValues.h"
+#include "celloria/modelling/DsAssign.h"
 #include "celloria/modelling/DsExpert.h"
 #include "celloria/modelling/DsFacies.h"
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/DsMPFacies.h"
+#include "celloria/modelling/DsObject.h"
+#include "celloria/modelling/DsTgsimFacies.h"
+#include "celloria/modelling/DsTgsimGeometry.h"
 #include "celloria/modelling/DsTrend.h"
+#include "celloria/modelling/DsUser.h"
 #include "celloria/patches/FaultPatch.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -35,6 +41,7 @@
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Function2.h"
+#include "host/shapes/Polygon3.h"
 #include "host/shapes/Surface.h"
 #include "host/util/Color.h"
 #include "tests/fixtures/GridFixtures.h"
@@ -432,6 +439,32 @@ int main(int argc, char** argv) {
         DoubleVariables doubles{Variable<double>(-2.0)};
         write("modelling_records", "double_values.arc",
               store([&](CArchive& ar) { serializeVariableVector(ar, doubles); }), 6);
+        DsTgsimFacies tgsim;
+        shared::Ptr<Polygon3> inner = Polygon3::create();
+        inner->push_back(Vertex3(0, 0, 0));
+        inner->push_back(Vertex3(10, 0, 0));
+        inner->setClosed(true);
+        tgsim.setInnerPolygon(inner);
+        tgsim.getFraction().setExpr("f");
+        write("modelling_records", "tgsim_facies.arc", store([&](CArchive& ar) { tgsim.serialize(ar); }), 7);
+        DsTgsimGeometry geometry;
+        geometry.setProbaTags(UniqueTagVector{UniqueTag(1, 2)});
+        write("modelling_records", "tgsim_geometry.arc", store([&](CArchive& ar) { geometry.serialize(ar); }), 8);
+        DsUser user;
+        user.setExe("prog");
+        user.setInputC("c.dat");
+        write("modelling_records", "user.arc", store([&](CArchive& ar) { user.serialize(ar); }), 9);
+        DsAssign assign;
+        assign.getConstant().setExpr("k");
+        assign.setSeismicTag(UniqueTag(3, 4));
+        write("modelling_records", "assign.arc", store([&](CArchive& ar) { assign.serialize(ar); }), 10);
+        DsObject object;
+        object.useIntra(true);
+        write("modelling_records", "object.arc", store([&](CArchive& ar) { object.serialize(ar); }), 11);
+        DsMPFacies mp;
+        mp.regions[0].values = {Variable<double>(0.25)};
+        mp.subjects.resize(1);
+        write("modelling_records", "mp_facies.arc", store([&](CArchive& ar) { mp.serialize(ar); }), 12);
     }
     return 0;
 }

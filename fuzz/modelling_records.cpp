@@ -2,10 +2,16 @@
 // the record (below); the rest is its bytes. What loads is stored again (always in the current layout) and
 // must load back to the same bytes, with nothing left over.
 #include "celloria/modelling/ArchiveValues.h"
+#include "celloria/modelling/DsAssign.h"
 #include "celloria/modelling/DsExpert.h"
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/DsMPFacies.h"
+#include "celloria/modelling/DsObject.h"
+#include "celloria/modelling/DsTgsimFacies.h"
+#include "celloria/modelling/DsTgsimGeometry.h"
 #include "celloria/modelling/DsTrend.h"
+#include "celloria/modelling/DsUser.h"
 #include "fuzz/FuzzSupport.h"
 #include "host/grid2d/DsEstimation.h"
 
@@ -41,14 +47,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Quiet quiet;
     const uint8_t* body = data + 1;
     const size_t length = size - 1;
-    switch (data[0] % 7) {
+    switch (data[0] % 13) {
     case 0: record<DsKriging>(body, length); break;
     case 1: record<DsExpert>(body, length); break;
     case 2: record<DsTrend>(body, length); break;
     case 3: record<DsFraction>(body, length); break;
     case 4: record<DsEstimation>(body, length); break;
     case 5: variables<FloatVariables>(body, length); break;
-    default: variables<DoubleVariables>(body, length); break;
+    case 6: variables<DoubleVariables>(body, length); break;
+    case 7: record<DsTgsimFacies>(body, length); break;
+    case 8: record<DsTgsimGeometry>(body, length); break;
+    case 9: record<DsUser>(body, length); break;
+    case 10: record<DsAssign>(body, length); break;
+    case 11: record<DsObject>(body, length); break;
+    default: record<DsMPFacies>(body, length); break;
     }
     return 0;
 }

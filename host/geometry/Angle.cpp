@@ -67,3 +67,12 @@ CArchive& operator>>(CArchive& ar, Angle& angle) {
     angle = Angle(radians, static_cast<Angle::Convention>(convention));
     return ar;
 }
+
+Vertex2 Angle::rotate(const Vertex2& point, const Vertex2& centre) const {
+    if (!isDef() || !::isDef(point.x) || !::isDef(point.y) || !::isDef(centre.x) || !::isDef(centre.y)) return point;
+    const double a = convention_ == MATH ? radians_ : -radians_;
+    const double c = std::cos(a), s = std::sin(a);
+    // Offsets from the centre first: map coordinates are large, the turn is about a nearby point.
+    const double dx = point.x - centre.x, dy = point.y - centre.y;
+    return Vertex2(centre.x + c * dx - s * dy, centre.y + s * dx + c * dy);
+}

@@ -7,6 +7,7 @@
 // Archive form: the value in radians (float64), then the convention (int32: 0 compass, 1 mathematical).
 // A stored convention other than 0 or 1 throws the archive exception; a non-finite value reads as undefined.
 // Value type; no lock.
+#include "host/geometry/Vertex2.h"
 #include "host/math/Undef.h"
 #include "platform/mfc/CArchive.h"
 
@@ -46,6 +47,11 @@ public:
     Angle& convertToCompassAngle();
     // The same direction modulo 180 degrees, brought into [-90, 90) degrees (an axis, not a heading).
     Angle& normalizeToLessThanPiHalf();
+
+    // The point turned about the centre by this angle in the map plane: counter-clockwise for a mathematical
+    // angle, clockwise for a compass one. The distance to the centre is kept. An undefined angle, point or
+    // centre gives the point as it is.
+    Vertex2 rotate(const Vertex2& point, const Vertex2& centre) const;
 
     friend bool operator==(const Angle& a, const Angle& b) { return a.radians_ == b.radians_; }
     friend bool operator!=(const Angle& a, const Angle& b) { return !(a == b); }

@@ -22,9 +22,11 @@ enum VariogramFunc : int32_t {
 
 // Where a setting takes its value from.
 enum InputType : int32_t {
-    INPUT_CONSTANT = 1,  // one value
-    INPUT_SURFACE = 2,   // a surface, per column
-    INPUT_PROPERTY = 4,  // a property, per cell
+    INPUT_UNDEFINED = 0,  // no source
+    INPUT_CONSTANT = 1,   // one value
+    INPUT_SURFACE = 2,    // a surface, per column
+    INPUT_PROPERTY = 4,   // a property, per cell
+    INPUT_FUNCTION = 6,   // a function of depth
 };
 
 }  // namespace mathEnums

@@ -30,3 +30,15 @@ TEST(Angle, EqualityIgnoresConventionAndArchiveKeepsIt) {
     EXPECT_EQ(archiveCause([&] { loadFromBytes(bytes, [&](CArchive& ar) { ar >> back; }); }),
               CArchiveException::genericException);
 }
+
+TEST(Angle, RotateTurnsAboutTheCentreByConvention) {
+    const Vertex2 centre(1e6, 2e6);
+    const Vertex2 east(centre.x + 10.0, centre.y);
+    const Vertex2 math = Angle::fromDegrees(90.0, Angle::MATH).rotate(east, centre);
+    EXPECT_NEAR(math.x, centre.x, 1e-9);
+    EXPECT_NEAR(math.y, centre.y + 10.0, 1e-9);
+    const Vertex2 compass = Angle::fromDegrees(90.0, Angle::COMPASS).rotate(east, centre);
+    EXPECT_NEAR(compass.x, centre.x, 1e-9);
+    EXPECT_NEAR(compass.y, centre.y - 10.0, 1e-9);
+    EXPECT_EQ(Angle::undef().rotate(east, centre), east);
+}
