@@ -3,6 +3,12 @@
 # A header listed here may include only headers listed here (checked when configuring).
 set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
+  celloria/calculators/MakeGenericGridPropertyAlg.h celloria/calculators/MakePropertyAlg.h
+  celloria/calculators/MakePropertyAlg_ValueCellAngle.h celloria/calculators/MakePropertyAlg_ValueCellHeight.h
+  celloria/calculators/MakePropertyAlg_ValueConstant.h celloria/calculators/MakePropertyAlg_ValueContact.h
+  celloria/calculators/MakePropertyAlg_ValueInsideOut.h celloria/calculators/MakePropertyAlg_ValueNormal.h
+  celloria/calculators/MakePropertyAlg_ValueRandom.h celloria/calculators/MakePropertyAlg_ValueSegments.h
+  celloria/calculators/MakePropertyAlg_ValueVolume.h celloria/calculators/MakePropertyAlg_ValueZones.h
   celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
   celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
   celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DAVariogramAlg.h
@@ -19,9 +25,15 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
   celloria/dataanalysis/VariogramStyle.h
-  celloria/modelling/DsFacies.h celloria/modelling/DsStatistics.h celloria/modelling/Interpolate3Style.h
+  celloria/modelling/ArchiveValues.h celloria/modelling/BVTransformer3D.h celloria/modelling/Cell3Info.h
+  celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h celloria/modelling/DsFacies.h
+  celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h celloria/modelling/DsStatistics.h
+  celloria/modelling/DsTrend.h celloria/modelling/FunctionTransformer3D.h celloria/modelling/Interpolate3Style.h
+  celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
+  celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
+  celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
   celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
-  celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
+  celloria/properties/AverageProperty.h celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
   celloria/properties/DiscreteVector.h celloria/properties/DynamicHugeVector.h celloria/properties/FaultProperty.h
@@ -41,30 +53,34 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
-  celloria/welldata/LogsInCells.h celloria/welldata/WellInCells.h
+  celloria/welldata/LogsInCells.h celloria/welldata/ScaleUpLogAlg.h celloria/welldata/ScaleUpLogStyle.h
+  celloria/welldata/UpscaledCell.h celloria/welldata/WellInCells.h
   host/base/AttrManager.h host/base/DataLocator.h host/base/IAttributeContainer.h host/base/Identifyable.h
   host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
-  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h host/geometry/RotationMatrix.h host/geometry/Span3.h
-  host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex3.h
-  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h host/geometry/Windex3.h
+  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h
+  host/geometry/RotationMatrix.h host/geometry/Span3.h host/geometry/TinyIndices.h host/geometry/Triangle3.h
+  host/geometry/Vertex2.h host/geometry/Vertex2Archive.h host/geometry/Vertex3.h host/geometry/Windex3.h
+  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
-  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h
-  host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
+  host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
+  host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PosGrid2.h
+  host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
-  host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h host/math/MinMax.h host/math/Random.h
-  host/math/Round.h host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h
-  host/math/Undef.h host/math/Units.h
-  host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h host/pillargrid/Pillar.h
-  host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h host/pillargrid/PolygonInCell.h
-  host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h host/pillargrid/RegZoneGrids.h
-  host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
-  host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h host/shapes/Oper.h
-  host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Polygons3.h host/shapes/Shape.h
-  host/shapes/SortedPoints3.h host/shapes/Surface.h
+  host/math/Curve1DegFit.h host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h
+  host/math/MathFunctions.h host/math/MinMax.h host/math/Random.h host/math/Round.h
+  host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h host/math/Undef.h
+  host/math/Units.h
+  host/pillargrid/ContactGrid.h host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h
+  host/pillargrid/Pillar.h host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h
+  host/pillargrid/PolygonInCell.h host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h
+  host/pillargrid/RegZoneGrids.h host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h
+  host/shapes/CrossPlot.h host/shapes/Distribution2.h host/shapes/Function2.h host/shapes/NumericDistribution2.h
+  host/shapes/Oper.h host/shapes/Points2.h host/shapes/Points3.h host/shapes/Polygon3.h host/shapes/Polygons3.h
+  host/shapes/Shape.h host/shapes/SortedPoints3.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
@@ -72,7 +88,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
   host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/Time.h
   host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
-  host/wells/IntWellLog.h host/wells/WellEnums.h host/wells/WellLog.h host/wells/WellTrace3.h
+  host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
+  host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
   platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
 )

@@ -14,15 +14,22 @@
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/DTSurface.h"
 #include "celloria/dataanalysis/DataTransformations.h"
+#include "celloria/modelling/ArchiveValues.h"
+#include "celloria/modelling/DsExpert.h"
 #include "celloria/modelling/DsFacies.h"
+#include "celloria/modelling/DsFraction.h"
+#include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/DsTrend.h"
 #include "celloria/patches/FaultPatch.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/properties/SimFloatProperty.h"
 #include "celloria/properties/SimIntProperty.h"
+#include "celloria/welldata/ScaleUpLogStyle.h"
 #include "fuzz/FuzzSupport.h"
 #include "host/base/Variable.h"
 #include "host/geometry/Angle.h"
+#include "host/grid2d/DsEstimation.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/grid3d/Grid3IndexMap.h"
 #include "host/pillargrid/CornerPointFile.h"
@@ -278,6 +285,14 @@ int main(int argc, char** argv) {
                   ar.WriteObject(kinds[4].get());
                   ar.WriteObject(kinds[8].get());
               }));
+        // Log upscaling settings with facies weights, well tags and kid-tag vectors.
+        shared::Ptr<ScaleUpLogStyle> logStyle = ScaleUpLogStyle::create();
+        logStyle->setWeightAt(KidTag(1), 2, 1.5);
+        logStyle->setWeightAt(KidTag(3), 4, 0.5);
+        logStyle->setWellUniqueTags(UniqueTagVector{UniqueTag(5, 6), UniqueTag(7, 8)});
+        logStyle->setWellKidTags(KidTagVector{KidTag(1), KidTag(2)});
+        logStyle->getMinNoPoints().setExpr("n + 1");
+        write("archive_object", "scale_up_log_style.arc", store([&](CArchive& ar) { ar.WriteObject(logStyle.get()); }));
     }
 
     // float_property and int_property: the property records on their own.
@@ -388,6 +403,35 @@ int main(int argc, char** argv) {
         list.push_back(nullptr);
         list.push_back(kinds[0].get());
         write("small_records", "step_list.arc", store([&](CArchive& ar) { serializePtrVector(ar, list); }), 7);
+    }
+
+    // modelling_records: first byte the record (see modelling_records.cpp).
+    {
+        DsKriging kriging;
+        kriging.useSecSurface(true);
+        kriging.setSecSurfaceTag(UniqueTag(5, 6));
+        kriging.getCorrCoeff().setExpr("c * 0.5");
+        write("modelling_records", "kriging.arc", store([&](CArchive& ar) { kriging.serialize(ar); }), 0);
+        DsExpert expert;
+        expert.getMaxData().setExpr("n + 2");
+        write("modelling_records", "expert.arc", store([&](CArchive& ar) { expert.serialize(ar); }), 1);
+        DsTrend trend;
+        trend.useFunction(true);
+        trend.setFunctionTag(UniqueTag(7, 8));
+        write("modelling_records", "trend.arc", store([&](CArchive& ar) { trend.serialize(ar); }), 2);
+        DsFraction fraction;
+        fraction.getGlobalFraction().set(12.5);
+        write("modelling_records", "fraction.arc", store([&](CArchive& ar) { fraction.serialize(ar); }), 3);
+        DsEstimation estimation;
+        estimation.setInputTag(UniqueTag(9, 10));
+        write("modelling_records", "estimation.arc", store([&](CArchive& ar) { estimation.serialize(ar); }), 4);
+        FloatVariables floats{Variable<float>(1.5f), Variable<float>(UNDEF_FLOAT)};
+        floats[1].setExpr("a");
+        write("modelling_records", "float_values.arc",
+              store([&](CArchive& ar) { serializeVariableVector(ar, floats); }), 5);
+        DoubleVariables doubles{Variable<double>(-2.0)};
+        write("modelling_records", "double_values.arc",
+              store([&](CArchive& ar) { serializeVariableVector(ar, doubles); }), 6);
     }
     return 0;
 }

@@ -105,3 +105,24 @@ void serializePtrVector(CArchive& ar, PtrVector<T>& items) {
     else
         ar >> items;
 }
+
+// Appends to `target`, in order, a deep copy (the element's own duplicate) of every element of `source`;
+// `target`'s entries stay. A null element, or one whose copy fails or is no T, appends a null entry, so
+// positions match. `target` may be `source` (its own elements are copied once). An allocation failure
+// throws CMemoryException* with the entries appended so far kept.
+template <class T>
+void appendDuplicates(PtrVector<T>& target, const PtrVector<T>& source) {
+    const int count = source.size();
+    for (int i = 0; i < count; ++i) {
+        const T* item = source[i];
+        shared::Ptr<Shared> copy(item ? item->duplicateLocal() : nullptr);
+        target.push_back(dynamic_cast<T*>(copy.get()));
+    }
+}
+
+// Drops the run-time links of every element (T::resetRedundant, a const member); null entries are skipped.
+template <class T>
+void resetRedundant(const PtrVector<T>& items) {
+    for (T* item : items)
+        if (item) item->resetRedundant();
+}

@@ -6,8 +6,8 @@
 // scaled trend, hence an undefined result.
 // A non-finite a or b is kept as the undefined value.
 // Archive record: int32 version 0, the base record, scaling (uint32), a and b (doubles), function flag (one
-// byte), then, when set, the scaling function's points record. A non-finite a or b read throws
-// CArchiveException*.
+// byte), then, when set, the scaling function's points record. A non-finite a, b or function coordinate read
+// throws CArchiveException*.
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "host/shapes/Function2.h"
 

@@ -9,7 +9,7 @@
 // direction (three doubles), filter N, filter random (one byte each), max points (int32), xy and z system
 // (uint32 each), function flag (one byte), then, when set, the function's points record. A stored origin
 // other than 0 shifts the loaded function so that it is measured from the coordinate origin. A non-finite
-// origin or direction read throws CArchiveException*.
+// origin, direction or function coordinate read throws CArchiveException*.
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "celloria/dataanalysis/PointSearchSettings.h"
 #include "host/shapes/Function2.h"

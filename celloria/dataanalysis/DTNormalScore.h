@@ -11,8 +11,9 @@
 //
 // Archive record: int32 version 0, the base record, the edit function's points record, min, max, percent
 // min, percent max, mean, std (doubles), use min absolute, use max absolute, despike (one byte each),
-// number of intervals (int32), use raw data (one byte). A non-finite bound, percentage, mean or std read
-// throws CArchiveException*; the setters keep a non-finite value as the undefined value.
+// number of intervals (int32), use raw data (one byte). A non-finite bound, percentage, mean, std or edit
+// function coordinate read throws CArchiveException*; the setters (and the edit function's) keep a
+// non-finite value as the undefined value.
 // Not thread-safe: `initialize` rebuilds the distributions of a const step.
 #include "celloria/dataanalysis/DataTransformation.h"
 #include "host/geometry/Window1.h"

@@ -20,6 +20,8 @@ public:
     ~DsFacies() = default;
 
     void serialize(CArchive& ar);
+    // The facies property becomes null.
+    void resetRedundant() const { facies_ = nullptr; }
 
     bool use() const { return use_; }
     bool use(bool value);

@@ -1,9 +1,12 @@
 #include "celloria/properties/PropertyCellIntepolator.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "celloria/properties/CellValues.h"
 #include "celloria/properties/VirtualProperty.h"
+#include "celloria/welldata/LogInCells.h"
 #include "host/geometry/Cell3.h"
 #include "host/geometry/Window3.h"
 #include "host/grid2d/SortPosGrid2.h"
@@ -11,6 +14,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/pillargrid/PolygonInCells.h"
 #include "host/shapes/Function2.h"
+#include "host/shapes/Points3.h"
 #include "host/shapes/Polygon3.h"
 
 namespace {
@@ -320,4 +324,47 @@ bool PropertyCellIntepolator::calculateTrace(const Vertex2& xy, const DoubleVect
         }
     }
     return out->getNoPoints() > 0;
+}
+
+bool PropertyCellIntepolator::findCells(const Points3* points, int positions, int valueAttribute,
+                                        const mathEnums::AverageMethod& method, LogInCells* out) const {
+    if (!points || !out || !grid_) return false;
+    const int ni = grid_->getNoCellsI(), nj = grid_->getNoCellsJ();
+    // (linear cell index, point) for every point placed in a cell; sorted by cell, points in their order.
+    std::vector<std::pair<int64_t, int>> placed;
+    for (int n = 0; n < points->getSize(); ++n) {
+        const Vertex3 position = points->getVertex3At(positions, n);
+        if (!isAllDef(position) || !::isDef(points->getAt(valueAttribute, n))) continue;
+        Index3 cell;
+        if (!findCell(position, cell)) continue;
+        const int64_t index = cellIndex(ni, nj, cell);
+        if (index >= 0) placed.emplace_back(index, n);
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    bool appended = false;
+    Averager averager(method);
+    for (std::size_t first = 0, last = 0; first < placed.size(); first = last) {
+        for (last = first + 1; last < placed.size() && placed[last].first == placed[first].first;) ++last;
+        const Index3 cell = cellFromIndex(ni, nj, placed[first].first);
+        const Vertex3 centre = grid_->getCellCenter(cell);
+        if (!isAnyDef(centre)) continue;
+        averager.clear();
+        int nearest = -1;
+        double nearestDistance = 0;
+        for (std::size_t m = first; m < last; ++m) {
+            const int n = placed[m].second;
+            averager.addValue(points->getAt(valueAttribute, n), 1.0, 1.0);
+            const double distance = squaredLength(points->getVertex3At(positions, n) - centre);
+            if (nearest < 0 || distance < nearestDistance) {
+                nearest = n;
+                nearestDistance = distance;
+            }
+        }
+        LogInCell record;
+        record.setCell(cell);
+        record.setPointValue(points->getVertex3At(positions, nearest), toFloatOrUndef(averager.getAverage()));
+        out->push_back(record);
+        appended = true;
+    }
+    return appended;
 }

@@ -5,18 +5,22 @@
 // stack per request; grid and property are not owned. A cell is split into the six tetrahedra of
 // Cell3::POINT_TETRAS and a point is in when its barycentric coordinates pass with a tolerance of 1e-5.
 // Undefined results are UNDEF_DOUBLE. The columns are walked with the property's layer count: a cell outside
-// the property reads as undefined and a layer outside the grid is not active.
+// the property reads as undefined and a layer outside the grid is not active. It also averages point data
+// into the cells that hold them (findCells).
 #include "celloria/Export.h"
 #include "host/geometry/Index2.h"
 #include "host/geometry/Index3.h"
 #include "host/geometry/Index3Vector.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
+#include "host/math/Averager.h"
 #include "host/util/Vectors.h"
 
 class PillarGrid2;
 class VirtualProperty;
 class Function2;
+class LogInCells;
+class Points3;
 
 class CELLORIA_API PropertyCellIntepolator {
 public:
@@ -35,6 +39,14 @@ public:
     // Appends (z, value) for the zs (increasing) along the vertical line at xy to out; an undefined cell
     // gives 0. True when out holds a point afterwards; false, out untouched, without grid, property, out or zs.
     bool calculateTrace(const Vertex2& xy, const DoubleVector& zs, Function2* out) const;
+    // Averages point data into cells: every point with an all-defined position (attribute `positions` gives
+    // z, Points3::getVertex3At), a defined value (attribute `valueAttribute`) and a cell (findCell) joins
+    // its cell. For each cell with a defined centre, in linear cell order, one record is appended to out:
+    // the cell, the average of its points by `method` (weights 1), placed at the point nearest the cell
+    // centre (the first of equally near ones). out is not emptied first. True when a record was appended;
+    // false without points, out or grid.
+    bool findCells(const Points3* points, int positions, int valueAttribute, const mathEnums::AverageMethod& method,
+                   LogInCells* out) const;
 
 private:
     bool containsWithCorners(const Index3& cell, const Vertex3& p, const Vertex3* corners, double* value) const;

@@ -2,8 +2,9 @@
 // A plain growable array of floats, one per simulation-grid index, that the simulation-grid framework
 // creates, sizes, fills and stores through the library. Storage is a paged DynamicHugeVector<float>.
 // Undefined value: 3.4028235e38 (or any non-finite float). The integer 2147483647 stores the undefined
-// float; an undefined or out-of-range value reads as the integer 2147483647, defined values truncated
-// toward zero.
+// float; an undefined or out-of-range value reads as the integer 2147483647. Defined values read as
+// integers are rounded by math::round through getVirtualIntAt (2.7 gives 3, as FloatProperty::getIntAt)
+// and truncated toward zero through simGetIntPropValue (2.7 gives 2).
 //
 // Size and storage agree after setSize, push_back, create(n) and loading; deleteBuffer empties the
 // storage but keeps the size until allocateBuffer. The plain accessors (getFloatAt, getVirtualAt, ...) do

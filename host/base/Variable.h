@@ -43,6 +43,8 @@ public:
     }
     T getValue() const { return get(); }
 
+    // The value as last stored or evaluated, without evaluating the expression.
+    T getStoredValue() const { return value_; }
     void set(T value) { value_ = value; }
     const CString& getExpr() const { return expression_; }
     void setExpr(const CString& expression) {

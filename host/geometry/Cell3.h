@@ -9,6 +9,7 @@
 //
 // Lengths in the grid's unit, volumes in its cube. A cell with any coordinate undefined has the undefined
 // volume, centre and box (UNDEF_DOUBLE, the undefined Vertex3 / Window3). A value type; thread-safe.
+#include "host/geometry/Compass.h"
 #include "host/geometry/Vertex3.h"
 #include "host/geometry/Window3.h"
 
@@ -57,6 +58,19 @@ public:
     // sum of the edges themselves, so longer edges count more. Undefined for an undefined direction or
     // corner, a zero direction, or edges without length in plan.
     Angle getZPlaneAngleWeighted(const Vertex2& direction, bool weighted) const;
+
+    // The angle between the cell's two edge directions that span a cell plane (PLANE_IJ: I and J, PLANE_IK:
+    // I and K, PLANE_JK: J and K), each the mean of the unit vectors of its four parallel edges, with z
+    // multiplied by zFactor (z to xy units); in [0, 180] degrees, 90 in a box cell. Mathematical
+    // convention. Undefined for an undefined corner or a direction without length.
+    Angle getPlaneAngle(compass::CellPlane plane, double zFactor) const;
+    // Signs of the Jacobian of the trilinear map from the unit cube onto the cell (corner c at the cube
+    // corner (u, v, w) of its column quadrant and level), sampled at the centres of si x sj x sk sub-cubes
+    // and scaled by the lengths of the three derivative vectors: o1 counts the positive samples, o2 the
+    // inverted (negative) ones, o3 all samples, o4 the degenerate ones (|scaled Jacobian| <= 1e-9, counted
+    // in neither o1 nor o2); minScaled receives the smallest scaled Jacobian. False, every output left as
+    // it was, for an undefined corner or a step count below 1.
+    bool getInsideOutMeasure(int si, int sj, int sk, double& minScaled, int& o1, int& o2, int& o3, int& o4) const;
 
     // ((t3 - t2) x (t3 - t1)) . (t3 - t0) / 6: positive for (t0, t1, t2, t3) ordered as the tables above.
     static double getTetraVolume(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3);

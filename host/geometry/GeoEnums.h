@@ -8,6 +8,7 @@ namespace geoEnums {
 enum HeightAlong : int32_t {
     HEIGHT_ALONG_Z = 0,       // vertically
     HEIGHT_ALONG_PILLAR = 1,  // along the cell's pillars
+    HEIGHT_ALONG_NORMAL = 2,  // along the normal of the layer
 };
 
 }  // namespace geoEnums

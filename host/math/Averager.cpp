@@ -6,6 +6,14 @@
 
 Averager::Averager(mathEnums::AverageMethod method) : method_(method) {}
 
+mathEnums::AverageMethod Averager::rule(mathEnums::AverageMethod method) {
+    switch (method) {
+    case mathEnums::AVERAGE_MOST_OF_OLD:
+    case mathEnums::AVERAGE_FACIES_MOST_OF: return mathEnums::AVERAGE_MOST_OF;
+    default: return method;
+    }
+}
+
 void Averager::clear() {
     count_ = 0;
     sumW_ = 0.0;
@@ -19,7 +27,7 @@ void Averager::addValue(double value, double weight, double factor) {
     if (!isDef(value) || !std::isfinite(w) || !(w > 0.0)) return;
     ++count_;
     sumW_ += w;
-    switch (method_) {
+    switch (rule(method_)) {
     case mathEnums::AVERAGE_HARMONIC:
         if (value <= 0.0)
             zero_ = true;
@@ -49,7 +57,7 @@ void Averager::addValue(double value, double weight, double factor) {
 double Averager::getAverage() const {
     if (count_ == 0) return UNDEF_DOUBLE;
     double result = UNDEF_DOUBLE;
-    switch (method_) {
+    switch (rule(method_)) {
     case mathEnums::AVERAGE_HARMONIC: result = zero_ ? 0.0 : sumW_ / sum_; break;
     case mathEnums::AVERAGE_GEOMETRIC: result = zero_ ? 0.0 : std::exp(sum_ / sumW_); break;
     case mathEnums::AVERAGE_SUM: result = sum_; break;
@@ -73,6 +81,7 @@ CString mathEnums::getString(AverageMethod method) {
     case AVERAGE_SUM: return "Sum";
     case AVERAGE_MOST_OF: return "Most of";
     case AVERAGE_BY_KIND: return "By kind";
+    default: break;
     }
     return CString();
 }

@@ -8,7 +8,9 @@
 //   2 geometric   exp(sum(w*ln v) / sum(w)); a value at or below 0 makes the mean 0
 //   3 sum         sum(w*v)
 //   6 most of     the value with the largest total weight, the first offered on a tie (codes)
-//   any other code averages as 0. Code 7 ("by kind") is meant to be resolved by the caller first.
+//   10, 15        the older and the facies "most of" codes: averaged as 6
+//   any other code averages as 0. Code 7 ("by kind") is meant to be resolved by the caller first, and code
+//   16 (the log value at the middle of an interval) is answered before an averager is asked.
 //
 // Each offer's weight is weight * factor. Undefined values (host/math/Undef.h) and weights that are not
 // positive and finite are ignored. getAverage gives UNDEF_DOUBLE when nothing was offered since the last
@@ -26,6 +28,9 @@ enum AverageMethod : int32_t {
     AVERAGE_SUM = 3,
     AVERAGE_MOST_OF = 6,
     AVERAGE_BY_KIND = 7,
+    AVERAGE_MOST_OF_OLD = 10,
+    AVERAGE_FACIES_MOST_OF = 15,
+    AVERAGE_MID_INTERVAL = 16,
 };
 // The method's name ("Arithmetic", "Harmonic", "Geometric", "Sum", "Most of", "By kind"); "" for others.
 CString getString(AverageMethod method);
@@ -46,6 +51,9 @@ public:
     bool useWeight() const { return true; }
 
 private:
+    // The method as the sums treat it: the "most of" codes as 6.
+    static mathEnums::AverageMethod rule(mathEnums::AverageMethod method);
+
     struct Code {
         double value;
         double weight;

@@ -20,4 +20,11 @@ enum VariogramFunc : int32_t {
     VARFUNC_GAUSSIAN = 2,
 };
 
+// Where a setting takes its value from.
+enum InputType : int32_t {
+    INPUT_CONSTANT = 1,  // one value
+    INPUT_SURFACE = 2,   // a surface, per column
+    INPUT_PROPERTY = 4,  // a property, per cell
+};
+
 }  // namespace mathEnums

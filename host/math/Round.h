@@ -12,6 +12,20 @@ namespace math {
 int32_t round(float value);
 int32_t round(double value);
 
+// `value` rounded to the nearest multiple of `step` (halves away from zero): round(33.3333, 0.01) is 33.33
+// within the representation of hundredths. A step that is not a positive finite number, and a value that
+// is not finite, give `value` unchanged.
+double round(double value, double step);
+
+// The sum of a container of numbers, accumulated in double precision (exact for any list of int32 counts
+// whose total stays below 2^53). 0 for an empty container.
+template <class Values>
+double getSum(const Values& values) {
+    double sum = 0.0;
+    for (const auto& value : values) sum += static_cast<double>(value);
+    return sum;
+}
+
 template <class T>
 constexpr const T& Min(const T& a, const T& b) {
     return b < a ? b : a;

@@ -1,8 +1,11 @@
 #include "host/math/StatsLib.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <numbers>
 
+#include "host/math/Random.h"
 #include "host/math/Undef.h"
 
 namespace {
@@ -50,4 +53,34 @@ double statsLib::getInvCumNormal(double p, double mean, double std) {
 double statsLib::getCumNormal(double x, double mean, double std) {
     if (!std::isfinite(x) || !std::isfinite(mean) || !(std > 0.0) || !std::isfinite(std)) return UNDEF_DOUBLE;
     return 0.5 * std::erfc(-(x - mean) / (std * std::sqrt(2.0)));
+}
+
+namespace {
+
+// A uniform draw in the open interval (0, 1): the 53-bit draw moved by half a step off 0.
+double openUnitDraw() { return rnd::getUnitDraw() + 0x1.0p-54; }
+
+}  // namespace
+
+double statsLib::getRandomNormal(double mean, double std) {
+    double scripted = 0.0;
+    if (rnd::takeScriptedDraw(scripted)) return scripted;
+    if (!std::isfinite(mean) || !std::isfinite(std)) return UNDEF_DOUBLE;
+    if (!(std > 0.0)) return mean;
+    return getInvCumNormal(openUnitDraw(), mean, std);
+}
+
+double statsLib::getRandomNormal(double mean, double std, double min, double max) {
+    double scripted = 0.0;
+    if (rnd::takeScriptedDraw(scripted)) return scripted;
+    if (!std::isfinite(mean) || !std::isfinite(std) || std::isnan(min) || std::isnan(max)) return UNDEF_DOUBLE;
+    if (max < min) std::swap(min, max);
+    if (!(std > 0.0)) return std::clamp(mean, min, max);
+    const double pLo = std::isinf(min) ? 0.0 : getCumNormal(min, mean, std);
+    const double pHi = std::isinf(max) ? 1.0 : getCumNormal(max, mean, std);
+    const double p = pLo + (pHi - pLo) * openUnitDraw();
+    if (!(p > 0.0)) return min;
+    if (!(p < 1.0)) return max;
+    const double x = getInvCumNormal(p, mean, std);
+    return isDef(x) ? std::clamp(x, min, max) : std::clamp(mean, min, max);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The host's distribution functions, as far as the library uses them. Pure functions; thread-safe.
+// The host's distribution functions, as far as the library uses them. Thread-safe; the random draws take
+// their numbers from host/math/Random.h, everything else is pure.
 namespace statsLib {
 
 // The value x with P(X <= x) = p for X normal with the given mean and standard deviation: rational
@@ -9,5 +10,13 @@ double getInvCumNormal(double p, double mean, double std);
 
 // P(X <= x) for X normal with the given mean and standard deviation (> 0); UNDEF_DOUBLE otherwise.
 double getCumNormal(double x, double mean, double std);
+
+// A normal draw by inverse CDF (getInvCumNormal of one uniform draw from rnd, never a rejection loop), so
+// it follows rnd's seeding, key scopes and scripted draws (a scripted value is returned as it stands). A
+// standard deviation <= 0 gives the mean; a mean or deviation that is not finite gives UNDEF_DOUBLE.
+double getRandomNormal(double mean, double std);
+// The same, truncated to [min, max] (the uniform draw spans the CDF between the bounds; reversed bounds are
+// swapped). A standard deviation <= 0 gives the mean clamped into the bounds.
+double getRandomNormal(double mean, double std, double min, double max);
 
 }  // namespace statsLib

@@ -16,6 +16,12 @@ enum VolumeUnit : int {
 };
 // Metres per unit: 1 for metres, 0.3048 for feet; 1 for any other code.
 double getConversionFactorToMeter(DepthUnit unit);
+// The factor that turns a length in `from` into one in `to`: toMeter(from) / toMeter(to).
+double getConversionFactorFromTo(DepthUnit from, DepthUnit to);
+// Cubic metres per unit: 1, 0.3048^3 for cubic feet, 0.158987294928 for a barrel; 1 for any other code.
+double getVolumeConversionFactorToCubicMeter(VolumeUnit unit);
+// The factor that turns a volume measured with lengths in `xy` (twice) and `z` into the unit `volume`.
+double getVolumeConversionFactor(DepthUnit xy, DepthUnit z, VolumeUnit volume);
 
 }  // namespace unitsKit
 

@@ -51,6 +51,7 @@
 
 #include "host/geometry/Cell3.h"
 #include "host/geometry/Compass.h"
+#include "host/geometry/GeoEnums.h"
 #include "host/geometry/Grid3.h"
 #include "host/geometry/Triangle3.h"
 #include "host/geometry/Window3.h"
@@ -145,6 +146,25 @@ public:
     // The z (elevation) of getCellCenter; UNDEF_DOUBLE when that is undefined. The flag is accepted and
     // does not change the result.
     double getCellCenterDepth(const Index3& cell, bool flag) const;
+    // The centre elevation of the part of the cell above level z: the mean of the eight corner elevations,
+    // each raised to z. The centre when the cell lies wholly above z; UNDEF_DOUBLE when no corner lies
+    // above z (wholly below), z is undefined or the cell has no geometry. The flag is accepted and unused.
+    double getCellCenterDepthAbove(const Index3& cell, double z, bool flag) const;
+    // The cell's thickness measured with x and y multiplied by xyFactor and z by zFactor, divided by
+    // heightFactor (to-metre factors turn it into the height unit): HEIGHT_ALONG_Z the mean vertical
+    // length of the four pillar edges, HEIGHT_ALONG_PILLAR their mean length, HEIGHT_ALONG_NORMAL the
+    // volume over the mean area of the top and bottom faces. UNDEF_DOUBLE without geometry, for a face
+    // without area or a factor that is not positive. The flag is accepted and unused.
+    double getCellHeight(const Index3& cell, bool flag, geoEnums::HeightAlong along, double xyFactor, double zFactor,
+                         double heightFactor) const;
+    // Deviations from a right angle (radians, signed) of the corner angles of the cell's two faces parallel
+    // to a cell plane (PLANE_IJ: bottom then top face; PLANE_IK: j- then j+; PLANE_JK: i- then i+), z
+    // multiplied by zFactor: pair[0] for the first face, pair[1] for the second, each the smallest (Min),
+    // mean (Avg) or largest (Max) of the face's four corner deviations. 0 in a box cell. False, both
+    // UNDEF_DOUBLE, without geometry or with an edge of no length.
+    bool getMinAngleDeviation(const Index3& cell, compass::CellPlane plane, double (&pair)[2], double zFactor) const;
+    bool getAvgAngleDeviation(const Index3& cell, compass::CellPlane plane, double (&pair)[2], double zFactor) const;
+    bool getMaxAngleDeviation(const Index3& cell, compass::CellPlane plane, double (&pair)[2], double zFactor) const;
     // The stack of layers k0 .. k1 - 1 of a column: z[c] is the elevation of corner c + 4 of cell k0 (the
     // stack's top) and z[c + 4] that of corner c of cell k1 - 1 (its bottom), c = 0..3. False when the
     // column or the layers (0 <= k0 < k1 <= nk) lie outside the grid, when an elevation is undefined,

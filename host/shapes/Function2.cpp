@@ -11,15 +11,15 @@ shared::Ptr<Function2> Function2::create() { return shared::Ptr<Function2>(new F
 shared::Ptr<Function2> Function2::duplicate(const Shared* object) { return shared::duplicateAs<Function2>(object); }
 
 void Function2::addPoint(double x, double y) {
-    const auto at =
-        std::upper_bound(points_.begin(), points_.end(), x, [](double value, const Vertex2& p) { return value < p.x; });
-    points_.insert(at, Vertex2(x, y));
+    const Vertex2 point = finite(Vertex2(x, y));
+    const auto at = std::upper_bound(points_.begin(), points_.end(), point.x,
+                                     [](double value, const Vertex2& p) { return value < p.x; });
+    points_.insert(at, point);
 }
 
 void Function2::translatePoint(int index, const Vertex2& shift) {
     Vertex2& p = points_[static_cast<size_t>(index)];
-    p.x += shift.x;
-    p.y += shift.y;
+    p = finite(Vertex2(p.x + shift.x, p.y + shift.y));
 }
 
 double Function2::interpolate(double x) const {

@@ -21,9 +21,10 @@ public:
     static shared::Ptr<Function2> duplicate(const Shared* object);
     Shared* duplicate() const override { return new Function2(*this); }
 
-    // Inserts (x, y) after the points whose x is not greater.
+    // Inserts (x, y) after the points whose x is not greater; a non-finite coordinate is kept as UNDEF_DOUBLE.
     void addPoint(double x, double y);
-    // Moves point `index` (0 .. getNoPoints() - 1) by `shift`; a shift in x must keep the x order.
+    // Moves point `index` (0 .. getNoPoints() - 1) by `shift`; a shift in x must keep the x order. A coordinate
+    // that becomes non-finite is kept as UNDEF_DOUBLE.
     void translatePoint(int index, const Vertex2& shift);
 
     double interpolate(double x) const;

@@ -1,6 +1,7 @@
 #include "host/shapes/NumericDistribution2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(NumericDistribution2, Distribution2)
@@ -11,6 +12,12 @@ namespace {
 // Each segment of a density function is sampled this many times when it is integrated, so the
 // piecewise-linear distribution follows the exact (quadratic) one closely.
 constexpr int densitySubdivisions = 16;
+
+// Probabilities are held this far from 0 and 1, as the points-based transforms hold them.
+constexpr double probabilityMargin = 1e-10;
+
+// A number here: the largest double is a valid (open) tail end.
+bool isNumber(double v) { return std::isfinite(v); }
 
 }  // namespace
 
@@ -25,6 +32,7 @@ shared::Ptr<NumericDistribution2> NumericDistribution2::duplicate(const Shared* 
 bool NumericDistribution2::initGeneral(const double* values, int count, bool sorted, double lo, double hi,
                                        bool skipUndefined, bool despike, bool requireTails, int maxPoints) {
     points_.clear();
+    gaussian_ = TruncGaussian();
     if (count < 0 || (count > 0 && !values)) return false;
     std::vector<double> data;
     data.reserve(static_cast<size_t>(count));
@@ -81,6 +89,7 @@ bool NumericDistribution2::initGeneral(const double* values, int count, bool sor
 
 bool NumericDistribution2::initFromDistributionFunction(const Function2* density) {
     points_.clear();
+    gaussian_ = TruncGaussian();
     if (!density || density->getNoPoints() < 2) return false;
     const std::vector<Vertex2>& f = density->getPoints();
     for (size_t i = 0; i < f.size(); ++i) {
@@ -113,4 +122,64 @@ bool NumericDistribution2::initFromDistributionFunction(const Function2* density
     cumulative.back().y = 1.0;
     points_.swap(cumulative);
     return true;
+}
+
+bool NumericDistribution2::initTruncGaussian(double mean, double sd, double lo, double hi) {
+    points_.clear();
+    gaussian_ = TruncGaussian();
+    if (!isDef(mean) || !isNumber(sd) || !(sd > 0.0) || !isNumber(lo) || !isNumber(hi) || !(lo < hi)) return false;
+    // (lo - mean) / sd may overflow to an infinity for the largest doubles: Phi of it is then exactly 0 or 1.
+    const double pLo = normalCdf((lo - mean) / sd);
+    const double pHi = normalCdf((hi - mean) / sd);
+    if (!(pHi > pLo)) return false;
+    gaussian_ = TruncGaussian{true, mean, sd, lo, hi, pLo, pHi};
+    return true;
+}
+
+double NumericDistribution2::gaussianScore(double x) const {
+    const TruncGaussian& g = gaussian_;
+    const double lowScore = normalQuantile(probabilityMargin);
+    const double highScore = normalQuantile(1.0 - probabilityMargin);
+    x = std::clamp(x, g.lo, g.hi);
+    const double z = (x - g.mean) / g.sd;
+    if (g.pLo == 0.0 && g.pHi == 1.0) return std::clamp(z, lowScore, highScore);
+    const double p = (normalCdf(z) - g.pLo) / (g.pHi - g.pLo);
+    return normalQuantile(std::clamp(p, probabilityMargin, 1.0 - probabilityMargin));
+}
+
+double NumericDistribution2::transform(double x) const {
+    if (!gaussian_.use) return Distribution2::transform(x);
+    if (!isDef(x)) return UNDEF_DOUBLE;
+    const double y = gaussianScore(x);
+    return isDef(y) ? y : UNDEF_DOUBLE;
+}
+
+double NumericDistribution2::backTransform(double y) const {
+    if (!gaussian_.use) return Distribution2::backTransform(y);
+    if (!isDef(y)) return UNDEF_DOUBLE;
+    const TruncGaussian& g = gaussian_;
+    double x;
+    if (g.pLo == 0.0 && g.pHi == 1.0)
+        x = g.mean + g.sd * y;
+    else
+        x = g.mean + g.sd * normalQuantile(g.pLo + normalCdf(y) * (g.pHi - g.pLo));
+    x = std::clamp(x, g.lo, g.hi);
+    return isDef(x) ? x : UNDEF_DOUBLE;
+}
+
+double NumericDistribution2::backTransformDeltaAt(double delta, double y, double factor) const {
+    if (!gaussian_.use) return Distribution2::backTransformDeltaAt(delta, y, factor);
+    if (!isDef(delta) || !isDef(y) || !isDef(factor)) return UNDEF_DOUBLE;
+    const TruncGaussian& g = gaussian_;
+    double slope = g.sd;
+    if (!(g.pLo == 0.0 && g.pHi == 1.0)) {
+        // x = mean + sd * Phi^-1(u), u = Phi(a) + Phi(y) (Phi(b) - Phi(a)): dx/dy = sd * (Phi(b) - Phi(a)) *
+        // phi(y) / phi(Phi^-1(u)).
+        const double z = normalQuantile(g.pLo + normalCdf(y) * (g.pHi - g.pLo));
+        const double density = normalDensity(z);
+        if (!(density > 0.0)) return UNDEF_DOUBLE;
+        slope = g.sd * (g.pHi - g.pLo) * normalDensity(y) / density;
+    }
+    const double result = delta * factor * slope;
+    return isDef(result) ? result : UNDEF_DOUBLE;
 }

@@ -3,6 +3,7 @@
 #include "platform/mfc/CException.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 IMPLEMENT_DYNAMIC(Points2, Shape)
@@ -48,7 +49,12 @@ void Points2::serializePoints(CArchive& ar) {
     try {
         loaded.resize(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) { AfxThrowMemoryException(); }
-    for (Vertex2& p : loaded) ar >> p.x >> p.y;
+    for (Vertex2& p : loaded) {
+        ar >> p.x >> p.y;
+        // No writer stores a non-finite coordinate (the setters keep it undefined): the record is corrupt.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
+    }
     points_.swap(loaded);
 }
 

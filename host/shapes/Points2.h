@@ -1,13 +1,16 @@
 #pragma once
-// An ordered set of points (x, y) in the plane. Points may be undefined (Vertex2 default).
+// An ordered set of points (x, y) in the plane. Points may be undefined (Vertex2 default). A point keeps no
+// non-finite coordinate: the setters store one as UNDEF_DOUBLE, so that every point equals itself.
 // Points record (`serializePoints`): int32 count, then per point x and y as two doubles. Loading a
 // negative count, or one larger than the bytes left, throws CArchiveException* before allocating; a short
-// archive throws endOfFile; the points are replaced only after the whole record was read.
+// archive throws endOfFile; a non-finite coordinate throws CArchiveException* (genericException); the points
+// are replaced only after the whole record was read.
 // Not thread-safe for writes; concurrent reads are safe.
 #include "host/geometry/Vertex2.h"
 #include "host/shapes/Oper.h"
 #include "host/shapes/Shape.h"
 
+#include <cmath>
 #include <vector>
 
 class Points2 : public Shape {
@@ -19,8 +22,8 @@ public:
     int getNoPoints() const { return static_cast<int>(points_.size()); }
     // The point at `index`, which must lie in 0 .. getNoPoints() - 1.
     const Vertex2& getAt(int index) const { return points_[static_cast<size_t>(index)]; }
-    void setAt(int index, const Vertex2& point) { points_[static_cast<size_t>(index)] = point; }
-    void add(const Vertex2& point) { points_.push_back(point); }
+    void setAt(int index, const Vertex2& point) { points_[static_cast<size_t>(index)] = finite(point); }
+    void add(const Vertex2& point) { points_.push_back(finite(point)); }
     void clear() { points_.clear(); }
     const std::vector<Vertex2>& getPoints() const { return points_; }
 
@@ -45,6 +48,11 @@ public:
 
 protected:
     Points2() = default;
+    // The point with each non-finite coordinate replaced by UNDEF_DOUBLE.
+    static Vertex2 finite(const Vertex2& point) {
+        return Vertex2(std::isfinite(point.x) ? point.x : UNDEF_DOUBLE,
+                       std::isfinite(point.y) ? point.y : UNDEF_DOUBLE);
+    }
     Points2(const Points2& other) = default;
     ~Points2() override = default;
 

@@ -12,4 +12,9 @@ enum DepthType : int32_t {
     DEPTH_TWT = 2,
 };
 
+// The host's depth-scale code of a well display (its meanings are the host's); -1 for none.
+enum DepthKind : int32_t {
+    DEPTH_KIND_NONE = -1,
+};
+
 }  // namespace wellEnums

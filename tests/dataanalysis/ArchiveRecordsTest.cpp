@@ -140,6 +140,29 @@ TEST(ArchiveRecords, ValuesRoundTripInTheirWidths) {
     EXPECT_EQ(d2, 0.5);
 }
 
+TEST(ArchiveRecords, SignedBytesLoadIntoUnsignedAndDirectionsAreChecked) {
+    int minusOne = -1;
+    const Bytes bytes = storeWith([&](CArchive& ar) { serializeValue(ar, minusOne); });
+    EXPECT_EQ(bytes, (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));
+    unsigned u = 0;
+    loadWith(bytes, [&](CArchive& ar) { serializeValue(ar, u); });
+    EXPECT_EQ(u, 4294967295u);
+
+    // A read on a storing archive, a write on a loading one.
+    int cause = -1;
+    try {
+        storeWith([](CArchive& ar) {
+            int32_t value = 0;
+            ar >> value;
+        });
+    } catch (CArchiveException* e) {
+        cause = e->m_cause;
+        e->Delete();
+    }
+    EXPECT_EQ(cause, CArchiveException::writeOnly);
+    EXPECT_EQ(archiveCause(bytes, [](CArchive& ar) { ar << int32_t(1); }), CArchiveException::readOnly);
+}
+
 TEST(ArchiveRecords, VectorBufferCountForms) {
     IntVector values = {1, 2, 3};
     Bytes mfc = storeWith([&](CArchive& ar) { serializeVectorBuffer(ar, values, true); });

@@ -17,9 +17,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -432,22 +434,32 @@ Bytes truncationRecord(float min, float max) {
     return ByteWriter().i32(0).base("T", redBytes).f32(min).f32(max).u8(1).u8(1).u8(0).bytes();
 }
 
+// A function's points record.
+void writePoints(ByteWriter& w, const std::vector<Vertex2>& points) {
+    w.i32(int32_t(points.size()));
+    for (const Vertex2& p : points) w.f64(p.x).f64(p.y);
+}
+
 // The normal-score record with `bad` as its setting number `at` (0 min, 1 max, 2 and 3 the percentages,
-// 4 mean, 5 std).
-Bytes normalScoreRecord(int at, double bad) {
+// 4 mean, 5 std; any other number: none) and the edit function's points.
+Bytes normalScoreRecord(int at, double bad, const std::vector<Vertex2>& points = {}) {
     ByteWriter w;
-    w.i32(0).base("N", redBytes).i32(0);
+    w.i32(0).base("N", redBytes);
+    writePoints(w, points);
     for (int i = 0; i < 6; ++i) w.f64(i == at ? bad : 1.0);
     return w.u8(0).u8(0).u8(1).i32(20).u8(1).bytes();
 }
 
-// The 1D-trend record with `bad` as its number `at` of origin x, y, z and direction x, y, z.
-Bytes alongVectorRecord(int at, double bad) {
+// The 1D-trend record with `bad` as its number `at` of origin x, y, z and direction x, y, z (any other
+// number: none), and a function of the given points when there are any.
+Bytes alongVectorRecord(int at, double bad, const std::vector<Vertex2>& points = {}) {
     ByteWriter w;
     w.i32(0).base("A", redBytes);
     const double fields[] = {0.0, 0.0, 0.0, 0.0, 0.0, 1.0};
     for (int i = 0; i < 6; ++i) w.f64(i == at ? bad : fields[i]);
-    return w.u8(0).u8(1).i32(10000).u32(0).u32(0).u8(0).bytes();
+    w.u8(0).u8(1).i32(10000).u32(0).u32(0).u8(points.empty() ? 0 : 1);
+    if (!points.empty()) writePoints(w, points);
+    return w.bytes();
 }
 
 Bytes surfaceRecord(double a, double b) {
@@ -489,6 +501,12 @@ INSTANTIATE_TEST_SUITE_P(
                     NonFiniteRecord{"AlongVectorOriginNaN", DTAlongVector::ID, alongVectorRecord(1, nanD)},
                     NonFiniteRecord{"AlongVectorDirectionXNaN", DTAlongVector::ID, alongVectorRecord(3, nanD)},
                     NonFiniteRecord{"AlongVectorDirectionZInfinite", DTAlongVector::ID, alongVectorRecord(5, infD)},
+                    NonFiniteRecord{"NormalScoreFunctionXNaN", DTNormalScore::ID,
+                                    normalScoreRecord(-1, 0.0, {Vertex2(0.0, 0.0), Vertex2(nanD, 1.0)})},
+                    NonFiniteRecord{"NormalScoreFunctionYInfinite", DTNormalScore::ID,
+                                    normalScoreRecord(-1, 0.0, {Vertex2(0.0, infD), Vertex2(1.0, 1.0)})},
+                    NonFiniteRecord{"AlongVectorFunctionYNaN", DTAlongVector::ID,
+                                    alongVectorRecord(-1, 0.0, {Vertex2(0.0, 1.0), Vertex2(5.0, nanD)})},
                     NonFiniteRecord{"SurfaceANaN", DTSurface::ID, surfaceRecord(nanD, 0.0)},
                     NonFiniteRecord{"SurfaceBInfinite", DTSurface::ID, surfaceRecord(1.0, infD)}),
     [](const testing::TestParamInfo<NonFiniteRecord>& info) { return std::string(info.param.name); });
@@ -548,6 +566,28 @@ TEST(DataTransformationRecords, NonFiniteSettersStoreLoadableRecords) {
         EXPECT_TRUE(loaded->isEqualTo(*step, DataTransformation::COMPARE_ALL));
         EXPECT_TRUE(step->isEqualTo(*step, DataTransformation::COMPARE_ALL));
     }
+}
+
+// A step whose edit function was given a NaN or infinite point stored a record that loaded as a step unequal to
+// itself; the function keeps such a coordinate undefined, so the step equals itself before and after a reload.
+TEST(DataTransformationRecords, RegressionNonFiniteFunctionPointIsKeptUndefined) {
+    shared::Ptr<DTNormalScore> score = DTNormalScore::create();
+    Function2* function = score->getDistribution();
+    function->addPoint(0.0, 0.0);
+    function->addPoint(1.0, 1.0);
+    function->addPoint(nanD, 0.5);
+    function->setAt(1, Vertex2(1.0, infD));
+    function->translatePoint(0, Vertex2(0.0, -infD));
+    for (const Vertex2& p : function->getPoints()) {
+        EXPECT_TRUE(std::isfinite(p.x));
+        EXPECT_TRUE(std::isfinite(p.y));
+    }
+    EXPECT_TRUE(score->isEqualTo(*score, DataTransformation::COMPARE_ALL));
+    shared::Ptr<DataTransformation> loaded = reload(*score, storeStep(*score));
+    EXPECT_TRUE(loaded->isEqualTo(*score, DataTransformation::COMPARE_ALL));
+    DataTransformations chain;
+    chain.pushBack(loaded.get());
+    EXPECT_TRUE(chain == chain);
 }
 
 // A step record with a version below 0 loaded as the oldest version (mended in 26b18ff).

@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "celloria/properties/CellValues.h"
+#include "celloria/welldata/LogInCells.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Function2.h"
+#include "host/shapes/Points3.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/properties/PropertyTestSupport.h"
 
@@ -169,4 +171,51 @@ TEST(PropertyCellIntepolator, VirtualPropertySamplersNeedAPillarGrid) {
     EXPECT_FALSE(p->calculateTrace(Vertex2(0, 0), DoubleVector{1.0}, nullptr, out.get(), false));
     EXPECT_TRUE(p->calculateTrace(Vertex2(centreOf(Index3(0, 0, 0)).x, centreOf(Index3(0, 0, 0)).y),
                                   DoubleVector{995.0, 1005.0}, grid.get(), out.get(), false));
+}
+
+TEST(PropertyCellIntepolator, FindCellsAveragesPointsPerCellInCellOrder) {
+    auto grid = boxGrid(Index3(3, 3, 3));
+    auto points = Points3::create();
+    const int value = points->addAttribute("value");
+    auto add = [&](const Vertex3& position, double v) {
+        points->push_back(position);
+        points->setAt(value, points->getSize() - 1, v);
+    };
+    const Vertex3 centre = centreOf(Index3(1, 1, 1));
+    add(centre + Vertex3(3, 3, 3), 20.0);
+    add(centreOf(Index3(2, 0, 0)), 5.0);
+    add(centre + Vertex3(1, -1, 1), 10.0);
+    add(Vertex3(centre.x, UNDEF_DOUBLE, centre.z), 100.0);  // position not all-defined
+    add(centre, UNDEF_DOUBLE);                              // undefined value
+    add(centre + Vertex3(0, 0, 500), 100.0);                // in no cell
+
+    auto out = LogInCells::create();
+    LogInCell earlier;
+    earlier.setCell(Index3(0, 0, 0));
+    out->push_back(earlier);
+    PropertyCellIntepolator bare(grid.get(), nullptr, true);
+    ASSERT_TRUE(bare.findCells(points.get(), Points3::ATTR_Z, value, mathEnums::AVERAGE_ARITHMETIC, out.get()));
+    ASSERT_EQ(out->getSize(), 3);
+    EXPECT_EQ(out->getAt(0).getCell(), Index3(0, 0, 0));
+    EXPECT_EQ(out->getAt(1).getCell(), Index3(2, 0, 0));  // linear index 2 before 13
+    EXPECT_EQ(out->getAt(1).getPropValue(), 5.0f);
+    const LogInCell& mean = out->getAt(2);
+    EXPECT_EQ(mean.getCell(), Index3(1, 1, 1));
+    EXPECT_EQ(mean.getPropValue(), 15.0f);
+    ASSERT_EQ(mean.getSize(), 1);
+    EXPECT_EQ(mean.getValueAt(0), 15.0f);
+    EXPECT_EQ(mean.getOrigin(), centre + Vertex3(1, -1, 1));  // the point nearer the centre
+    EXPECT_EQ(mean.getVertexBefore(), mean.getOrigin());
+    EXPECT_EQ(mean.getVertexAfter(), mean.getOrigin());
+
+    // Nothing placed, or nothing to work on: false and out untouched.
+    auto none = Points3::create();
+    none->addAttribute("value");
+    none->push_back(centre + Vertex3(0, 0, 500));
+    none->setAt(0, 0, 1.0);
+    EXPECT_FALSE(bare.findCells(none.get(), Points3::ATTR_Z, 0, mathEnums::AVERAGE_ARITHMETIC, out.get()));
+    EXPECT_FALSE(bare.findCells(nullptr, Points3::ATTR_Z, 0, mathEnums::AVERAGE_ARITHMETIC, out.get()));
+    EXPECT_FALSE(PropertyCellIntepolator(nullptr, nullptr, true)
+                     .findCells(points.get(), Points3::ATTR_Z, value, mathEnums::AVERAGE_ARITHMETIC, out.get()));
+    EXPECT_EQ(out->getSize(), 3);
 }

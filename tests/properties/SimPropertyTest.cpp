@@ -166,6 +166,28 @@ TEST_P(SimFloatPropertyIntReads, TruncateAndNeverOverflow) {
     EXPECT_EQ(v, c.stored);
 }
 
+// The virtual integer read rounds (math::round, as FloatProperty::getIntAt), unlike the simulation-grid read.
+class SimFloatPropertyVirtualIntReads : public testing::TestWithParam<IntStore> {};
+
+TEST_P(SimFloatPropertyVirtualIntReads, RoundAndNeverOverflow) {
+    const IntStore& c = GetParam();
+    shared::Ptr<SimFloatProperty> floats = SimFloatProperty::create(1);
+    floats->setFloatAt(0, static_cast<float>(c.in));
+    EXPECT_EQ(floats->getVirtualIntAt(0), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimFloatProperty, SimFloatPropertyVirtualIntReads,
+                         testing::ValuesIn(std::vector<IntStore>{
+                             {"2.7", 2.7, 3},
+                             {"-2.7", -2.7, -3},
+                             {"2.5", 2.5, 3},
+                             {"2.2", 2.2, 2},
+                             {"undefined", FLT_MAX, INT_MAX},
+                             {"NaN", kNaN, INT_MAX},
+                             {"above int range", 3.0e9, INT_MAX},
+                         }),
+                         fixtures::CaseName());
+
 INSTANTIATE_TEST_SUITE_P(SimFloatProperty, SimFloatPropertyIntReads,
                          testing::ValuesIn(std::vector<IntStore>{
                              {"2.9", 2.9, 2},

@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // 3 weighs 2, 5 weighs 1 + 2 = 3.
                     AverageCase{"mostOf", mathEnums::AVERAGE_MOST_OF, {{3.0, 2.0}, {5.0, 1.0}, {5.0, 2.0}}, 5.0},
                     AverageCase{"mostOfTieTakesFirst", mathEnums::AVERAGE_MOST_OF, {{7.0, 1.0}, {2.0, 1.0}}, 7.0},
+                    // The older and the facies "most of" codes average as 6; the mid-interval code arithmetically.
+                    AverageCase{"oldMostOf", mathEnums::AVERAGE_MOST_OF_OLD, {{3.0, 2.0}, {5.0, 1.0}, {5.0, 2.0}}, 5.0},
+                    AverageCase{"faciesMostOf", mathEnums::AVERAGE_FACIES_MOST_OF, {{7.0, 1.0}, {2.0, 1.0}}, 7.0},
+                    AverageCase{"midInterval", mathEnums::AVERAGE_MID_INTERVAL, {{2.0, 1.0}, {6.0, 3.0}}, 5.0},
                     // Undefined values and non-positive weights are not offers.
                     AverageCase{"skipsUndefinedAndZeroWeight",
                                 mathEnums::AVERAGE_ARITHMETIC,

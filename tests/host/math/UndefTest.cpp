@@ -2,6 +2,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -116,3 +117,22 @@ TEST(Round, MinAndMax) {
 }
 
 }  // namespace
+
+TEST(RoundToStep, NearestMultipleOfTheStep) {
+    constexpr double kHundredth = 1e-12;  // representation error of a multiple of 0.01
+    EXPECT_NEAR(math::round(100.0 / 3.0, 0.01), 33.33, kHundredth);
+    EXPECT_NEAR(math::round(2.675, 0.5), 2.5, kHundredth);
+    EXPECT_NEAR(math::round(-0.125, 0.25), -0.25, kHundredth);  // halves away from zero
+    EXPECT_EQ(math::round(1e6 + 0.4, 1.0), 1e6);
+    // Steps that have no multiples, and values that are not finite, come back unchanged.
+    for (double step : {0.0, -0.01, kNan, kInf}) EXPECT_EQ(math::round(1.234, step), 1.234) << step;
+    EXPECT_TRUE(std::isnan(math::round(kNan, 0.01)));
+    EXPECT_EQ(math::round(kInf, 0.01), kInf);
+    EXPECT_EQ(math::round(1e308, 1e-10), 1e308);  // too many steps to count
+}
+
+TEST(GetSum, SumsCountsWithoutOverflow) {
+    EXPECT_EQ(math::getSum(std::vector<int>{}), 0.0);
+    EXPECT_EQ(math::getSum(std::vector<int>{1, 2, 3}), 6.0);
+    EXPECT_EQ(math::getSum(std::vector<int>{INT_MAX, INT_MAX}), 2.0 * INT_MAX);
+}

@@ -1,6 +1,9 @@
 // The well stand-ins: traces (positions and measured depths along a path) and logs (samples by md).
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "host/math/MinMax.h"
 #include "host/wells/IntWellLog.h"
 #include "host/wells/WellLog.h"
@@ -120,6 +123,77 @@ TEST(IntWellLog, CodeHoldsFromItsSampleDown) {
     const WellLog* base = log.get();
     EXPECT_EQ(IntWellLog::narrow(base), log.get());
     EXPECT_EQ(base->getAtMd(15.0, false), 2.0f);
+}
+
+// Samples every 2 m from md 10 to 20, value = md, sample 16 undefined.
+shared::Ptr<WellLog> sampledLog() {
+    auto log = WellLog::create();
+    for (int md = 10; md <= 20; md += 2) EXPECT_TRUE(log->addSample(md, md == 16 ? UNDEF_FLOAT : float(md)));
+    return log;
+}
+
+TEST(WellLog, LogValuesOfAnIntervalWithTheirWeights) {
+    auto log = sampledLog();
+    FloatVector values, weights;
+    // Half-way intervals clipped to [11, 18]: 12 [11, 13], 14 [13, 15], 18 [17, 18]; 10 lies outside.
+    ASSERT_TRUE(log->findLogValues(11.0, 18.0, values, weights, false, nullptr, UNDEF_INT));
+    EXPECT_EQ(values, (FloatVector{12, 14, 18}));
+    EXPECT_EQ(weights, (FloatVector{2, 2, 1}));
+    // Discrete: from the sample to the next one; the last sample of the log stands for nothing.
+    values.clear();
+    weights.clear();
+    ASSERT_TRUE(log->findLogValues(11.0, 20.0, values, weights, true, nullptr, UNDEF_INT));
+    EXPECT_EQ(values, (FloatVector{12, 14, 18}));
+    EXPECT_EQ(weights, (FloatVector{2, 2, 2}));
+    // A sample on the interval's end weighs only its part inside.
+    values.clear();
+    weights.clear();
+    ASSERT_TRUE(log->findLogValues(10.0, 12.0, values, weights, false, nullptr, UNDEF_INT));
+    EXPECT_EQ(weights, (FloatVector{1, 1}));
+    // The other form gives the same samples.
+    FloatVector found;
+    BaseVector<Vertex2> points;
+    DoubleVector depths;
+    ASSERT_TRUE(log->findLogValues(11.0, 18.0, &found, &points, &depths));
+    EXPECT_EQ(found, (FloatVector{12, 14, 18}));
+    EXPECT_EQ(depths, (DoubleVector{12, 14, 18}));
+    EXPECT_EQ(points.back(), Vertex2(18, 18));
+    // Undefined bound, empty log: nothing, false.
+    EXPECT_FALSE(log->findLogValues(UNDEF_DOUBLE, 18.0, values, weights, false, nullptr, UNDEF_INT));
+    EXPECT_FALSE(WellLog::create()->findLogValues(0.0, 1.0, values, weights, false, nullptr, UNDEF_INT));
+    EXPECT_EQ(values.size(), 2u);
+}
+
+TEST(WellLog, BiasKeepsSamplesWhereTheBiasLogShowsTheCode) {
+    auto log = sampledLog();
+    auto bias = IntWellLog::create();
+    EXPECT_TRUE(bias->addCode(0.0, 1));
+    EXPECT_TRUE(bias->addCode(13.0, 2));
+    EXPECT_TRUE(bias->addCode(30.0, 2));
+    FloatVector values, weights;
+    ASSERT_TRUE(log->findLogValues(10.0, 20.0, values, weights, false, bias.get(), 2));
+    EXPECT_EQ(values, (FloatVector{14, 18, 20}));
+    values.clear();
+    EXPECT_FALSE(log->findLogValues(10.0, 20.0, values, weights, false, nullptr, 2));
+}
+
+TEST(WellLog, IntervalCodingSumsEachCodeInOrderOfMeeting) {
+    auto codes = IntWellLog::create();
+    for (auto [md, code] :
+         std::initializer_list<std::pair<double, int>>{{0.0, 3}, {4.0, 1}, {6.0, 3}, {9.0, 2}, {20.0, 2}})
+        EXPECT_TRUE(codes->addCode(md, code));
+    WellLog::CodeIntervals records{{7.0, 5}};
+    // [2, 10]: 3 for 2 + 3 m, 1 for 2 m, 2 for 1 m; appended after what was there.
+    ASSERT_TRUE(codes->findIntervalCoding(2.0, 10.0, records, false));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].code, 3);
+    EXPECT_EQ(records[1].length, 5.0);
+    EXPECT_EQ(records[2].code, 1);
+    EXPECT_EQ(records[3].code, 2);
+    EXPECT_EQ(WellLog::findMostOfCode(records), 5);
+    EXPECT_EQ(WellLog::findMostOfCode({{2.0, 8}, {2.0, 4}}), 8);
+    EXPECT_EQ(WellLog::findMostOfCode({}), UNDEF_INT);
+    EXPECT_FALSE(codes->findIntervalCoding(UNDEF_DOUBLE, 10.0, records, false));
 }
 
 TEST(MathMinMax, SkipsUndefinedValues) {

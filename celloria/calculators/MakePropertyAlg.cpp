@@ -1,0 +1,81 @@
+#include "celloria/calculators/MakePropertyAlg.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+
+#include "celloria/properties/Property.h"
+#include "host/math/Random.h"
+#include "host/math/Undef.h"
+#include "host/util/AdaptiveProgressScope.h"
+#include "host/util/LockFileHelper.h"
+#include "host/util/Str.h"
+#include "platform/mfc/CException.h"
+
+MakePropertyAlg::~MakePropertyAlg() = default;
+
+int MakePropertyAlg::getProgressInc(int n) { return 5 - static_cast<int>(n / -100.0); }
+
+MakePropertyAlgValue::~MakePropertyAlgValue() = default;
+
+bool MakePropertyAlgValue::execute(const MakePropertyStyle* settings, Property* property) {
+    return mainLoop(settings, property);
+}
+
+bool MakePropertyAlgValue::mainLoop(const MakePropertyStyle* settings, Property* property) {
+    if (!InitValue(settings) || !property) return false;
+    const int n = property->getSize();
+    AdaptiveProgressScope scope(n, 0.1, 0.0, true, str::undef(), false, false);
+    const LockFileHelper serialMarker(getLockFileName());
+    const LockFileHelper noProgressMarker("noprogress.lock");
+    showProgress_ = !noProgressMarker.LockFileExists();
+    runKey_ = rnd::newRunKey();
+
+    if (serialMarker.LockFileExists()) {
+        for (int i = 0; i < n; ++i)
+            if (inLoop(scope, i, property)) return false;
+        return true;
+    }
+
+    // A worker's exception must not leave the parallel region: the first one is kept and rethrown after
+    // the loop; later iterations compute nothing, as after a cancel.
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> failed{false};
+    std::exception_ptr firstError;
+    std::mutex errorLock;
+#pragma omp parallel for schedule(static)
+    for (int i = 0; i < n; ++i) {
+        if (failed.load(std::memory_order_relaxed)) continue;
+        try {
+            if (inLoop(scope, i, property)) cancelled.store(true, std::memory_order_relaxed);
+        } catch (CException* e) {
+            std::lock_guard<std::mutex> guard(errorLock);
+            if (!firstError)
+                firstError = std::current_exception();
+            else
+                e->Delete();
+            failed.store(true, std::memory_order_relaxed);
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(errorLock);
+            if (!firstError) firstError = std::current_exception();
+            failed.store(true, std::memory_order_relaxed);
+        }
+    }
+    if (firstError) std::rethrow_exception(firstError);
+    return !cancelled.load();
+}
+
+bool MakePropertyAlgValue::inLoop(AdaptiveProgressScope& scope, int i, Property* property) {
+    if (showProgress_ && !scope.progress()) return true;
+    const Index3 cell = property->getCellFromCellIndex(i);
+    float value;
+    {
+        const rnd::KeyScope key(runKey_, static_cast<uint64_t>(i));
+        value = FindValue(property, cell);
+    }
+    if (isDef(value))
+        property->setAtCell(cell, value);
+    else if (writesUndefinedValues())
+        property->setAtCell(cell, UNDEF_FLOAT);
+    return false;
+}

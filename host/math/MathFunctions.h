@@ -1,0 +1,13 @@
+#pragma once
+// Small numeric helpers of the host's mathematics library. Pure; thread-safe.
+#include "host/math/Undef.h"
+
+namespace math {
+
+// The height of d above z: d - z; UNDEF_DOUBLE when either is undefined.
+inline double getAbove(double d, double z) { return isDef(d) && isDef(z) ? d - z : UNDEF_DOUBLE; }
+
+// Radians to degrees; an undefined value stays undefined.
+inline double radToDeg(double radians) { return isDef(radians) ? radians * (180.0 / 3.141592653589793) : UNDEF_DOUBLE; }
+
+}  // namespace math
