@@ -32,7 +32,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
-  celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
+  celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/FaultPatches.h
+  celloria/patches/PatchBase.h celloria/patches/PatchesBase.h
   celloria/properties/AverageProperty.h celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
@@ -87,7 +88,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
   host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/Time.h
-  host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
+  host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
   host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
   host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
