@@ -2,6 +2,7 @@
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/patches/FaultPatch.h"
+#include "celloria/patches/PatchFileReader.h"
 #include "host/util/Messages.h"
 
 IMPLEMENT_SERIAL(FaultPatches, Storable, 1)
@@ -20,6 +21,14 @@ shared::Ptr<PatchesBase> FaultPatches::createFromPatches(const PatchesBase* sour
     if (!source) return nullptr;
     auto patches = create();
     patches->initializeFromPatches(source);
+    return patches;
+}
+
+shared::Ptr<FaultPatches> FaultPatches::createFromFile(CStdioFile& file) {
+    std::vector<shared::Ptr<FaultPatch>> list;
+    if (!patchfile::createFromFile(file, list)) return nullptr;
+    auto patches = create();
+    for (const auto& p : list) patches->addPatch(p.get());
     return patches;
 }
 

@@ -5,6 +5,7 @@
 #include "celloria/Export.h"
 #include "celloria/patches/PatchesBase.h"
 
+class CStdioFile;
 class FaultPatch;
 
 class CELLORIA_API FaultPatches : public PatchesBase {
@@ -16,6 +17,8 @@ public:
     Shared* duplicate() const override { return new FaultPatches(*this); }
     static shared::Ptr<FaultPatches> duplicate(const Shared* object);
     static shared::Ptr<PatchesBase> createFromPatches(const PatchesBase* source);
+    // The patches of a patch text file (possibly none); null when its header is missing.
+    static shared::Ptr<FaultPatches> createFromFile(CStdioFile& file);
 
     void Serialize(CArchive& ar) override;
 
