@@ -87,10 +87,10 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
-  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/Time.h
+  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h
   host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
   host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
   host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
-  platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
+  platform/mfc/CObject.h platform/mfc/CStdioMemFile.h platform/mfc/CString.h platform/mfc/MfcTypes.h
 )

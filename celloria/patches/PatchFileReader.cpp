@@ -3,6 +3,7 @@
 #include "host/math/Undef.h"
 #include "host/util/Messages.h"
 #include "host/util/Str.h"
+#include "host/util/StrParse.h"
 
 #include <cmath>
 #include <cstring>

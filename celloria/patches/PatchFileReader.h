@@ -8,7 +8,7 @@
 #include "celloria/Export.h"
 #include "celloria/patches/FaultPatch.h"
 #include "host/geometry/Span3.h"
-#include "platform/mfc/CFile.h"
+#include "platform/mfc/CStdioMemFile.h"
 #include "platform/mfc/CString.h"
 
 #include <map>

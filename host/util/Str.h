@@ -12,8 +12,6 @@
 // The `flags` argument is kept for the host's signature; callers pass 0 and it changes nothing here.
 #include "platform/mfc/CString.h"
 
-#include <vector>
-
 namespace str {
 
 enum Format { GOOD_NO_ZEROS = -1, GOOD_WITH_ZEROS = -2 };
@@ -33,15 +31,6 @@ const CString& null();
 bool isEqual(const CString& a, const CString& b, bool ignoreCase);
 // The text that stands for an undefined value: "Undefined".
 const CString& undef();
-
-// The pieces of text between the separators; with dropEmpty, empty pieces are left out.
-std::vector<CString> split(const CString& text, bool dropEmpty, char separator);
-// The number the whole trimmed text gives; 3.4028235e38 unless the whole text is a number (getFloat also
-// when the number lies beyond the float range).
-float getFloat(const CString& text);
-double getDouble(const CString& text);
-// The characters from position first to position last, both included (clipped to the text).
-CString getSubString(const CString& text, int first, int last);
 
 // Writes one line to the host's output (ms::print).
 void print(const CString& text);

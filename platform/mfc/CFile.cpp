@@ -130,19 +130,6 @@ CStdioFile::CStdioFile(const char* fileName, UINT openFlags) : CFile() {
 }
 
 BOOL CStdioFile::ReadString(CString& line) {
-    if (inMemory_) {
-        if (memoryPosition_ >= memory_.size()) {
-            line = CString();
-            return FALSE;
-        }
-        const size_t end = memory_.find('\n', memoryPosition_);
-        std::string text =
-            memory_.substr(memoryPosition_, end == std::string::npos ? std::string::npos : end - memoryPosition_);
-        memoryPosition_ = end == std::string::npos ? memory_.size() : end + 1;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        line = CString(std::move(text));
-        return TRUE;
-    }
     if (!stream_) fail(CFileException::invalidFile);
     std::string text;
     int c = 0;

@@ -5,8 +5,6 @@
 #include "platform/mfc/CString.h"
 
 #include <cstdio>
-#include <string>
-#include <utility>
 #include <vector>
 
 class CFileException;
@@ -63,16 +61,9 @@ class MFC_API CStdioFile : public CFile {
 public:
     CStdioFile() = default;
     CStdioFile(const char* fileName, UINT openFlags);
-    // Reads the given bytes instead of a file (texts the host already holds; tests).
-    explicit CStdioFile(std::string bytes) : memory_(std::move(bytes)), inMemory_(true) {}
     // Next line without its "\n" or "\r\n"; false at the end of the file with nothing read.
     BOOL ReadString(CString& line);
     void WriteString(const char* text);
-
-private:
-    std::string memory_;
-    size_t memoryPosition_ = 0;
-    bool inMemory_ = false;
 };
 
 class MFC_API CMemFile : public CFile {

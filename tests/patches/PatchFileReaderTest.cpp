@@ -35,7 +35,7 @@ struct Read {
 Read readText(const std::string& text) {
     ms::RecordingSink sink;
     ms::ScopedSink scoped(sink);
-    CStdioFile file(text);
+    CStdioMemFile file(text);
     Read r;
     r.patches = FaultPatches::createFromFile(file);
     r.messages = logged(sink);
@@ -43,7 +43,7 @@ Read readText(const std::string& text) {
 }
 
 SgeElement elementOf(const std::string& text) {
-    CStdioFile file(text);
+    CStdioMemFile file(text);
     SgeElement e;
     EXPECT_TRUE(patchfile::readPatchElement(file, e));
     return e;
