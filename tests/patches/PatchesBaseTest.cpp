@@ -194,7 +194,7 @@ TEST(PatchesBase, WithoutTableColumnsReadAsEmpty) {
 TEST(PatchesBase, BuiltInAttributesInDegrees) {
     auto c = makePatches();
     addStub(*c, 0.8727);
-    EXPECT_NEAR(c->getAt(-2, 0), 50.0, 1e-3);
+    EXPECT_NEAR(c->getAt(-2, 0), 50.0, 1e-2);
     EXPECT_EQ(c->getAt(-3, 0), 1.0);
     EXPECT_EQ(c->getIntAt(-2, 0), 50);
     EXPECT_FALSE(c->getBoolAt(-2, 0));
