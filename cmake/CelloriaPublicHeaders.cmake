@@ -33,7 +33,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
   celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/FaultPatches.h
-  celloria/patches/PatchBase.h celloria/patches/PatchesBase.h
+  celloria/patches/PatchBase.h celloria/patches/PatchesBase.h celloria/patches/SurfacePatches.h
   celloria/properties/AverageProperty.h celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
