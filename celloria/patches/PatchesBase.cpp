@@ -825,7 +825,11 @@ void PatchesBase::Serialize(CArchive& ar) {
     if (version >= 1) {
         bool hasTable = false;
         ar >> hasTable;
-        if (hasTable) loadTable(ar, *getAttributes(true));
+        if (hasTable) {
+            loadTable(ar, *getAttributes(true));
+            // Every column keeps one value per patch, whatever the archive held.
+            table_->resize(getSize());
+        }
         int32_t filter = 0;
         ar >> filter;
         attrFilter_ = filter;
