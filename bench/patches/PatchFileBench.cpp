@@ -76,3 +76,4 @@ void BM_WholeFileWithSmoothing(benchmark::State& state) {
 BENCHMARK(BM_PlainLineSplit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElementReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFileWithSmoothing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();

@@ -56,3 +56,4 @@ void BM_SortByAttribute(benchmark::State& state) {
 
 BENCHMARK(BM_UpdateVisible)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByAttribute)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
