@@ -34,7 +34,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
-  celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/PatchBase.h
+  celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/FaultPatches.h
+  celloria/patches/PatchBase.h celloria/patches/PatchesBase.h celloria/patches/SurfacePatches.h
   celloria/properties/AverageProperty.h celloria/properties/CellBasedProperty.h celloria/properties/CellValues.h
   celloria/properties/CompositeDefinitionStyle.h celloria/properties/CompositeDefinitionStyles.h
   celloria/properties/ConstProperty.h celloria/properties/DATransformedProperty.h
@@ -88,10 +89,10 @@ set(CELLORIA_PUBLIC_HEADERS
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
-  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/Tags.h host/util/Time.h
-  host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
+  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h
+  host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
   host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
   host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h
-  platform/mfc/CObject.h platform/mfc/CString.h platform/mfc/MfcTypes.h
+  platform/mfc/CObject.h platform/mfc/CStdioMemFile.h platform/mfc/CString.h platform/mfc/MfcTypes.h
 )

@@ -370,6 +370,19 @@ int main(int argc, char** argv) {
     writeText("variable_expression", "powers.txt", "-a ^ 2 ^ 0.5 + layer_count * $porosity");
     writeText("variable_expression", "extremes.txt", "big * big / tiny - (((zero)))");
 
+    // patch_file: patch text files as the interpretation tools write them.
+    {
+        const std::string patch =
+            "Type=FaultPatch\nAzimuth=1\nDip=0.5\nInlineMinMax=0,4\nCrosslineMinMax=0,2\nTimeMinMax=0,2\n"
+            "MeanInput=0.2\nNAgents=3\nSurfSize=100\nTraceValue=9\nCoordinates=9\n"
+            "ZZCoordZ1=0,0,0,1,1\nZZCoordZ2=1,2,2,2\nZZCoordY=0,1,2,0,1,2,0,1,2\nZZCoordX=0,1,2,1,2,3,2,3,4\n";
+        writeText("patch_file", "two_patches.txt", "Version=1\n\n" + patch + "\n\n" + patch);
+        writeText("patch_file", "survey.txt",
+                  "Version=2\nSurvey=100,200,0,110,200,0,100,225,0,100,200,4,110,225,4\n\n" + patch);
+        writeText("patch_file", "header_only.txt", "Version=1\n");
+        writeText("patch_file", "bad_line.txt", "Version=1\n\n" + patch + "Key=A=B\n");
+    }
+
     // variable_record: first byte the type (0 int, 1 unsigned, 2 float, 3 double; +4 the bare form).
     {
         Variable<int> i(12);

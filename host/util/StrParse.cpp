@@ -1,0 +1,51 @@
+#include "host/util/StrParse.h"
+
+#include "host/math/Undef.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace str {
+
+std::vector<CString> split(const CString& text, bool dropEmpty, char separator) {
+    std::vector<CString> parts;
+    const std::string all(text.GetString());
+    size_t start = 0;
+    while (true) {
+        const size_t end = all.find(separator, start);
+        std::string piece = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dropEmpty || !piece.empty()) parts.emplace_back(std::move(piece));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return parts;
+}
+
+double getDouble(const CString& text) {
+    CString trimmed(text);
+    trimmed.Trim();
+    const char* begin = trimmed.GetString();
+    if (*begin == '\0') return UNDEF_DOUBLE;
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin || *end != '\0' || !std::isfinite(v)) return UNDEF_DOUBLE;
+    return v;
+}
+
+float getFloat(const CString& text) {
+    const double v = getDouble(text);
+    if (!isDef(v) || std::fabs(v) > 3.4028234663852886e38) return UNDEF_FLOAT;
+    return static_cast<float>(v);
+}
+
+CString getSubString(const CString& text, int first, int last) {
+    const std::string all(text.GetString());
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(all.size()) - 1);
+    if (first > last) return CString();
+    return CString(all.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)));
+}
+
+}  // namespace str

@@ -1,0 +1,118 @@
+#include "celloria/patches/FaultPatch.h"
+#include "celloria/patches/PatchesBase.h"
+#include "host/pillargrid/ZoneMappingStyle.h"
+#include "tests/platform/mfc/ArchiveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Patches : public PatchesBase {
+public:
+    Patches() = default;
+    void storeShapePart(CArchive& ar) { Shape::Serialize(ar); }
+};
+
+shared::Ptr<Patches> makePatches() { return shared::Ptr<Patches>(new Patches); }
+
+shared::Ptr<FaultPatch> faultPatch(float size) {
+    auto p = FaultPatch::create();
+    p->setValues(0.5f, 0.25f, 0.2f, size, 0.6f);
+    return p;
+}
+
+shared::Ptr<Patches> roundTrip(Patches& c) {
+    const Bytes bytes = storeToBytes([&](CArchive& ar) { c.Serialize(ar); });
+    auto loaded = makePatches();
+    loadFromBytes(bytes, [&](CArchive& ar) { loaded->Serialize(ar); });
+    return loaded;
+}
+
+TEST(PatchesBaseArchive, RoundTripsEveryField) {
+    auto c = makePatches();
+    c->addPatch(faultPatch(3.0f).get());
+    c->addPatch(faultPatch(4.0f).get());
+    c->setHiddenAt(1, true);
+    c->setIntAt(3, 0, 7);
+    const int text = c->addAttribute(str::STRING);
+    c->setStringAt(text, 1, "north");
+    c->setPropertyFilter(-2, {Window1(1.0, 2.0), Window1(5.0, 6.0)});
+    c->setAngleFilter({Window2(Vertex2(0.1, 0.2), Vertex2(0.3, 0.4))});
+    c->getPatchPathNameRef() = "faults.txt";
+    c->setAttrFilter(-3);
+
+    auto r = roundTrip(*c);
+    ASSERT_EQ(r->getSize(), 2);
+    EXPECT_FLOAT_EQ(static_cast<float>(r->getAt(-3, 1)), 4.0f);
+    EXPECT_TRUE(r->isHiddenAt(1));
+    EXPECT_EQ(r->getIntAt(3, 0), 7);
+    EXPECT_STREQ(r->getStringAt(text, 1), "north");
+    EXPECT_EQ(r->getNoAttr(), 5);
+    ASSERT_NE(r->getFilterRanges(-2), nullptr);
+    EXPECT_EQ((*r->getFilterRanges(-2))[1].hi, 6.0);
+    ASSERT_EQ(r->getAngleFilter().size(), 1u);
+    EXPECT_EQ(r->getAngleFilter()[0].hi.y, 0.4);
+    EXPECT_STREQ(r->getPatchPathName(), "faults.txt");
+    EXPECT_EQ(r->getAttrFilter(), -3);
+    EXPECT_EQ(r->getSetIDAttrIndex(), 3);
+}
+
+TEST(PatchesBaseArchive, NoTableStoresZeroByte) {
+    auto c = makePatches();
+    c->removeAllAttributes();
+    const Bytes bytes = storeToBytes([&](CArchive& ar) { c->Serialize(ar); });
+    // ... path name (empty: one length byte), table byte 0, attribute filter, set-id column.
+    ASSERT_GE(bytes.size(), 9u);
+    EXPECT_EQ(bytes[bytes.size() - 9], 0);
+    auto r = roundTrip(*c);
+    EXPECT_EQ(r->getNoAttr(), 4);  // the loading collection keeps its own columns
+}
+
+TEST(PatchesBaseArchive, VersionZeroListsAppendFlaggedPatches) {
+    auto c = makePatches();
+    auto a = faultPatch(1.0f);
+    auto b = faultPatch(2.0f);
+    auto h = faultPatch(3.0f);
+    auto other = ZoneMappingStyle::create();
+    const Bytes bytes = storeToBytes([&](CArchive& ar) {
+        ar << int32_t(0);
+        c->storeShapePart(ar);
+        ar << int32_t(3);
+        ar.WriteObject(a.get());
+        ar.WriteObject(other.get());  // not a patch: a null entry
+        ar.WriteObject(b.get());
+        ar << int32_t(1);
+        ar.WriteObject(other.get());  // histogram-filtered list: no row
+        ar << int32_t(0) << int32_t(0) << int32_t(0);
+        ar << int32_t(1);
+        ar.WriteObject(h.get());
+        ar << CString("old.txt");
+    });
+    auto r = makePatches();
+    loadFromBytes(bytes, [&](CArchive& ar) { r->Serialize(ar); });
+    ASSERT_EQ(r->getSize(), 4);
+    EXPECT_EQ(r->getAt(1), nullptr);
+    EXPECT_TRUE(r->isHiddenAt(3));
+    EXPECT_EQ(r->getNumHistogramFiltered(), 0);
+    EXPECT_EQ(r->getNoAttr(), 4);
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(r->getAttributes()->column(col)->size(), 4);
+    r->setRebuildFlag();
+    r->setChanged();
+    r->rebuild();  // drops the null entry and the patches without vertices
+    EXPECT_EQ(r->getSize(), 0);
+}
+
+TEST(PatchesBaseArchive, BadCountsThrowBeforeAllocating) {
+    auto c = makePatches();
+    for (int32_t count : {-1, 1000000}) {
+        const Bytes bytes = storeToBytes([&](CArchive& ar) {
+            ar << int32_t(2);
+            c->storeShapePart(ar);
+            ar << count;
+        });
+        auto r = makePatches();
+        EXPECT_NE(archiveCause([&] { loadFromBytes(bytes, [&](CArchive& ar) { r->Serialize(ar); }); }), -1);
+    }
+}
+
+}  // namespace
