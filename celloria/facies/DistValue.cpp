@@ -64,18 +64,14 @@ bool DistValue::isDependentOfPosition() const {
 
 double DistValue::getScalarValue() const {
     switch (distribution_) {
-    case mathEnums::DIST_CONSTANT:
-        return param2_.getValue();
-    case mathEnums::DIST_UNIFORM:
-        return rnd::getUniformDouble(param1_.getValue(), param3_.getValue());
+    case mathEnums::DIST_CONSTANT: return param2_.getValue();
+    case mathEnums::DIST_UNIFORM: return rnd::getUniformDouble(param1_.getValue(), param3_.getValue());
     case mathEnums::DIST_TRIANGULAR:
         return statsLib::getRandomTriangular(param1_.getValue(), param2_.getValue(), param3_.getValue());
-    case mathEnums::DIST_NORMAL:
-        return statsLib::getRandomNormal(param2_.getValue(), param3_.getValue());
+    case mathEnums::DIST_NORMAL: return statsLib::getRandomNormal(param2_.getValue(), param3_.getValue());
     case mathEnums::DIST_TRUNCATED_NORMAL:
         return statsLib::getRandomNormal(param2_.getValue(), param3_.getValue(), param1_.getValue(), UNDEF_DOUBLE);
-    default:
-        return UNDEF_DOUBLE;
+    default: return UNDEF_DOUBLE;
     }
 }
 
@@ -100,9 +96,7 @@ double DistValue::getValue(const Vertex2& position) const {
 
 void DistValue::getScalarSupport(double& low, double& high) const {
     switch (distribution_) {
-    case mathEnums::DIST_CONSTANT:
-        low = high = param2_.getValue();
-        return;
+    case mathEnums::DIST_CONSTANT: low = high = param2_.getValue(); return;
     case mathEnums::DIST_UNIFORM:
     case mathEnums::DIST_TRIANGULAR:
         low = param1_.getValue();
@@ -112,9 +106,7 @@ void DistValue::getScalarSupport(double& low, double& high) const {
         low = param1_.getValue();
         high = UNDEF_DOUBLE;
         return;
-    default:
-        low = high = UNDEF_DOUBLE;
-        return;
+    default: low = high = UNDEF_DOUBLE; return;
     }
 }
 

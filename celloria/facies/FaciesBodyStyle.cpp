@@ -357,13 +357,10 @@ void FaciesBodyStyle::loadVersion_0(CArchive& ar, Settings& s) {
     double params[4][3];
     for (auto& block : params) serializeRawBlock(ar, block, sizeof(block));
     for (int i = 0; i < 4; ++i)
-        s.dists[order[i]].set(static_cast<mathEnums::Distribution>(types[i]), params[i][0], params[i][1],
-                              params[i][2]);
+        s.dists[order[i]].set(static_cast<mathEnums::Distribution>(types[i]), params[i][0], params[i][1], params[i][2]);
 }
 
-bool FaciesBodyStyle::getFaciesUseAt(int slot) const {
-    return slot >= 0 && slot < noFaciesSlots && s_.faciesUse[slot];
-}
+bool FaciesBodyStyle::getFaciesUseAt(int slot) const { return slot >= 0 && slot < noFaciesSlots && s_.faciesUse[slot]; }
 bool FaciesBodyStyle::setFaciesUseAt(int slot, bool use) {
     return slot >= 0 && slot < noFaciesSlots && assignChanged(s_.faciesUse[slot], use);
 }

@@ -39,8 +39,8 @@ class CELLORIA_API FaciesBodyStyle : public Style {
     CELLORIA_IDENTITY(FaciesBodyStyle, Style)
 public:
     enum ReplaceType : int32_t {
-        REPLACE_ALL = 0,       // every code
-        REPLACE_LISTED = 1,    // the codes of the replace list
+        REPLACE_ALL = 0,         // every code
+        REPLACE_LISTED = 1,      // the codes of the replace list
         REPLACE_NOT_LISTED = 2,  // every code but those of the not-replace list
         REPLACE_NONE = 3,
     };

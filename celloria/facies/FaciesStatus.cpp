@@ -36,12 +36,9 @@ bool withLevee(const FaciesBodyStyle* style) {
 
 const char* kindName(const FaciesBodyStyle* style) {
     switch (style->getBodyShape()) {
-    case geoEnums::BODY_CHANNEL:
-        return "Channels";
-    case geoEnums::BODY_ADAPTIVE_CHANNEL:
-        return "Adaptive channels";
-    default:
-        return "Bodies";
+    case geoEnums::BODY_CHANNEL: return "Channels";
+    case geoEnums::BODY_ADAPTIVE_CHANNEL: return "Adaptive channels";
+    default: return "Bodies";
     }
 }
 
@@ -108,8 +105,8 @@ CString FaciesStatus::upscaledText(const FaciesBodyStyle* style, const Cell3Info
     makeUpscaledStatus(lowByte(style->getFaciesCodeAt(0)), records, mask);
     CString line = withLevee(style) ? "Channel: " : "";
     if (!progressForm) line += "Well match: ";
-    line += percentText(upscaledMatched_, upscaledCount_) + "%  cells=" + num(upscaledMatched_) + "/" +
-            num(upscaledCount_);
+    line +=
+        percentText(upscaledMatched_, upscaledCount_) + "%  cells=" + num(upscaledMatched_) + "/" + num(upscaledCount_);
     return line;
 }
 
@@ -177,15 +174,17 @@ void FaciesStatus::warnProportionsBefore(int estimatedBodies, int estimatedCells
 
 void FaciesStatus::warnProportionsAfter() {
     if (log_)
-        ms::warningLog("WARNING: Resulting facies proportions or number of bodies will be greater than specified, "
-                       "in order to honor data/geometry");
+        ms::warningLog(
+            "WARNING: Resulting facies proportions or number of bodies will be greater than specified, "
+            "in order to honor data/geometry");
 }
 
 void FaciesStatus::warnStratigraphy(int upperCode, int lowerCode) {
     if (log_)
-        ms::errorLog("WARNING: The stratigraphic relationships implied by the input body property and/or are "
-                     "inconsistent. First problem detected with codes " +
-                     num(upperCode) + " and " + num(lowerCode));
+        ms::errorLog(
+            "WARNING: The stratigraphic relationships implied by the input body property and/or are "
+            "inconsistent. First problem detected with codes " +
+            num(upperCode) + " and " + num(lowerCode));
 }
 
 void FaciesStatus::warnTolerance(int code) {
@@ -197,8 +196,8 @@ void FaciesStatus::warnTolerance(int code) {
 
 void FaciesStatus::warnLevels(int code) {
     if (log_)
-        ms::warningLog("WARNING: Misaligned tops: the k-layer range of channel tops with input body code " +
-                       num(code) + " exceeds tolerance." +
+        ms::warningLog("WARNING: Misaligned tops: the k-layer range of channel tops with input body code " + num(code) +
+                       " exceeds tolerance." +
                        " Fix the input body property, increase the tolerance, or do not use input body property.");
 }
 
@@ -211,8 +210,7 @@ void FaciesStatus::warnMismatchedUpscaled(int count) {
 
 void FaciesStatus::warnOutRange(const CString& name) {
     if (log_)
-        ms::warningLog("WARNING: Setting " + name +
-                       " for next channel outside distribution range to honor hard data.");
+        ms::warningLog("WARNING: Setting " + name + " for next channel outside distribution range to honor hard data.");
 }
 
 void FaciesStatus::messageChannelOutside() {

@@ -95,7 +95,7 @@ double statsLib::getRandomTriangular(double min, double mode, double max) {
     if (!(span > 0.0)) return min;
     const double u = rnd::getUnitDraw();
     const double split = (mode - min) / span;
-    const double x = u < split ? min + std::sqrt(u * span * (mode - min))
-                               : max - std::sqrt((1.0 - u) * span * (max - mode));
+    const double x =
+        u < split ? min + std::sqrt(u * span * (mode - min)) : max - std::sqrt((1.0 - u) * span * (max - mode));
     return std::clamp(x, min, max);
 }

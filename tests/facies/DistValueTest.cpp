@@ -83,8 +83,8 @@ TEST(DistValueTest, SupportByKind) {
         double low, high;
     };
     const double U = UNDEF_DOUBLE;
-    for (const Case& c : {Case{0, 2, 2}, Case{1, 1, 3}, Case{2, 1, 3}, Case{4, 1, U}, Case{3, U, U}, Case{5, U, U},
-                          Case{7, U, U}}) {
+    for (const Case& c :
+         {Case{0, 2, 2}, Case{1, 1, 3}, Case{2, 1, 3}, Case{4, 1, U}, Case{3, U, U}, Case{5, U, U}, Case{7, U, U}}) {
         DistValue d;
         d.set(static_cast<mathEnums::Distribution>(c.kind), 1, 2, 3);
         double lo = 0, hi = 0;
@@ -119,8 +119,7 @@ TEST(DistValueTest, AlmostEqualRelativeAboveToleranceAbsoluteBelow) {
         double surfaceValue, value;
         bool suits;
     };
-    for (const Case& c : {Case{96, 100, true}, Case{94, 100, false}, Case{0.05, 0.01, true},
-                          Case{0.07, 0.01, false}}) {
+    for (const Case& c : {Case{96, 100, true}, Case{94, 100, false}, Case{0.05, 0.01, true}, Case{0.07, 0.01, false}}) {
         auto s = Surface::create(Vertex2(0.0, 0.0), 1.0, 1.0, 2, 2);
         for (int i = 0; i < 2; ++i)
             for (int j = 0; j < 2; ++j) s->setAt(i, j, c.surfaceValue);
@@ -181,8 +180,9 @@ TEST(DistValueTest, ArchiveOlderVersions) {
     // Version 1: bare doubles, drift included.
     DistValue v1;
     v1.getParam1().setExpr("$old");
-    loadFromBytes(storeToBytes([&](CArchive& ar) { ar << int32_t(1) << 4.0 << 5.0 << 6.0 << 0.7 << int32_t(2) << kTag; }),
-                  [&](CArchive& ar) { v1.serialize(ar); });
+    loadFromBytes(
+        storeToBytes([&](CArchive& ar) { ar << int32_t(1) << 4.0 << 5.0 << 6.0 << 0.7 << int32_t(2) << kTag; }),
+        [&](CArchive& ar) { v1.serialize(ar); });
     EXPECT_EQ(v1.getParam1().getValue(), 4.0);
     EXPECT_TRUE(v1.getParam1().getExpr().IsEmpty());
     EXPECT_EQ(v1.getParam3().getValue(), 6.0);
@@ -200,7 +200,8 @@ TEST(DistValueTest, ArchiveOlderVersions) {
     EXPECT_EQ(v0.getDistribution(), mathEnums::DIST_NORMAL);
 
     DistValue v3;
-    EXPECT_TRUE(throwsNewer(storeToBytes([](CArchive& ar) { ar << int32_t(3); }), [&](CArchive& ar) { v3.serialize(ar); }));
+    EXPECT_TRUE(
+        throwsNewer(storeToBytes([](CArchive& ar) { ar << int32_t(3); }), [&](CArchive& ar) { v3.serialize(ar); }));
 }
 
 TEST(DistValueTest, TruncatedArchiveLeavesValueAsItWas) {

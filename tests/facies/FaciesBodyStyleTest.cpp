@@ -150,9 +150,9 @@ TEST(FaciesBodyStyleTest, LabelsAndCodes) {
         Shape shape;
         bool leveeUsed, answer;
     };
-    for (const Case& c : {Case{geoEnums::BODY_HALF_PIPE, true, false}, Case{geoEnums::BODY_CHANNEL, true, true},
-                          Case{geoEnums::BODY_ADAPTIVE_CHANNEL, true, true},
-                          Case{geoEnums::BODY_CHANNEL, false, false}}) {
+    for (const Case& c :
+         {Case{geoEnums::BODY_HALF_PIPE, true, false}, Case{geoEnums::BODY_CHANNEL, true, true},
+          Case{geoEnums::BODY_ADAPTIVE_CHANNEL, true, true}, Case{geoEnums::BODY_CHANNEL, false, false}}) {
         auto t = FaciesBodyStyle::create(c.shape);
         t->setFaciesUseAt(1, c.leveeUsed);
         EXPECT_TRUE(t->useFaciesCode(1));
@@ -257,10 +257,10 @@ TEST(FaciesBodyStyleTest, ReplacementTables) {
             EXPECT_EQ(bool(t[size_t(c)]), allBut ? !listed : listed) << "code " << c;
         }
     };
-    for (const Case& c : {Case{0, "", true, {}, true}, Case{0, "", false, {1}, true}, Case{2, "3", true, {3}, true},
-                          Case{1, "3 5", true, {1, 3, 5}, false}, Case{1, "3;5,-1 300 x", false, {3, 5}, false},
-                          Case{3, "3", false, {}, false}, Case{3, "", true, {1}, false},
-                          Case{7, "", false, {}, false}}) {
+    for (const Case& c :
+         {Case{0, "", true, {}, true}, Case{0, "", false, {1}, true}, Case{2, "3", true, {3}, true},
+          Case{1, "3 5", true, {1, 3, 5}, false}, Case{1, "3;5,-1 300 x", false, {3, 5}, false},
+          Case{3, "3", false, {}, false}, Case{3, "", true, {1}, false}, Case{7, "", false, {}, false}}) {
         SCOPED_TRACE(std::string("type ") + std::to_string(c.type) + " list " + c.list);
         auto s = FaciesBodyStyle::create();
         s->setReplaceType(static_cast<FaciesBodyStyle::ReplaceType>(c.type));
@@ -483,9 +483,7 @@ TEST_P(FaciesBodyStyleVersions, LoadsOlderLayouts) {
     EXPECT_EQ(s->getDirection().getParam1().getValue(), 0.0);
     EXPECT_EQ(s->getSinuosity().getDistribution(), v >= 6 ? mathEnums::DIST_UNIFORM : mathEnums::DIST_TRIANGULAR);
     EXPECT_EQ(s->getCrevasseAttach().getParam1().getValue(), v >= 6 ? 11.0 : 10.0);
-    if (v == 9) {
-        EXPECT_EQ(storeStyle(*s), bytes);
-    }
+    if (v == 9) { EXPECT_EQ(storeStyle(*s), bytes); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, FaciesBodyStyleVersions, ::testing::Range(1, 10),
@@ -494,8 +492,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FaciesBodyStyleVersions, ::testing::Range(1, 1
 TEST(FaciesBodyStyleTest, LoadsTheOldestLayout) {
     const Bytes bytes = storeToBytes([](CArchive& ar) {
         ar << int32_t(0) << int32_t(0);  // version, Style part
-        ar << uint8_t(0) << int32_t(6) << 12.5 << uint8_t(1) << CString("Old") << uint8_t(1) << uint8_t(0)
-           << uint8_t(1) << int32_t(4) << uint8_t(1) << int32_t(3) << int32_t(0);
+        ar << uint8_t(0) << int32_t(6) << 12.5 << uint8_t(1) << CString("Old") << uint8_t(1) << uint8_t(0) << uint8_t(1)
+           << int32_t(4) << uint8_t(1) << int32_t(3) << int32_t(0);
         for (int32_t type : {1, 0, 2, 3}) ar << type;  // width, thickness, width relation, direction
         ar << CString("2") << int32_t(2) << uint8_t(0) << uint8_t(1) << CString("5") << uint8_t(1) << uint8_t(0)
            << kTagA << kTagB;

@@ -115,52 +115,68 @@ std::vector<WriterCase> writerCases() {
     static Wells wells;
     const std::string upscaledChannel = "messageLog: Channel: Well match: 75.00%  cells=3/4";
     const std::string status = "Well status:  Intervals left: 2  Channels inserted: 5";
-    const std::string progress = "Channel: 75.00%  cells=3/4  Levee: 50.00%  cells=1/2  Intervals left: 2  "
-                                 "#Channels: 5 (Splitting)";
+    const std::string progress =
+        "Channel: 75.00%  cells=3/4  Levee: 50.00%  cells=1/2  Intervals left: 2  "
+        "#Channels: 5 (Splitting)";
     const std::string stratigraphy = "ERROR: Inconsistent stratigraphy specified by body property";
     const std::string modeling = "ERROR: Unable to generate adaptive channels. See message log for further details.";
-    const std::string tolerance = " exceeds tolerance. Fix the input body property, increase the tolerance, or do "
-                                  "not use input body property.";
+    const std::string tolerance =
+        " exceeds tolerance. Fix the input body property, increase the tolerance, or do "
+        "not use input body property.";
     fluvial::AdaptiveChannel channel;
     channel.direction = 45.7;
     channel.amplitude = 800.2;
     channel.thicknessLayers = 3.9;
     const CString z = str::get(3.25f, 10, 0);
     return {
-        {"UpscaledStatusWithLevee", geoEnums::BODY_CHANNEL, true,
+        {"UpscaledStatusWithLevee",
+         geoEnums::BODY_CHANNEL,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle& b) { s.writeUpscaledStatus(&b, wells.records, wells.mask.get()); },
          {"messageLog", upscaledChannel, "messageLog: Levee:: Well match: 50.00%  cells=1/2", "messageLog: " + status,
           "progressText: " + status},
          {"progressText: " + status}},
-        {"UpscaledStatusWithoutLevee", geoEnums::BODY_CHANNEL, false,
+        {"UpscaledStatusWithoutLevee",
+         geoEnums::BODY_CHANNEL,
+         false,
          [](FaciesStatus& s, const FaciesBodyStyle& b) { s.writeUpscaledStatus(&b, wells.records, wells.mask.get()); },
          {"messageLog", "messageLog: Well match: 75.00%  cells=3/4", "messageLog: " + status,
           "progressText: " + status},
          {"progressText: " + status}},
-        {"UpscaledStatusOfBodies", geoEnums::BODY_HALF_PIPE, true,
+        {"UpscaledStatusOfBodies",
+         geoEnums::BODY_HALF_PIPE,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle& b) { s.writeUpscaledStatus(&b, wells.records, nullptr); },
          {"messageLog", "messageLog: Well match: 0.00%  cells=0/4",
           "messageLog: Well status:  Intervals left: 2  Bodies inserted: 5",
           "progressText: Well status:  Intervals left: 2  Bodies inserted: 5"},
          {"progressText: Well status:  Intervals left: 2  Bodies inserted: 5"}},
-        {"ProgressSplitting", geoEnums::BODY_CHANNEL, true,
+        {"ProgressSplitting",
+         geoEnums::BODY_CHANNEL,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle& b) {
              s.progressUpscaledStatus(&b, wells.records, wells.mask.get(), true);
          },
          {"messageLog: " + progress, "progressText: " + progress},
          {"progressText: " + progress}},
-        {"ProgressAdaptiveWithoutLevee", geoEnums::BODY_ADAPTIVE_CHANNEL, false,
+        {"ProgressAdaptiveWithoutLevee",
+         geoEnums::BODY_ADAPTIVE_CHANNEL,
+         false,
          [](FaciesStatus& s, const FaciesBodyStyle& b) {
              s.progressUpscaledStatus(&b, wells.records, wells.mask.get(), false);
          },
          {"messageLog: 75.00%  cells=3/4  Intervals left: 2  #Adaptive channels: 5",
           "progressText: 75.00%  cells=3/4  Intervals left: 2  #Adaptive channels: 5"},
          {"progressText: 75.00%  cells=3/4  Intervals left: 2  #Adaptive channels: 5"}},
-        {"InsertingOutside", geoEnums::BODY_HALF_PIPE, true,
+        {"InsertingOutside",
+         geoEnums::BODY_HALF_PIPE,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle&) { s.writeInsertingOutside(); },
          {"messageLog: Inserting objects outside wells"},
          {}},
-        {"Warnings", geoEnums::BODY_CHANNEL, true,
+        {"Warnings",
+         geoEnums::BODY_CHANNEL,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle&) {
              s.warnProportionsAfter();
              s.warnStratigraphy(3, 4);
@@ -181,24 +197,30 @@ std::vector<WriterCase> writerCases() {
           "warningLog: WARNING: Setting width for next channel outside distribution range to honor hard data.",
           "messageLog:  Last channel not in modeled volume."},
          {}},
-        {"Errors", geoEnums::BODY_CHANNEL, true,
+        {"Errors",
+         geoEnums::BODY_CHANNEL,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle&) {
              s.errStratigraphy();
              s.errModeling();
          },
          {"error: " + stratigraphy, "flushErrorBuffer", "error: " + modeling, "flushErrorBuffer"},
          {"error: " + stratigraphy, "flushErrorBuffer", "error: " + modeling, "flushErrorBuffer"}},
-        {"OneChannel", geoEnums::BODY_ADAPTIVE_CHANNEL, true,
+        {"OneChannel",
+         geoEnums::BODY_ADAPTIVE_CHANNEL,
+         true,
          [channel](FaciesStatus& s, const FaciesBodyStyle&) {
              s.writeOneChannel(channel, 4, 12, 300, Vertex3(1, 2, 17.8));
              s.writeOneChannel(channel, kNoLimit, 12, 300, Vertex3(1, 2, 17.8));
          },
          {"messageLog:  New channel:  level = 17, body = 4, dir(deg) =  45, amp(dist) =  800, thk(cells) =    3, "
           "ctl pts =   12, chan pts =  300",
-          "messageLog:  New channel:  level = 17, dir(deg) =  45, amp(dist) =  800, thk(cells) =    3, ctl pts =   "
+          "messageLog:  New channel:  level = 17,  dir(deg) =  45, amp(dist) =  800, thk(cells) =    3, ctl pts =   "
           "12, chan pts =  300"},
          {}},
-        {"ControlPoints", geoEnums::BODY_ADAPTIVE_CHANNEL, true,
+        {"ControlPoints",
+         geoEnums::BODY_ADAPTIVE_CHANNEL,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle&) {
              auto points = Points3::create();
              points->push_back(Vertex3(1.5, 2.5, 3.25));
@@ -216,7 +238,9 @@ std::vector<WriterCase> writerCases() {
           "body\n     1        2           3            7",
           "messageLog: \nLevel   5:   2 control pts.,   0 new tops"},
          {}},
-        {"BodyCodes", geoEnums::BODY_ADAPTIVE_CHANNEL, true,
+        {"BodyCodes",
+         geoEnums::BODY_ADAPTIVE_CHANNEL,
+         true,
          [](FaciesStatus& s, const FaciesBodyStyle&) {
              s.writeAllBodyCodes({kNoLimit, 7, 3});
              s.writeAllBodyCodes({});

@@ -55,4 +55,3 @@ TEST(Str, FindsFaciesCodes) {
     EXPECT_EQ(str::findFaciesCodes(" x 1.5 2a 9 99999999999 - "), (std::vector<int>{9}));
     EXPECT_TRUE(str::findFaciesCodes("").empty());
 }
-
