@@ -25,6 +25,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/PointSearchSettings.h celloria/dataanalysis/ThreadDataTransformations.h
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
   celloria/dataanalysis/VariogramStyle.h
+  celloria/facies/AdaptiveChannel.h celloria/facies/DistValue.h celloria/facies/FaciesBodyStyle.h
+  celloria/facies/FaciesStatus.h
   celloria/modelling/ArchiveValues.h celloria/modelling/BVTransformer3D.h celloria/modelling/Cell3Info.h
   celloria/modelling/DsAssign.h celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h
   celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h

@@ -234,7 +234,7 @@ void MakePropertyStyle::clearVariableExpr() {
     regionDistance.clearExpr();
 }
 
-void MakePropertyStyle::getVariableExpr(StringVector& out) const {
+bool MakePropertyStyle::getVariableExpr(StringVector& out) const {
     for (auto it = gridDividedValues.rbegin(); it != gridDividedValues.rend(); ++it) it->getVariableExpr(out);
     for (const CString& text :
          {minValue.getString(), maxValue.getString(), constantValue.getString(), meanValue.getString(),
@@ -242,6 +242,7 @@ void MakePropertyStyle::getVariableExpr(StringVector& out) const {
           insideOutSteps.getString(), faciesCode.getString(), numberLimit.getString(), sizeLimit.getString(),
           regionDistance.getString()})
         out.push_back(text);
+    return true;
 }
 
 CString MakePropertyStyle::getFromOldPropertyvalue(unsigned number) {

@@ -85,7 +85,7 @@ public:
     bool applyUniqueTagMap(const UniqueTagMap& map) override;
     void clearVariableExpr() override;
     // One text per table entry (last first), then the thirteen workflow-variable values.
-    void getVariableExpr(StringVector& out) const override;
+    bool getVariableExpr(StringVector& out) const override;
 
     static const char* getString(int method) { return PropertyMethods::getString(method); }
     static unsigned getPropertyMethod(const char* text) { return PropertyMethods::getPropertyMethod(text); }

@@ -21,8 +21,8 @@ public:
     virtual void resetInteractive() { reset(); }
     // Fixes every value bound to an expression at its current result and drops the expressions.
     virtual void clearVariableExpr() {}
-    // Appends one text per value that may carry an expression.
-    virtual void getVariableExpr(StringVector&) const {}
+    // Appends one text per value that may carry an expression; true when the texts are complete.
+    virtual bool getVariableExpr(StringVector&) const { return true; }
     // Rewrites tags after the host copied or imported objects; returns whether a tag changed.
     virtual bool applyUniqueTagMap(const UniqueTagMap&) { return false; }
 

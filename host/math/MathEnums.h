@@ -29,4 +29,14 @@ enum InputType : int32_t {
     INPUT_FUNCTION = 6,   // a function of depth
 };
 
+// Kind of a distributed value.
+enum Distribution : int32_t {
+    DIST_CONSTANT = 0,          // a constant
+    DIST_UNIFORM = 1,           // uniform between a minimum and a maximum
+    DIST_TRIANGULAR = 2,        // triangular with minimum, mode and maximum
+    DIST_NORMAL = 3,            // normal with mean and standard deviation
+    DIST_TRUNCATED_NORMAL = 4,  // normal truncated below
+    DIST_SURFACE = 5,           // the value of a surface at a position
+};
+
 }  // namespace mathEnums

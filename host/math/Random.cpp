@@ -38,6 +38,16 @@ struct KeyState {
 
 thread_local KeyState keyState;
 
+struct SeedLog {
+    std::mutex lock;
+    std::vector<unsigned> seeds;
+};
+
+SeedLog& seedLog() {
+    static SeedLog instance;
+    return instance;
+}
+
 // SplitMix64 finaliser: a bijective mix with full avalanche.
 uint64_t mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -127,6 +137,31 @@ int getUniformInt(int a, int b) {
     return static_cast<int>(a + offset);
 }
 
+double getUnit() {
+    double scripted = 0.0;
+    if (takeScriptedDraw(scripted)) return scripted;
+    return getUnitDraw();
+}
+
+int getRandom() {
+    double scripted = 0.0;
+    if (takeScriptedDraw(scripted)) return static_cast<int>(scripted);
+    // 31 of the 53 random bits of one unit draw.
+    return static_cast<int>(getUnitDraw() * 2147483648.0);
+}
+
+std::vector<unsigned> recordedSeeds() {
+    SeedLog& log = seedLog();
+    std::lock_guard<std::mutex> guard(log.lock);
+    return log.seeds;
+}
+
+void clearRecordedSeeds() {
+    SeedLog& log = seedLog();
+    std::lock_guard<std::mutex> guard(log.lock);
+    log.seeds.clear();
+}
+
 }  // namespace rnd
 
 struct RandomSeedSetter::Saved {
@@ -134,6 +169,11 @@ struct RandomSeedSetter::Saved {
 };
 
 RandomSeedSetter::RandomSeedSetter(unsigned seed) : saved_(std::make_unique<Saved>()) {
+    {
+        SeedLog& log = seedLog();
+        std::lock_guard<std::mutex> guard(log.lock);
+        log.seeds.push_back(seed);
+    }
     Generator& g = generator();
     std::lock_guard<std::mutex> guard(g.lock);
     saved_->engine = g.engine;

@@ -26,6 +26,11 @@ float getUniformFloat(float min, float max);
 // Uniform integer in [a, b], both ends included; a when b < a (the empty range gives its lower end).
 int getUniformInt(int a, int b);
 
+// A uniform double in [0, 1) (a scripted value is returned as it stands).
+double getUnit();
+// A uniform non-negative int, 0 .. 2147483647 both included.
+int getRandom();
+
 // A double in [0, 1) with 53 random bits: from the thread's key stream inside a KeyScope, else from the
 // process generator.
 double getUnitDraw();
@@ -52,6 +57,9 @@ void scriptDraws(const std::vector<double>& values);
 void clearScriptedDraws();
 // The next scripted value, if any: true and `value` set. For the distribution functions of the host.
 bool takeScriptedDraw(double& value);
+// Seed hook: every seed a RandomSeedSetter sets is recorded, in order, until cleared. Thread-safe.
+std::vector<unsigned> recordedSeeds();
+void clearRecordedSeeds();
 
 }  // namespace rnd
 

@@ -84,3 +84,18 @@ double statsLib::getRandomNormal(double mean, double std, double min, double max
     const double x = getInvCumNormal(p, mean, std);
     return isDef(x) ? std::clamp(x, min, max) : std::clamp(mean, min, max);
 }
+
+double statsLib::getRandomTriangular(double min, double mode, double max) {
+    double scripted = 0.0;
+    if (rnd::takeScriptedDraw(scripted)) return scripted;
+    if (!std::isfinite(min) || !std::isfinite(mode) || !std::isfinite(max)) return UNDEF_DOUBLE;
+    if (max < min) std::swap(min, max);
+    mode = std::clamp(mode, min, max);
+    const double span = max - min;
+    if (!(span > 0.0)) return min;
+    const double u = rnd::getUnitDraw();
+    const double split = (mode - min) / span;
+    const double x =
+        u < split ? min + std::sqrt(u * span * (mode - min)) : max - std::sqrt((1.0 - u) * span * (max - mode));
+    return std::clamp(x, min, max);
+}

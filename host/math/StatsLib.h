@@ -19,4 +19,9 @@ double getRandomNormal(double mean, double std);
 // swapped). A standard deviation <= 0 gives the mean clamped into the bounds.
 double getRandomNormal(double mean, double std, double min, double max);
 
+// A triangular draw with the given minimum, mode and maximum by inverse CDF of one uniform draw from rnd
+// (a scripted value is returned as it stands). Reversed bounds are swapped, a mode outside [min, max] is
+// clamped into it, equal bounds give the minimum; a bound or mode that is not finite gives UNDEF_DOUBLE.
+double getRandomTriangular(double min, double mode, double max);
+
 }  // namespace statsLib

@@ -93,4 +93,24 @@ bool isEqual(const CString& a, const CString& b, bool ignoreCase) {
     return true;
 }
 
+std::vector<int> findFaciesCodes(const CString& text) {
+    std::vector<int> codes;
+    const char* p = text.GetString();
+    const char* end = p + text.GetLength();
+    auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\r' || c == '\n'; };
+    while (p < end) {
+        while (p < end && isSeparator(*p)) ++p;
+        const char* start = p;
+        while (p < end && !isSeparator(*p)) ++p;
+        if (start == p) break;
+        const char* digits = (*start == '+' || *start == '-') ? start + 1 : start;
+        if (digits == p || !std::all_of(digits, p, [](char c) { return c >= '0' && c <= '9'; })) continue;
+        int value = 0;
+        const char* from = *start == '+' ? start + 1 : start;
+        const auto result = std::from_chars(from, p, value);
+        if (result.ec == std::errc() && result.ptr == p) codes.push_back(value);
+    }
+    return codes;
+}
+
 }  // namespace str

@@ -12,6 +12,8 @@
 // The `flags` argument is kept for the host's signature; callers pass 0 and it changes nothing here.
 #include "platform/mfc/CString.h"
 
+#include <vector>
+
 namespace str {
 
 enum Format { GOOD_NO_ZEROS = -1, GOOD_WITH_ZEROS = -2 };
@@ -24,6 +26,10 @@ CString get(double value, int decimals = GOOD_NO_ZEROS, int flags = 0);
 // At most `digits` significant digits (1 .. 17), trailing zeros removed, "-0" written as "0";
 // an undefined value gives undef().
 CString getNice(double value, int digits);
+
+// Facies codes of a list text: the integer tokens (optional sign, digits only) separated by blanks, tabs,
+// commas or semicolons, in order; any other token, or one out of int range, is skipped.
+std::vector<int> findFaciesCodes(const CString& text);
 
 // The empty text.
 const CString& null();

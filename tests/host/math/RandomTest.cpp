@@ -127,4 +127,42 @@ TEST(RandomNormal, MomentsAndTruncation) {
     EXPECT_EQ(statsLib::getRandomNormal(NAN, 1.0), UNDEF_DOUBLE);
 }
 
+TEST(Random, UnitAndNonNegativeDrawsAndTheSeedHook) {
+    rnd::clearRecordedSeeds();
+    {
+        RandomSeedSetter a(12);
+        RandomSeedSetter b(34);
+        for (int i = 0; i < 1000; ++i) {
+            const double u = rnd::getUnit();
+            EXPECT_TRUE(u >= 0.0 && u < 1.0) << u;
+            EXPECT_GE(rnd::getRandom(), 0);
+        }
+    }
+    EXPECT_EQ(rnd::recordedSeeds(), (std::vector<unsigned>{12u, 34u}));
+    rnd::clearRecordedSeeds();
+    EXPECT_TRUE(rnd::recordedSeeds().empty());
+}
+
+TEST(RandomTriangular, InverseCdfWithinBoundsAndDegenerateArguments) {
+    RandomSeedSetter seed(9);
+    double sum = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const double x = statsLib::getRandomTriangular(150, 300, 450);
+        ASSERT_TRUE(x >= 150 && x <= 450) << x;
+        sum += x;
+    }
+    EXPECT_NEAR(sum / n, 300.0, 2.0);  // mean (min + mode + max) / 3
+    // Reversed bounds are swapped; a mode outside is clamped (here to the maximum: every draw <= 10).
+    for (int i = 0; i < 200; ++i) {
+        const double x = statsLib::getRandomTriangular(10, 50, 0);
+        EXPECT_TRUE(x >= 0 && x <= 10) << x;
+    }
+    EXPECT_EQ(statsLib::getRandomTriangular(4, 4, 4), 4.0);
+    EXPECT_FALSE(isDef(statsLib::getRandomTriangular(0, NAN, 1)));
+    // A scripted value is returned as it stands.
+    rnd::scriptDraws({7.5});
+    EXPECT_EQ(statsLib::getRandomTriangular(0, 0, 1), 7.5);
+}
+
 }  // namespace

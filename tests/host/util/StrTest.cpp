@@ -50,3 +50,8 @@ TEST(Str, GoodWithZerosReadsBackAsTheSameValue) {
         EXPECT_EQ(std::strtod(text, nullptr), v) << text.GetString();
     }
 }
+TEST(Str, FindsFaciesCodes) {
+    EXPECT_EQ(str::findFaciesCodes("3 5,7;;-2\t+4"), (std::vector<int>{3, 5, 7, -2, 4}));
+    EXPECT_EQ(str::findFaciesCodes(" x 1.5 2a 9 99999999999 - "), (std::vector<int>{9}));
+    EXPECT_TRUE(str::findFaciesCodes("").empty());
+}
