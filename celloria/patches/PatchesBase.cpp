@@ -797,29 +797,8 @@ void PatchesBase::Serialize(CArchive& ar) {
         appendFlagged(loadPatchList(ar), HISTOGRAM_COLUMN);
         appendFlagged(loadPatchList(ar), POLAR_COLUMN);
     }
-    const int32_t entries = readCheckedCount(ar, false, 8);
-    for (int32_t e = 0; e < entries; ++e) {
-        int32_t attribute = 0;
-        ar >> attribute;
-        const int32_t windows = readCheckedCount(ar, false, 16);
-        BaseVector<Window1> list;
-        list.reserve(static_cast<size_t>(windows));
-        for (int32_t w = 0; w < windows; ++w) {
-            Window1 window;
-            ar >> window.lo >> window.hi;
-            list.push_back(window);
-        }
-        propertyFilter_[attribute] = std::move(list);
-    }
-    const int32_t angles = readCheckedCount(ar, false, 32);
-    BaseVector<Window2> angleList;
-    angleList.reserve(static_cast<size_t>(angles));
-    for (int32_t w = 0; w < angles; ++w) {
-        Window2 window;
-        ar >> window.lo >> window.hi;
-        angleList.push_back(window);
-    }
-    angleFilter_ = std::move(angleList);
+    for (auto& [attribute, windows] : loadPropertyFilter(ar)) propertyFilter_[attribute] = std::move(windows);
+    angleFilter_ = loadAngleFilter(ar);
     if (version == 0) appendFlagged(loadPatchList(ar), HIDDEN_COLUMN);
     ar >> pathName_;
     if (version >= 1) {
@@ -895,4 +874,35 @@ shared::Ptr<Shape> PatchesBase::createPoints(bool selectedOnly) const {
         for (int v = 0; v < p->getVertexSize(); ++v) points->push_back(p->getVertex(v));
     }
     return points;
+}
+
+std::map<int, BaseVector<Window1>> PatchesBase::loadPropertyFilter(CArchive& ar) {
+    std::map<int, BaseVector<Window1>> loaded;
+    const int32_t entries = readCheckedCount(ar, false, 8);
+    for (int32_t e = 0; e < entries; ++e) {
+        int32_t attribute = 0;
+        ar >> attribute;
+        const int32_t windows = readCheckedCount(ar, false, 16);
+        BaseVector<Window1> list;
+        list.reserve(static_cast<size_t>(windows));
+        for (int32_t w = 0; w < windows; ++w) {
+            Window1 window;
+            ar >> window.lo >> window.hi;
+            list.push_back(window);
+        }
+        loaded[attribute] = std::move(list);
+    }
+    return loaded;
+}
+
+BaseVector<Window2> PatchesBase::loadAngleFilter(CArchive& ar) {
+    const int32_t angles = readCheckedCount(ar, false, 32);
+    BaseVector<Window2> angleList;
+    angleList.reserve(static_cast<size_t>(angles));
+    for (int32_t w = 0; w < angles; ++w) {
+        Window2 window;
+        ar >> window.lo >> window.hi;
+        angleList.push_back(window);
+    }
+    return angleList;
 }

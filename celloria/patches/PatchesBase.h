@@ -173,6 +173,9 @@ public:
     virtual PatchBase* addFromPatch(int index, const PatchesBase* source);
 
 protected:
+    // The stored property filter (attribute, then its windows) and angle filter, counts checked.
+    static std::map<int, BaseVector<Window1>> loadPropertyFilter(CArchive& ar);
+    static BaseVector<Window2> loadAngleFilter(CArchive& ar);
     PatchesBase();
     PatchesBase(const PatchesBase& other);
     ~PatchesBase() override;

@@ -131,36 +131,14 @@ void SurfacePatches::Serialize(CArchive& ar) {
     append(loadSurfaceList(ar), 1);
 
     // Property filter under old codes: the converted map replaces the loaded one.
-    std::map<int, BaseVector<Window1>> loaded;
-    const int32_t entries = readCheckedCount(ar, false, 8);
-    for (int32_t e = 0; e < entries; ++e) {
-        int32_t attribute = 0;
-        ar >> attribute;
-        const int32_t windows = readCheckedCount(ar, false, 16);
-        BaseVector<Window1> list;
-        list.reserve(static_cast<size_t>(windows));
-        for (int32_t w = 0; w < windows; ++w) {
-            Window1 window;
-            ar >> window.lo >> window.hi;
-            list.push_back(window);
-        }
-        loaded[attribute] = std::move(list);
-    }
+    const std::map<int, BaseVector<Window1>> loaded = loadPropertyFilter(ar);
     auto& filter = getPropertyFilterRef();
     filter.clear();
     for (const auto& [attribute, windows] : loaded) {
         const int converted = attribute >= 0 ? convertFromOldPropertyType(static_cast<unsigned>(attribute)) : attribute;
         if (converted != NO_ATTRIBUTE) filter[converted] = windows;
     }
-    const int32_t angles = readCheckedCount(ar, false, 32);
-    BaseVector<Window2> angleList;
-    angleList.reserve(static_cast<size_t>(angles));
-    for (int32_t w = 0; w < angles; ++w) {
-        Window2 window;
-        ar >> window.lo >> window.hi;
-        angleList.push_back(window);
-    }
-    getAngleFilterRef() = std::move(angleList);
+    getAngleFilterRef() = loadAngleFilter(ar);
     if (version >= 1) append(loadSurfaceList(ar), 2);
     if (version >= 2) {
         double discarded = 0.0;
