@@ -22,10 +22,14 @@ std::atomic<int> handOver{0};
 ms::RecordingSink* loopSink = nullptr;
 AdaptiveProgressScope* loopScope = nullptr;
 std::atomic<int> falseResults{0}, callsAfterCancel{0}, falseAfterCancel{0};
+int loopCancelAt = -1;
 
-LoopResult runParallelLoop(ms::RecordingSink& sink, AdaptiveProgressScope& scope) {
+// cancelAt: the step whose worker requests a cancel before its own step (-1 none). Progress reports are
+// skipped under contention, so a cancel counted in reports could come after the last step.
+LoopResult runParallelLoop(ms::RecordingSink& sink, AdaptiveProgressScope& scope, int cancelAt = -1) {
     loopSink = &sink;
     loopScope = &scope;
+    loopCancelAt = cancelAt;
     falseResults = callsAfterCancel = falseAfterCancel = 0;
     handOver.fetch_add(1, std::memory_order_release);
 #pragma omp parallel num_threads(8)
@@ -33,6 +37,7 @@ LoopResult runParallelLoop(ms::RecordingSink& sink, AdaptiveProgressScope& scope
         (void)handOver.load(std::memory_order_acquire);
 #pragma omp for schedule(static)
         for (int i = 0; i < kSteps; ++i) {
+            if (i == loopCancelAt) loopSink->requestCancel();
             bool cancelSeen = loopSink->isCancelRequested();
             bool result = loopScope->progress();
             if (!result) ++falseResults;
@@ -71,9 +76,9 @@ TEST(AdaptiveProgressScopeThreads, CountsEveryStepAndReportsInIncreasingOrder) {
 TEST(AdaptiveProgressScopeThreads, EveryStepAfterACancelReturnsFalse) {
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
-    sink.cancelAfter(20);
     AdaptiveProgressScope scope(kSteps, 0.1, 0.0, true, CString(), false, false);
-    LoopResult result = runParallelLoop(sink, scope);
+    // In the middle of the first worker's share: its later steps all come after the request.
+    LoopResult result = runParallelLoop(sink, scope, kSteps / 16);
     EXPECT_EQ(scope.done(), kSteps);  // steps after the cancel are still counted
     EXPECT_TRUE(scope.isCancelRequested());
     EXPECT_GT(result.callsAfterCancelSeen, 0);
