@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 // Storing: writes `current` (int32) and returns it. Loading: returns the stored version, which may be
 // older; a newer one throws sys::NewerVersionException*, one below 0 CArchiveException* (badSchema), and
@@ -68,6 +69,19 @@ void serializeVectorBuffer(CArchive& ar, Vector& values, bool mfcCount) {
     const int32_t count = readCheckedCount(ar, mfcCount, sizeof(T));
     sys::guardedAllocation([&] { values.resize(static_cast<size_t>(count)); });
     if (count > 0) serializeRawBlock(ar, values.data(), static_cast<uint64_t>(count) * sizeof(T));
+}
+
+// Stores a record's fields, or reads them into a copy that replaces the record only once the whole record
+// was read, so a short or corrupt record leaves it as it was. fields(record) writes or reads the fields.
+template <class T, class Fields>
+void serializeThroughCopy(CArchive& ar, T& record, Fields fields) {
+    if (ar.IsStoring()) {
+        fields(record);
+        return;
+    }
+    T loaded(record);
+    fields(loaded);
+    record = std::move(loaded);
 }
 
 // UniqueTag vector: int32 count, then each tag by the host's UniqueTag operators.

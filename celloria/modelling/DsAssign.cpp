@@ -14,14 +14,7 @@ DsAssign::~DsAssign() = default;
 
 void DsAssign::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        serializeFields(ar, version);
-        return;
-    }
-    // Read whole into a copy first, so a short record leaves this one as it was.
-    DsAssign loaded(*this);
-    loaded.serializeFields(ar, version);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsAssign& record) { record.serializeFields(ar, version); });
 }
 
 void DsAssign::serializeFields(CArchive& ar, int version) {

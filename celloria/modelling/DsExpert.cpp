@@ -5,14 +5,7 @@
 
 void DsExpert::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, 2);
-    if (ar.IsStoring()) {
-        serializeFields(ar, version);
-        return;
-    }
-    // Read whole before taking anything, so a short record leaves the settings as they were.
-    DsExpert loaded(*this);
-    loaded.serializeFields(ar, version);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsExpert& record) { record.serializeFields(ar, version); });
 }
 
 void DsExpert::serializeFields(CArchive& ar, int version) {

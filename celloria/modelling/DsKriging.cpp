@@ -34,17 +34,12 @@ DsKriging::~DsKriging() = default;
 
 void DsKriging::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, 2);
-    if (ar.IsStoring()) {
-        serializeFields(ar, version);
-        return;
-    }
-    // Read whole before taking anything, so a short record leaves the settings as they were.
-    DsKriging loaded(*this);
-    if (version == 0)
-        loaded.serializeV0(ar);
-    else
-        loaded.serializeFields(ar, version);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsKriging& record) {
+        if (version == 0)
+            record.serializeV0(ar);
+        else
+            record.serializeFields(ar, version);
+    });
 }
 
 void DsKriging::serializeV0(CArchive& ar) {

@@ -105,14 +105,7 @@ DsMPFacies::~DsMPFacies() = default;
 
 void DsMPFacies::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        serializeFields(ar, version);
-        return;
-    }
-    // Read whole into a copy first, so a short or corrupt record leaves this one as it was.
-    DsMPFacies loaded(*this);
-    loaded.serializeFields(ar, version);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsMPFacies& record) { record.serializeFields(ar, version); });
 }
 
 void DsMPFacies::serializeFields(CArchive& ar, int version) {

@@ -22,14 +22,7 @@ DsObject::~DsObject() = default;
 
 void DsObject::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        serializeFields(ar, version);
-        return;
-    }
-    // Read whole into a copy first, so a short record leaves this one as it was.
-    DsObject loaded(*this);
-    loaded.serializeFields(ar, version);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsObject& record) { record.serializeFields(ar, version); });
 }
 
 void DsObject::serializeFields(CArchive& ar, int version) {

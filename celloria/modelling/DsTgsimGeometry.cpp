@@ -12,14 +12,7 @@ DsTgsimGeometry::~DsTgsimGeometry() = default;
 
 void DsTgsimGeometry::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        serializeFields(ar, version);
-        return;
-    }
-    // Read whole into a copy first, so a short record leaves this one as it was.
-    DsTgsimGeometry loaded(*this);
-    loaded.serializeFields(ar, version);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsTgsimGeometry& record) { record.serializeFields(ar, version); });
 }
 
 void DsTgsimGeometry::serializeFields(CArchive& ar, int version) {

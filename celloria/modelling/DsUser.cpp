@@ -10,14 +10,7 @@ DsUser::~DsUser() = default;
 
 void DsUser::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        serializeFields(ar, version);
-        return;
-    }
-    // Read whole into a copy first, so a short record leaves this one as it was.
-    DsUser loaded(*this);
-    loaded.serializeFields(ar, version);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsUser& record) { record.serializeFields(ar, version); });
 }
 
 void DsUser::serializeFields(CArchive& ar, int version) {
