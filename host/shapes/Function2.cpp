@@ -38,6 +38,32 @@ double Function2::interpolate(double x) const {
     return isDef(y) ? y : UNDEF_DOUBLE;
 }
 
+double Function2::interpolateFastLinear(double x) const { return interpolate(x); }
+
+shared::Ptr<Points2> Function2::createResampledPoints(int count, bool logarithmic) const {
+    shared::Ptr<Points2> result = Points2::create();
+    if (count < 1 || points_.empty()) return result;
+    const double x0 = points_.front().x;
+    const double x1 = points_.back().x;
+    if (count == 1 || points_.size() == 1 || !isDef(x0) || !isDef(x1)) {
+        result->add(points_.front());
+        return result;
+    }
+    constexpr double smallestLogX = 0.0001;
+    const double a = logarithmic ? std::log(std::max(x0, smallestLogX)) : x0;
+    const double b = logarithmic ? std::log(std::max(x1, smallestLogX)) : x1;
+    for (int i = 0; i < count; ++i) {
+        const double t = i == count - 1 ? b : a + i * (b - a) / (count - 1);
+        double x = logarithmic ? std::exp(t) : t;
+        // The ends are the function's own abscissae, so rounding in exp never moves them out of its range.
+        if (i == 0) x = logarithmic ? std::max(x0, smallestLogX) : x0;
+        if (i == count - 1) x = logarithmic ? std::max(x1, smallestLogX) : x1;
+        const double y = interpolate(x);
+        if (isDef(y)) result->add(Vertex2(x, y));
+    }
+    return result;
+}
+
 void Function2::sortByX() {
     // A point whose x is not a number (a damaged record) goes to the end, where no search reaches it.
     const auto key = [](double x) { return std::isnan(x) ? HUGE_VAL : x; };

@@ -28,6 +28,14 @@ public:
     void translatePoint(int index, const Vertex2& shift);
 
     double interpolate(double x) const;
+    // The value of interpolate(x), for callers that evaluate a curve once per cell: a bisection over the points
+    // with no allocation. Undefined where interpolate is.
+    double interpolateFastLinear(double x) const;
+    // `count` points (x, interpolate(x)) with x from the first to the last point's x, both ends included, at
+    // equal steps; with `logarithmic` the steps are equal in ln x (an end at or below 0 taken as 0.0001), as
+    // for a curve that is read on a logarithmic axis. Positions where the function has no value are left out.
+    // A single point, or count 1, gives the first point; no point or count < 1 gives an empty set. Never null.
+    shared::Ptr<Points2> createResampledPoints(int count, bool logarithmic) const;
     // `values` becomes n values of the function (interpolate, narrowed to float) at equally spaced x over
     // [x of the first point, x of the last point]. With includeEnds the positions are
     // x0 + i * (x1 - x0) / (n - 1), both ends included, and a single value is taken at the middle; without

@@ -93,6 +93,15 @@ bool isEqual(const CString& a, const CString& b, bool ignoreCase) {
     return true;
 }
 
+CString convertToVariable(const CString& text) {
+    std::string name = text.str();
+    for (char& c : name) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!keep) c = '_';
+    }
+    return CString(std::move(name));
+}
+
 std::vector<int> findFaciesCodes(const CString& text) {
     std::vector<int> codes;
     const char* p = text.GetString();

@@ -31,6 +31,10 @@ CString getNice(double value, int digits);
 // commas or semicolons, in order; any other token, or one out of int range, is skipped.
 std::vector<int> findFaciesCodes(const CString& text);
 
+// A name usable as a variable and as a plain file name: every byte outside [A-Za-z0-9_] becomes "_"
+// ("../Zone A" gives "___Zone_A"), so the result holds no blank, separator or dot; the length is kept.
+CString convertToVariable(const CString& text);
+
 // The empty text.
 const CString& null();
 // Text equality; with ignoreCase, ASCII letters compare without regard to case (other bytes exactly).

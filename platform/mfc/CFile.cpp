@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 int causeOfErrno(int err) {
     switch (err) {
@@ -17,6 +20,7 @@ int causeOfErrno(int err) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ELOOP:
     case EROFS: return CFileException::accessDenied;
     case ENOSPC: return CFileException::diskFull;
     case EIO: return CFileException::hardIO;
@@ -31,6 +35,32 @@ const char* modeOf(UINT flags) {
     if (!(flags & (CFile::modeReadWrite | CFile::modeWrite))) return "rb";
     if (create && !keep) return (flags & CFile::modeReadWrite) ? "w+b" : "wb";
     return "r+b";
+}
+
+// The stream of fopen(name, mode) opened with O_NOFOLLOW: the open(2) flags that fopen uses for each mode.
+FILE* openNoFollow(const char* name, const char* mode) {
+    int flags = O_NOFOLLOW | O_CLOEXEC;
+    if (std::strcmp(mode, "rb") == 0)
+        flags |= O_RDONLY;
+    else if (std::strcmp(mode, "r+b") == 0)
+        flags |= O_RDWR;
+    else if (std::strcmp(mode, "wb") == 0)
+        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+    else
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+    const int fd = ::open(name, flags, 0666);
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, mode);
+    if (!stream) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return stream;
+}
+
+FILE* openStream(const char* name, const char* mode, UINT flags) {
+    return (flags & CFile::modeNoFollow) ? openNoFollow(name, mode) : std::fopen(name, mode);
 }
 }  // namespace
 
@@ -48,10 +78,10 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     if (stream_) Close();
     filePath_ = fileName;
     const char* name = fileName ? fileName : "";
-    stream_ = std::fopen(name, modeOf(openFlags));
+    stream_ = openStream(name, modeOf(openFlags), openFlags);
     if (!stream_ && errno == ENOENT && (openFlags & modeCreate) && (openFlags & modeNoTruncate) &&
         (openFlags & (modeWrite | modeReadWrite)))
-        stream_ = std::fopen(name, "w+b");
+        stream_ = openStream(name, "w+b", openFlags);
     if (!stream_) {
         if (error) {
             error->m_cause = causeOfErrno(errno);

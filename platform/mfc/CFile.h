@@ -24,7 +24,10 @@ public:
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
-        typeBinary = 0x8000
+        typeBinary = 0x8000,
+        // Not of MFC: refuse to open through a symbolic link in the last component of the name (O_NOFOLLOW),
+        // so that a link planted under a file's name cannot redirect a write. Fails with accessDenied.
+        modeNoFollow = 0x100000
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

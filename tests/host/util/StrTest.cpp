@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 TEST(Str, FormatsNumbersForTexts) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -54,4 +55,12 @@ TEST(Str, FindsFaciesCodes) {
     EXPECT_EQ(str::findFaciesCodes("3 5,7;;-2\t+4"), (std::vector<int>{3, 5, 7, -2, 4}));
     EXPECT_EQ(str::findFaciesCodes(" x 1.5 2a 9 99999999999 - "), (std::vector<int>{9}));
     EXPECT_TRUE(str::findFaciesCodes("").empty());
+}
+
+TEST(Str, ConvertToVariableKeepsOnlyNameCharacters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"../Zone A", "___Zone_A"},      {"Z1_top", "Z1_top"},     {"", ""},
+        {"a-b.c/d\\e;f", "a_b_c_d_e_f"}, {"Zon\xc3\xa9", "Zon__"},  // every byte of a multi-byte character
+    };
+    for (const auto& [text, name] : cases) EXPECT_EQ(str::convertToVariable(text), name) << text;
 }

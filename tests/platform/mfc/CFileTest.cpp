@@ -148,6 +148,38 @@ TEST_F(CFileTest, NoTruncateOpensInPlaceAndCreatesAMissingFile) {
     EXPECT_EQ(readFile(fresh), "new");
 }
 
+// A link planted under a file's name is refused with no-follow, in every mode, and its target is left alone;
+// a plain file opens as usual.
+TEST_F(CFileTest, NoFollowRefusesALinkUnderTheName) {
+    const std::string target = path("target.txt");
+    const std::string link = path("run_result.out");
+    writeFile(target, "keep");
+    fs::create_symlink(target, link);
+    const UINT modes[] = {CFile::modeCreate | CFile::modeWrite, CFile::modeCreate | CFile::modeReadWrite,
+                          CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite, CFile::modeRead};
+    for (UINT mode : modes) {
+        SCOPED_TRACE(mode);
+        CStdioFile file;
+        CFileException error;
+        EXPECT_FALSE(file.Open(link.c_str(), mode | CFile::modeNoFollow | CFile::typeText, &error));
+        EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+        EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(readFile(target), "keep");
+
+    const std::string plain = path("plain.txt");
+    writeFile(plain, "old content");
+    {
+        CStdioFile file(plain.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::modeNoFollow | CFile::typeText);
+        file.WriteString("new\n");
+    }
+    EXPECT_EQ(readFile(plain), "new\n");
+    CStdioFile file(plain.c_str(), CFile::modeRead | CFile::modeNoFollow);
+    CString line;
+    EXPECT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, "new");
+}
+
 TEST_F(CFileTest, ReadStringStripsLineEndsAndStopsAtTheEnd) {
     struct Case {
         const char* name;

@@ -1,0 +1,298 @@
+#include "host/util/Files.h"
+
+#include "host/util/Messages.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sys {
+
+bool remove(const CString& name, bool report) {
+    if (!name.IsEmpty() && ::unlink(name) == 0) return true;
+    if (report) ms::error("Can not remove the file " + name);
+    return false;
+}
+
+bool isDirectory(const CString& path) {
+    struct stat info {};
+    return !path.IsEmpty() && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool setCurrentDirectory(const CString& folder) { return !folder.IsEmpty() && ::chdir(folder) == 0; }
+
+CString getLongPathName(const CString& path) {
+    char* resolved = ::realpath(path, nullptr);
+    if (!resolved) return path;
+    CString result(resolved);
+    std::free(resolved);
+    return result;
+}
+
+bool findUniqueTempPath(CString& path, const CString& parent) {
+    std::string folder = parent.str();
+    if (folder.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = tmp && tmp[0] == '/' && isDirectory(tmp) ? tmp : "/tmp";
+    }
+    if (folder.back() != '/') folder += '/';
+    std::string pattern = folder + "celloria-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return false;  // mkdtemp makes the folder with mode 0700
+    path = getLongPathName(CString(pattern));
+    return true;
+}
+
+std::vector<std::string> splitCommandLine(const CString& commandLine) {
+    std::vector<std::string> arguments;
+    const std::string& text = commandLine.str();
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i >= text.size()) break;
+        std::string argument;
+        bool quoted = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '"')
+                quoted = !quoted;
+            else if (!quoted && (c == ' ' || c == '\t'))
+                break;
+            else
+                argument += c;
+        }
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto pollInterval = std::chrono::milliseconds(50);
+constexpr auto killDelay = std::chrono::seconds(2);
+constexpr size_t keptOutput = 4096;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { close(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+// Owns the spawn attributes and file actions of one start.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// The child of one run: its pipe and its reaping. Whatever way the run ends (also by an exception), the
+// destructor leaves no child of ours behind.
+class Child {
+public:
+    Child(pid_t pid, int pipe) : pid_(pid), pipe_(pipe) {}
+    ~Child() {
+        if (reaped_) return;
+        ::kill(-pid_, SIGKILL);
+        waitBlocking();
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // Reads what the pipe holds now into the kept output.
+    void drain(std::string& kept) {
+        char buffer[4096];
+        while (pipe_.get() >= 0) {
+            const ssize_t n = ::read(pipe_.get(), buffer, sizeof buffer);
+            if (n > 0) {
+                kept.append(buffer, static_cast<size_t>(n));
+                if (kept.size() > 2 * keptOutput) kept.erase(0, kept.size() - keptOutput);
+            } else if (n == 0) {
+                pipe_.close();  // every writer has closed its end
+            } else if (errno != EINTR) {
+                return;  // EAGAIN: nothing more for now
+            }
+        }
+    }
+    // Waits up to `timeout` for output; returns at once when the pipe is closed.
+    void waitForOutput(Clock::duration timeout) {
+        const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count());
+        if (pipe_.get() < 0) {
+            ::poll(nullptr, 0, ms > 0 ? ms : 0);
+            return;
+        }
+        pollfd entry{pipe_.get(), POLLIN, 0};
+        ::poll(&entry, 1, ms > 0 ? ms : 0);
+    }
+    bool tryReap() {
+        if (reaped_) return true;
+        pid_t r;
+        do r = ::waitpid(pid_, &status_, WNOHANG);
+        while (r < 0 && errno == EINTR);
+        if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
+        return reaped_;
+    }
+    void waitBlocking() {
+        if (reaped_) return;
+        while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {}
+        reaped_ = true;
+    }
+    // True while a process of the child's group lives (the child before it is reaped, or one it started).
+    bool groupAlive() const { return ::kill(-pid_, 0) == 0; }
+    void signalGroup(int signal) const { ::kill(-pid_, signal); }
+    int status() const { return status_; }
+
+private:
+    pid_t pid_;
+    Fd pipe_;
+    int status_ = 0;
+    bool reaped_ = false;
+};
+
+// SIGTERM to the group, SIGKILL to whatever of it is left after killDelay, and the child reaped.
+void terminate(Child& child, std::string& kept) {
+    child.signalGroup(SIGTERM);
+    const auto deadline = Clock::now() + killDelay;
+    while (Clock::now() < deadline) {
+        child.drain(kept);  // a child that writes while it ends must not block on a full pipe
+        if (child.tryReap() && !child.groupAlive()) return;
+        child.waitForOutput(pollInterval);
+    }
+    child.signalGroup(SIGKILL);
+    child.waitBlocking();
+}
+
+CString tail(const std::string& kept) {
+    return CString(kept.size() > keptOutput ? kept.substr(kept.size() - keptOutput) : kept);
+}
+
+}  // namespace
+
+bool runProcess(const CString& application, const CString& commandLine, bool /*wait*/, bool /*windowFlag*/,
+                bool* started, const CString& folder, int* exitCode, CString* output) {
+    if (started) *started = false;
+    if (exitCode) *exitCode = -1;
+    if (output) output->Empty();
+
+    std::vector<std::string> arguments = splitCommandLine(commandLine);
+    const std::string program =
+        application.IsEmpty() ? (arguments.empty() ? std::string() : arguments.front()) : application.str();
+    if (arguments.empty()) arguments.push_back(program);
+    if (program.empty()) {
+        ms::messageLog("No program to start in the command line \"" + commandLine + "\"");
+        return false;
+    }
+    if (ms::isCancelRequested()) return false;
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        ms::messageLog("Can not make the output pipe for " + CString(program));
+        return false;
+    }
+    Fd readEnd(ends[0]);
+    Fd writeEnd(ends[1]);
+    ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
+
+    SpawnSetup setup;
+    if (!folder.IsEmpty()) posix_spawn_file_actions_addchdir_np(&setup.actions, folder);
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int failure = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    if (failure != 0) {
+        ms::messageLog("Can not start " + CString(program) + ": " + CString(std::generic_category().message(failure)));
+        return false;
+    }
+    if (started) *started = true;
+    writeEnd.close();  // the child holds its own copy; the pipe ends when every writer has closed it
+
+    Child child(pid, readEnd.release());
+    std::string kept;
+    auto nextCheck = Clock::now();
+    bool cancelled = false;
+    while (!child.tryReap()) {
+        child.drain(kept);
+        if (Clock::now() >= nextCheck) {
+            if (!ms::progressWorking() || ms::isCancelRequested()) {
+                cancelled = true;
+                break;
+            }
+            nextCheck = Clock::now() + pollInterval;
+        }
+        child.waitForOutput(nextCheck - Clock::now());
+    }
+    if (cancelled) {
+        terminate(child, kept);
+        if (output) *output = tail(kept);
+        return false;
+    }
+    child.drain(kept);
+    if (output) *output = tail(kept);
+
+    const int status = child.status();
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    if (exitCode) *exitCode = code;
+    if (code == 0) return true;
+    CString report = WIFSIGNALED(status)
+                         ? CString(program) + " was ended by signal " + CString(std::to_string(WTERMSIG(status)))
+                         : CString(program) + " ended with exit status " + CString(std::to_string(code));
+    const CString text = tail(kept);
+    if (!text.IsEmpty()) report += "; its last output:\n" + text;
+    ms::messageLog(report);
+    return false;
+}
+
+}  // namespace sys

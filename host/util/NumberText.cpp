@@ -1,0 +1,104 @@
+#include "host/util/NumberText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace str {
+namespace {
+
+// Wide enough for the fixed text of the largest double (309 digits) with 30 decimals.
+constexpr int bufferSize = 400;
+constexpr int maxDecimals = 30;
+
+template <class... Format>
+void appendChars(std::string& out, double value, Format... format) {
+    char buffer[bufferSize];
+    const auto result = std::to_chars(buffer, buffer + bufferSize, value, format...);
+    out.append(buffer, result.ptr);
+}
+
+// Skips a leading '+', which from_chars does not take; a sign after it ("+-1") stays an error.
+std::string_view withoutPlus(std::string_view word) {
+    if (word.size() > 1 && word[0] == '+' && word[1] != '-' && word[1] != '+') word.remove_prefix(1);
+    return word;
+}
+
+template <class T>
+bool parseFloating(std::string_view word, T& value) {
+    word = withoutPlus(word);
+    if (word.empty()) return false;
+    const char* first = word.data();
+    const char* last = first + word.size();
+    T read{};
+    const auto result = std::from_chars(first, last, read, std::chars_format::general);
+    if (result.ptr != last) return false;
+    if (result.ec == std::errc::result_out_of_range) {
+        // Out of range may mean too small for T: read it wider and keep the (signed) zero or tiny value.
+        long double wide = 0;
+        const auto again = std::from_chars(first, last, wide, std::chars_format::general);
+        if (again.ec != std::errc() || again.ptr != last) return false;
+        if (std::fabs(wide) > static_cast<long double>(std::numeric_limits<T>::max())) return false;
+        read = static_cast<T>(wide);
+    } else if (result.ec != std::errc()) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, double value, int decimals) {
+    appendChars(out, value, std::chars_format::fixed, std::clamp(decimals, 0, maxDecimals));
+}
+
+void appendScientific(std::string& out, double value) {
+    const size_t start = out.size();
+    appendChars(out, value, std::chars_format::scientific, 6);
+    // to_chars writes "e", "inf" and "nan"; printf's "%E" writes them in capitals.
+    std::transform(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                   out.begin() + static_cast<std::ptrdiff_t>(start),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+}
+
+void appendInt(std::string& out, long long value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+std::string formatFixed(double value, int decimals) {
+    std::string text;
+    appendFixed(text, value, decimals);
+    return text;
+}
+
+std::string formatScientific(double value) {
+    std::string text;
+    appendScientific(text, value);
+    return text;
+}
+
+std::string formatInt(long long value) {
+    std::string text;
+    appendInt(text, value);
+    return text;
+}
+
+bool parseNumber(std::string_view word, double& value) { return parseFloating(word, value); }
+
+bool parseNumber(std::string_view word, float& value) { return parseFloating(word, value); }
+
+bool parseNumber(std::string_view word, int& value) {
+    word = withoutPlus(word);
+    if (word.empty()) return false;
+    int read = 0;
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), read);
+    if (result.ec != std::errc() || result.ptr != word.data() + word.size()) return false;
+    value = read;
+    return true;
+}
+
+}  // namespace str

@@ -1,0 +1,169 @@
+// Number texts of the files exchanged with external programs, and the words of their records.
+#include "host/util/NumberText.h"
+#include "host/util/WordFinder.h"
+#include "tests/fixtures/CaseNames.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::string printed(const char* format, double value) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+struct FormatCase {
+    std::string name;
+    double value;
+};
+
+class NumberFormat : public ::testing::TestWithParam<FormatCase> {};
+
+// The formatters give printf's bytes (the process runs in the C locale here).
+TEST_P(NumberFormat, GivesPrintfTexts) {
+    const double v = GetParam().value;
+    EXPECT_EQ(str::formatFixed(v), printed("%f", v));
+    EXPECT_EQ(str::formatFixed(v, 4), printed("%.4f", v));
+    EXPECT_EQ(str::formatScientific(v), printed("%E", v));
+}
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, NumberFormat,
+    ::testing::Values(FormatCase{"zero", 0.0}, FormatCase{"negative zero", -0.0}, FormatCase{"half", 0.5},
+                      FormatCase{"two and a half", 2.5}, FormatCase{"tie at the fourth decimal", 0.00005},
+                      FormatCase{"negative tie", -0.00015}, FormatCase{"micro", 1e-6}, FormatCase{"tiny", 1e-10},
+                      FormatCase{"third", 1.0 / 3.0}, FormatCase{"undefined float", double(FLT_MAX)},
+                      FormatCase{"large", -1.2345e21}, FormatCase{"huge", 1e300}, FormatCase{"denormal", 5e-324},
+                      FormatCase{"minus 999", -999.0}, FormatCase{"infinity", inf}, FormatCase{"minus infinity", -inf},
+                      FormatCase{"nan", nan}, FormatCase{"minus nan", -nan}),
+    fixtures::CaseName());
+
+TEST(NumberText, IntegersAndAppendingKeepWhatIsThere) {
+    EXPECT_EQ(str::formatInt(2147483647), "2147483647");
+    EXPECT_EQ(str::formatInt(-2147483648LL), "-2147483648");
+    EXPECT_EQ(str::formatInt(0), "0");
+    std::string line = "1 ";
+    str::appendFixed(line, 0.75, 4);
+    line += ' ';
+    str::appendScientific(line, 1e-6);
+    line += ' ';
+    str::appendInt(line, -3);
+    EXPECT_EQ(line, "1 0.7500 1.000000E-06 -3");
+    // Decimals are clamped to 0 .. 30, as "%.*f" would be asked for.
+    EXPECT_EQ(str::formatFixed(2.5, -1), "2");
+    EXPECT_EQ(str::formatFixed(0.1, 40), printed("%.30f", 0.1));
+}
+
+// A decimal-comma locale changes printf and strtod but neither the formatters nor the parser.
+TEST(NumberText, IgnoresTheProcessLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    const std::string printedThere = printed("%f", 1.5);
+    std::string fixed = str::formatFixed(1.5);
+    std::string scientific = str::formatScientific(-2.5e-7);
+    double value = 0;
+    const bool parsed = str::parseNumber("1.5", value);
+    double comma = 0;
+    const bool parsedComma = str::parseNumber("1,5", comma);
+    std::setlocale(LC_ALL, previous.c_str());
+
+    EXPECT_EQ(printedThere, "1,500000");  // the locale was in force
+    EXPECT_EQ(fixed, "1.500000");
+    EXPECT_EQ(scientific, "-2.500000E-07");
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(value, 1.5);
+    EXPECT_FALSE(parsedComma);
+}
+
+struct ParseCase {
+    std::string name;
+    const char* word;
+    bool ok;
+    double value;  // for ok
+};
+
+class ParseDouble : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseDouble, ReadsWholeWordsOnly) {
+    const ParseCase& c = GetParam();
+    double value = -7.0;
+    EXPECT_EQ(str::parseNumber(c.word, value), c.ok);
+    if (!c.ok)
+        EXPECT_EQ(value, -7.0);
+    else if (std::isnan(c.value))
+        EXPECT_TRUE(std::isnan(value));
+    else
+        EXPECT_EQ(value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ParseDouble,
+    ::testing::Values(ParseCase{"plain", "1.5", true, 1.5}, ParseCase{"plus sign", "+1.5", true, 1.5},
+                      ParseCase{"exponent", "-2e-3", true, -2e-3}, ParseCase{"capital exponent", "1.0E+02", true, 100},
+                      ParseCase{"trailing point", "7.", true, 7}, ParseCase{"leading point", ".5", true, 0.5},
+                      ParseCase{"integer", "-99", true, -99}, ParseCase{"infinity", "inf", true, HUGE_VAL},
+                      ParseCase{"nan", "NaN", true, nan}, ParseCase{"letters", "abc", false, 0},
+                      ParseCase{"trailing letters", "1.5x", false, 0}, ParseCase{"hexadecimal", "0x10", false, 0},
+                      ParseCase{"decimal comma", "1,5", false, 0}, ParseCase{"two signs", "+-1", false, 0},
+                      ParseCase{"sign alone", "-", false, 0}, ParseCase{"empty", "", false, 0},
+                      ParseCase{"leading blank", " 1", false, 0}, ParseCase{"beyond double", "1e400", false, 0},
+                      ParseCase{"below double", "1e-400", true, 0}),
+    fixtures::CaseName());
+
+TEST(NumberText, FloatsAndIntegersKeepTheirRange) {
+    float f = 0;
+    EXPECT_TRUE(str::parseNumber("3.4028235e38", f));
+    EXPECT_EQ(f, FLT_MAX);
+    EXPECT_TRUE(str::parseNumber("0.33333334", f));
+    EXPECT_EQ(f, 1.0f / 3.0f);
+    EXPECT_TRUE(str::parseNumber("-1e-50", f));
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_TRUE(std::signbit(f));
+    f = 2;
+    EXPECT_FALSE(str::parseNumber("1e39", f));
+    EXPECT_EQ(f, 2.0f);
+
+    int n = 0;
+    EXPECT_TRUE(str::parseNumber("+7", n));
+    EXPECT_EQ(n, 7);
+    EXPECT_TRUE(str::parseNumber("-2147483648", n));
+    EXPECT_EQ(n, -2147483647 - 1);
+    for (const char* bad : {"3.0", "1e3", "2147483648", "", "x", "4 "}) {
+        n = 5;
+        EXPECT_FALSE(str::parseNumber(bad, n)) << bad;
+        EXPECT_EQ(n, 5);
+    }
+}
+
+TEST(WordFinder, SplitsAtBlanksAndLineEnds) {
+    WordFinder finder(CString("  1.5\t-2   abc\r\n"));
+    std::string_view word;
+    std::vector<std::string> words;
+    while (finder.findNext(word)) words.emplace_back(word);
+    EXPECT_EQ(words, (std::vector<std::string>{"1.5", "-2", "abc"}));
+    EXPECT_EQ(word, "abc");  // unchanged at the end
+
+    finder.setText(CString(" \t\r"));
+    EXPECT_FALSE(finder.findNext(word));
+    finder.setText(std::string_view("x,y z"));
+    CString text;
+    EXPECT_TRUE(finder.findNext(text));
+    EXPECT_EQ(text, "x,y");
+    EXPECT_TRUE(finder.findNext(text));
+    EXPECT_EQ(text, "z");
+    EXPECT_FALSE(finder.findNext(text));
+    EXPECT_EQ(text, "z");
+}
+
+}  // namespace
