@@ -165,7 +165,8 @@ public:
         pid_t r;
         do r = ::waitpid(pid_, &status_, WNOHANG);
         while (r < 0 && errno == EINTR);
-        if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
+        if (r == pid_) reaped_ = true;
+        if (r < 0 && errno == ECHILD) reaped_ = statusLost_ = true;  // reaped elsewhere (SIGCHLD ignored)
         return reaped_;
     }
     void waitBlocking() {
@@ -177,12 +178,15 @@ public:
     bool groupAlive() const { return ::kill(-pid_, 0) == 0; }
     void signalGroup(int signal) const { ::kill(-pid_, signal); }
     int status() const { return status_; }
+    // True when the child ended but its status could not be collected: it is then not known to have succeeded.
+    bool isStatusLost() const { return statusLost_; }
 
 private:
     pid_t pid_;
     Fd pipe_;
     int status_ = 0;
     bool reaped_ = false;
+    bool statusLost_ = false;
 };
 
 // SIGTERM to the group, SIGKILL to whatever of it is left after killDelay, and the child reaped.
@@ -282,6 +286,10 @@ bool runProcess(const CString& application, const CString& commandLine, bool /*w
     child.drain(kept);
     if (output) *output = tail(kept);
 
+    if (child.isStatusLost()) {
+        ms::messageLog("The exit status of " + CString(program) + " is not known");
+        return false;
+    }
     const int status = child.status();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     if (exitCode) *exitCode = code;

@@ -123,6 +123,20 @@ TEST_F(ProcessTest, NonZeroStatusAndSignalsFailAfterAStartAndAreLogged) {
     EXPECT_EQ(sink_.count("error"), 0);
 }
 
+// With SIGCHLD ignored the system collects the status itself: an unknown end is no success.
+TEST_F(ProcessTest, ALostExitStatusIsNoSuccess) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGCHLD, &ignore, &previous);
+    const bool result = run(quoted(probe) + " exit 0");
+    ::sigaction(SIGCHLD, &previous, nullptr);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(started_);
+    EXPECT_EQ(exitCode_, -1);
+    EXPECT_EQ(sink_.texts("messageLog"), std::vector<std::string>{"The exit status of " + probe + " is not known"});
+}
+
 TEST_F(ProcessTest, AProgramThatCannotBeExecutedIsNotStarted) {
     const std::string dataFile = folder_ + "/data.txt";
     std::ofstream(dataFile) << "not a program\n";
