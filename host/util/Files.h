@@ -49,7 +49,7 @@ std::vector<std::string> splitCommandLine(const CString& commandLine);
 // status or a death by signal gives false with *started true and logs the status and the kept output
 // (ms::messageLog); so does a program whose status was lost (collected elsewhere, as when the process ignores
 // SIGCHLD): it is not known to have succeeded. *exitCode receives the exit status, 128 + the signal number
-// after a death by signal, or -1 when nothing ran or the status was lost.
+// after a death by signal, or -1 when nothing ran, the run was cancelled or the status was lost.
 bool runProcess(const CString& application, const CString& commandLine, bool wait, bool windowFlag, bool* started,
                 const CString& folder, int* exitCode = nullptr, CString* output = nullptr);
 
