@@ -64,7 +64,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
   host/base/MemorySavers.h
-  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
+  host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/DataWindow1.h
+  host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
   host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h
   host/geometry/RotationMatrix.h host/geometry/Span3.h host/geometry/TinyIndices.h host/geometry/Triangle3.h
@@ -90,11 +91,11 @@ set(CELLORIA_PUBLIC_HEADERS
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
-  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
+  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/Files.h host/util/FlowBoundaryType.h host/util/KidTag.h
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
   host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h
   host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
-  host/util/Files.h host/util/NumberText.h host/util/Path.h host/util/WordFinder.h
+  host/util/NumberText.h host/util/Path.h host/util/WordFinder.h
   host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
   host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h

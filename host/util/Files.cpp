@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
@@ -20,22 +21,35 @@
 extern char** environ;
 
 namespace sys {
+namespace {
+
+// The C calls stop at a NUL: a name holding one would name another file.
+bool isUsable(const CString& name) { return !name.IsEmpty() && name.str().find('\0') == std::string::npos; }
+
+}  // namespace
+
+bool exists(const CString& path) {
+    if (!isUsable(path)) return false;
+    std::error_code error;
+    const bool found = std::filesystem::exists(std::filesystem::path(path.str()), error);
+    return !error && found;
+}
 
 bool remove(const CString& name, bool report) {
-    if (!name.IsEmpty() && ::unlink(name) == 0) return true;
+    if (isUsable(name) && ::unlink(name) == 0) return true;
     if (report) ms::error("Can not remove the file " + name);
     return false;
 }
 
 bool isDirectory(const CString& path) {
     struct stat info {};
-    return !path.IsEmpty() && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    return isUsable(path) && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool setCurrentDirectory(const CString& folder) { return !folder.IsEmpty() && ::chdir(folder) == 0; }
+bool setCurrentDirectory(const CString& folder) { return isUsable(folder) && ::chdir(folder) == 0; }
 
 CString getLongPathName(const CString& path) {
-    char* resolved = ::realpath(path, nullptr);
+    char* resolved = isUsable(path) ? ::realpath(path, nullptr) : nullptr;
     if (!resolved) return path;
     CString result(resolved);
     std::free(resolved);
@@ -43,6 +57,7 @@ CString getLongPathName(const CString& path) {
 }
 
 bool findUniqueTempPath(CString& path, const CString& parent) {
+    if (!parent.IsEmpty() && !isUsable(parent)) return false;
     std::string folder = parent.str();
     if (folder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
@@ -220,6 +235,12 @@ bool runProcess(const CString& application, const CString& commandLine, bool /*w
     if (arguments.empty()) arguments.push_back(program);
     if (program.empty()) {
         ms::messageLog("No program to start in the command line \"" + commandLine + "\"");
+        return false;
+    }
+    if (!isUsable(program) || commandLine.str().find('\0') != std::string::npos ||
+        (!folder.IsEmpty() && !isUsable(folder))) {
+        ms::messageLog("A NUL character in the program, its arguments or its folder: " + CString(program) +
+                       " is not started");
         return false;
     }
     if (ms::isCancelRequested()) return false;

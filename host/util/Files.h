@@ -1,9 +1,10 @@
 #pragma once
 // The host's file, folder and process services (namespace `sys`), on POSIX.
 //
-// Names are plain POSIX paths; a relative name is taken from the process's current directory, which
-// setCurrentDirectory changes for the whole process (callers that change it must not run at the same time).
-// Every other function is thread-safe. Failures are reported by the result; only remove (with report) and
+// Names are 8-bit CString texts in the system's own form; a relative name is taken from the process's current
+// directory, which setCurrentDirectory changes for the whole process (callers that change it must not run at
+// the same time). Every other function is thread-safe. A name that is empty or holds an embedded NUL names
+// nothing: every function fails on it. Failures are reported by the result; only remove (with report) and
 // runProcess (the status of a failed program) send messages, through ms::.
 #include "platform/mfc/CString.h"
 
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace sys {
+
+// Whether something (a file or a folder) exists at the path; a symbolic link counts by what it points to.
+// False when the path cannot be examined.
+bool exists(const CString& path);
 
 // Deletes the file `name` (never a folder); true when it was removed. With report, a failure also goes to
 // ms::error as "Can not remove the file <name>".
@@ -45,7 +50,8 @@ std::vector<std::string> splitCommandLine(const CString& commandLine);
 // SIGKILL after 2 s, is reaped, and the result is false. `wait` and `windowFlag` are the host's switches
 // (a run always waits here; there is no window) and are ignored.
 // Results: true only for exit status 0. *started tells whether the program could be executed (false: a
-// missing or not executable program or folder, or a cancel requested before the start). A non-zero exit
+// missing or not executable program or folder, a NUL in the command line, or a cancel requested before the
+// start). A non-zero exit
 // status or a death by signal gives false with *started true and logs the status and the kept output
 // (ms::messageLog); so does a program whose status was lost (collected elsewhere, as when the process ignores
 // SIGCHLD): it is not known to have succeeded. *exitCode receives the exit status, 128 + the signal number

@@ -62,6 +62,12 @@ TEST(Files, RemoveDeletesFilesOnlyAndReportsOnRequest) {
     EXPECT_FALSE(sys::remove(work.file("folder").c_str(), true));
     EXPECT_TRUE(fs::is_directory(work.file("folder")));
     EXPECT_EQ(sink.texts("error"), std::vector<std::string>{"Can not remove the file " + work.file("folder")});
+
+    // A NUL inside a name would cut it short at the C call and name another file.
+    const std::string kept = work.file("kept.dat");
+    touch(kept);
+    EXPECT_FALSE(sys::remove(CString(kept + std::string(1, '\0') + ".tmp"), false));
+    EXPECT_TRUE(fs::exists(kept));
 }
 
 TEST(Files, FoldersAndRealNames) {

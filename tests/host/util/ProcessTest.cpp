@@ -80,7 +80,7 @@ bool becomesGone(pid_t pid) {
 class ProcessTest : public ::testing::Test {
 protected:
     bool run(const std::string& commandLine, const CString& application = CString()) {
-        return sys::runProcess(application, commandLine.c_str(), true, false, &started_, folder_.c_str(), &exitCode_,
+        return sys::runProcess(application, CString(commandLine), true, false, &started_, folder_.c_str(), &exitCode_,
                                &output_);
     }
 
@@ -149,6 +149,9 @@ TEST_F(ProcessTest, AProgramThatCannotBeExecutedIsNotStarted) {
         EXPECT_FALSE(started_);
         EXPECT_EQ(exitCode_, -1);
     }
+    // A NUL in the command line would cut an argument short.
+    EXPECT_FALSE(run(quoted(probe) + " record a" + std::string(1, '\0') + "b"));
+    EXPECT_FALSE(started_);
     // A working folder that does not exist: nothing can start there.
     folder_ += "/gone";
     EXPECT_FALSE(run(quoted(probe) + " record"));
