@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <utility>
 
 TEST(Str, FormatsNumbersForTexts) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -58,9 +57,13 @@ TEST(Str, FindsFaciesCodes) {
 }
 
 TEST(Str, ConvertToVariableKeepsOnlyNameCharacters) {
-    const std::pair<const char*, const char*> cases[] = {
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const Case cases[] = {
         {"../Zone A", "___Zone_A"},      {"Z1_top", "Z1_top"},     {"", ""},
         {"a-b.c/d\\e;f", "a_b_c_d_e_f"}, {"Zon\xc3\xa9", "Zon__"},  // every byte of a multi-byte character
     };
-    for (const auto& [text, name] : cases) EXPECT_EQ(str::convertToVariable(text), name) << text;
+    for (const Case& c : cases) EXPECT_EQ(str::convertToVariable(c.text), c.name) << c.text;
 }
