@@ -63,12 +63,14 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/AttrManager.h host/base/DataLocator.h host/base/IAttributeContainer.h host/base/Identifyable.h
   host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h
   host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
+  host/base/Factory.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/GeoEnums.h
   host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
   host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h
   host/geometry/RotationMatrix.h host/geometry/Span3.h host/geometry/TinyIndices.h host/geometry/Triangle3.h
   host/geometry/Vertex2.h host/geometry/Vertex2Archive.h host/geometry/Vertex3.h host/geometry/Windex3.h
   host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
+  host/geometry/Interpolator2.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
   host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PointValGrid2.h
