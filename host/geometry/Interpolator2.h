@@ -6,7 +6,8 @@
 //   - one system (`isOneSystem` true): `load` the whole point set once, then `interpolateByCheck` per target.
 // Estimates are doubles; a value that cannot be made is UNDEF_DOUBLE (never a NaN or an infinity).
 // `setMaxVerticalDistance` stores the vertical search range of the settings for the caller; the stand-ins
-// here do not use it. Not thread-safe: one object per thread.
+// here do not use it. Not thread-safe for changes (`start`, `add`, `load`); const members may run
+// concurrently.
 //
 // Two stand-ins exist: InverseDistanceInterpolator2 (incremental) and SimpleKrigingInterpolator2 (one system).
 // Tests derive their own to steer a caller.
@@ -81,6 +82,7 @@ private:
 // ill-conditioned matrix (reciprocal condition below 1e-12) is refused with false; an estimate is never a NaN.
 class SimpleKrigingInterpolator2 : public Interpolator2 {
 public:
+    // The zone variogram as the engines read it (DsVariogram: getGsLibType, nugget, sill 1, ranges, azimuth).
     struct Model {
         int type = 1;  // 1 spherical, 2 exponential, 3 Gaussian
         double nugget = 0.0;
