@@ -60,17 +60,17 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
   celloria/welldata/LogsInCells.h celloria/welldata/ScaleUpLogAlg.h celloria/welldata/ScaleUpLogStyle.h
   celloria/welldata/UpscaledCell.h celloria/welldata/WellInCells.h
-  host/base/AttrManager.h host/base/DataLocator.h host/base/IAttributeContainer.h host/base/Identifyable.h
-  host/base/MemorySaver.h host/base/NumberFilterStyle.h host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h
-  host/base/SharedPtr.h host/base/Storable.h host/base/Style.h host/base/Variable.h host/base/Variables.h
-  host/base/MemorySavers.h
+  host/base/AttrManager.h host/base/DataLocator.h host/base/Factory.h host/base/IAttributeContainer.h
+  host/base/Identifyable.h host/base/MemorySaver.h host/base/MemorySavers.h host/base/NumberFilterStyle.h
+  host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h
+  host/base/Style.h host/base/Variable.h host/base/Variables.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/DataWindow1.h
-  host/geometry/GeoEnums.h
-  host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h host/geometry/Index3.h
-  host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Line3.h host/geometry/Plane3.h
-  host/geometry/RotationMatrix.h host/geometry/Span3.h host/geometry/TinyIndices.h host/geometry/Triangle3.h
-  host/geometry/Vertex2.h host/geometry/Vertex2Archive.h host/geometry/Vertex3.h host/geometry/Windex3.h
-  host/geometry/Window1.h host/geometry/Window2.h host/geometry/Window3.h host/geometry/Window3Archive.h
+  host/geometry/GeoEnums.h host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h
+  host/geometry/Index3.h host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Interpolator2.h
+  host/geometry/Line3.h host/geometry/Plane3.h host/geometry/RotationMatrix.h host/geometry/Span3.h
+  host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex2Archive.h
+  host/geometry/Vertex3.h host/geometry/Windex3.h host/geometry/Window1.h host/geometry/Window2.h
+  host/geometry/Window3.h host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
   host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PointValGrid2.h
@@ -91,11 +91,11 @@ set(CELLORIA_PUBLIC_HEADERS
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
-  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/Files.h host/util/FlowBoundaryType.h host/util/KidTag.h
-  host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
-  host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h
-  host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
-  host/util/NumberText.h host/util/Path.h host/util/WordFinder.h
+  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/Files.h host/util/FlowBoundaryType.h
+  host/util/KidTag.h host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h
+  host/util/NewerVersionException.h host/util/NumberText.h host/util/Path.h host/util/Ranges.h
+  host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h
+  host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h host/util/WordFinder.h
   host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h
   host/wells/WellTrace3.h
   platform/mfc/CArchive.h platform/mfc/CCriticalSection.h platform/mfc/CException.h platform/mfc/CFile.h

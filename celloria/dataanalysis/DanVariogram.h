@@ -119,7 +119,7 @@ private:
     DanDirVariogram minor_;
     DanDirVariogram vertical_;
     SimboxMode simboxMode_ = SIMBOX_ON;
-    mathEnums::VariogramFunc type_ = mathEnums::VARFUNC_EXPONENTIAL;
+    mathEnums::VariogramFunc type_ = mathEnums::VARFUNC_SPHERICAL;
     double nugget_ = 0.2;
     double azimuth_ = 0.0;
     double dip_ = 0.0;

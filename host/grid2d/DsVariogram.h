@@ -6,6 +6,7 @@
 // A copyable value type; not thread-safe.
 #include "host/base/Variable.h"
 #include "host/geometry/Vertex3.h"
+#include "host/math/MathEnums.h"
 
 #include <cstdint>
 
@@ -17,6 +18,15 @@ public:
     void setRange(const Vertex3& range) { range_ = range; }
     int32_t getType() const { return type_; }
     void setType(int32_t type) { type_ = type; }
+    // The engines' structure code of the model function: spherical 1, exponential 2, Gaussian 3; a code
+    // outside mathEnums::VariogramFunc is taken as spherical.
+    int32_t getGsLibType() const {
+        switch (type_) {
+        case mathEnums::VARFUNC_EXPONENTIAL: return 2;
+        case mathEnums::VARFUNC_GAUSSIAN: return 3;
+        default: return 1;
+        }
+    }
 
     Variable<double>& getNugget() { return nugget_; }
     const Variable<double>& getNugget() const { return nugget_; }

@@ -77,9 +77,9 @@ public:
     double interpolate(const Vertex2& point, Index2* node, bool* inside) const override;
 
     // The value of the node nearest to the point (the first of equal distances); undefined when that node
-    // is undefined, for an undefined point and for an empty grid. The flag, node and inside are accepted and
-    // unused.
-    double interpolateClosest(const Vertex2& point, bool flag, Index2* node, bool* inside) const;
+    // is undefined, for an undefined point and for an empty grid. Unlike the Surface base, a point outside
+    // the lattice takes the nearest edge node. The flag, node and inside are accepted and unused.
+    double interpolateClosest(const Vertex2& point, bool flag, Index2* node, bool* inside) const override;
     // Fills every node from the points' (x, y) positions and z values and defines it: a node at a point's
     // position takes that point's value, any other node the inverse-squared-distance mean of the 8 nearest
     // points. Points with an undefined coordinate are left out. flags is reserved (0). False, nothing

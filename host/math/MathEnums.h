@@ -13,10 +13,10 @@ enum VariogramType : int32_t {
     VARIOGRAM_MADOGRAM = 3,     // |a - b|
 };
 
-// Model function of a variogram model.
+// Model function of a variogram model (the host's stored codes).
 enum VariogramFunc : int32_t {
-    VARFUNC_SPHERICAL = 0,
-    VARFUNC_EXPONENTIAL = 1,
+    VARFUNC_EXPONENTIAL = 0,
+    VARFUNC_SPHERICAL = 1,
     VARFUNC_GAUSSIAN = 2,
 };
 

@@ -354,6 +354,21 @@ double PillarGrid2::getCellCenterDepth(const Index3& cell, bool) const {
     return isDef(z) ? z : UNDEF_DOUBLE;
 }
 
+Window3 PillarGrid2::getCellLimit(const Index3& cell, const Vertex3 (*corners)[Cell3::NO_CORNERS]) const {
+    Vertex3 read[Cell3::NO_CORNERS];
+    if (!corners) {
+        if (!findVerticesInCellAt(cell, read)) return Window3::undef();
+        corners = &read;
+    }
+    Window3 box((*corners)[0], (*corners)[0]);
+    for (const Vertex3& p : *corners) {
+        if (!isDef(p.x) || !isDef(p.y) || !isDef(p.z)) return Window3::undef();
+        box.lo = Vertex3(std::min(box.lo.x, p.x), std::min(box.lo.y, p.y), std::min(box.lo.z, p.z));
+        box.hi = Vertex3(std::max(box.hi.x, p.x), std::max(box.hi.y, p.y), std::max(box.hi.z, p.z));
+    }
+    return box;
+}
+
 bool PillarGrid2::hasCellVolume(const Index2& column, int k0, int k1, double (&z)[Cell3::NO_CORNERS],
                                 bool activeOnly) const {
     std::fill(std::begin(z), std::end(z), UNDEF_DOUBLE);

@@ -54,6 +54,7 @@
 #include "host/geometry/GeoEnums.h"
 #include "host/geometry/Grid3.h"
 #include "host/geometry/Triangle3.h"
+#include "host/geometry/Vertex2.h"
 #include "host/geometry/Window3.h"
 #include "host/pillargrid/Pillar.h"
 #include "host/pillargrid/SegmentGrid2.h"
@@ -151,6 +152,10 @@ public:
     // The z (elevation) of getCellCenter; UNDEF_DOUBLE when that is undefined. The flag is accepted and
     // does not change the result.
     double getCellCenterDepth(const Index3& cell, bool flag) const;
+    // The box of a cell's eight corner points. `corners`, when given, are taken as those points (a caller
+    // that holds them already); otherwise they are read from the grid. Undefined outside the grid or when
+    // a corner is undefined.
+    Window3 getCellLimit(const Index3& cell, const Vertex3 (*corners)[Cell3::NO_CORNERS] = nullptr) const;
     // The centre elevation of the part of the cell above level z: the mean of the eight corner elevations,
     // each raised to z. The centre when the cell lies wholly above z; UNDEF_DOUBLE when no corner lies
     // above z (wholly below), z is undefined or the cell has no geometry. The flag is accepted and unused.
@@ -235,6 +240,13 @@ public:
     // Mean length of the I edges, of the J edges and mean vertical thickness of the cells with volume;
     // undefined without such a cell.
     Vertex3 getAverageXYZInc() const;
+    // Mean plan (x-y) lengths of the I and of the J edges of the defined columns (those holding an active
+    // cell), measured between the mid-points of the column's pillars: the grid's horizontal increments.
+    // Undefined without a defined column whose four pillars are defined.
+    Vertex2 getAverageXYInc() const;
+    // Mean vertical thickness (the mean of the four pillar edges' elevation differences) of the cells with
+    // volume in layers k0 .. k1 - 1, the range clamped to the grid. Undefined without such a cell.
+    double calculateAverageZinc(int k0, int k1) const;
     // The I direction in plan (summed over neighbouring pillars) as a mathematical angle, so that the
     // Vertex3 made from it is the unit I direction; undefined without two defined neighbouring pillars.
     Angle getTrendAngle() const;

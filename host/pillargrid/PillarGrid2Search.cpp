@@ -357,6 +357,48 @@ Vertex3 PillarGrid2::getAverageXYZInc() const {
     return Vertex3(sumI / count, sumJ / count, sumZ / count);
 }
 
+Vertex2 PillarGrid2::getAverageXYInc() const {
+    const Index3 n = getCell3Size();
+    const auto middle = [this](int i, int j, Vertex2& at) {
+        const Pillar* pillar = getPillarAt(Index2(i, j));
+        if (!pillar || !pillar->isDef()) return false;
+        at = Vertex2(0.5 * (pillar->getTop().x + pillar->getBottom().x),
+                     0.5 * (pillar->getTop().y + pillar->getBottom().y));
+        return true;
+    };
+    double sumI = 0.0, sumJ = 0.0;
+    long count = 0;
+    for (int j = 0; j < n.j; ++j)
+        for (int i = 0; i < n.i; ++i) {
+            Vertex2 p00, p10, p01, p11;
+            if (!isCellDefAt(Index2(i, j)) || !middle(i, j, p00) || !middle(i + 1, j, p10) || !middle(i, j + 1, p01) ||
+                !middle(i + 1, j + 1, p11))
+                continue;
+            sumI += 0.5 * (std::hypot(p10.x - p00.x, p10.y - p00.y) + std::hypot(p11.x - p01.x, p11.y - p01.y));
+            sumJ += 0.5 * (std::hypot(p01.x - p00.x, p01.y - p00.y) + std::hypot(p11.x - p10.x, p11.y - p10.y));
+            ++count;
+        }
+    if (count == 0) return Vertex2();
+    return Vertex2(sumI / count, sumJ / count);
+}
+
+double PillarGrid2::calculateAverageZinc(int k0, int k1) const {
+    const Index3 n = getCell3Size();
+    double sum = 0.0;
+    long count = 0;
+    for (int k = std::max(k0, 0); k < std::min(k1, n.k); ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const Index3 cell(i, j, k);
+                if (!volumeCells_->isCellDefAt(cell)) continue;
+                double t = 0.0;
+                for (int c = 0; c < 4; ++c) t += getCornerZ(cell, c + 4) - getCornerZ(cell, c);
+                sum += 0.25 * t;
+                ++count;
+            }
+    return count > 0 ? sum / count : UNDEF_DOUBLE;
+}
+
 Angle PillarGrid2::getTrendAngle() const {
     double x = 0.0, y = 0.0;
     const Index2 nodes = getNode2Size();

@@ -58,6 +58,17 @@ void Points3::sortAlongVector(const Vertex3& direction) {
     }
 }
 
+void Points3::translate(const Vertex3& shift) {
+    const auto move = [](double& c, double by) {
+        if (isDef(c)) c += by;
+    };
+    for (Vertex3& p : points_) {
+        move(p.x, shift.x);
+        move(p.y, shift.y);
+        move(p.z, shift.z);
+    }
+}
+
 void Points3::clear() {
     points_.clear();
     for (DoubleVector& column : attributes_) column.clear();

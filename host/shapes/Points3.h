@@ -40,6 +40,12 @@ public:
     // The name of a column; empty outside the columns.
     CString getAttributeName(int attribute) const;
 
+    // The points as one contiguous array of getSize() entries (not to be read when empty); valid until
+    // the next change of the point set.
+    const Vertex3* getData() const { return points_.data(); }
+    // Moves every point by `shift`; an undefined coordinate stays undefined.
+    void translate(const Vertex3& shift);
+
     // Point i.
     Vertex3 getAt(int i) const;
     // Attribute value (or coordinate, for a negative code) of point i.

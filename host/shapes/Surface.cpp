@@ -63,6 +63,22 @@ double Surface::interpolate(const Vertex2& point, Index2* node, bool* inside) co
     return isDef(z) ? z : UNDEF_DOUBLE;
 }
 
+double Surface::interpolateClosest(const Vertex2& point, bool, Index2* node, bool* inside) const {
+    if (node) *node = Index2();
+    if (inside) *inside = false;
+    if (!isLatticeValid() || !isDef(point.x) || !isDef(point.y)) return UNDEF_DOUBLE;
+    const double u = (point.x - origin_.x) / dx_;
+    const double v = (point.y - origin_.y) / dy_;
+    if (!(u >= 0.0 && v >= 0.0 && u <= ni_ - 1 && v <= nj_ - 1)) return UNDEF_DOUBLE;
+    if (inside) *inside = true;
+    // Halfway between two nodes goes to the lower one.
+    const int i = static_cast<int>(std::ceil(u - 0.5));
+    const int j = static_cast<int>(std::ceil(v - 0.5));
+    if (node) *node = Index2(i, j);
+    const double z = getAt(i, j);
+    return isDef(z) ? z : UNDEF_DOUBLE;
+}
+
 Window3 Surface::getLimit() const {
     if (!isLatticeValid()) return Window3::undef();
     Window3 box(Vertex3(origin_.x, origin_.y, UNDEF_DOUBLE),

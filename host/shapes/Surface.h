@@ -38,6 +38,11 @@ public:
     // The value at `point`. `node`, when given, receives the lower-left node of the lattice cell used (an
     // undefined index outside the lattice); `inside`, when given, whether the point lies on the lattice.
     virtual double interpolate(const Vertex2& point, Index2* node, bool* inside) const;
+    // The value of the node nearest to `point` (the lower index on a tie); UNDEF_DOUBLE outside the lattice
+    // (edges included in it), for an undefined point and at an undefined node. `node`, when given, receives
+    // that node (undefined outside); `inside` whether the point lies on the lattice. The flag is the host's
+    // and changes nothing here.
+    virtual double interpolateClosest(const Vertex2& point, bool flag, Index2* node, bool* inside) const;
 
     // The lattice extent in x and y and the range of the defined node values in z.
     Window3 getLimit() const override;

@@ -217,7 +217,7 @@ TEST(DanVariogram, SettersReportChange) {
     DanVariogram v;
     EXPECT_FALSE(v.setNugget(0.2));
     EXPECT_TRUE(v.setNugget(0.3));
-    EXPECT_FALSE(v.setType(mathEnums::VARFUNC_EXPONENTIAL));
+    EXPECT_FALSE(v.setType(mathEnums::VARFUNC_SPHERICAL));
     EXPECT_TRUE(v.setType(mathEnums::VARFUNC_GAUSSIAN));
     EXPECT_FALSE(v.setSimboxMode(DanVariogram::SIMBOX_ON));
     EXPECT_TRUE(v.getMinor().setNoLags(9));

@@ -40,6 +40,71 @@ TEST(PillarGridMeasures, HeightsAndDeviationsOfABoxCell) {
     EXPECT_EQ(pair[0], UNDEF_DOUBLE);
 }
 
+TEST(PillarGridMeasures, CellLimitIsTheBoxOfTheCorners) {
+    // Far from the origin; dipping along I, so the box spans the dip.
+    auto grid = fixtures::makeBoxGrid(Index3(3, 4, 2), Vertex3(100, 50, 10), Vertex3(1e6, 2e6, -1000), -0.1);
+    const Window3 box = grid->getCellLimit(Index3(1, 2, 1));
+    EXPECT_EQ(box.lo, Vertex3(1e6 + 100, 2e6 + 100, -1000 - 20 - 20));
+    EXPECT_EQ(box.hi, Vertex3(1e6 + 200, 2e6 + 150, -1000 - 10 - 10));
+    // Given corners are taken as they are.
+    Vertex3 corners[Cell3::NO_CORNERS];
+    for (int c = 0; c < Cell3::NO_CORNERS; ++c) corners[c] = Vertex3(c, -c, 2 * c);
+    const Window3 given = grid->getCellLimit(Index3(0, 0, 0), &corners);
+    EXPECT_EQ(given.lo, Vertex3(0, -7, 0));
+    EXPECT_EQ(given.hi, Vertex3(7, 0, 14));
+    corners[3].z = UNDEF_DOUBLE;
+    EXPECT_FALSE(isDef(grid->getCellLimit(Index3(0, 0, 0), &corners).lo.x));
+    EXPECT_FALSE(isDef(grid->getCellLimit(Index3(3, 0, 0)).hi.z));
+}
+
+TEST(PillarGridMeasures, AverageHorizontalIncrements) {
+    // Rotated, tilted and faulted: still the lattice's own steps.
+    fixtures::GridSpec spec;
+    spec.cells = Index3(5, 4, 3);
+    spec.cellSize = Vertex3(100, 50, 10);
+    spec.origin = Vertex3(4.5e5, 6.7e6, -2000);
+    spec.rotation = 30.0;
+    spec.tilt = Vertex2(0.2, -0.1);
+    spec.faultI = 2;
+    spec.faultThrow = 15.0;
+    const Vertex2 inc = fixtures::makeGrid(spec)->getAverageXYInc();
+    EXPECT_NEAR(inc.x, 100.0, 1e-6);
+    EXPECT_NEAR(inc.y, 50.0, 1e-6);
+
+    // Only columns holding an active cell count: widen the second column, then switch it off.
+    auto grid = fixtures::makeBoxGrid(Index3(2, 1, 1), Vertex3(100, 50, 10), Vertex3(0, 0, -1000));
+    for (int j = 0; j < 2; ++j)
+        grid->setPillar(Index2(2, j), Vertex3(300, 50.0 * j, -900), Vertex3(300, 50.0 * j, -1100));
+    EXPECT_DOUBLE_EQ(grid->getAverageXYInc().x, 150.0);
+    grid->setCellActive(Index3(1, 0, 0), false);
+    EXPECT_DOUBLE_EQ(grid->getAverageXYInc().x, 100.0);
+    grid->setCellActive(Index3(0, 0, 0), false);
+    EXPECT_FALSE(isDef(grid->getAverageXYInc().x));
+}
+
+TEST(PillarGridMeasures, AverageThicknessOfALayerRange) {
+    // Layers 10, 0 (pinched) and 20 thick, the last one inactive in one of its two columns.
+    fixtures::GridSpec spec;
+    spec.cells = Index3(2, 1, 4);
+    spec.layerThickness = {10.0, 0.0, 20.0, 40.0};
+    spec.inactive = {Index3(1, 0, 3)};
+    auto grid = fixtures::makeGrid(spec);
+    const struct {
+        int k0, k1;
+        double expected;
+    } cases[] = {
+        {0, 3, 15.0},
+        {0, 1, 10.0},
+        {1, 2, UNDEF_DOUBLE},
+        {-5, 1, 10.0},
+        {2, 99, 26.666666666666668},  // 20, 20, 40: the inactive cell left out
+        {3, 2, UNDEF_DOUBLE},
+        {4, 6, UNDEF_DOUBLE},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(grid->calculateAverageZinc(c.k0, c.k1), c.expected) << c.k0 << ".." << c.k1;
+}
+
 TEST(ContactGrid, HorizonsBySegment) {
     ContactHorizon horizon(Index2(2, 2));
     horizon.setConstantZ(KidTag(0), -50.0f);

@@ -32,6 +32,18 @@ TEST(Points3, AttributesCoordinatesAndInterpolation) {
     EXPECT_EQ(box.hi, Vertex3(1e6 + 10.0, 2e6, -1000.0));
 }
 
+TEST(Points3, ContiguousDataAndTranslation) {
+    auto points = Points3::create();
+    points->push_back(Vertex3(1e6, 2e6, -1000.0));
+    points->push_back(Vertex3(1e6 + 10.0, UNDEF_DOUBLE, -1010.0));
+    points->translate(Vertex3(-1e6, -2e6, 5.0));
+    const Vertex3* data = points->getData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data[0], Vertex3(0.0, 0.0, -995.0));
+    EXPECT_EQ(data[1], Vertex3(10.0, UNDEF_DOUBLE, -1005.0));  // an undefined coordinate stays undefined
+    EXPECT_EQ(&data[1], &points->getData()[1]);
+}
+
 TEST(Polygon3, ClosestIndexWithinTolerance) {
     auto line = Polygon3::create();
     EXPECT_EQ(line->getClosestIndex(Vertex3(0.0, 0.0, 0.0), 1.0), UNDEF_DOUBLE);

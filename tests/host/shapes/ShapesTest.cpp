@@ -205,4 +205,35 @@ TEST(Surface, BilinearInsideUndefinedElsewhere) {
     EXPECT_EQ(copy->getNoNodesI(), 3);
 }
 
+TEST(Surface, ClosestNodeInsideUndefinedElsewhere) {
+    shared::Ptr<Surface> s = Surface::create(Vertex2(4.5e5, 6.7e6), 10.0, 20.0, 3, 2);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) s->setAt(i, j, 100.0 + i + 10.0 * j);
+    s->setAt(2, 0, UNDEF_DOUBLE);
+    const Surface& surface = *s;  // through the base's virtual query
+    struct Case {
+        Vertex2 offset;
+        double expected;
+        Index2 node;
+    } cases[] = {
+        {{4.0, 9.0}, 100.0, {0, 0}},         {{6.0, 11.0}, 111.0, {1, 1}},
+        {{5.0, 10.0}, 100.0, {0, 0}},         // halfway goes to the lower node
+        {{20.0, 20.0}, 112.0, {2, 1}},        // the far corner is on the lattice
+        {{16.0, 2.0}, UNDEF_DOUBLE, {2, 0}},  // nearest node undefined
+        {{20.5, 0.0}, UNDEF_DOUBLE, {}},      // outside
+        {{-0.5, 0.0}, UNDEF_DOUBLE, {}},
+    };
+    for (const Case& c : cases) {
+        Index2 node(7, 7);
+        bool inside = false;
+        const Vertex2 at(4.5e5 + c.offset.x, 6.7e6 + c.offset.y);
+        EXPECT_EQ(surface.interpolateClosest(at, true, &node, &inside), c.expected) << c.offset.x << "," << c.offset.y;
+        EXPECT_EQ(node, c.node) << c.offset.x << "," << c.offset.y;
+        EXPECT_EQ(inside, isIntDef(c.node.i)) << c.offset.x << "," << c.offset.y;
+    }
+    EXPECT_EQ(surface.interpolateClosest(Vertex2(UNDEF_DOUBLE, 6.7e6), true, nullptr, nullptr), UNDEF_DOUBLE);
+    EXPECT_EQ(Surface::create(Vertex2(0, 0), 1.0, 1.0, 0, 0)->interpolateClosest(Vertex2(0, 0), true, nullptr, nullptr),
+              UNDEF_DOUBLE);
+}
+
 }  // namespace

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 TEST(Str, FormatsNumbersForTexts) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -50,6 +53,36 @@ TEST(Str, GoodWithZerosReadsBackAsTheSameValue) {
         EXPECT_EQ(std::strtod(text, nullptr), v) << text.GetString();
     }
 }
+TEST(Str, GoodWithZerosIsShortestInTheValuesOwnTypeWhateverTheLocale) {
+    struct Case {
+        CString text;
+        const char* expected;
+    };
+    const auto texts = [] {
+        return std::vector<Case>{
+            {str::get(0.1f, str::GOOD_WITH_ZEROS, 0), "0.1"},  // float: not the double expansion of 0.1f
+            {str::get(0.1, str::GOOD_WITH_ZEROS, 0), "0.1"},
+            {str::get(1.0f / 3.0f, str::GOOD_WITH_ZEROS, 0), "0.33333334"},
+            {str::get(1.0 / 3.0, str::GOOD_WITH_ZEROS, 0), "0.3333333333333333"},
+            {str::get(-2.5, str::GOOD_WITH_ZEROS, 0), "-2.5"},
+            {str::get(7.0, str::GOOD_WITH_ZEROS, 0), "7.0"},  // whole numbers keep ".0"
+            {str::get(-0.0, str::GOOD_WITH_ZEROS, 0), "-0.0"},
+            {str::get(123456789.0, str::GOOD_WITH_ZEROS, 0), "123456789.0"},
+            {str::get(16777216.0f, str::GOOD_WITH_ZEROS, 0), "16777216.0"},
+            {str::get(1e21, str::GOOD_WITH_ZEROS, 0), "1e+21"},
+            {str::get(1.5e-7f, str::GOOD_WITH_ZEROS, 0), "1.5e-07"},
+        };
+    };
+    for (const Case& c : texts()) EXPECT_EQ(c.text, c.expected);
+
+    // The same texts under a decimal-comma locale (set up by scripts/setup.sh).
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    const std::vector<Case> underComma = texts();
+    std::setlocale(LC_ALL, previous.c_str());
+    for (const Case& c : underComma) EXPECT_EQ(c.text, c.expected);
+}
+
 TEST(Str, FindsFaciesCodes) {
     EXPECT_EQ(str::findFaciesCodes("3 5,7;;-2\t+4"), (std::vector<int>{3, 5, 7, -2, 4}));
     EXPECT_EQ(str::findFaciesCodes(" x 1.5 2a 9 99999999999 - "), (std::vector<int>{9}));
