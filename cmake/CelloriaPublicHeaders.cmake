@@ -63,7 +63,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/base/AttrManager.h host/base/DataLocator.h host/base/Factory.h host/base/IAttributeContainer.h
   host/base/Identifyable.h host/base/MemorySaver.h host/base/MemorySavers.h host/base/NumberFilterStyle.h
   host/base/Numbers.h host/base/PtrVector.h host/base/Shared.h host/base/SharedPtr.h host/base/Storable.h
-  host/base/Style.h host/base/Variable.h host/base/Variables.h
+  host/base/Style.h host/base/UserDataContainer.h host/base/Variable.h host/base/Variables.h
   host/geometry/Angle.h host/geometry/Cell3.h host/geometry/Compass.h host/geometry/DataWindow1.h
   host/geometry/GeoEnums.h host/geometry/GeometryAlgos2.h host/geometry/Grid3.h host/geometry/Index2.h
   host/geometry/Index3.h host/geometry/Index3Archive.h host/geometry/Index3Vector.h host/geometry/Interpolator2.h

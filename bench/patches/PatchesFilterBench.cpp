@@ -43,7 +43,7 @@ void BM_UpdateVisible(benchmark::State& state) {
 
 void BM_SortByAttribute(benchmark::State& state) {
     auto patches = collection(static_cast<int>(state.range(0)));
-    std::vector<int> order(static_cast<size_t>(patches->getSize()));
+    IntVector order(static_cast<size_t>(patches->getSize()));
     for (auto _ : state) {
         std::iota(order.begin(), order.end(), 0);
         patches->sortByAttribute(patches->getTraceValueAttrIndex(), true, &order);

@@ -1,6 +1,7 @@
 #include "celloria/patches/FaultPatch.h"
 
 #include "celloria/patches/PatchSmoothing.h"
+#include "celloria/patches/SurfacePatches.h"
 #include "celloria/properties/CellValues.h"
 #include "host/geometry/Plane3.h"
 #include "host/shapes/Surface.h"
@@ -62,7 +63,16 @@ void FaultPatch::Serialize(CArchive& ar) {
 bool FaultPatch::initializeFromPatch(const PatchBase* patch) {
     if (!PatchBase::initializeFromPatch(patch)) return false;
     manager_->reset(this);
-    if (const FaultPatch* other = narrow(static_cast<const Identifyable*>(patch))) manager_->copy(other, this);
+    const auto* object = static_cast<const Identifyable*>(patch);
+    if (const FaultPatch* other = narrow(object)) {
+        manager_->copy(other, this);
+    } else if (const SurfacePatch* old = SurfacePatch::narrow(object)) {
+        // The old patch's own "selected" stays behind: the selection is the one the base copied.
+        span_ = old->span;
+        setValues(old->azimuth, old->dip, old->meanInput, old->surfSize, old->traceValue);
+        limits_ = old->limits;
+        verticeIndexes_ = old->verticeIndexes;
+    }
     doTouch();
     return true;
 }

@@ -8,7 +8,9 @@
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
 #include "host/math/Undef.h"
+#include "host/geometry/Plane3.h"
 #include "host/shapes/Points3.h"
+#include "host/shapes/Polygons3.h"
 #include "host/util/Messages.h"
 #include "host/util/Str.h"
 
@@ -44,15 +46,10 @@ void widen(Window3& box, const Window3& w) {
 }
 
 // Ascending inclusive ranges of the marked rows.
-PatchesBase::IndexRanges rangesOf(const std::vector<bool>& marked) {
-    PatchesBase::IndexRanges ranges;
-    for (int i = 0; i < static_cast<int>(marked.size()); ++i) {
-        if (!marked[static_cast<size_t>(i)]) continue;
-        if (!ranges.empty() && ranges.back().second == i - 1)
-            ranges.back().second = i;
-        else
-            ranges.emplace_back(i, i);
-    }
+Ranges rangesOf(const std::vector<bool>& marked) {
+    Ranges ranges;
+    for (int i = 0; i < static_cast<int>(marked.size()); ++i)
+        if (marked[static_cast<size_t>(i)]) ranges.mergeBack(i);
     return ranges;
 }
 }  // namespace
@@ -117,38 +114,40 @@ void PatchesBase::clear() {
     if (table_) table_->clearRows();
 }
 
-void PatchesBase::eraseRows(const IndexRanges& ranges) {
-    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it)
+void PatchesBase::eraseRows(const Ranges& ranges) {
+    for (auto it = ranges.pairs().rbegin(); it != ranges.pairs().rend(); ++it)
         patches_.erase(patches_.begin() + it->first, patches_.begin() + it->second + 1);
     if (table_)
         for (auto& column : table_->columns()) column.eraseRanges(ranges);
 }
 
-bool PatchesBase::removeRanges(const IndexRanges& ranges) {
+bool PatchesBase::removeRanges(const Ranges& ranges) {
     if (ranges.empty()) return false;
     setChanged();
-    // Clip every interval to the patch list (and keep them ascending and disjoint).
-    std::vector<bool> marked(patches_.size(), false);
-    for (const auto& [first, last] : ranges)
-        for (int i = std::max(first, 0); i <= std::min(last, getSize() - 1); ++i) marked[static_cast<size_t>(i)] = true;
-    const IndexRanges clipped = rangesOf(marked);
+    // Every interval is clipped to the patch list, whatever its end; the rows are then gathered again so
+    // that intervals given unsorted or overlapping erase each row once.
+    Ranges clipped = ranges;
+    clipped.setIntersection(0, getSize() - 1);
     if (clipped.empty()) return false;
-    eraseRows(clipped);
+    std::vector<bool> marked(patches_.size(), false);
+    for (const auto& [first, last] : clipped.pairs())
+        std::fill(marked.begin() + first, marked.begin() + last + 1, true);
+    eraseRows(rangesOf(marked));
     return true;
 }
 
 int PatchesBase::deleteSelected() {
-    std::vector<bool> marked(patches_.size(), false);
+    Ranges selected;
     int count = 0;
     for (int i = 0; i < getSize(); ++i) {
         const PatchBase* p = patches_[static_cast<size_t>(i)].get();
         if (!p || p->isSelected()) {
-            marked[static_cast<size_t>(i)] = true;
+            selected.mergeBack(i);
             ++count;
         }
     }
     if (count == 0) return 0;
-    eraseRows(rangesOf(marked));
+    eraseRows(selected);
     setChanged();
     return count;
 }
@@ -156,22 +155,20 @@ int PatchesBase::deleteSelected() {
 bool PatchesBase::removeByKidTagFilterAt(int attribute, const KidTag& tag) {
     const TypeVector* column = columnAt(attribute);
     if (!column || column->getType() != str::KIDTAG) return false;
-    std::vector<bool> marked(patches_.size(), false);
-    bool any = false;
+    Ranges matching;
     for (int i = 0; i < getSize(); ++i)
-        if (column->getKidTagAt(i) == tag) marked[static_cast<size_t>(i)] = any = true;
-    return any && removeRanges(rangesOf(marked));
+        if (column->getKidTagAt(i) == tag) matching.mergeBack(i);
+    return !matching.empty() && removeRanges(matching);
 }
 
 bool PatchesBase::rebuild() {
     if (!isRebuildFlag() || !isChanged()) return true;
-    std::vector<bool> marked(patches_.size(), false);
-    bool any = false;
+    Ranges dropped;
     for (int i = 0; i < getSize(); ++i) {
         const PatchBase* p = patches_[static_cast<size_t>(i)].get();
-        if (!p || p->isEmpty()) marked[static_cast<size_t>(i)] = any = true;
+        if (!p || p->isEmpty()) dropped.mergeBack(i);
     }
-    if (any) eraseRows(rangesOf(marked));
+    if (!dropped.empty()) eraseRows(dropped);
     setChanged(false);
     return Shape::rebuild();
 }
@@ -281,6 +278,21 @@ void PatchesBase::setStringAt(int attribute, int patch, const CString& value) {
 }
 void PatchesBase::setKidTagAt(int attribute, int patch, const KidTag& value) {
     if (TypeVector* column = attribute >= 0 ? columnAt(attribute) : nullptr) column->setKidTagAt(patch, value);
+}
+void PatchesBase::setTimeAt(int attribute, int patch, const TimeSpec& value) {
+    if (TypeVector* column = attribute >= 0 ? columnAt(attribute) : nullptr) column->setTimeAt(patch, value);
+}
+
+TimeSpec PatchesBase::getTimeAt(int attribute, int patch) const {
+    const TypeVector* column = attribute >= 0 ? columnAt(attribute) : nullptr;
+    return column ? column->getTimeAt(patch) : TimeSpec();
+}
+
+CString PatchesBase::getLabelAt(int attribute, int patch, int format, bool emptyForUndef) const {
+    if (attribute < 0) return TypeVector::getLabel(getVirtualAt(attribute, patch), format, emptyForUndef);
+    const TypeVector* column = columnAt(attribute);
+    return column ? column->getLabelAt(patch, format, emptyForUndef)
+                  : TypeVector::getLabel(UNDEF_DOUBLE, format, emptyForUndef);
 }
 
 bool PatchesBase::getAttributeValuesAt(int column, BaseVector<double>& out) const {
@@ -407,7 +419,8 @@ int PatchesBase::getNumHistogramFiltered() const {
     return n;
 }
 
-void PatchesBase::findInfo(std::vector<CString>& list, bool labels) const {
+void PatchesBase::findInfo(StringVector& list, bool labels) const {
+    Shape::findInfo(list, labels);
     if (labels) {
         list.emplace_back("Number of visible patches");
         list.emplace_back("Number of histogram filtered patches");
@@ -629,19 +642,44 @@ bool PatchesBase::SortByAttributeFunc::operator()(int a, int b) const {
     case str::DOUBLE: return p.getDoubleAt(attribute_, a) < p.getDoubleAt(attribute_, b);
     case str::STRING: return p.getStringAt(attribute_, a).CompareNoCase(p.getStringAt(attribute_, b)) < 0;
     case str::KIDTAG: return p.getKidTagAt(attribute_, a).value() < p.getKidTagAt(attribute_, b).value();
+    case str::TIME: return p.getTimeAt(attribute_, a) < p.getTimeAt(attribute_, b);
     default: return false;
     }
 }
 
-void PatchesBase::sortByAttribute(int attribute, bool ascending, std::vector<int>* order) {
+void PatchesBase::sortByAttribute(int attribute, bool ascending, IntVector* order) {
     if (getSize() < 2 || !order) return;
     setChanged();
     ms::CursorScope cursor(ms::WAIT);
     std::stable_sort(order->begin(), order->end(), SortByAttributeFunc(this, attribute));
-    if (!ascending) std::reverse(order->begin(), order->end());
+    if (!ascending) reverseIntVector(*order);
 }
 
 // ---- geometry ----
+
+bool PatchesBase::findIntersectionOf(const Plane3& plane, Polygons3* polygons, bool clear, bool hidden) const {
+    ms::CursorScope cursor(ms::WAIT);
+    if (!polygons) return false;
+    if (clear) polygons->clear();
+    bool any = false;
+    for (int i = 0; i < getSize(); ++i) {
+        const PatchBase* p = getAt(i);
+        if (!p || (hidden ? !isHiddenAt(i) : isFilteredAt(i)) || !plane.intersects(p->getLimits())) continue;
+        const shared::Ptr<Polygon3> polygon = Polygon3::create();
+        if (!p->findIntersection(plane, polygon.get())) continue;
+        polygons->add(polygon);
+        any = true;
+    }
+    return any;
+}
+
+bool PatchesBase::findIntersection(const Plane3& plane, Polygons3* polygons, bool clear) const {
+    return findIntersectionOf(plane, polygons, clear, false);
+}
+
+bool PatchesBase::findHiddenIntersection(const Plane3& plane, Polygons3* polygons, bool clear) const {
+    return findIntersectionOf(plane, polygons, clear, true);
+}
 
 bool PatchesBase::cut(double upper, double lower, const Surface* upperSurface, const Surface* lowerSurface) {
     bool any = false;
@@ -682,6 +720,7 @@ void storeTable(CArchive& ar, const TypeVectors& table) {
             }
             case str::STRING: ar << column.getStringAt(i); break;
             case str::KIDTAG: ar << column.getKidTagAt(i); break;
+            case str::TIME: ar << column.getTimeAt(i); break;
             default: ar << column.getAt(i); break;
             }
         }
@@ -695,12 +734,12 @@ void loadTable(CArchive& ar, TypeVectors& table) {
         int32_t type = 0;
         CString label;
         ar >> type >> label;
-        if (type < str::BOOL || type > str::KIDTAG)
+        if ((type < str::BOOL || type > str::KIDTAG) && type != str::TIME)
             AfxThrowArchiveException(CArchiveException::badIndex, ar.fileName());
         const int n = loaded.addColumn(static_cast<str::Type>(type));
         TypeVector& column = *loaded.column(n);
         column.setLabel(label);
-        const uint64_t width = type == str::BOOL ? 1 : type == str::DOUBLE ? 8 : 4;
+        const uint64_t width = type == str::BOOL ? 1 : type == str::DOUBLE || type == str::TIME ? 8 : 4;
         const int32_t rows = readCheckedCount(ar, false, width);
         column.resize(rows);
         for (int32_t i = 0; i < rows; ++i) {
@@ -733,6 +772,12 @@ void loadTable(CArchive& ar, TypeVectors& table) {
                 int32_t v = 0;
                 ar >> v;
                 column.setKidTagAt(i, KidTag(v));
+                break;
+            }
+            case str::TIME: {
+                TimeSpec v;
+                ar >> v;
+                column.setTimeAt(i, v);
                 break;
             }
             default: {
@@ -856,6 +901,29 @@ void PatchesBase::addPatchToHistogram(int patch, HistogramDesc& desc) const {
     }
     const double v = getAt(attrFilter_, patch);
     if (isDef(v)) addToHistogram(desc, 0, v);
+}
+
+bool PatchesBase::findHistogramAt(int attribute, HistogramDesc& desc, const std::vector<bool>& mask) const {
+    const str::Type type = getAttrTypeAt(attribute);
+    if (type < str::BOOL || type > str::DOUBLE || static_cast<int>(mask.size()) != getSize()) return false;
+    const bool discrete = type == str::BOOL || type == str::INT;
+    if (desc.needMinOrMax()) {
+        Window1 limit(0.0, 1.0);
+        if (type != str::BOOL && !findLimitAt(attribute, limit, mask)) return false;
+        if (!isDef(limit)) return false;
+        desc.setLimitIfNeeded(limit, true);
+    }
+    if (!desc.initialize(discrete)) return false;
+    for (int i = getSize() - 1; i >= 0; --i) {
+        if (!mask[static_cast<size_t>(i)]) continue;
+        if (type == str::BOOL)
+            addToHistogram(desc, 0, static_cast<int32_t>(getBoolAt(attribute, i)));
+        else if (desc.isDiscrete())
+            addToHistogram(desc, 0, static_cast<int32_t>(getIntAt(attribute, i)));
+        else
+            addToHistogram(desc, 0, getAt(attribute, i));
+    }
+    return true;
 }
 
 bool PatchesBase::findHistogram(HistogramDesc& desc) const {

@@ -9,13 +9,17 @@
 #include "celloria/Export.h"
 #include "celloria/patches/PatchBase.h"
 #include "host/base/SharedPtr.h"
+#include "host/base/UserDataContainer.h"
 #include "host/geometry/Window1.h"
 #include "host/geometry/Window2.h"
 #include "host/geometry/Window3.h"
 #include "host/shapes/Shape.h"
 #include "host/util/BaseVector.h"
 #include "host/util/KidTag.h"
+#include "host/util/Ranges.h"
+#include "host/util/Time.h"
 #include "host/util/TypeVectors.h"
+#include "host/util/Vectors.h"
 
 #include <functional>
 #include <map>
@@ -28,14 +32,11 @@ class Plane3;
 class StatDesc;
 class Polygons3;
 
-class CELLORIA_API PatchesBase : public Shape {
+class CELLORIA_API PatchesBase : public Shape, public UserDataContainer {
     CELLORIA_IDENTITY(PatchesBase, Shape)
 public:
     static constexpr int NO_ATTRIBUTE = 2147483647;
     enum CoordSysType { COORD_INDEX = 0, COORD_WORLD = 1 };
-
-    // Index intervals [first, last], ascending.
-    using IndexRanges = std::vector<std::pair<int, int>>;
 
     // Sort order of rows by one attribute (see sortByAttribute).
     class CELLORIA_API SortByAttributeFunc {
@@ -59,8 +60,9 @@ public:
     bool addHiddenPatch(PatchBase* patch);
     void copyPatchesFromAt(int dst, const PatchesBase* src, int srcIndex);
     void clear();
-    // Removes the patches of the ranges (clipped to 0 .. size - 1) with their rows; false when none.
-    bool removeRanges(const IndexRanges& ranges);
+    // Removes the patches of the ranges (inclusive intervals, clipped to 0 .. size - 1) with their rows;
+    // false when none lies inside the collection. Marks the collection changed when ranges are given.
+    bool removeRanges(const Ranges& ranges);
     int deleteSelected();
     bool removeByKidTagFilterAt(int attribute, const KidTag& tag);
     bool rebuild() override;
@@ -69,10 +71,6 @@ public:
     // name, a byte telling whether the table follows, the table, the attribute filter and the set-id column.
     // Loading reads versions 0 to 2; other objects in a patch list load as null entries.
     void Serialize(CArchive& ar) override;
-
-    // The changed mark: set by every modifying operation, consumed by rebuild.
-    bool isChanged() const { return changed_; }
-    void setChanged(bool changed = true) { changed_ = changed; }
 
     // Attribute table.
     const TypeVectors* getAttributes() const { return table_.get(); }
@@ -91,6 +89,10 @@ public:
     bool getBoolAt(int attribute, int patch) const;
     CString getStringAt(int attribute, int patch) const;
     KidTag getKidTagAt(int attribute, int patch) const;
+    TimeSpec getTimeAt(int attribute, int patch) const;
+    // Display text of a value (TypeVector's getLabelAt with the format, str::get's second argument, and
+    // the choice of text for an undefined value); a built-in attribute: TypeVector::getLabel of its value.
+    CString getLabelAt(int attribute, int patch, int format, bool emptyForUndef) const;
     void setAt(int attribute, int patch, double value);
     void setDoubleAt(int attribute, int patch, double value) { setAt(attribute, patch, value); }
     void setFloatAt(int attribute, int patch, float value);
@@ -98,6 +100,7 @@ public:
     void setBoolAt(int attribute, int patch, bool value);
     void setStringAt(int attribute, int patch, const CString& value);
     void setKidTagAt(int attribute, int patch, const KidTag& value);
+    void setTimeAt(int attribute, int patch, const TimeSpec& value);
     bool getAttributeValuesAt(int column, BaseVector<double>& out) const;
     Window1 getAttributeRange(int patch, int attribute) const;
 
@@ -122,8 +125,9 @@ public:
     int getNumPolarPlotFiltered() const;
     int getNumHistogramFiltered() const;
 
-    // Info rows: four labels or the four counts (visible, histogram-, stereonet-filtered, hidden).
-    virtual void findInfo(std::vector<CString>& list, bool labels) const;
+    // Info rows after the shape's: four labels or the four counts (visible, histogram-, stereonet-filtered,
+    // hidden).
+    void findInfo(StringVector& list, bool labels) const override;
     const CString& getPatchPathName() const { return pathName_; }
     CString& getPatchPathNameRef() { return pathName_; }
     virtual CoordSysType getCoordSys() const { return COORD_WORLD; }
@@ -154,17 +158,26 @@ public:
     bool findLimitAt(int attribute, Window1& limit, const std::vector<bool>& mask) const;
     // Needs a numeric attribute (type 1 to 4) and a mask of one entry per patch; desc is not reset.
     bool findStatDescAt(int attribute, const std::vector<bool>& mask, StatDesc& desc) const;
+    // Histogram of a numeric attribute (type 1 to 4; booleans and integers discrete) over the masked patches
+    // (one mask entry per patch). A record whose limits are missing (needMinOrMax) takes them from the values
+    // ([0, 1] for booleans) and is initialised here. False, with no value added, for another type or mask
+    // length, when the limits cannot be found or the initialisation fails.
+    bool findHistogramAt(int attribute, HistogramDesc& desc, const std::vector<bool>& mask) const;
     // Adds the patch's value of the attribute filter (a range attribute: one value per bin step it covers).
     void addPatchToHistogram(int patch, HistogramDesc& desc) const;
-    virtual bool findHistogram(HistogramDesc& desc) const;
+    // Every patch's value of the attribute filter into a record the caller has initialised; false when empty.
+    bool findHistogram(HistogramDesc& desc) const override;
     Window3 getLimitByValueFilterAt(int attribute, double value) const;
     Window3 getLimitByFilterAt(int attribute, const KidTag& tag) const;
-    Window3 getLimit() const override { return getLimit3ByCalculation(); }
 
     // Sorts `order` (patch numbers) stably by the attribute; the patch list keeps its order.
-    void sortByAttribute(int attribute, bool ascending, std::vector<int>* order);
+    void sortByAttribute(int attribute, bool ascending, IntVector* order);
 
     // Geometry over the visible patches.
+    // The polylines where the plane meets the visible patches (findHiddenIntersection: the hidden ones) whose
+    // box it meets, appended to `polygons` (emptied first with clear). False when none met it, or for null.
+    bool findIntersection(const Plane3& plane, Polygons3* polygons, bool clear) const;
+    bool findHiddenIntersection(const Plane3& plane, Polygons3* polygons, bool clear) const;
     // The vertices of the visible (and, when asked, selected) patches; null at a null visible entry.
     shared::Ptr<Shape> createPoints(bool selectedOnly) const;
     virtual bool cut(double upper, double lower, const Surface* upperSurface, const Surface* lowerSurface);
@@ -182,7 +195,8 @@ protected:
 
     virtual double getVirtualAt(int attribute, int patch) const;
     virtual void setVirtualAt(int attribute, int patch, double value);
-    virtual Window3 getLimit3ByCalculation() const;
+    // The box around the patches' limits (those with an undefined corner left out).
+    Window3 getLimit3ByCalculation() const override;
 
 private:
     bool inRange(int i) const { return i >= 0 && i < getSize(); }
@@ -190,7 +204,8 @@ private:
     bool setFlagAt(int column, int i, bool b);
     const TypeVector* columnAt(int attribute) const;
     TypeVector* columnAt(int attribute);
-    void eraseRows(const IndexRanges& ranges);
+    void eraseRows(const Ranges& ranges);
+    bool findIntersectionOf(const Plane3& plane, Polygons3* polygons, bool clear, bool hidden) const;
     bool widenedLimit(int attribute, const std::function<bool(int)>& match, Window3& out) const;
 
     std::vector<shared::Ptr<PatchBase>> patches_;
@@ -200,5 +215,4 @@ private:
     CString pathName_;
     int attrFilter_ = NO_ATTRIBUTE;
     int setIdColumn_ = 3;
-    bool changed_ = false;
 };

@@ -1,5 +1,6 @@
 #include "celloria/properties/CellValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -70,6 +71,14 @@ bool isAnyDef(const float* xyz) {
 bool isAnyDef(const Vertex2& point) { return isDef(point.x) || isDef(point.y); }
 
 bool isDef(const Window3& box) { return isAllDef(box.lo) && isAllDef(box.hi); }
+
+bool isDef(const Window1& window) { return isDef(window.lo) && isDef(window.hi); }
+
+bool reverseIntVector(IntVector& values) {
+    if (values.size() < 2) return false;
+    std::reverse(values.begin(), values.end());
+    return true;
+}
 
 double squaredLength(const Vertex3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 

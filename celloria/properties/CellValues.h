@@ -16,6 +16,7 @@
 #include "host/geometry/Window1.h"
 #include "host/geometry/Window2.h"
 #include "host/geometry/Window3.h"
+#include "host/util/Vectors.h"
 
 class StatDesc;
 class HistogramDesc;
@@ -29,6 +30,8 @@ CELLORIA_API bool isAnyDef(const float* xyz);
 CELLORIA_API bool isAnyDef(const Vertex2& point);
 // Both corners all-defined.
 CELLORIA_API bool isDef(const Window3& box);
+// Both ends defined.
+CELLORIA_API bool isDef(const Window1& window);
 
 // Geometry helpers.
 CELLORIA_API double squaredLength(const Vertex3& v);
@@ -71,6 +74,10 @@ CELLORIA_API int64_t cellIndex(int32_t ni, int32_t nj, const Index3& cell);
 // The inverse of cellIndex; an undefined Index3 for ni < 1, nj < 1, a negative index or a
 // layer beyond the int32 range.
 CELLORIA_API Index3 cellFromIndex(int32_t ni, int32_t nj, int64_t index);
+
+// Reverses the list in place (descending orders from ascending ones); false, nothing to do, for fewer than
+// two elements.
+CELLORIA_API bool reverseIntVector(IntVector& values);
 
 // An undefined double gives 3.4028235e38, as does a finite double beyond the float range;
 // any other value is narrowed to float.

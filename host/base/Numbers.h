@@ -4,16 +4,15 @@
 // keeps the storage. Undefined values are those of host/math/Undef.h (float FLT_MAX or non-finite, int
 // 2147483647), and the integer accessors convert through them, so an undefined value stays undefined.
 //
-// The changed flag tells the host that the set must be saved; stored kinds raise it when they write. It is
-// an atomic flag, so parallel writers of distinct values may raise it together; everything else is
-// thread-safe only as far as the derived storage is.
+// The changed mark (MemorySaver's) tells the host that the set must be saved; stored kinds raise it when
+// they write. It is an atomic flag, so parallel writers of distinct values may raise it together; everything
+// else is thread-safe only as far as the derived storage is.
 //
 // Archive part: int32 version 0, then the MemorySaver part. The changed flag is not stored.
 #include "host/base/MemorySaver.h"
 #include "host/geometry/Window1.h"
 #include "host/util/Vectors.h"
 
-#include <atomic>
 
 class StatDesc;
 class HistogramDesc;
@@ -22,7 +21,7 @@ class Numbers : public MemorySaver {
     CELLORIA_IDENTITY(Numbers, MemorySaver)
 public:
     Numbers() = default;
-    Numbers(const Numbers& other) : MemorySaver(other), changed_(other.isChanged()) {}
+    Numbers(const Numbers& other) : MemorySaver(other) {}
 
     // Storage of the values: allocateBuffer gives every index storage (all values undefined with
     // clearValues) and reports false when memory runs out; deleteBuffer frees it. The base keeps none.
@@ -56,14 +55,8 @@ public:
     // [getMin, getMax] with the same flag; the undefined window when no value counts.
     Window1 getLimit(bool positiveOnly = false) const { return Window1(getMin(positiveOnly), getMax(positiveOnly)); }
 
-    bool isChanged() const { return changed_.load(std::memory_order_relaxed); }
-    void setChanged(bool changed = true) { changed_.store(changed, std::memory_order_relaxed); }
-
     void Serialize(CArchive& ar) override;
 
 protected:
     ~Numbers() override = default;
-
-private:
-    std::atomic<bool> changed_{false};
 };

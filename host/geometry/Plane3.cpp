@@ -65,3 +65,18 @@ bool Plane3::intersects(const Vertex3& a, const Vertex3& b) const {
     const double da = getDistance(a, true), db = getDistance(b, true);
     return (da <= 0 && db >= 0) || (da >= 0 && db <= 0);
 }
+
+bool Plane3::intersects(const Window3& box) const {
+    if (!allDef(box.lo) || !allDef(box.hi) || !allDef(point_) || !allDef(normal_)) return false;
+    bool front = false;
+    bool behind = false;
+    for (int c = 0; c < 8; ++c) {
+        const Vertex3 corner((c & 1) ? box.hi.x : box.lo.x, (c & 2) ? box.hi.y : box.lo.y,
+                             (c & 4) ? box.hi.z : box.lo.z);
+        const double d = getDistance(corner, true);
+        if (!(d < 0.0)) front = true;
+        if (!(d > 0.0)) behind = true;
+        if (front && behind) return true;
+    }
+    return false;
+}

@@ -3,6 +3,7 @@
 //
 // Undefined: a default-constructed plane has an undefined point and normal. A value type; thread-safe.
 #include "host/geometry/Vertex3.h"
+#include "host/geometry/Window3.h"
 
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     bool isAlmostHorizontal(double tolerance) const;
     // Whether the segment from a to b meets the plane (an end on the plane counts).
     bool intersects(const Vertex3& a, const Vertex3& b) const;
+    // Whether the plane meets the box (a corner on the plane counts): its eight corners are not all strictly on
+    // one side. False for an undefined box, point or normal.
+    bool intersects(const Window3& box) const;
 
 private:
     Vertex3 point_;

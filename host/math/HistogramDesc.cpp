@@ -1,5 +1,8 @@
 #include "host/math/HistogramDesc.h"
 
+#include <algorithm>
+#include <cmath>
+
 bool HistogramDesc::initContinuous(double min, double max, int32_t nBins, bool useLog, int32_t nSeries) {
     *this = HistogramDesc();
     if (!isDef(min) || !isDef(max) || max < min || nBins < 1 || nBins > kMaxBins || nSeries < 0) return false;
@@ -31,6 +34,7 @@ bool HistogramDesc::initDiscrete(int32_t minCode, int32_t maxCode, int32_t nSeri
 }
 
 void HistogramDesc::setNSeries(int32_t nSeries) {
+    wantedSeries_ = std::max(nSeries, int32_t(0));
     bins_.resize(nSeries > 0 ? static_cast<size_t>(nSeries) : 0, std::vector<double>(static_cast<size_t>(nBins_), 0.0));
 }
 
@@ -48,4 +52,40 @@ const std::vector<double>& HistogramDesc::getBins(int32_t series) const {
     static const std::vector<double> kNone;
     if (series < 0 || series >= getNSeries()) return kNone;
     return bins_[static_cast<size_t>(series)];
+}
+
+void HistogramDesc::prepare(double min, double max, int32_t nBins, bool useLog, int32_t nSeries) {
+    *this = HistogramDesc();
+    min_ = min;
+    max_ = max;
+    nBins_ = nBins;
+    log_ = useLog;
+    wantedSeries_ = nSeries;
+}
+
+void HistogramDesc::setLimitIfNeeded(double min, double max, bool inDataUnits) {
+    const auto units = [&](double v) {
+        if (!inDataUnits || !log_ || !isDef(v)) return v;
+        return v > 0.0 ? std::log10(v) : -4.0;
+    };
+    if (!isDef(min_)) min_ = units(min);
+    if (!isDef(max_)) max_ = units(max);
+}
+
+bool HistogramDesc::initialize(bool discrete) {
+    const HistogramDesc layout = *this;
+    const int32_t nSeries = std::max(layout.wantedSeries_, int32_t(1));
+    bool ok = false;
+    if (discrete) {
+        const auto code = [](double v) {
+            const double r = std::floor(v + 0.5);
+            return isDef(v) && r >= -2147483648.0 && r < 2147483647.0 ? static_cast<int32_t>(r) : UNDEF_INT;
+        };
+        ok = initDiscrete(code(layout.min_), code(layout.max_), nSeries);
+    } else {
+        ok = initContinuous(layout.min_, layout.max_, layout.nBins_, layout.log_, nSeries);
+    }
+    if (!ok) prepare(layout.min_, layout.max_, layout.nBins_, layout.log_, layout.wantedSeries_);
+    wantedSeries_ = nSeries;
+    return ok;
 }

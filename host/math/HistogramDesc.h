@@ -28,6 +28,24 @@ public:
     // needs more than kMaxBins bins, or nSeries < 0.
     bool initDiscrete(int32_t minCode, int32_t maxCode, int32_t nSeries = 1);
 
+    // An empty record (no bins) holding the layout that initialize builds: limits (an undefined end is to be
+    // found from the data), the bin count of a continuous layout, the log flag and the number of series.
+    void prepare(double min, double max, int32_t nBins, bool useLog, int32_t nSeries = 1);
+    // The minimum or the maximum is undefined.
+    bool needMinOrMax() const { return !isDef(min_) || !isDef(max_); }
+    // Fills the undefined ends from [min, max] (a defined end stays). With inDataUnits the ends are values
+    // of the data, which a log record turns into log10 units first (an end at or below 0 as -4).
+    void setLimitIfNeeded(double min, double max, bool inDataUnits);
+    // The same from any interval with the ends lo and hi.
+    template <class Window>
+    void setLimitIfNeeded(const Window& limit, bool inDataUnits) {
+        setLimitIfNeeded(limit.lo, limit.hi, inDataUnits);
+    }
+    // Builds the bins of the held layout: discrete, one bin per code from round(min) to round(max)
+    // (initDiscrete); otherwise the bin count over [min, max] (initContinuous). At least one series.
+    // False, leaving an empty record (no bins) that still holds the layout, when that initialisation fails.
+    bool initialize(bool discrete);
+
     // Sets the number of series; each series has getNBins() bins, new ones start at 0.
     // A negative count is taken as 0.
     void setNSeries(int32_t nSeries);
@@ -63,5 +81,6 @@ private:
     double max_ = UNDEF_DOUBLE;
     int32_t minCode_ = UNDEF_INT;
     int32_t maxCode_ = UNDEF_INT;
+    int32_t wantedSeries_ = 1;               // series that initialize builds
     std::vector<std::vector<double>> bins_;  // one row of nBins_ weights per series
 };

@@ -21,6 +21,8 @@ public:
     shared::Ptr<Polygon3> getAt(int i) const;
     // Appends a polyline (shared, not copied); a null one is ignored.
     void add(const shared::Ptr<Polygon3>& polygon);
+    // Drops every polyline.
+    void clear() { polygons_.clear(); }
 
     // Whether the point (x and y) lies inside one of the outlines; false for an undefined point.
     bool contains(const Vertex2& point) const;

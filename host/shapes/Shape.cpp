@@ -7,3 +7,7 @@ void Shape::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     MemorySaver::Serialize(ar);
 }
+
+void Shape::findInfo(StringVector&, bool) const {}
+
+bool Shape::findHistogram(HistogramDesc&) const { return false; }

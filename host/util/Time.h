@@ -12,6 +12,8 @@ public:
     constexpr explicit TimeSpec(int64_t seconds) : seconds_(seconds) {}
     constexpr int64_t seconds() const { return seconds_; }
     friend constexpr bool operator==(const TimeSpec&, const TimeSpec&) = default;
+    // Earlier times order first.
+    friend constexpr bool operator<(const TimeSpec& a, const TimeSpec& b) { return a.seconds_ < b.seconds_; }
 
 private:
     int64_t seconds_ = 0;

@@ -1,10 +1,13 @@
 #pragma once
-// Typed columns of equal length, one value per row: boolean, integer, float, double, text and object tag
-// columns (type codes 1 to 6). Rows are appended with the column's default value (false, 0, 0.0, empty
-// text, the undefined tag), erased by index ranges and copied between tables. Out-of-range rows and columns
-// read as the type's empty value and writes to them are ignored. Value type; not thread-safe while changed.
+// Typed columns of equal length, one value per row: boolean, integer, float, double, text, object tag and
+// time columns (type codes 1 to 6 and 9). Rows are appended with the column's default value (false, 0, 0.0,
+// empty text, the undefined tag, the time 0), erased by index ranges and copied between tables. Out-of-range
+// rows and columns read as the type's empty value and writes to them are ignored. Texts and times are not
+// numeric: as doubles they read as undefined. Value type; not thread-safe while changed.
 #include "host/math/Undef.h"
 #include "host/util/KidTag.h"
+#include "host/util/Ranges.h"
+#include "host/util/Time.h"
 #include "platform/mfc/CString.h"
 
 #include <algorithm>
@@ -20,7 +23,7 @@ enum Type { UNKNOWN = 0, BOOL = 1, INT = 2, FLOAT = 3, DOUBLE = 4, STRING = 5, K
 class TypeVector {
 public:
     using Data = std::variant<std::vector<char>, std::vector<int>, std::vector<float>, std::vector<double>,
-                              std::vector<CString>, std::vector<KidTag>>;
+                              std::vector<CString>, std::vector<KidTag>, std::vector<TimeSpec>>;
 
     explicit TypeVector(str::Type type) : type_(type) {
         switch (type) {
@@ -29,6 +32,7 @@ public:
         case str::FLOAT: data_ = std::vector<float>(); break;
         case str::STRING: data_ = std::vector<CString>(); break;
         case str::KIDTAG: data_ = std::vector<KidTag>(); break;
+        case str::TIME: data_ = std::vector<TimeSpec>(); break;
         default:
             type_ = str::DOUBLE;
             data_ = std::vector<double>();
@@ -47,10 +51,10 @@ public:
         std::visit([](auto& v) { v.shrink_to_fit(); }, data_);
     }
     // Erases the rows of the ascending, non-overlapping inclusive ranges (clipped to the column).
-    void eraseRanges(const std::vector<std::pair<int, int>>& ranges) {
+    void eraseRanges(const Ranges& ranges) {
         std::visit(
             [&](auto& v) {
-                for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+                for (auto it = ranges.pairs().rbegin(); it != ranges.pairs().rend(); ++it) {
                     const int first = std::max(it->first, 0);
                     const int last = std::min(it->second, static_cast<int>(v.size()) - 1);
                     if (first <= last) v.erase(v.begin() + first, v.begin() + last + 1);
@@ -76,7 +80,7 @@ public:
             [row](const auto& v) -> double {
                 using T = typename std::decay_t<decltype(v)>::value_type;
                 const T& x = v[static_cast<size_t>(row)];
-                if constexpr (std::is_same_v<T, CString>)
+                if constexpr (std::is_same_v<T, CString> || std::is_same_v<T, TimeSpec>)
                     return UNDEF_DOUBLE;
                 else if constexpr (std::is_same_v<T, KidTag>)
                     return x.isDef() ? x.value() : UNDEF_DOUBLE;
@@ -89,7 +93,7 @@ public:
             },
             data_);
     }
-    // Stores a double into a numeric column (booleans: non-zero is true); texts and tags ignore it.
+    // Stores a double into a numeric column (booleans: non-zero is true); texts, tags and times ignore it.
     void setAt(int row, double value) {
         if (row < 0 || row >= size()) return;
         std::visit(
@@ -133,6 +137,23 @@ public:
             (*v)[static_cast<size_t>(row)] = value;
     }
 
+    TimeSpec getTimeAt(int row) const {
+        const auto* v = std::get_if<std::vector<TimeSpec>>(&data_);
+        return v && row >= 0 && row < size() ? (*v)[static_cast<size_t>(row)] : TimeSpec();
+    }
+    void setTimeAt(int row, const TimeSpec& value) {
+        if (auto* v = std::get_if<std::vector<TimeSpec>>(&data_); v && row >= 0 && row < size())
+            (*v)[static_cast<size_t>(row)] = value;
+    }
+
+    // Display text of a value: str::get(value, format) (format: decimals or a str::Format); an undefined
+    // value gives the empty text with emptyForUndef, else str::undef().
+    static CString getLabel(double value, int format, bool emptyForUndef);
+    // Display text of a row: numbers as by getLabel (integers and tags without decimals, booleans "1" or
+    // "0"), texts as they are, times as "YYYY-MM-DD hh:mm:ss" (UTC). A row outside the column is undefined.
+    CString getLabelAt(int row, int format, bool emptyForUndef) const;
+
+    // The column's name (empty for the collections' built-in columns).
     const CString& getLabel() const { return label_; }
     void setLabel(const CString& label) { label_ = label; }
 
@@ -183,6 +204,12 @@ public:
     void clearRows() { resize(0); }
     void freeExtra() {
         for (auto& c : columns_) c.freeExtra();
+    }
+    // Display text of a value (TypeVector::getLabelAt); the undefined text for a missing column.
+    CString getLabelAt(int column, int row, int format, bool emptyForUndef) const {
+        const TypeVector* c = this->column(column);
+        return c ? c->getLabelAt(row, format, emptyForUndef)
+                 : TypeVector::getLabel(UNDEF_DOUBLE, format, emptyForUndef);
     }
     // Row `row` of every column takes the same column's row `srcRow` of `src`.
     void copyFromAt(int row, const TypeVectors& src, int srcRow) {

@@ -36,6 +36,8 @@ TEST(PatchesBaseArchive, RoundTripsEveryField) {
     c->setIntAt(3, 0, 7);
     const int text = c->addAttribute(str::STRING);
     c->setStringAt(text, 1, "north");
+    const int time = c->addAttribute(str::TIME);
+    c->setTimeAt(time, 0, TimeSpec(1700000000));
     c->setPropertyFilter(-2, {Window1(1.0, 2.0), Window1(5.0, 6.0)});
     c->setAngleFilter({Window2(Vertex2(0.1, 0.2), Vertex2(0.3, 0.4))});
     c->getPatchPathNameRef() = "faults.txt";
@@ -47,7 +49,8 @@ TEST(PatchesBaseArchive, RoundTripsEveryField) {
     EXPECT_TRUE(r->isHiddenAt(1));
     EXPECT_EQ(r->getIntAt(3, 0), 7);
     EXPECT_STREQ(r->getStringAt(text, 1), "north");
-    EXPECT_EQ(r->getNoAttr(), 5);
+    EXPECT_EQ(r->getTimeAt(time, 0), TimeSpec(1700000000));
+    EXPECT_EQ(r->getNoAttr(), 6);
     ASSERT_NE(r->getFilterRanges(-2), nullptr);
     EXPECT_EQ((*r->getFilterRanges(-2))[1].hi, 6.0);
     ASSERT_EQ(r->getAngleFilter().size(), 1u);

@@ -2,10 +2,15 @@
 #include "host/geometry/Angle.h"
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
+#include "host/geometry/Plane3.h"
 #include "host/shapes/Points3.h"
+#include "host/shapes/Polygon3.h"
+#include "host/shapes/Polygons3.h"
+#include "host/util/Str.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -30,6 +35,11 @@ public:
     Window3 getLimits() const override { return limits; }
     Window1 getAttributeRange(int) const override { return range; }
     bool isEmpty() const override { return empty; }
+    // A crossing patch answers with one point, its lower corner.
+    bool findIntersection(const Plane3&, Polygon3* polygon) const override {
+        polygon->push_back(limits.lo);
+        return true;
+    }
     bool cut(double upper, double, const Surface*, const Surface*) override {
         if (!(limits.hi.z > upper)) return false;
         empty = true;
@@ -102,6 +112,13 @@ TEST(PatchesBase, RemoveRangesClipsToTheCollection) {
     EXPECT_EQ(c->getIntAt(3, 0), 1);
     EXPECT_EQ(c->getIntAt(3, 1), 4);
     EXPECT_FALSE(makePatches()->removeRanges({{0, 0}}));
+    // Unsorted and overlapping ranges remove each row once.
+    auto d = withPatches(6);
+    for (int i = 0; i < 6; ++i) d->setIntAt(3, i, i);
+    EXPECT_TRUE(d->removeRanges({{3, 4}, {0, 1}, {1, 2}}));
+    ASSERT_EQ(d->getSize(), 1);
+    EXPECT_EQ(d->getIntAt(3, 0), 5);
+    EXPECT_EQ(d->getAttributes()->column(0)->size(), 1);
 }
 
 TEST(PatchesBase, DeleteSelectedRemovesRows) {
@@ -165,9 +182,10 @@ TEST(PatchesBase, CopyPatchSharesPatchAndCopiesRow) {
 TEST(PatchesBase, InfoLabelsAndCounts) {
     auto c = withPatches(2);
     c->setHiddenAt(1, true);
-    std::vector<CString> list;
+    StringVector list{"Name"};  // rows already there stay in front
     c->findInfo(list, true);
-    ASSERT_EQ(list.size(), 4u);
+    ASSERT_EQ(list.size(), 5u);
+    list.erase(list.begin());
     EXPECT_STREQ(list[0], "Number of visible patches");
     EXPECT_STREQ(list[1], "Number of histogram filtered patches");
     EXPECT_STREQ(list[2], "Number of stereonet filtered patches");
@@ -320,18 +338,18 @@ TEST(PatchesBase, SortByTextIsStableAndCaseBlind) {
     c->setStringAt(col, 0, "b");
     c->setStringAt(col, 1, "A");
     c->setStringAt(col, 2, "a");
-    std::vector<int> order{0, 1, 2};
+    IntVector order{0, 1, 2};
     c->sortByAttribute(col, true, &order);
-    EXPECT_EQ(order, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(order, (IntVector{1, 2, 0}));
     EXPECT_TRUE(c->isChanged());
     order = {0, 1, 2};
     c->sortByAttribute(col, false, &order);
-    EXPECT_EQ(order, (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(order, (IntVector{0, 2, 1}));
 
     auto one = withPatches(1);
-    std::vector<int> single{5, 3};
+    IntVector single{5, 3};
     one->sortByAttribute(3, true, &single);
-    EXPECT_EQ(single, (std::vector<int>{5, 3}));
+    EXPECT_EQ(single, (IntVector{5, 3}));
     EXPECT_FALSE(one->isChanged());
 }
 
@@ -399,6 +417,101 @@ TEST(PatchesBase, CreatePointsOfVisiblePatches) {
     EXPECT_FALSE(c->createPoints(false));
     c->setHiddenAt(1, true);
     EXPECT_TRUE(c->createPoints(true));
+}
+
+TEST(PatchesBase, SortByTimeAndLabels) {
+    auto c = withPatches(3);
+    const int col = c->addAttribute(str::TIME);
+    EXPECT_EQ(c->getAttrTypeAt(col), str::TIME);
+    for (int i = 0; i < 3; ++i) c->setTimeAt(col, i, TimeSpec(std::array<int64_t, 3>{30, 10, 20}[i]));
+    c->setTimeAt(-1, 0, TimeSpec(99));  // built-in attributes hold no time
+    EXPECT_EQ(c->getTimeAt(col, 0), TimeSpec(30));
+    EXPECT_EQ(c->getTimeAt(-1, 0), TimeSpec());
+    IntVector order{0, 1, 2};
+    c->sortByAttribute(col, true, &order);
+    EXPECT_EQ(order, (IntVector{1, 2, 0}));
+    c->sortByAttribute(col, false, &order);
+    EXPECT_EQ(order, (IntVector{0, 2, 1}));
+
+    EXPECT_STREQ(c->getLabelAt(col, 1, 0, false), "1970-01-01 00:00:10");
+    static_cast<StubPatch*>(c->getAt(0))->dip = Angle::degToRad(30.0);
+    EXPECT_STREQ(c->getLabelAt(-2, 0, 1, false), "30.0");
+    EXPECT_STREQ(c->getLabelAt(-4, 0, 1, true), "");  // a range attribute has no single value
+    EXPECT_STREQ(c->getLabelAt(-4, 0, 1, false), str::undef());
+    c->removeAllAttributes();
+    EXPECT_STREQ(c->getLabelAt(0, 0, 1, false), str::undef());
+}
+
+TEST(PatchesBase, HistogramOfAnAttributeFindsMissingLimits) {
+    auto c = withPatches(4);
+    const int col = c->addAttribute(str::DOUBLE);
+    const double values[] = {1.0, 3.0, UNDEF_DOUBLE, 5.0};
+    for (int i = 0; i < 4; ++i) c->setAt(col, i, values[i]);
+    const std::vector<bool> all(4, true);
+
+    HistogramDesc desc;
+    desc.prepare(UNDEF_DOUBLE, UNDEF_DOUBLE, 2, false);
+    ASSERT_TRUE(c->findHistogramAt(col, desc, all));
+    EXPECT_EQ(desc.getMin(), 1.0);
+    EXPECT_EQ(desc.getMax(), 5.0);
+    EXPECT_EQ(desc.getBins(0), (std::vector<double>{1, 2}));
+
+    desc.prepare(2.0, UNDEF_DOUBLE, 3, false);  // a given end stays; masked patches stay out
+    ASSERT_TRUE(c->findHistogramAt(col, desc, {false, true, true, true}));
+    EXPECT_EQ(desc.getBins(0), (std::vector<double>{0, 1, 1}));
+
+    // Integers and booleans are discrete: one bin per code, [0, 1] for booleans.
+    for (int i = 0; i < 4; ++i) c->setIntAt(3, i, std::array<int, 4>{2, 4, 4, UNDEF_INT}[i]);
+    desc.prepare(UNDEF_DOUBLE, UNDEF_DOUBLE, 0, false);
+    ASSERT_TRUE(c->findHistogramAt(3, desc, all));
+    EXPECT_TRUE(desc.isDiscrete());
+    EXPECT_EQ(desc.getBins(0), (std::vector<double>{1, 0, 2}));
+    c->setHiddenAt(1, true);
+    desc.prepare(UNDEF_DOUBLE, UNDEF_DOUBLE, 0, false);
+    ASSERT_TRUE(c->findHistogramAt(2, desc, all));
+    EXPECT_EQ(desc.getBins(0), (std::vector<double>{3, 1}));
+}
+
+TEST(PatchesBase, HistogramOfAnAttributeRefusals) {
+    auto c = withPatches(2);
+    const int text = c->addAttribute(str::STRING);
+    const int values = c->addAttribute(str::DOUBLE);
+    c->setAt(values, 0, UNDEF_DOUBLE);
+    c->setAt(values, 1, UNDEF_DOUBLE);
+    HistogramDesc desc;
+    desc.prepare(UNDEF_DOUBLE, UNDEF_DOUBLE, 2, false);
+    EXPECT_FALSE(c->findHistogramAt(text, desc, {true, true}));
+    EXPECT_FALSE(c->findHistogramAt(3, desc, {true}));             // short mask
+    EXPECT_FALSE(c->findHistogramAt(values, desc, {true, true}));  // no defined value
+    EXPECT_TRUE(desc.needMinOrMax());
+    desc.prepare(0.0, 1.0, 0, false);  // the layout cannot be built
+    EXPECT_FALSE(c->findHistogramAt(values, desc, {true, true}));
+}
+
+TEST(PatchesBase, PlaneIntersectionsOfVisibleOrHiddenPatches) {
+    auto c = makePatches();
+    const auto box = [](double z0, double z1) { return Window3(Vertex3(1e6, 2e6, z0), Vertex3(1e6 + 1, 2e6 + 1, z1)); };
+    addStub(*c)->limits = box(0, 10);   // visible, crossed
+    addStub(*c)->limits = box(1, 10);   // hidden, crossed
+    addStub(*c)->limits = box(20, 30);  // visible, box away from the plane
+    addStub(*c)->limits = box(2, 10);   // histogram-filtered, crossed
+    c->setHiddenAt(1, true);
+    c->setHistogramFilteredAt(3, true);
+    const Plane3 plane(Vertex3(0, 0, 5), Vertex3(0, 0, 1));
+
+    shared::Ptr<Polygons3> polygons = Polygons3::create();
+    polygons->add(Polygon3::create());
+    EXPECT_TRUE(c->findIntersection(plane, polygons.get(), true));
+    ASSERT_EQ(polygons->getSize(), 1);
+    EXPECT_EQ(polygons->getAt(0)->getAt(0).z, 0.0);
+    EXPECT_TRUE(c->findHiddenIntersection(plane, polygons.get(), false));
+    ASSERT_EQ(polygons->getSize(), 2);
+    EXPECT_EQ(polygons->getAt(1)->getAt(0).z, 1.0);
+    EXPECT_FALSE(c->findIntersection(Plane3(Vertex3(0, 0, 50), Vertex3(0, 0, 1)), polygons.get(), true));
+    EXPECT_EQ(polygons->getSize(), 0);
+    EXPECT_FALSE(c->findIntersection(plane, nullptr, true));
+    c->setAt(0, nullptr);  // a null entry is skipped
+    EXPECT_FALSE(c->findIntersection(plane, polygons.get(), true));
 }
 
 }  // namespace

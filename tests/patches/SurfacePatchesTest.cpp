@@ -1,4 +1,5 @@
 #include "celloria/patches/FaultPatch.h"
+#include "celloria/patches/FaultPatches.h"
 #include "celloria/patches/SurfacePatches.h"
 #include "host/geometry/Vertex2Archive.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
@@ -89,6 +90,40 @@ TEST(SurfacePatches, VersionThreeKeepsSurfacePatches) {
     r->setChanged();
     r->rebuild();
     EXPECT_EQ(r->getSize(), 1);
+}
+
+TEST(SurfacePatches, FaultPatchTakesTheDataOfASurfacePatch) {
+    auto s = oldPatch(0.2f, 3);
+    s->azimuth = 1.0f;
+    s->dip = 0.5f;
+    s->limits = Window3(Vertex3(-1, -2, -3), Vertex3(4, 5, 6));
+    s->selected = true;  // the old record's own flag: not the selection
+    auto f = FaultPatch::create();
+    f->setSelected(true);
+    ASSERT_TRUE(f->initializeFromPatch(s.get()));
+    EXPECT_FALSE(f->isSelected());
+    EXPECT_EQ(f->getVerticeIndexes(), s->verticeIndexes);
+    EXPECT_EQ(f->getVertexSize(), 3);
+    EXPECT_FLOAT_EQ(f->getMeanInput(), 0.2f);
+    EXPECT_FLOAT_EQ(f->getTraceValue(), 0.4f);
+    EXPECT_FLOAT_EQ(static_cast<float>(f->getSize()), 10.f);
+    EXPECT_FLOAT_EQ(static_cast<float>(f->getInternalAzimuth()), 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(f->getInternalDip()), 0.5f);
+    EXPECT_EQ(f->getLimits().hi, Vertex3(4, 5, 6));
+    EXPECT_FALSE(f->initializeFromPatch(nullptr));
+
+    // A collection of old patches converts patch by patch, flags and selection carried.
+    auto old = SurfacePatches::create();
+    old->addPatch(s.get());
+    old->addPatch(oldPatch(0.3f, 4).get());
+    old->setSelectedAt(1, true);
+    old->setHistogramFilteredAt(1, true);
+    auto converted = FaultPatches::createFromPatches(old.get());
+    ASSERT_EQ(converted->getSize(), 2);
+    EXPECT_EQ(converted->getAt(1)->getVertexSize(), 4);
+    EXPECT_TRUE(converted->isSelectedAt(1));
+    EXPECT_TRUE(converted->isHistogramFilteredAt(1));
+    EXPECT_FALSE(converted->isSelectedAt(0));
 }
 
 }  // namespace

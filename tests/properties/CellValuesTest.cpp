@@ -105,6 +105,23 @@ TEST(CellValues, WindowsAndPointHelpers) {
     EXPECT_EQ((Vertex3(0, 0, 0) + Vertex3(2, 4, 6)) * 0.5, Vertex3(1, 2, 3));
 }
 
+TEST(CellValues, IntervalDefinedAtBothEnds) {
+    EXPECT_TRUE(isDef(Window1(-1e6, 1e6)));
+    EXPECT_FALSE(isDef(Window1(0.0, UNDEF_DOUBLE)));
+    EXPECT_FALSE(isDef(Window1(std::nan(""), 1.0)));
+    EXPECT_FALSE(isDef(Window1::undef()));
+}
+
+TEST(CellValues, ReverseIntVectorNeedsTwoElements) {
+    IntVector values{1, 2, 3};
+    EXPECT_TRUE(reverseIntVector(values));
+    EXPECT_EQ(values, (IntVector{3, 2, 1}));
+    IntVector one{4};
+    EXPECT_FALSE(reverseIntVector(one));
+    IntVector none;
+    EXPECT_FALSE(reverseIntVector(none));
+}
+
 TEST(CellValues, CellIndexOfABigGridDoesNotOverflow) {
     const int32_t ni = 50000, nj = 50000;  // 2.5e9 cells per layer: beyond int32 already
     const int64_t n = cellIndex(ni, nj, 49999, 49999, 3);

@@ -57,6 +57,18 @@ TEST(PlaneHelpers, HorizontalTestSetPointAndSegmentCrossing) {
     EXPECT_EQ(plane.getNormal(), Vertex3(0, 1e-7, -1));
 }
 
+TEST(PlaneHelpers, BoxTestNeedsCornersOnBothSides) {
+    // An inclined plane through (1e6, 2e6, 0): x + z = 1e6.
+    const Plane3 plane(Vertex3(1e6, 2e6, 0), Vertex3(1, 0, 1));
+    const auto box = [](double x0, double x1) { return Window3(Vertex3(x0, 2e6, -10), Vertex3(x1, 2e6 + 5, 10)); };
+    EXPECT_TRUE(plane.intersects(box(1e6 - 5, 1e6 + 5)));
+    EXPECT_TRUE(plane.intersects(box(1e6 + 10, 1e6 + 20)));  // only the corner (1e6 + 10, -10) lies on it
+    EXPECT_FALSE(plane.intersects(box(1e6 + 11, 1e6 + 20)));
+    EXPECT_FALSE(plane.intersects(box(1e6 - 30, 1e6 - 11)));
+    EXPECT_FALSE(plane.intersects(Window3::undef()));
+    EXPECT_FALSE(Plane3().intersects(box(1e6 - 5, 1e6 + 5)));
+}
+
 TEST(PlaneHelpers, BestFitPlaneAtSurveyOffsets) {
     // x + 2y + 3z = 6 shifted by 1e6 in every coordinate.
     std::vector<Vertex3> points;

@@ -51,3 +51,63 @@ TEST(HistogramDesc, AddToBinChecksIndicesAndResetKeepsLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HistogramDesc, PreparedLayoutTakesMissingLimitsFromTheData) {
+    HistogramDesc desc;
+    desc.prepare(2.0, UNDEF_DOUBLE, 4, false, 2);
+    EXPECT_TRUE(desc.needMinOrMax());
+    EXPECT_EQ(desc.getNSeries(), 0);  // no bins before initialize
+    EXPECT_FALSE(desc.addToBin(0, 0, 1.0));
+    struct {
+        double lo, hi;
+    } window{-5.0, 10.0};
+    desc.setLimitIfNeeded(window, true);
+    EXPECT_FALSE(desc.needMinOrMax());
+    EXPECT_EQ(desc.getMin(), 2.0);  // a given end stays
+    EXPECT_EQ(desc.getMax(), 10.0);
+    ASSERT_TRUE(desc.initialize(false));
+    EXPECT_EQ(desc.getNBins(), 4);
+    EXPECT_DOUBLE_EQ(desc.getBinWidth(), 2.0);
+    EXPECT_EQ(desc.getNSeries(), 2);
+}
+
+TEST(HistogramDesc, LogRecordTakesDataLimitsAsLogarithms) {
+    HistogramDesc desc;
+    desc.prepare(UNDEF_DOUBLE, UNDEF_DOUBLE, 5, true);
+    desc.setLimitIfNeeded(0.0, 1000.0, true);
+    EXPECT_EQ(desc.getMin(), -4.0);
+    EXPECT_DOUBLE_EQ(desc.getMax(), 3.0);
+    HistogramDesc raw;
+    raw.prepare(UNDEF_DOUBLE, UNDEF_DOUBLE, 5, true);
+    raw.setLimitIfNeeded(-4.0, 3.0, false);
+    EXPECT_EQ(raw.getMin(), -4.0);
+    EXPECT_EQ(raw.getMax(), 3.0);
+}
+
+TEST(HistogramDesc, InitializeDiscreteRoundsTheLimitsToCodes) {
+    HistogramDesc desc;
+    desc.prepare(0.6, 3.4, 0, false);
+    ASSERT_TRUE(desc.initialize(true));
+    EXPECT_TRUE(desc.isDiscrete());
+    EXPECT_EQ(desc.getMinCode(), 1);
+    EXPECT_EQ(desc.getMaxCode(), 3);
+    EXPECT_EQ(desc.getNSeries(), 1);
+}
+
+TEST(HistogramDesc, FailedInitializeKeepsTheLayoutAndHasNoBins) {
+    HistogramDesc desc;
+    EXPECT_TRUE(desc.needMinOrMax());
+    EXPECT_FALSE(desc.initialize(false));  // neither limits nor bins
+    desc.prepare(0.0, 1.0, 0, false);
+    EXPECT_FALSE(desc.initialize(false));  // no bins asked for
+    EXPECT_EQ(desc.getMin(), 0.0);
+    EXPECT_EQ(desc.getMax(), 1.0);
+    EXPECT_TRUE(desc.getBins(0).empty());
+    desc.prepare(0.0, 3e9, 0, false);
+    EXPECT_FALSE(desc.initialize(true));  // too many codes
+    EXPECT_TRUE(desc.getBins(0).empty());
+}
+
+}  // namespace
