@@ -31,9 +31,3 @@ void PointValGrid2::setNodePoint(const Index2& node, const Vertex3& point) {
         Vertex2(point.x, point.y);
     setValueAt(node, point.z);
 }
-
-Vertex3 PointValGrid2::getNodePoint(const Index2& node) const {
-    if (!isNodeInside(node)) return Vertex3();
-    const Vertex2 p = getNodePosition(node);
-    return Vertex3(p.x, p.y, getValueAt(node));
-}

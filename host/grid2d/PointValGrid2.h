@@ -21,10 +21,8 @@ public:
 
     // Undefined outside the lattice or for a node not given a position yet.
     Vertex2 getNodePosition(const Index2& node) const override;
-    // The node's position (x, y) and value (z); the node stays defined. Ignored outside the lattice.
-    void setNodePoint(const Index2& node, const Vertex3& point);
-    // The node's position with its stored value as z; undefined outside the lattice.
-    Vertex3 getNodePoint(const Index2& node) const;
+    // The node's position (x, y) and value (z); the node's flag is left as it is. Ignored outside the lattice.
+    void setNodePoint(const Index2& node, const Vertex3& point) override;
 
 protected:
     PointValGrid2() = default;

@@ -1,9 +1,12 @@
 #include "host/grid2d/ValGrid2.h"
 
 #include <algorithm>
+#include <map>
 
+#include "host/grid2d/PointValGrid2.h"
 #include "host/grid2d/PosGrid2.h"
 #include "host/grid2d/RegValGrid2.h"
+#include "host/shapes/Polygons3.h"
 #include "host/util/AllocationGuard.h"
 
 CELLORIA_IDENTITY_ID(ValGrid2, "ValGrid2")
@@ -22,6 +25,93 @@ shared::Ptr<ValGrid2> ValGrid2::create(const PosGrid2* grid) {
             copy->setNodeDefAt(node, grid->isNodeDefAt(node));
         }
     return copy;
+}
+
+shared::Ptr<ValGrid2> ValGrid2::create(const Index2& nodeCounts) { return PointValGrid2::create(nodeCounts); }
+
+Vertex3 ValGrid2::getNodePoint(const Index2& node) const {
+    if (!isNodeInside(node)) return Vertex3();
+    const Vertex2 p = getNodePosition(node);
+    return Vertex3(p.x, p.y, getValueAt(node));
+}
+
+void ValGrid2::setNodePoint(const Index2& node, const Vertex3& point) { setValueAt(node, point.z); }
+
+bool ValGrid2::findBoundary(Polygons3& polygons, bool closed) const {
+    const Index2 nodes = getNode2Size();
+    const Index2 cells = getCell2Size();
+    if (nodes.i < 2 || nodes.j < 2) return false;
+    auto usable = [&](int i, int j) {
+        if (!isNodeDefAt(Index2(i, j))) return false;
+        const Vertex2 p = getNodePosition(Index2(i, j));
+        return isDef(p.x) && isDef(p.y);
+    };
+    std::vector<char> nodeOk(size_t(nodes.i) * size_t(nodes.j));
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) nodeOk[size_t(i) + size_t(nodes.i) * j] = usable(i, j);
+    auto nodeAt = [&](int i, int j) { return nodeOk[size_t(i) + size_t(nodes.i) * j] != 0; };
+    auto inRegion = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i < cells.i && j < cells.j && nodeAt(i, j) && nodeAt(i + 1, j) &&
+               nodeAt(i + 1, j + 1) && nodeAt(i, j + 1);
+    };
+
+    // Directed lattice edges between a region cell and a cell outside it, the region on the left.
+    struct Edge {
+        Index2 from, to;
+        bool used;
+    };
+    std::vector<Edge> edges;
+    std::multimap<int, size_t> leaving;  // node index -> edges that start there
+    auto addEdge = [&](Index2 a, Index2 b) {
+        leaving.emplace(a.i + nodes.i * a.j, edges.size());
+        edges.push_back(Edge{a, b, false});
+    };
+    for (int j = 0; j < cells.j; ++j)
+        for (int i = 0; i < cells.i; ++i) {
+            if (!inRegion(i, j)) continue;
+            if (!inRegion(i, j - 1)) addEdge(Index2(i, j), Index2(i + 1, j));
+            if (!inRegion(i + 1, j)) addEdge(Index2(i + 1, j), Index2(i + 1, j + 1));
+            if (!inRegion(i, j + 1)) addEdge(Index2(i + 1, j + 1), Index2(i, j + 1));
+            if (!inRegion(i - 1, j)) addEdge(Index2(i, j + 1), Index2(i, j));
+        }
+
+    // Follows the edges into loops. Where two edges leave one node (cells touching at a corner) the sharpest
+    // left turn is taken, which keeps to the cell just walked along and parts the two outlines.
+    bool added = false;
+    for (size_t first = 0; first < edges.size(); ++first) {
+        if (edges[first].used) continue;
+        shared::Ptr<Polygon3> outline = Polygon3::create();
+        size_t e = first;
+        while (true) {
+            edges[e].used = true;
+            outline->push_back(getNodePoint(edges[e].from));
+            const Index2 at = edges[e].to;
+            const int dx = at.i - edges[e].from.i, dy = at.j - edges[e].from.j;
+            size_t next = edges.size();
+            int bestTurn = 3;
+            auto range = leaving.equal_range(at.i + nodes.i * at.j);
+            for (auto it = range.first; it != range.second; ++it) {
+                const Edge& candidate = edges[it->second];
+                if (candidate.used && it->second != first) continue;
+                const int cx = candidate.to.i - at.i, cy = candidate.to.j - at.j;
+                // 0 left, 1 straight, 2 right
+                const int turn = (dx * cy - dy * cx) > 0 ? 0 : (dx * cx + dy * cy) > 0 ? 1 : 2;
+                if (turn < bestTurn) {
+                    bestTurn = turn;
+                    next = it->second;
+                }
+            }
+            if (next == edges.size() || next == first) break;
+            e = next;
+        }
+        if (closed)
+            outline->setClosed(true);
+        else
+            outline->push_back(getNodePoint(edges[first].from));
+        polygons.add(outline);
+        added = true;
+    }
+    return added;
 }
 
 bool ValGrid2::findNodePoints(std::vector<Vertex3>& points) const {

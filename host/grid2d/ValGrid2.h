@@ -16,6 +16,7 @@
 #include "host/shapes/Oper.h"
 #include "host/shapes/Shape.h"
 
+class Polygons3;
 class PosGrid2;
 
 class ValGrid2 : public Shape, public DefGrid2 {
@@ -24,11 +25,31 @@ public:
     // A value grid of the same nodes, positions, values and node flags as the position grid, for code that
     // works on value grids; null for a null grid. Throws CMemoryException* when memory runs out.
     static shared::Ptr<ValGrid2> create(const PosGrid2* grid);
+    // A grid of nodeCounts nodes that each carry their own position (a PointValGrid2): every node defined,
+    // value 0, position undefined until setNodePoint gives one. Null for fewer than 2 nodes along an axis.
+    // Throws CMemoryException* when memory runs out.
+    static shared::Ptr<ValGrid2> create(const Index2& nodeCounts);
 
     Index2 getNodeCounts() const { return getNode2Size(); }
     int getNoNodes() const { return static_cast<int>(values_.size()); }
     // The node's position in the map plane; undefined outside the lattice.
     virtual Vertex2 getNodePosition(const Index2& node) const = 0;
+
+    // The node's point: its position with its stored value as z; undefined outside the lattice.
+    Vertex3 getNodePoint(const Index2& node) const;
+    // Stores the point's z as the node's value; a grid whose nodes carry their own positions also takes the
+    // point's x and y as the node's position (a regular lattice keeps its positions). The definition flag is
+    // left as it is. Ignored outside the lattice.
+    virtual void setNodePoint(const Index2& node, const Vertex3& point);
+
+    // Appends to `polygons` the outline of the defined nodes: the boundary of the union of the lattice cells
+    // whose four corner nodes are defined and positioned, traced along the lattice lines, one polyline per
+    // outline (outer outlines and those of holes), through the node points (getNodePoint), the region on the
+    // left in the lattice's (i, j) frame. Where two such cells touch only at a corner, their outlines part
+    // there. Nodes that make up no such cell (single nodes, lines of nodes) give no outline. With `closed`
+    // each polyline is marked closed; otherwise it is open and ends with its first point again. True when
+    // an outline was added.
+    bool findBoundary(Polygons3& polygons, bool closed) const;
 
     // The stored value (also of an undefined node); UNDEF_DOUBLE outside. setValueAt ignores a node outside.
     double getValueAt(const Index2& node) const;

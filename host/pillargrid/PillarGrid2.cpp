@@ -336,6 +336,19 @@ Vertex3 PillarGrid2::getCellCenter(const Index3& cell) const {
     return findCell3(cell, geometry, false) ? geometry.getCenter() : Vertex3();
 }
 
+Vertex3 PillarGrid2::getCellCenter(const Index2& column, int k0, int k1) const {
+    if (k0 > k1) std::swap(k0, k1);
+    Vertex3 top[Cell3::NO_CORNERS], bottom[Cell3::NO_CORNERS];
+    if (!findVerticesInCellAt(Index3(column.i, column.j, k0), top) ||
+        !findVerticesInCellAt(Index3(column.i, column.j, k1), bottom))
+        return Vertex3();
+    // Summed relative to one corner so that map coordinates far from the origin keep their precision.
+    const Vertex3 origin = top[4];
+    Vertex3 offset(0.0, 0.0, 0.0);
+    for (int c = 0; c < 4; ++c) offset += (top[c + 4] - origin) + (bottom[c] - origin);
+    return origin + offset / 8.0;
+}
+
 double PillarGrid2::getCellCenterDepth(const Index3& cell, bool) const {
     const double z = getCellCenter(cell).z;
     return isDef(z) ? z : UNDEF_DOUBLE;

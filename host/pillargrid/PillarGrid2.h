@@ -143,6 +143,11 @@ public:
     static bool getDecompositionFlag(const Index3& cell);
     // Mean of the corner points; undefined when findVerticesInCellAt fails.
     Vertex3 getCellCenter(const Index3& cell) const;
+    // The centre of the part of a column from the top of layer k0 to the bottom of layer k1 (both included;
+    // reversed layers are swapped): the mean of the four top corner points of cell k0 and the four bottom
+    // corner points of cell k1. Undefined for a column or layer outside the grid and where either cell has
+    // an undefined pillar or elevation (findVerticesInCellAt).
+    Vertex3 getCellCenter(const Index2& column, int k0, int k1) const;
     // The z (elevation) of getCellCenter; UNDEF_DOUBLE when that is undefined. The flag is accepted and
     // does not change the result.
     double getCellCenterDepth(const Index3& cell, bool flag) const;

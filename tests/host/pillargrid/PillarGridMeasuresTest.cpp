@@ -2,6 +2,9 @@
 // deviations; and the contact horizons they read.
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+
 #include "host/pillargrid/ContactGrid.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "tests/fixtures/GridFixtures.h"
@@ -56,6 +59,35 @@ TEST(ContactGrid, HorizonsBySegment) {
     EXPECT_EQ(depths.getCornerDepth(Index2(1, 1), 1), UNDEF_DOUBLE);
     EXPECT_EQ(depths.getCornerDepth(Index2(2, 1), 2), UNDEF_DOUBLE);
     EXPECT_EQ(h->initializeForSegment(KidTag(7)).getCornerDepth(Index2(0, 0), 0), UNDEF_DOUBLE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PillarGridMeasures, CentreOfAColumnBetweenTwoLayers) {
+    const Vertex3 origin(1e6, 2e6, -1000.0);
+    auto box = fixtures::makeBoxGrid(Index3(2, 2, 4), Vertex3(10, 20, 5), origin);
+    // Column (1, 0) from the top of layer 1 (-1005) to the bottom of layer 2 (-1015); layers in either order.
+    for (const auto& [k0, k1] : {std::pair{1, 2}, std::pair{2, 1}}) {
+        const Vertex3 c = box->getCellCenter(Index2(1, 0), k0, k1);
+        EXPECT_DOUBLE_EQ(c.x, 1e6 + 15.0);
+        EXPECT_DOUBLE_EQ(c.y, 2e6 + 10.0);
+        EXPECT_DOUBLE_EQ(c.z, -1010.0);
+    }
+    for (const auto& [column, k0, k1] : {std::tuple{Index2(1, 0), -1, 2}, std::tuple{Index2(1, 0), 0, 4},
+                                         std::tuple{Index2(2, 0), 0, 1}, std::tuple{Index2(0, -1), 0, 1}})
+        EXPECT_EQ(box->getCellCenter(column, k0, k1), Vertex3()) << column.i << "," << column.j << " " << k0;
+
+    // One layer: the cell's own centre, also in cells with uneven faces.
+    auto perturbed = fixtures::makePerturbedGrid(Index3(3, 3, 3), Vertex3(10, 10, 4), origin, 0.2, 7u);
+    for (int k = 0; k < 3; ++k) {
+        const Vertex3 a = perturbed->getCellCenter(Index2(1, 2), k, k);
+        const Vertex3 b = perturbed->getCellCenter(Index3(1, 2, k));
+        EXPECT_NEAR(a.x, b.x, 1e-6);
+        EXPECT_NEAR(a.y, b.y, 1e-6);
+        EXPECT_NEAR(a.z, b.z, 1e-6);
+    }
 }
 
 }  // namespace
