@@ -9,10 +9,20 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Polygons3.h"
+#include "host/util/ApplicationFolder.h"
+#include "host/util/Files.h"
 
+#include <atomic>
 #include <climits>
 
 CELLORIA_IDENTITY_ID(BasePropModAlg, "BasePropModAlg")
+
+namespace {
+
+// The kept answer of canUseGeostatDll: -1 until asked, then 0 or 1.
+std::atomic<int> canUseGeostatDll_{-1};
+
+}  // namespace
 
 BasePropModAlg::BasePropModAlg() : upscaledMin_(UNDEF_FLOAT), upscaledMax_(UNDEF_FLOAT) {}
 
@@ -231,3 +241,20 @@ shared::Ptr<DefGrid3> BasePropModAlg::createBodyUpscaledGrid() const { return cr
 shared::Ptr<DefGrid3> BasePropModAlg::createAzimuthUpscaledGrid() const { return createGridOf(getAzimuthUpscaled()); }
 
 shared::Ptr<DefGrid3> BasePropModAlg::createIntraUpscaledGrid() const { return createGridOf(getIntraUpscaled()); }
+
+// ---- process-wide switches ----
+
+bool BasePropModAlg::canUseGeostatDll() {
+    int answer = canUseGeostatDll_.load();
+    if (answer >= 0) return answer == 1;
+    CString marker = sys::getAppFolder();
+    if (!marker.IsEmpty() && marker[marker.GetLength() - 1] != '/') marker += '/';
+    marker += "use_geostat_dll.lock";
+    answer = sys::exists(marker) ? 1 : 0;
+    // The first answer stays, also when two threads asked at once.
+    int unset = -1;
+    canUseGeostatDll_.compare_exchange_strong(unset, answer);
+    return canUseGeostatDll_.load() == 1;
+}
+
+void BasePropModAlg::resetGeostatDllAnswerForTesting() { canUseGeostatDll_.store(-1); }
