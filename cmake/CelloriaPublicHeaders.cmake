@@ -33,6 +33,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/DsMPFacies.h celloria/modelling/DsObject.h celloria/modelling/DsStatistics.h
   celloria/modelling/DsTgsimFacies.h celloria/modelling/DsTgsimGeometry.h celloria/modelling/DsTrend.h
   celloria/modelling/DsUser.h celloria/modelling/FunctionTransformer3D.h celloria/modelling/Interpolate3Style.h
+  celloria/modelling/Interpolate3Styles.h
   celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
@@ -72,6 +73,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
   host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PointValGrid2.h
+  host/grid2d/InterpolateStyle.h
   host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
@@ -90,6 +92,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/FlowBoundaryType.h host/util/KidTag.h
+  host/util/GlobalInterpType.h
   host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h host/util/NewerVersionException.h
   host/util/Ranges.h host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h
   host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h
