@@ -4,6 +4,7 @@
 #include "celloria/dataanalysis/AssignChanged.h"
 #include "celloria/modelling/Interpolate3Style.h"
 
+#include <cstdint>
 #include <utility>
 
 IMPLEMENT_SERIAL(ModelingStyle, Storable, 1)
@@ -125,8 +126,8 @@ void ModelingStyle::Serialize(CArchive& ar) {
     if (version >= 4) serializeValue(ar, useZones_);
     if (version >= 1) {
         serializeValue(ar, uiZoneIndex_);
-        // Version 1 counted the zones from 1.
-        if (ar.IsLoading() && version == 1) --uiZoneIndex_;
+        // Version 1 counted the zones from 1 (a corrupt lowest value stays as it is rather than wrap).
+        if (ar.IsLoading() && version == 1 && uiZoneIndex_ != INT32_MIN) --uiZoneIndex_;
     }
     if (version >= 2) serializeValue(ar, useUiCommon_);
     serializeValue(ar, doEnsureValues_);
