@@ -145,6 +145,19 @@ TEST(ModelingStyle, NewerVersionIsRefused) {
     EXPECT_NE(archiveCause([&] { loadSerialized(cut); }), -1);
 }
 
+TEST(ModelingStyle, EveryCutArchiveThrows) {
+    shared::Ptr<ModelingStyle> process = ModelingStyle::create();
+    Interpolate3Style* zone = addZone(*process, 1);
+    zone->getByFaciesCode(2, true);
+    zone->getByHierarchyCode(3, true);
+    addZone(*process, 4);
+    const Bytes stored = storeToBytes([&](CArchive& ar) { ar.WriteObject(process.get()); });
+    for (size_t n = 0; n < stored.size(); ++n) {
+        const Bytes cut(stored.begin(), stored.begin() + static_cast<long>(n));
+        EXPECT_NE(archiveCause([&] { loadFromBytes(cut, [](CArchive& ar) { Storable::load(ar); }); }), -1) << n;
+    }
+}
+
 // Archives before version 3 carry no Style part: loading marks the object used when it holds zones.
 struct OldCase {
     const char* name;
