@@ -35,6 +35,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/DsTgsimFacies.h celloria/modelling/DsTgsimGeometry.h celloria/modelling/DsTrend.h
   celloria/modelling/DsUser.h celloria/modelling/FunctionTransformer3D.h celloria/modelling/Interpolate3Style.h
   celloria/modelling/Interpolate3Styles.h
+  celloria/modelling/ModelingStyle.h
   celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h

@@ -26,6 +26,8 @@
 #include "celloria/modelling/DsTgsimGeometry.h"
 #include "celloria/modelling/DsTrend.h"
 #include "celloria/modelling/DsUser.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/ModelingStyle.h"
 #include "celloria/patches/FaultPatch.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -300,6 +302,14 @@ int main(int argc, char** argv) {
         logStyle->setWellKidTags(KidTagVector{KidTag(1), KidTag(2)});
         logStyle->getMinNoPoints().setExpr("n + 1");
         write("archive_object", "scale_up_log_style.arc", store([&](CArchive& ar) { ar.WriteObject(logStyle.get()); }));
+        // Modelling process settings: two zones, one with a facies and a hierarchy child, seeds with an expression.
+        shared::Ptr<ModelingStyle> process = ModelingStyle::create();
+        Interpolate3Style* zone = process->getZoneStyles().getByHierarchyTag(KidTag(1), true);
+        zone->getByFaciesCode(2, true)->getSeed().getSeed().setExpr("s + 1");
+        zone->getByHierarchyCode(3, true)->setMethod(static_cast<geoEnums::GlobalInterpType>(8));
+        process->getZoneStyles().getByHierarchyTag(KidTag(4), true);
+        process->getZoneStyles().useSeeds(true);
+        write("archive_object", "modeling_style.arc", store([&](CArchive& ar) { ar.WriteObject(process.get()); }));
     }
 
     // float_property and int_property: the property records on their own.

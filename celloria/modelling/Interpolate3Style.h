@@ -137,6 +137,120 @@ public:
     static const BoolVector& getUseCodeStatic(const IntProperty* facies, const PillarGrid2* grid, DsStatistics* cache,
                                               int k1, int k2);
 
+    // ---- capability queries ----
+    // What the method can use (canUse...) and what it uses now (using...). M is the method code, Z the zone
+    // style (getZoneStyle: this style, or the parent of a facies style; may be null), G the Gaussian methods
+    // 8 and 28, DT usingDanTrends. The facies-method family (SISim, TGSim, TGTSim) asks Z's method, every
+    // other query this style's. Side-effect free, but reading a Variable may refresh its cached value.
+
+    // Method family.
+    bool usingSISim() const;        // Z's M is 10
+    bool usingTGSim() const;        // Z's M is 9
+    bool usingTGTSim() const;       // Z's M is 11
+    bool usingSGSim() const;        // M is 8
+    bool usingGSim() const;         // G
+    bool usingKriging() const;      // M is 16 or 27
+    bool usingFastKriging() const;  // M is 27 or 28
+    bool usingIndicator() const;    // M is 17, or usingSISim
+    bool canBeHorizontal() const;   // M is 0, 4 or 5
+
+    // Data-analysis variogram and trends; the trend-removal options of the settings' own chain.
+    bool canUseDanVariogram() const;
+    bool usingDanVariogram() const;
+    bool canUseDanTrends() const;
+    bool usingDanTrends() const;
+    bool canUseTrendProperty() const;
+    bool canUseTrendSurface() const;
+    bool canUseTrendFunction() const;
+    bool canUseTrendDepth() const;
+    bool usingTrendProperty() const;
+    bool usingTrendSurface() const;
+    bool usingTrendFunction() const;
+    bool usingTrendDepth() const;
+
+    // Output distribution and bivariate transform.
+    bool canUseBT() const;
+    bool canUseDistribution() const;
+    bool usingDistribution() const;
+    bool usingBT() const;
+    bool canUseBTCrossplot() const;
+    bool usingBTCrossplot() const;
+    bool usingInternalBT() const;
+    bool canUseSpecifiedGeneralDistr() const;
+    bool canUseSpecifiedNormalDistr() const;
+    bool usingSpecifiedNormalDistr() const;
+    bool usingSpecifiedGeneralDistr() const;
+    bool usingSourceDataDistr() const;
+
+    // Cokriging and its variants (K: the kriging record).
+    bool canUseCokriging() const;
+    bool usingCokriging() const;
+    // A facies-method zone whose fractions come from the data analysis or whose facies in use take a
+    // secondary property, surface or function.
+    bool isAnyUsingCokriging() const;
+    bool canUseLVM() const;
+    bool usingLVM() const;
+    bool canUseCOLC() const;
+    bool usingCOLC() const;
+    bool canUseFastCOLC() const;
+    bool usingFastCOLC() const;
+    bool canUseLVCC() const;
+    bool canUseLVCCProperty() const;
+    bool canUseLVCCSurface() const;
+    bool usingLVCC() const;
+    bool usingLVCCProperty() const;
+    bool usingLVCCSurface() const;
+    bool canUseTransA2W() const;
+    bool usingTransA2W() const;
+    bool canUseVarRed() const;
+
+    // Locally varying azimuth and biased cell visitation.
+    bool usingLVA() const;
+    bool usingLVAProperty() const;
+    bool usingLVASurface() const;
+    bool usingLVACorrection() const;
+    bool usingLVACorrOutput() const;
+    // For an indicator-simulation zone (not median IK, not a facies style): whether a facies in use has a
+    // locally varying azimuth; otherwise usingLVA.
+    bool isAnyUsingLVA() const;
+    bool canUseBCV() const;
+    bool usingBCV() const;
+
+    // Facies fractions (F: the fraction record); their secondary sources are K's switches.
+    bool canUseFractionDan() const;
+    bool usingFractionDan() const;
+    bool canUseFractionTab() const;
+    bool canUseFractionGlobal() const;
+    bool usingFractionTab() const;
+    bool usingFractionGlobal() const;
+    bool canUseFractionProperty() const;
+    bool usingFractionProperty() const;
+    bool canUseFractionSurface() const;
+    bool usingFractionSurface() const;
+    bool canUseFractionFunction() const;
+    bool usingFractionFunction() const;
+
+    // The partner programs of sgsim and sisim.
+    bool usingBrenmorSGSim() const;
+    bool usingBrenmorSISim() const;
+
+    // The base's answers, narrowed by these settings.
+    bool canUseMinMax() const override;
+    bool canUsePrePostTrends() const override;
+    bool canUseDoNormalScore() const override;
+    bool mustUseDoNormalScore() const override;
+    bool canUseLVA() const override;
+    bool canUseKrigingVarianceOutput2D() const override;
+    bool canUseKrigingVarianceOutput3D() const override;
+    bool canUseShiftScale() const override;
+
+    // Whether the facies style at `index` of the facies styles (a position, not a facies code) takes part
+    // in the zone's facies modelling. False for an index outside the list, a null entry or another class.
+    // Methods 9 and 10: with a data-analysis fraction switch on, from the child's data-analysis settings
+    // (false without them); else the stored global fraction above 0. Method 17: the evaluated global
+    // fraction above 0 (the stored value when the expression cannot be evaluated). Other methods: false.
+    bool isFaciesCodeInUseAt(int index) const;
+
     // Settings of old archives moved into their present records (only when `move`); with `moveFacies` a
     // style read before version 7 moves its hierarchy children to the facies list.
     void moveOldVersion(bool move, bool moveFacies);
