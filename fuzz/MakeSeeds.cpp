@@ -14,6 +14,7 @@
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/DTSurface.h"
 #include "celloria/dataanalysis/DataTransformations.h"
+#include "celloria/facies/FaciesBodyStyle.h"
 #include "celloria/modelling/ArchiveValues.h"
 #include "celloria/modelling/DsAssign.h"
 #include "celloria/modelling/DsExpert.h"
@@ -26,6 +27,7 @@
 #include "celloria/modelling/DsTgsimGeometry.h"
 #include "celloria/modelling/DsTrend.h"
 #include "celloria/modelling/DsUser.h"
+#include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/patches/FaultPatch.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -300,6 +302,14 @@ int main(int argc, char** argv) {
         logStyle->setWellKidTags(KidTagVector{KidTag(1), KidTag(2)});
         logStyle->getMinNoPoints().setExpr("n + 1");
         write("archive_object", "scale_up_log_style.arc", store([&](CArchive& ar) { ar.WriteObject(logStyle.get()); }));
+        // Zone modelling settings with facies and hierarchy children, a body style and a truncated Gaussian facies.
+        shared::Ptr<Interpolate3Style> zone = Interpolate3Style::create();
+        zone->setMethod(geoEnums::INTERP_SISIM);
+        zone->getByFaciesCode(1, true)->getByHierarchyCode(2, true);
+        zone->getBodyStyles().push_back(FaciesBodyStyle::create().get());
+        zone->getTgsimFacies().resize(1);
+        zone->getSmoothKDistance().setExpr("k + 1");
+        write("archive_object", "zone_settings.arc", store([&](CArchive& ar) { ar.WriteObject(zone.get()); }));
     }
 
     // float_property and int_property: the property records on their own.
