@@ -11,7 +11,6 @@
 #include "tests/fixtures/GridFixtures.h"
 
 #include <functional>
-#include <string>
 #include <vector>
 
 namespace algtest {
@@ -21,17 +20,15 @@ public:
     static shared::Ptr<TestAlg> create() { return shared::Ptr<TestAlg>(new TestAlg()); }
     Shared* duplicate() const override { return new TestAlg(*this); }
 
-    // Writes `field` (the value of a linear index) into every filtered cell of the output, or fails.
+    // Writes `field` (the value of a linear index) into every filtered cell of the output; answers `succeed`.
     bool execute(const Interpolate3Style&) override {
-        calls.push_back("execute");
         executed = true;
-        if (!succeed) return false;
         Property* output = getOutput();
         int first = 0, last = -1, count = 0;
         findCellIndexLimit(&first, &last, &count);
         for (int n = first; n <= last; ++n)
             if (getFilter().isFilterDef(n)) output->setVirtualAt(n, field ? field(n) : 1.0f);
-        return true;
+        return succeed;
     }
 
     using BasePropModAlg::createAzimuthUpscaledGrid;
@@ -52,6 +49,9 @@ public:
     using BasePropModAlg::initVertPdf;
     using BasePropModAlg::makePdf;
 
+    // The records as the settings path's logarithm leaves them.
+    void logRecords() { logTransformer_.transform(getUpscaled()); }
+
     const LogTransform3D& logTransformer() const { return logTransformer_; }
     const NormalTransformer3D& normalTransformer() const { return normalTransformer_; }
     const ShiftScaleTransformer3D& shiftScaleTransformer() const { return shiftScaleTransformer_; }
@@ -60,7 +60,6 @@ public:
     bool succeed = true;
     bool executed = false;
     std::function<float(int)> field;
-    std::vector<std::string> calls;
 
 private:
     TestAlg() = default;

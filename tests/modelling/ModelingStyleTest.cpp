@@ -287,7 +287,7 @@ TEST(ModelingStyle, ResetDefaultsKeepsLimits) {
     Interpolate3Style* facies = zone->getByFaciesCode(2, true);
     process->resetDefaults(false);
     for (const Interpolate3Style* style : {zone, facies}) {
-        EXPECT_EQ(style->getMethod(), 8);
+        EXPECT_EQ(style->getMethod(), geoEnums::INTERP_SGSIM);
         EXPECT_FALSE(style->useAbsoluteMinimum());
         EXPECT_FALSE(style->useAbsoluteMaximum());
         EXPECT_EQ(style->getMinimum().getStoredValue(), 0.0);
