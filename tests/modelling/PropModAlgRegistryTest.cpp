@@ -51,7 +51,8 @@ TEST(PropModAlgRegistry, CreatesANewAlgorithmPerCallForARegisteredCode) {
 TEST(PropModAlgRegistry, AddReplacesAndNullRemoves) {
     Restore restore(TEST_CODE, &makeTestAlg);
     EXPECT_EQ(PropModAlgRegistry::add(TEST_CODE, &makeFailingAlg), &makeTestAlg);
-    auto* failing = dynamic_cast<algtest::TestAlg*>(PropModAlgRegistry::create(TEST_CODE).get());
+    shared::Ptr<BasePropModAlg> made = PropModAlgRegistry::create(TEST_CODE);
+    auto* failing = dynamic_cast<algtest::TestAlg*>(made.get());
     ASSERT_NE(failing, nullptr);
     EXPECT_FALSE(failing->succeed);
 
