@@ -27,13 +27,14 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/VariogramStyle.h
   celloria/facies/AdaptiveChannel.h celloria/facies/DistValue.h celloria/facies/FaciesBodyStyle.h
   celloria/facies/FaciesStatus.h
-  celloria/modelling/ArchiveValues.h celloria/modelling/BVTransformer3D.h celloria/modelling/Cell3Info.h
-  celloria/modelling/DsAssign.h celloria/modelling/DsEstimation3.h celloria/modelling/DsExpert.h
-  celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h celloria/modelling/DsKriging.h
-  celloria/modelling/DsMPFacies.h celloria/modelling/DsObject.h celloria/modelling/DsStatistics.h
-  celloria/modelling/DsTgsimFacies.h celloria/modelling/DsTgsimGeometry.h celloria/modelling/DsTrend.h
-  celloria/modelling/DsUser.h celloria/modelling/FunctionTransformer3D.h celloria/modelling/Interpolate3Style.h
-  celloria/modelling/LogTransform3D.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
+  celloria/modelling/ArchiveValues.h celloria/modelling/BVTransformer3D.h celloria/modelling/BasePropModAlg.h
+  celloria/modelling/Cell3Info.h celloria/modelling/DsAssign.h celloria/modelling/DsEstimation3.h
+  celloria/modelling/DsExpert.h celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h
+  celloria/modelling/DsKriging.h celloria/modelling/DsMPFacies.h celloria/modelling/DsObject.h
+  celloria/modelling/DsStatistics.h celloria/modelling/DsTgsimFacies.h celloria/modelling/DsTgsimGeometry.h
+  celloria/modelling/DsTrend.h celloria/modelling/DsUser.h celloria/modelling/FunctionTransformer3D.h
+  celloria/modelling/Interpolate3Style.h celloria/modelling/Interpolate3Styles.h celloria/modelling/LogTransform3D.h
+  celloria/modelling/ModelingStyle.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
   celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/FaultPatches.h
@@ -73,8 +74,9 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geometry/Window3.h host/geometry/Window3Archive.h
   host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
-  host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/PointValGrid2.h
-  host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h host/grid2d/ValGrid2.h
+  host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/InterpolateStyle.h
+  host/grid2d/PointValGrid2.h host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h
+  host/grid2d/ValGrid2.h
   host/grid3d/DefGrid3.h host/grid3d/Grid3IndexMap.h host/grid3d/MyRegGrid3.h host/grid3d/ResamplingStyle.h
   host/math/Averager.h host/math/BrentsMethod.h host/math/CodeStatistics.h host/math/CorrelationDesc.h
   host/math/Curve1DegFit.h host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h
@@ -92,8 +94,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
   host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
   host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/Files.h host/util/FlowBoundaryType.h
-  host/util/KidTag.h host/util/KidTagMapper.h host/util/LockFileHelper.h host/util/Messages.h
-  host/util/NewerVersionException.h host/util/NumberText.h host/util/Path.h host/util/Ranges.h
+  host/util/GlobalInterpType.h host/util/KidTag.h host/util/KidTagMapper.h host/util/LockFileHelper.h
+  host/util/Messages.h host/util/NewerVersionException.h host/util/NumberText.h host/util/Path.h host/util/Ranges.h
   host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h
   host/util/TypeVectors.h host/util/UniqueTag.h host/util/UniqueTagMap.h host/util/Vectors.h host/util/WordFinder.h
   host/wells/IntWellLog.h host/wells/VelocityModel.h host/wells/WellEnums.h host/wells/WellLog.h

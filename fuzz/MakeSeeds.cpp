@@ -14,6 +14,7 @@
 #include "celloria/dataanalysis/DTScaleShift.h"
 #include "celloria/dataanalysis/DTSurface.h"
 #include "celloria/dataanalysis/DataTransformations.h"
+#include "celloria/facies/FaciesBodyStyle.h"
 #include "celloria/modelling/ArchiveValues.h"
 #include "celloria/modelling/DsAssign.h"
 #include "celloria/modelling/DsExpert.h"
@@ -26,6 +27,8 @@
 #include "celloria/modelling/DsTgsimGeometry.h"
 #include "celloria/modelling/DsTrend.h"
 #include "celloria/modelling/DsUser.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/ModelingStyle.h"
 #include "celloria/patches/FaultPatch.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -300,6 +303,24 @@ int main(int argc, char** argv) {
         logStyle->setWellKidTags(KidTagVector{KidTag(1), KidTag(2)});
         logStyle->getMinNoPoints().setExpr("n + 1");
         write("archive_object", "scale_up_log_style.arc", store([&](CArchive& ar) { ar.WriteObject(logStyle.get()); }));
+        // Zone modelling settings with facies and hierarchy children, a body style and a truncated Gaussian facies.
+        shared::Ptr<Interpolate3Style> zone = Interpolate3Style::create();
+        zone->setMethod(geoEnums::INTERP_SISIM);
+        zone->getByFaciesCode(1, true)->getByHierarchyCode(2, true);
+        zone->getBodyStyles().push_back(FaciesBodyStyle::create().get());
+        zone->getTgsimFacies().resize(1);
+        zone->getSmoothKDistance().setExpr("k + 1");
+        write("archive_object", "zone_settings.arc", store([&](CArchive& ar) { ar.WriteObject(zone.get()); }));
+        {
+            // Modelling process settings: two zones, one with a facies and a hierarchy child, seeds with an expression.
+            shared::Ptr<ModelingStyle> process = ModelingStyle::create();
+            Interpolate3Style* first = process->getZoneStyles().getByHierarchyTag(KidTag(1), true);
+            first->getByFaciesCode(2, true)->getSeed().getSeed().setExpr("s + 1");
+            first->getByHierarchyCode(3, true)->setMethod(geoEnums::INTERP_SGSIM);
+            process->getZoneStyles().getByHierarchyTag(KidTag(4), true);
+            process->getZoneStyles().useSeeds(true);
+            write("archive_object", "modeling_style.arc", store([&](CArchive& ar) { ar.WriteObject(process.get()); }));
+        }
     }
 
     // float_property and int_property: the property records on their own.

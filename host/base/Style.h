@@ -11,7 +11,7 @@ class Style : public Storable {
     CELLORIA_IDENTITY(Style, Storable)
 public:
     Style() = default;
-    Style(const Style& other) : Storable(other) {}
+    Style(const Style& other) : Storable(other), used_(other.used_) {}
 
     // The base part of a settings archive: its own version record (0).
     void Serialize(CArchive& ar) override;
@@ -26,6 +26,14 @@ public:
     // Rewrites tags after the host copied or imported objects; returns whether a tag changed.
     virtual bool applyUniqueTagMap(const UniqueTagMap&) { return false; }
 
+    // Whether the host has put these settings to use (off for a new object). Kept by copies, left alone by
+    // reset, and never stored: the base record stays the version alone.
+    bool isUsed() const { return used_; }
+    void setUsed(bool used) { used_ = used; }
+
 protected:
     ~Style() override = default;
+
+private:
+    bool used_ = false;
 };

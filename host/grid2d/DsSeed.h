@@ -1,6 +1,7 @@
 #pragma once
 // The seed settings of the host's stochastic methods: a seed value that may be bound to a workflow-variable
-// expression, and two switches of the host's seed choice (kept and archived; the library reads neither).
+// expression, and two switches of the host's seed choice, "use" and "enable" (kept, copied and archived; the
+// zone settings' seed regeneration reads them).
 // A new one has the seed 1 with no expression and both switches off.
 //
 // Archive (serialize): int32 version 0 (newer throws sys::NewerVersionException*), the seed in its record
@@ -18,6 +19,11 @@ public:
     int get() const { return seed_.get(); }
     Variable<int>& getSeed() { return seed_; }
     const Variable<int>& getSeed() const { return seed_; }
+
+    bool isUsed() const { return switches_[0]; }
+    void setUsed(bool on) { switches_[0] = on; }
+    bool isEnabled() const { return switches_[1]; }
+    void setEnabled(bool on) { switches_[1] = on; }
 
     void serialize(CArchive& ar);
     // Fixes the seed at its expression's current result and drops the expression.

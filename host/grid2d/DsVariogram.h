@@ -3,8 +3,13 @@
 // units), the model function (an int32 code, mathEnums::VariogramFunc), and the nugget, anisotropy ratio,
 // azimuth and dip (degrees), each a value that may be bound to a workflow-variable expression.
 // A new one has ranges (1000, 1000, 10), type 0, nugget 0, ratio 1 and azimuth and dip 0.
+// Switches of the modelling settings: use the zone's data-analysis variogram in place of this one, the
+// locally varying azimuth mode (constant, surface or property), the azimuth correction and its output. A
+// new one has the data-analysis switch off, a constant azimuth, and correction and output off.
 // A copyable value type; not thread-safe.
 #include "host/base/Variable.h"
+#include "host/math/MathEnums.h"
+#include "host/util/Vectors.h"
 #include "host/geometry/Vertex3.h"
 #include "host/math/MathEnums.h"
 
@@ -37,6 +42,23 @@ public:
     Variable<double>& getDip() { return dip_; }
     const Variable<double>& getDip() const { return dip_; }
 
+    bool useDanVariogram() const { return useDanVariogram_; }
+    void useDanVariogram(bool value) { useDanVariogram_ = value; }
+    mathEnums::InputType getLvaMode() const { return lvaMode_; }
+    void setLvaMode(mathEnums::InputType mode) { lvaMode_ = mode; }
+    bool useLvaCorrection() const { return lvaCorrection_; }
+    void useLvaCorrection(bool value) { lvaCorrection_ = value; }
+    bool useLvaCorrectionOutput() const { return lvaCorrectionOutput_; }
+    void useLvaCorrectionOutput(bool value) { lvaCorrectionOutput_ = value; }
+
+    // Nugget, ratio, azimuth and dip, in that order.
+    void clearVariableExpr() {
+        for (Variable<double>* value : {&nugget_, &ratio_, &azimuth_, &dip_}) value->clearExpr();
+    }
+    void getVariableExpr(StringVector& out) const {
+        for (const Variable<double>* value : {&nugget_, &ratio_, &azimuth_, &dip_}) out.push_back(value->getString());
+    }
+
 private:
     Vertex3 range_{1000.0, 1000.0, 10.0};
     int32_t type_ = 0;
@@ -44,4 +66,8 @@ private:
     Variable<double> ratio_{1.0};
     Variable<double> azimuth_{0.0};
     Variable<double> dip_{0.0};
+    bool useDanVariogram_ = false;
+    mathEnums::InputType lvaMode_ = mathEnums::INPUT_CONSTANT;
+    bool lvaCorrection_ = false;
+    bool lvaCorrectionOutput_ = false;
 };

@@ -96,6 +96,32 @@ TEST(LogsInCells, UniqueCellsKeepOneWellIndexEach) {
     EXPECT_EQ(wells, (IntVector{1}));
 }
 
+// The well index of a cell is the well's position in the list, also after a null entry; the filter's mask
+// keeps out cells it does not define and cells outside its lattice (a well cell below the grid).
+TEST(LogsInCells, CellsCarryTheWellsPositionAndPassTheMask) {
+    shared::Ptr<LogsInCells> data = LogsInCells::create();
+    data->push_back(well({record({1, 1, 1}, {1.0f})}).get());
+    data->push_back(nullptr);
+    data->push_back(
+        well({record({2, 2, 2}, {1.0f}), record({2, 2, 9}, {1.0f}), record({1, 1, 1}, {1.0f})}, UniqueTag(2, 2)).get());
+    shared::Ptr<DefGrid3> mask = DefGrid3::create(kCells);
+    PropertyFilter filter;
+    filter.setFilterGrid(mask.get());
+    Index3Vector cells;
+    IntVector wells;
+    ASSERT_TRUE(data->findAllCells(cells, filter, nullptr, &wells));
+    EXPECT_EQ(cells, (Index3Vector{{1, 1, 1}, {2, 2, 2}, {1, 1, 1}}));
+    EXPECT_EQ(wells, (IntVector{0, 2, 2}));
+    ASSERT_TRUE(data->findUniqueCells(cells, filter, nullptr, &wells));
+    EXPECT_EQ(cells, (Index3Vector{{1, 1, 1}, {2, 2, 2}}));
+    EXPECT_EQ(wells, (IntVector{0, 2}));
+
+    mask->setCellDefAt(Index3(1, 1, 1), false);
+    ASSERT_TRUE(data->findUniqueCells(cells, filter, nullptr, &wells));
+    EXPECT_EQ(cells, (Index3Vector{{2, 2, 2}}));
+    EXPECT_EQ(wells, (IntVector{2}));
+}
+
 TEST(LogsInCells, CodeCountsLimitsStatisticsAndHistogram) {
     auto data = logs({well({record({0, 0, 0}, {2.4f, 2.6f}), record({1, 0, 0}, {-1.0f, 300.0f})})});
     const PropertyFilter all;

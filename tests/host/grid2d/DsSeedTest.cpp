@@ -15,6 +15,8 @@ TEST(DsSeed, ArchiveRecordAndExpression) {
     EXPECT_EQ(seed.get(), 1);
     loadFromBytes(kRecord, [&](CArchive& ar) { seed.serialize(ar); });
     EXPECT_EQ(seed.get(), 42);  // no active variable set: the stored value
+    EXPECT_TRUE(seed.isUsed());
+    EXPECT_FALSE(seed.isEnabled());
     StringVector texts;
     seed.getVariableExpr(texts);
     EXPECT_EQ(texts, StringVector{CString("s+1")});

@@ -1,0 +1,134 @@
+// The host's interpolation settings: method tables, the using-queries, copies and the archive.
+#include "host/grid2d/InterpolateStyle.h"
+
+#include "host/shapes/Function2.h"
+#include "tests/platform/mfc/ArchiveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+std::set<int> methodsWhere(bool (*query)(int)) {
+    std::set<int> codes;
+    for (int m = -1; m <= 31; ++m)
+        if (query(m)) codes.insert(m);
+    return codes;
+}
+
+TEST(InterpolateStyle, MethodTables) {
+    EXPECT_EQ(methodsWhere(&InterpolateStyle::canUseTrends),
+              (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 16, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28}));
+    EXPECT_EQ(methodsWhere(&InterpolateStyle::canUseAzimuthAndRange), (std::set<int>{6, 8, 9, 10, 11, 16, 17, 27, 28}));
+    EXPECT_EQ(methodsWhere(&InterpolateStyle::canUseKrigingVarianceOutput),
+              (std::set<int>{6, 7, 16, 18, 19, 20, 21, 22, 23, 24, 25, 27}));
+}
+
+TEST(InterpolateStyle, UsingQueriesCombineTheMethodAndTheSwitch) {
+    shared::Ptr<InterpolateStyle> style = InterpolateStyle::create();
+    style->setMethod(geoEnums::INTERP_SGSIM);
+    EXPECT_TRUE(style->usingDoNormalScore());  // method 8 must
+    style->setMethod(geoEnums::INTERP_GRF_SIM);
+    EXPECT_FALSE(style->usingDoNormalScore());
+    style->doNormalScore(true);
+    EXPECT_TRUE(style->usingDoNormalScore());
+    style->setMethod(geoEnums::INTERP_KRIGING);
+    EXPECT_FALSE(style->usingDoNormalScore());
+
+    EXPECT_FALSE(style->usingShiftScale());
+    style->doShiftScale(true);
+    EXPECT_TRUE(style->usingShiftScale());
+    style->setMethod(geoEnums::INTERP_SGSIM);
+    EXPECT_FALSE(style->usingShiftScale());
+
+    style->useKrigingVarianceOutput(true);
+    EXPECT_FALSE(style->usingKrigingVarianceOutput());
+    EXPECT_FALSE(style->usingKrigingVarianceOutput3D());
+    style->setMethod(geoEnums::INTERP_FAST_KRIGING);
+    EXPECT_TRUE(style->usingKrigingVarianceOutput());
+    EXPECT_TRUE(style->usingKrigingVarianceOutput3D());
+    EXPECT_EQ(style->createInterpolator(false), nullptr);
+}
+
+// Settings that differ from the defaults in every stored member.
+shared::Ptr<InterpolateStyle> markedStyle() {
+    shared::Ptr<InterpolateStyle> style = InterpolateStyle::create();
+    style->setMethod(geoEnums::INTERP_GRF_SIM);
+    style->getSeed().getSeed().set(31);
+    style->getVariogram().setRange(Vertex3(1.0, 2.0, 3.0));
+    style->getVariogram().getAzimuth().setExpr("$az");
+    style->getVariogram().useDanVariogram(true);
+    style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+    style->getVariogram().useLvaCorrection(true);
+    style->getVariogram().useLvaCorrectionOutput(true);
+    style->getMinimum().set(-2.0);
+    style->getMaximum().setExpr("$max");
+    style->useAbsoluteMinimum(true);
+    style->useAbsoluteMaximum(true);
+    style->useLog(true);
+    style->doNormalScore(true);
+    style->doShiftScale(true);
+    style->getMean().set(4.0);
+    style->getStdDev().set(0.5);
+    style->useBT(true);
+    style->getDistribution().setNoClasses(7);
+    style->getDistribution().setSecondaryOnX(true);
+    style->setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL);
+    style->setBTDistrType(InterpolateStyle::DISTR_CROSSPLOT);
+    style->getGeneralDistr()->addPoint(0.0, 0.0);
+    style->getGeneralDistr()->addPoint(1.0, 1.0);
+    style->useKrigingVarianceOutput(true);
+    style->isVarianceStdDev(true);
+    style->isTransformedVariance(true);
+    return style;
+}
+
+Bytes store(InterpolateStyle& style) {
+    return storeToBytes([&](CArchive& ar) { style.Serialize(ar); });
+}
+
+TEST(InterpolateStyle, ArchiveAndCopyKeepEveryStoredMember) {
+    shared::Ptr<InterpolateStyle> style = markedStyle();
+    const Bytes stored = store(*style);
+    shared::Ptr<InterpolateStyle> loaded = InterpolateStyle::create();
+    loadFromBytes(stored, [&](CArchive& ar) {
+        loaded->Serialize(ar);
+        EXPECT_EQ(ar.bytesLeft(), 0u);
+    });
+    EXPECT_EQ(store(*loaded), stored);
+    EXPECT_NE(store(*InterpolateStyle::create()), stored);
+    EXPECT_EQ(loaded->getVariogram().getLvaMode(), mathEnums::INPUT_PROPERTY);
+    EXPECT_EQ(loaded->getGeneralDistr()->getNoPoints(), 2);
+
+    shared::Ptr<InterpolateStyle> copy = InterpolateStyle::create();
+    copy->copyFrom(*style);
+    EXPECT_EQ(store(*copy), stored);
+    EXPECT_NE(copy->getGeneralDistr(), style->getGeneralDistr());
+    shared::Ptr<Shared> duplicate(style->duplicate());
+    EXPECT_EQ(store(*dynamic_cast<InterpolateStyle*>(duplicate.get())), stored);
+
+    style->reset();
+    EXPECT_EQ(store(*style), store(*InterpolateStyle::create()));
+
+    // A truncated archive throws the archive exception.
+    const Bytes cut(stored.begin(), stored.end() - 1);
+    EXPECT_EQ(archiveCause([&] { loadFromBytes(cut, [&](CArchive& ar) { loaded->Serialize(ar); }); }),
+              CArchiveException::endOfFile);
+}
+
+TEST(InterpolateStyle, ExpressionsInMemberOrder) {
+    shared::Ptr<InterpolateStyle> style = markedStyle();
+    StringVector texts;
+    EXPECT_TRUE(style->getVariableExpr(texts));
+    ASSERT_EQ(texts.size(), 9u);
+    EXPECT_EQ(texts[0], CString("31"));
+    EXPECT_EQ(texts[3], CString("$az"));
+    EXPECT_EQ(texts[5], CString("-2"));
+    EXPECT_EQ(texts[6], CString("$max"));
+    style->clearVariableExpr();
+    EXPECT_TRUE(style->getMaximum().getExpr().IsEmpty());
+    EXPECT_TRUE(style->getVariogram().getAzimuth().getExpr().IsEmpty());
+}
+
+}  // namespace
