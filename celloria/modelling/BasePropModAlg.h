@@ -152,8 +152,9 @@ protected:
     shared::Ptr<DefGrid3> createIntraUpscaledGrid() const;
 
     // ---- geometry caches ----
-    // One node per cell column holding the column's centre between the filter's layers; null without a
-    // grid. Built on first use and kept until setZone.
+    // One node per cell column holding the column's centre between the filter's layers (every node
+    // undefined while the filter has no zone range); null without a grid. Built on first use and kept until
+    // setZone.
     const ValGrid2* getCellCenters() const;
     ValGrid2* getClosestCellCenters() const;
     // A new grid of one node per cell column, every node undefined; null without a grid.
