@@ -542,12 +542,20 @@ Progress::~Progress() {
 
 bool Progress::step(long long done) {
     if (cancelled_) return false;
-    if (done < next_ && done < total_) return true;
-    while (next_ <= done) next_ += stride_;
-    if (params_.progress && !params_.progress(static_cast<int>(std::min<long long>(done, INT32_MAX)),
-                                              static_cast<int>(std::min<long long>(total_, INT32_MAX))))
-        cancelled_ = true;
-    if (params_.isCancelRequested && params_.isCancelRequested()) cancelled_ = true;
+    while (next_ <= done || (done >= total_ && reported_ < total_)) {
+        const long long at = std::min(next_, total_);
+        next_ += stride_;
+        reported_ = at;
+        if (params_.progress && !params_.progress(static_cast<int>(std::min<long long>(at, INT32_MAX)),
+                                                  static_cast<int>(std::min<long long>(total_, INT32_MAX)))) {
+            cancelled_ = true;
+            break;
+        }
+        if (params_.isCancelRequested && params_.isCancelRequested()) {
+            cancelled_ = true;
+            break;
+        }
+    }
     return !cancelled_;
 }
 

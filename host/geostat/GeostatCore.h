@@ -204,7 +204,8 @@ public:
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
-    // Call after each step; false when the run is to stop.
+    // Call with the count of finished steps (any thread that owns the object, one at a time): one report per
+    // 1% passed, the last at the total. False when the run is to stop.
     bool step(long long done);
     bool cancelled() const { return cancelled_; }
     long long stride() const { return stride_; }
@@ -214,6 +215,7 @@ private:
     long long total_;
     long long stride_;
     long long next_;
+    long long reported_ = 0;
     bool cancelled_ = false;
 };
 

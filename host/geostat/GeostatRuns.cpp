@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <numeric>
 
@@ -268,6 +270,38 @@ void buildTransform(const GsLibParams& p, const RunInput& in, const std::vector<
     for (size_t c = 0; c < classValues.size(); ++c) t.classes[c].build(classValues[c], {});
 }
 
+// Runs work(node, thread) for every node in one OpenMP team, nodes handed out in small batches. The calling
+// thread reports progress as the count of finished nodes passes each 1%; a cancel stops every thread.
+// False when cancelled.
+template <class Work>
+bool forEachNode(size_t total, Progress& progress, Work work) {
+    constexpr long long BATCH = 32;
+    std::atomic<long long> next{0}, finished{0};
+    std::atomic<bool> stop{false};
+#pragma omp parallel
+    {
+        const int thread = omp_get_thread_num();
+        const bool reporter = thread == 0;
+        for (;;) {
+            if (stop.load(std::memory_order_relaxed)) break;
+            const long long begin = next.fetch_add(BATCH);
+            if (begin >= static_cast<long long>(total)) break;
+            const long long end = std::min<long long>(static_cast<long long>(total), begin + BATCH);
+            for (long long n = begin; n < end; ++n) work(size_t(n), thread);
+            const long long now = finished.fetch_add(end - begin) + (end - begin);
+            if (reporter && !progress.step(now)) stop.store(true);
+        }
+        if (reporter)
+            while (!stop.load()) {
+                const long long now = finished.load();
+                if (!progress.step(now)) stop.store(true);
+                if (now >= static_cast<long long>(total)) break;
+                std::this_thread::yield();
+            }
+    }
+    return !stop.load() && !progress.cancelled();
+}
+
 }  // namespace
 
 bool categoryPositions(const GsLibParams& p, std::vector<int>& positions, std::string& error) {
@@ -337,50 +371,47 @@ bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, Krig
     };
     std::vector<Scratch> scratch(static_cast<size_t>(std::max(1, omp_get_max_threads())));
     Progress progress(params, static_cast<long long>(total));
-    const long long chunk = progress.stride();
-    for (long long start = 0; start < static_cast<long long>(total); start += chunk) {
-        const long long end = std::min<long long>(static_cast<long long>(total), start + chunk);
-#pragma omp parallel for schedule(dynamic, 16)
-        for (long long n = start; n < end; ++n) {
-            if (!keyedIn(input, size_t(n))) continue;
-            Scratch& s = scratch[size_t(omp_get_thread_num())];
-            KrigingPoint target = nodePoint(grid, size_t(n), flat);
-            out.state[size_t(n)] = 2;
-            int ktype = params.ktype;
-            target.mean = params.skmean;
-            double y = 0.0;
-            if (ktype == 2) {
-                target.mean = input.secondary[size_t(n)];
-                if (!isDef(target.mean)) continue;
-            } else if (ktype == 4) {
-                const float sec = input.secondary[size_t(n)];
-                if (isDef(sec))
-                    y = (sec - params.secMean) / sd;
-                else
-                    ktype = 0;
-            }
-            search.find(target.p, target.ijk[2], params.ndmax, params.noct, s.found);
-            if (static_cast<int>(s.found.size()) < params.ndmin) continue;
-            s.points.clear();
-            for (int id : s.found) {
-                KrigingPoint q = datumPoint(grid, data[size_t(id)], flat);
-                if (ktype == 0 || ktype == 4) q.mean = params.skmean;
-                if (ktype == 1) q.mean = 0.0;
-                s.points.push_back(q);
-            }
-            KrigingSolver::Result r;
-            if (!s.solver.solve(cov, useTable ? &table : nullptr, s.points, target, ktype, params.rho, y, r)) {
-                out.state[size_t(n)] = 3;
-                continue;
-            }
-            out.estimate[size_t(n)] = static_cast<float>(r.estimate);
-            out.variance[size_t(n)] = static_cast<float>(r.variance);
-            out.state[size_t(n)] = 1;
+    const bool completed = forEachNode(total, progress, [&](size_t n, int thread) {
+        if (!keyedIn(input, n)) return;
+        Scratch& s = scratch[size_t(thread)];
+        KrigingPoint target = nodePoint(grid, n, flat);
+        int ni, nj, layer;
+        grid.ijk(n, ni, nj, layer);
+        out.state[n] = 2;
+        int ktype = params.ktype;
+        target.mean = params.skmean;
+        double y = 0.0;
+        if (ktype == 2) {
+            target.mean = input.secondary[n];
+            if (!isDef(target.mean)) return;
+        } else if (ktype == 4) {
+            const float sec = input.secondary[n];
+            if (isDef(sec))
+                y = (sec - params.secMean) / sd;
+            else
+                ktype = 0;
         }
-        if (!progress.step(end)) {
-            error = "Cancelled";
-            return false;
+        search.find(target.p, layer, params.ndmax, params.noct, s.found);
+        if (static_cast<int>(s.found.size()) < params.ndmin) return;
+        s.points.clear();
+        for (int id : s.found) {
+            KrigingPoint q = datumPoint(grid, data[size_t(id)], flat);
+            if (ktype == 0 || ktype == 4) q.mean = params.skmean;
+            if (ktype == 1) q.mean = 0.0;
+            s.points.push_back(q);
         }
+        KrigingSolver::Result r;
+        if (!s.solver.solve(cov, useTable ? &table : nullptr, s.points, target, ktype, params.rho, y, r)) {
+            out.state[n] = 3;
+            return;
+        }
+        out.estimate[n] = static_cast<float>(r.estimate);
+        out.variance[n] = static_cast<float>(r.variance);
+        out.state[n] = 1;
+    });
+    if (!completed) {
+        error = "Cancelled";
+        return false;
     }
     out.singular = 0;
     for (uint8_t& s : out.state)
@@ -712,27 +743,22 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
     std::vector<Scratch> scratch(static_cast<size_t>(std::max(1, omp_get_max_threads())));
     for (Scratch& s : scratch) { s.kriger.reset(new IndicatorKriger{params, setup, input, tablePointers, {}, {}}); }
     Progress progress(params, static_cast<long long>(total));
-    const long long chunk = progress.stride();
-    for (long long start = 0; start < static_cast<long long>(total); start += chunk) {
-        const long long end = std::min<long long>(static_cast<long long>(total), start + chunk);
-#pragma omp parallel for schedule(dynamic, 16)
-        for (long long n = start; n < end; ++n) {
-            if (!keyedIn(input, size_t(n))) continue;
-            Scratch& s = scratch[size_t(omp_get_thread_num())];
-            out.state[size_t(n)] = 2;
-            const KrigingPoint target = nodePoint(grid, size_t(n), false);
-            search.find(target.p, target.ijk[2], params.ndmax, params.noct, s.found);
-            if (static_cast<int>(s.found.size()) < params.ndmin) continue;
-            s.points.clear();
-            for (int id : s.found) s.points.push_back(datumPoint(grid, unique[size_t(id)], false));
-            s.kriger->pdfAt(target, size_t(n), s.points, s.pdf);
-            for (size_t c = 0; c < ncat; ++c) out.probabilities[size_t(n) * ncat + c] = static_cast<float>(s.pdf[c]);
-            out.state[size_t(n)] = 1;
-        }
-        if (!progress.step(end)) {
-            error = "Cancelled";
-            return false;
-        }
+    const bool completed = forEachNode(total, progress, [&](size_t n, int thread) {
+        if (!keyedIn(input, n)) return;
+        Scratch& s = scratch[size_t(thread)];
+        out.state[n] = 2;
+        const KrigingPoint target = nodePoint(grid, n, false);
+        search.find(target.p, target.ijk[2], params.ndmax, params.noct, s.found);
+        if (static_cast<int>(s.found.size()) < params.ndmin) return;
+        s.points.clear();
+        for (int id : s.found) s.points.push_back(datumPoint(grid, unique[size_t(id)], false));
+        s.kriger->pdfAt(target, n, s.points, s.pdf);
+        for (size_t c = 0; c < ncat; ++c) out.probabilities[n * ncat + c] = static_cast<float>(s.pdf[c]);
+        out.state[n] = 1;
+    });
+    if (!completed) {
+        error = "Cancelled";
+        return false;
     }
     return true;
 }
