@@ -151,6 +151,7 @@ std::vector<std::array<int, 3>> makeTemplate(const GsLibParams& p, const GridDef
         for (int dj = -hy; dj <= hy; ++dj)
             for (int di = -hx; di <= hx; ++di) {
                 if (di == 0 && dj == 0 && dk == 0) continue;
+                if (p.layerSearch && dk != 0) continue;
                 const double dx = di * grid.xinc, dy = dj * grid.yinc, dz = dk * grid.zinc;
                 const double h2 = metric.distance2(dx, dy, dz);
                 if (h2 > limit) continue;
