@@ -164,7 +164,7 @@ void GridDef::position(size_t n, double p[3]) const {
 }
 
 void CovarianceTable::build(const Covariance& cov, const GridDef& grid, int hx, int hy, int hz) {
-    constexpr size_t MAX_ENTRIES = size_t(1) << 24;
+    constexpr size_t MAX_ENTRIES = size_t(1) << 22;  // 32 MB
     hx = std::clamp(hx, 0, std::max(grid.nx - 1, 0));
     hy = std::clamp(hy, 0, std::max(grid.ny - 1, 0));
     hz = std::clamp(hz, 0, std::max(grid.nz - 1, 0));

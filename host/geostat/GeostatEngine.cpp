@@ -385,7 +385,7 @@ bool GRFSim(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGr
             grid.ijk(n, i, j, k);
             const int layer = prep.frame.layer(k);
             const float m = out.mean[n], v = out.variance[n], z = out.deviate[n];
-            working->setFloatValueAt(i, j, layer, 0, attrs >= 2 || !moments ? m : out.value[n]);
+            working->setFloatValueAt(i, j, layer, 0, m);
             if (attrs >= 2) working->setFloatValueAt(i, j, layer, 1, v);
             if (attrs >= 3) working->setFloatValueAt(i, j, layer, 2, z);
             if (attrs >= 4)

@@ -126,9 +126,15 @@ KrigingPoint datumPoint(const GridDef& grid, const Datum& d, bool flat) {
     return q;
 }
 
+// Half the table size of the block (nxctx = 2·h + 1); a size below 1 asks for the whole grid.
+int tableHalfWidth(double size, int nodes) {
+    if (!(size >= 1)) return std::max(nodes - 1, 0);
+    return static_cast<int>(std::min<double>(size, 2.0 * nodes) - 1) / 2;
+}
+
 void buildTable(CovarianceTable& table, const Covariance& cov, const GsLibParams& p, const GridDef& grid, bool flat) {
-    auto half = [](double n) { return n >= 1 ? (static_cast<int>(n) - 1) / 2 : 0; };
-    table.build(cov, grid, half(p.nxctx), half(p.nyctx), flat ? 0 : half(p.nzctx));
+    table.build(cov, grid, tableHalfWidth(p.nxctx, grid.nx), tableHalfWidth(p.nyctx, grid.ny),
+                flat ? 0 : tableHalfWidth(p.nzctx, grid.nz));
 }
 
 // Offsets of previously simulated nodes to look at, in decreasing covariance, inside the search ellipsoid.
@@ -140,7 +146,10 @@ std::vector<std::array<int, 3>> makeTemplate(const GsLibParams& p, const GridDef
         if (!(inc > 0)) return 0;
         return static_cast<int>(std::min<double>(n - 1, std::ceil(reach / inc)));
     };
-    const int hx = extent(grid.xinc, grid.nx), hy = extent(grid.yinc, grid.ny), hz = extent(grid.zinc, grid.nz);
+    // The template stays inside the covariance table's extent, as the table sizes of the block ask.
+    const int hx = std::min(extent(grid.xinc, grid.nx), tableHalfWidth(p.nxctx, grid.nx));
+    const int hy = std::min(extent(grid.yinc, grid.ny), tableHalfWidth(p.nyctx, grid.ny));
+    const int hz = std::min(extent(grid.zinc, grid.nz), tableHalfWidth(p.nzctx, grid.nz));
     struct Entry {
         std::array<int, 3> d;
         double c, h2;
