@@ -200,6 +200,26 @@ TEST(Ik3d, ProbabilitiesAreValidEvenWhereWeightsGoNegative) {
     }
 }
 
+TEST(Ik3d, OrdinaryIndicatorKrigingHonoursDataAndTooFewDataLeaveMinus999) {
+    GsLibParams p = fixtures::makeParams(10, 1, 1, 5.0, 0.0, 4.0);
+    p.ktype = 1;
+    p.ncat = 2;
+    p.categories = {3, 8};
+    p.globalPdf = {0.5f, 0.5f};
+    p.variograms = {p.variogram, p.variogram};
+    p.ndmin = 2;
+    ArrayPointData wells(0, 1.0, 1.0, 1.0);
+    wells.add(1, 0, 0, 3.0f);
+    wells.add(3, 0, 0, 8.0f);
+    ArrayGridData output(10, 1, 0, 0, 2);
+    ASSERT_TRUE(ik3d(p, &wells, nullptr, &output));
+    EXPECT_NEAR(output.getFloatValueAt(1, 0, 0, 0), 1.0f, 1e-6);
+    EXPECT_NEAR(output.getFloatValueAt(3, 0, 0, 1), 1.0f, 1e-6);
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(output.getFloatValueAt(9, 0, 0, c), -999.0f);  // one datum in reach
+    ArrayPointData none(0, 1.0, 1.0, 1.0);
+    EXPECT_FALSE(ik3d(p, &none, nullptr, &output));
+}
+
 // The same seed gives the same realisation bit for bit whatever the number of threads.
 TEST(Simulation, SameSeedSameRealisationWithOneTwoAndFourThreads) {
     GsLibParams p = fixtures::makeParams(40, 30, 3, 8.0, 0.1, 12.0);
