@@ -285,6 +285,10 @@ bool fastKriging(const GsLibParams& params, IPointData* wells, IGridData* keyout
     if (!prepare(params, wells, keyout, output, prep, error)) return false;
     const core::GridDef& grid = prep.input.grid;
     if (params.ktype == 2 || params.ktype == 4) readValues(secondary, grid, prep.frame, 0, prep.input.secondary);
+    if (moments && (prep.input.secondary.size() != grid.size() || !(params.secVariance > 0))) {
+        error = "Collocated cokriging needs the secondary grid and a positive secondary variance";
+        return false;
+    }
     GsLibParams primary = params;
     if (moments) primary.ktype = 0;
     core::KrigingOutput out;

@@ -343,6 +343,12 @@ TEST(FastKriging, CokrigingOnlyRecombinesTheKeptMomentsLikeAFullRun) {
         for (int j = 0; j < NJ; ++j)
             for (int i = 0; i < NI; ++i)
                 ASSERT_EQ(full.output.getFloatValueAt(i, j, k, 0), again.output.getFloatValueAt(i, j, k, 0));
+    // Without a secondary grid the run is refused, nothing written.
+    p.cokrigingOnly = false;
+    ArrayGridData untouched(NI, NJ, KMIN, KMAX, 2);
+    EXPECT_FALSE(Qmk::Geostat::fastKriging(p, &full.wells, nullptr, nullptr, &working, &untouched, error));
+    EXPECT_EQ(untouched.writes, 0);
+    p.cokrigingOnly = true;
     // A different correlation changes the result without a new search.
     p.rho = 0.0;
     ASSERT_TRUE(Qmk::Geostat::fastKriging(p, &none, nullptr, &full.secondary, &working, &again.output, error));
