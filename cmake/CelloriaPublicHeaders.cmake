@@ -72,7 +72,8 @@ set(CELLORIA_PUBLIC_HEADERS
   host/geometry/TinyIndices.h host/geometry/Triangle3.h host/geometry/Vertex2.h host/geometry/Vertex2Archive.h
   host/geometry/Vertex3.h host/geometry/Windex3.h host/geometry/Window1.h host/geometry/Window2.h
   host/geometry/Window3.h host/geometry/Window3Archive.h
-  host/geostat/VariogramFinder.h
+  host/geostat/GeostatEngine.h host/geostat/GsLibParams.h host/geostat/IBaseData.h host/geostat/IGridData.h
+  host/geostat/IPointData.h host/geostat/VariogramFinder.h
   host/grid2d/AllNodeItr.h host/grid2d/DefGrid2.h host/grid2d/DsDistribution.h host/grid2d/DsEstimation.h
   host/grid2d/DsSeed.h host/grid2d/DsVariogram.h host/grid2d/Grid2.h host/grid2d/InterpolateStyle.h
   host/grid2d/PointValGrid2.h host/grid2d/PosGrid2.h host/grid2d/RegValGrid2.h host/grid2d/SortPosGrid2.h

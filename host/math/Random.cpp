@@ -150,6 +150,14 @@ int getRandom() {
     return static_cast<int>(getUnitDraw() * 2147483648.0);
 }
 
+int Generator::getUniformInt(int a, int b) {
+    if (b <= a) return a;
+    const uint64_t span = static_cast<uint64_t>(int64_t(b) - a) + 1;
+    // Multiply-shift of the top 32 bits: unbiased enough for path shuffles and spans far below 2^32.
+    const uint64_t offset = ((engine_() >> 32) * span) >> 32;
+    return static_cast<int>(a + static_cast<int64_t>(offset));
+}
+
 std::vector<unsigned> recordedSeeds() {
     SeedLog& log = seedLog();
     std::lock_guard<std::mutex> guard(log.lock);

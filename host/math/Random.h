@@ -16,6 +16,7 @@
 // what is left.
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace rnd {
@@ -60,6 +61,24 @@ bool takeScriptedDraw(double& value);
 // Seed hook: every seed a RandomSeedSetter sets is recorded, in order, until cleared. Thread-safe.
 std::vector<unsigned> recordedSeeds();
 void clearRecordedSeeds();
+
+// An instance form of the generator for engines that need their own reproducible stream: a 64-bit Mersenne
+// twister seeded at construction, independent of the process generator, its seeding, key scopes and
+// scripted draws. The same seed gives the same draws on every platform. Value type; not thread-safe.
+class Generator {
+public:
+    explicit Generator(uint64_t seed = 0) : engine_(seed) {}
+    void seed(uint64_t seed) { engine_.seed(seed); }
+    // [0, 1) with 53 random bits.
+    double getUnitDraw() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+    // (0, 1): never 0, so it may feed an inverse cumulative distribution.
+    double getOpenUnitDraw() { return (static_cast<double>(engine_() >> 11) + 0.5) * 0x1.0p-53; }
+    // Uniform in [a, b], both ends included; a when b < a.
+    int getUniformInt(int a, int b);
+
+private:
+    std::mt19937_64 engine_;
+};
 
 }  // namespace rnd
 

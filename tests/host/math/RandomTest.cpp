@@ -166,3 +166,27 @@ TEST(RandomTriangular, InverseCdfWithinBoundsAndDegenerateArguments) {
 }
 
 }  // namespace
+
+TEST(RandomGenerator, AnInstanceRepeatsItsStreamAndIgnoresTheProcessGenerator) {
+    rnd::Generator a(2023), b(2023), c(2024);
+    rnd::scriptDraws({0.5, 0.5});
+    std::vector<double> first, second;
+    for (int n = 0; n < 100; ++n) {
+        first.push_back(a.getUnitDraw());
+        second.push_back(b.getUnitDraw());
+    }
+    rnd::clearScriptedDraws();
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first[0], c.getUnitDraw());
+    for (int n = 0; n < 1000; ++n) {
+        const double u = a.getOpenUnitDraw();
+        ASSERT_GT(u, 0.0);
+        ASSERT_LT(u, 1.0);
+        const int k = a.getUniformInt(-2, 3);
+        ASSERT_GE(k, -2);
+        ASSERT_LE(k, 3);
+    }
+    EXPECT_EQ(a.getUniformInt(5, 4), 5);
+    a.seed(2023);
+    EXPECT_EQ(a.getUnitDraw(), first[0]);
+}
