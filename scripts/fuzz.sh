@@ -34,10 +34,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build="$here/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCELLORIA_SANITIZE="address;undefined" -DCELLORIA_LIBFUZZER=ON -DCELLORIA_WERROR=OFF \
-  -DCELLORIA_BUILD_TESTS=OFF -DCELLORIA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "fuzz_$target"
+CC=clang CXX=clang++ BUILD_TARGET="fuzz_$target" bash "$here/scripts/build.sh" "$build" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLORIA_SANITIZE="address;undefined" -DCELLORIA_LIBFUZZER=ON \
+  -DCELLORIA_WERROR=OFF -DCELLORIA_BUILD_TESTS=OFF -DCELLORIA_BUILD_BENCH=OFF >/dev/null
 
 corpus="$build/corpus/$target"
 crashes="$here/fuzz/crashes/$target"
