@@ -2,34 +2,13 @@
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/dataanalysis/AssignChanged.h"
+#include "celloria/dataanalysis/StyleTree.h"
 #include "celloria/dataanalysis/DTNormalScore.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "host/util/AllocationGuard.h"
 
 IMPLEMENT_SERIAL(DanZoneStyle, Storable, 1)
 CELLORIA_IDENTITY_ID(DanZoneStyle, "DanZoneStyle")
-
-namespace {
-
-// Sets a flag for the lifetime of the guard, also when an exception passes.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
-
-template <class Visit>
-void forEachChild(const DanZoneStyles& children, Visit visit) {
-    for (int i = 0; i < children.size(); ++i)
-        if (const DanZoneStyle* child = children.getAt(i)) visit(*child);
-}
-
-}  // namespace
 
 DanZoneStyle::DanZoneStyle() { localReset(); }
 

@@ -2,6 +2,7 @@
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/dataanalysis/AssignChanged.h"
+#include "celloria/dataanalysis/StyleTree.h"
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/facies/FaciesBodyStyle.h"
 #include "celloria/modelling/DsStatistics.h"
@@ -18,24 +19,6 @@ IMPLEMENT_SERIAL(Interpolate3Style, Storable, 1)
 CELLORIA_IDENTITY_ID(Interpolate3Style, "Interpolate3Style")
 
 namespace {
-
-// Sets a flag for the lifetime of the guard, also when an exception passes.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
-
-template <class Visit>
-void forEachChild(const Interpolate3Styles& children, Visit visit) {
-    for (int i = 0; i < children.size(); ++i)
-        if (const Interpolate3Style* child = children.getAt(i)) visit(*child);
-}
 
 // Reads and drops `bytes` bytes.
 void skipBytes(CArchive& ar, int bytes) {

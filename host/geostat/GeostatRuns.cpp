@@ -99,6 +99,39 @@ std::vector<Datum> prepareData(const GsLibParams& p, const RunInput& in, bool fl
     return data;
 }
 
+// Puts data on their nodes: every datum under sstrat 1, otherwise only data at a node's position; the closest
+// datum keeps a node. Marks the nodes taken in `fixed`, calls place(node, n) whenever datum n takes a node (a
+// closer datum later takes it over and calls again) and returns the data left for the search, in their order.
+template <class Place>
+std::vector<Datum> placeDataOnNodes(const GsLibParams& p, const GridDef& grid, const std::vector<Datum>& data,
+                                    std::vector<uint8_t>& fixed, Place place) {
+    const size_t total = grid.size();
+    fixed.assign(total, 0);
+    std::vector<double> bestDistance(total, UNDEF_DOUBLE);
+    std::vector<char> assigned(data.size(), 0);
+    std::vector<long long> owner(total, -1);
+    for (size_t n = 0; n < data.size(); ++n) {
+        const Datum& d = data[n];
+        if (d.node < 0) continue;
+        const double h2 = distanceToNode2(grid, d);
+        if (p.sstrat != 1 && !(h2 < ZERO_LAG2)) continue;
+        const size_t node = size_t(d.node);
+        if (fixed[node] && !(h2 < bestDistance[node])) continue;
+        if (owner[node] >= 0) assigned[size_t(owner[node])] = 0;
+        fixed[node] = 1;
+        owner[node] = static_cast<long long>(n);
+        bestDistance[node] = h2;
+        place(node, n);
+        assigned[n] = 1;
+    }
+    std::vector<Datum> searchData;
+    if (p.sstrat != 1)
+        for (size_t n = 0; n < data.size(); ++n)
+            if (!assigned[n]) searchData.push_back(data[n]);
+    return searchData;
+}
+
+
 KrigingPoint nodePoint(const GridDef& grid, size_t n, bool flat) {
     KrigingPoint q;
     grid.position(n, q.p);
@@ -452,30 +485,12 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
             data[n].value = transform.table(valueAt(input.btSecondary, data[n].node)).forward(data[n].value);
     }
 
-    // Data on nodes: every datum under sstrat 1, data at a node's position otherwise; the closest wins.
-    std::vector<uint8_t> fixed(total, 0);
-    std::vector<double> sim(total, 0.0), fixedOriginal(total, 0.0), bestDistance(total, UNDEF_DOUBLE);
-    std::vector<char> assigned(data.size(), 0);
-    std::vector<long long> owner(total, -1);
-    for (size_t n = 0; n < data.size(); ++n) {
-        const Datum& d = data[n];
-        if (d.node < 0) continue;
-        const double h2 = distanceToNode2(grid, d);
-        if (params.sstrat != 1 && !(h2 < ZERO_LAG2)) continue;
-        const size_t node = size_t(d.node);
-        if (fixed[node] && !(h2 < bestDistance[node])) continue;
-        if (owner[node] >= 0) assigned[size_t(owner[node])] = 0;
-        fixed[node] = 1;
-        owner[node] = static_cast<long long>(n);
-        bestDistance[node] = h2;
-        sim[node] = d.value;
+    std::vector<uint8_t> fixed;
+    std::vector<double> sim(total, 0.0), fixedOriginal(total, 0.0);
+    std::vector<Datum> searchData = placeDataOnNodes(params, grid, data, fixed, [&](size_t node, size_t n) {
+        sim[node] = data[n].value;
         fixedOriginal[node] = original[n];
-        assigned[n] = 1;
-    }
-    std::vector<Datum> searchData;
-    if (params.sstrat != 1)
-        for (size_t n = 0; n < data.size(); ++n)
-            if (!assigned[n]) searchData.push_back(data[n]);
+    });
     for (Datum& d : searchData) {
         const float m = valueAt(input.secondary, d.node);
         d.secondary = isDef(m) ? double(m) : d.secondary;
@@ -790,29 +805,10 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         locate(grid, d);
         data.push_back(d);
     }
-    std::vector<uint8_t> fixed(total, 0);
+    std::vector<uint8_t> fixed;
     std::vector<int> category(total, -1);
-    std::vector<double> bestDistance(total, UNDEF_DOUBLE);
-    std::vector<char> assigned(data.size(), 0);
-    std::vector<long long> owner(total, -1);
-    for (size_t n = 0; n < data.size(); ++n) {
-        const Datum& d = data[n];
-        if (d.node < 0) continue;
-        const double h2 = distanceToNode2(grid, d);
-        if (params.sstrat != 1 && !(h2 < ZERO_LAG2)) continue;
-        const size_t node = size_t(d.node);
-        if (fixed[node] && !(h2 < bestDistance[node])) continue;
-        if (owner[node] >= 0) assigned[size_t(owner[node])] = 0;
-        fixed[node] = 1;
-        owner[node] = static_cast<long long>(n);
-        bestDistance[node] = h2;
-        category[node] = d.category;
-        assigned[n] = 1;
-    }
-    std::vector<Datum> searchData;
-    if (params.sstrat != 1)
-        for (size_t n = 0; n < data.size(); ++n)
-            if (!assigned[n]) searchData.push_back(data[n]);
+    std::vector<Datum> searchData =
+        placeDataOnNodes(params, grid, data, fixed, [&](size_t node, size_t n) { category[node] = data[n].category; });
     searchData = mergeColocated(searchData);
     for (Datum& d : searchData) d.value = d.category;
     DataSearch search;
