@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -137,6 +138,19 @@ struct Zone {
         return n;
     }
 };
+
+// The zone settings hand the smart variogram's vertical range to the interpolator they make.
+TEST(Interpolate3StyleInterpolator, CarriesTheVerticalRange) {
+    shared::Ptr<Interpolate3Style> style = Interpolate3Style::create();
+    style->getVariogram().setRange(Vertex3(500.0, 500.0, 25.0));
+    for (int method : {6, 7}) {
+        style->setMethod(static_cast<geoEnums::GlobalInterpType>(method));
+        std::unique_ptr<Interpolator2> interpolator(style->createInterpolator(false));
+        ASSERT_TRUE(interpolator);
+        EXPECT_EQ(interpolator->isOneSystem(), method == 6);
+        EXPECT_EQ(interpolator->getMaxVerticalDistance(), 25.0);
+    }
+}
 
 TEST(PropInterpAlgIdentity, ClassIdDuplicateAndNarrow) {
     shared::Ptr<PropInterpAlg> alg = PropInterpAlg::create();
