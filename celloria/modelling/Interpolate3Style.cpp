@@ -1,5 +1,7 @@
 #include "celloria/modelling/Interpolate3Style.h"
 
+#include "host/geometry/Interpolator2.h"
+
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/dataanalysis/AssignChanged.h"
 #include "celloria/dataanalysis/StyleTree.h"
@@ -431,7 +433,9 @@ const DsVariogram& Interpolate3Style::getSmartVariogram() const {
 }
 
 Interpolator2* Interpolate3Style::createInterpolator(bool forFollow) const {
-    return InterpolateStyle::createInterpolator(forFollow);
+    Interpolator2* interpolator = InterpolateStyle::createInterpolator(forFollow);
+    if (interpolator) interpolator->setMaxVerticalDistance(getSmartVariogram().getRange().z);
+    return interpolator;
 }
 
 bool Interpolate3Style::applyUniqueTagMap(const UniqueTagMap& map) {

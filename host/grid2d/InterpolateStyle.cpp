@@ -1,5 +1,7 @@
 #include "host/grid2d/InterpolateStyle.h"
 
+#include "host/base/Variables.h"
+#include "host/geometry/Interpolator2.h"
 #include "host/shapes/Function2.h"
 
 IMPLEMENT_SERIAL(InterpolateStyle, Style, 1)
@@ -155,7 +157,22 @@ bool InterpolateStyle::applyUniqueTagMap(const UniqueTagMap& map) {
     return false;
 }
 
-Interpolator2* InterpolateStyle::createInterpolator(bool) const { return nullptr; }
+Interpolator2* InterpolateStyle::createInterpolator(bool) const {
+    // Method 6 krigs with the zone variogram in one system; every other method interpolates by inverse
+    // distance.
+    if (method_ != 6) return new InverseDistanceInterpolator2();
+    SimpleKrigingInterpolator2::Model model;
+    model.type = variogram_.getGsLibType();
+    try {
+        model.nugget = variogram_.getNugget().get();
+        model.azimuth = variogram_.getAzimuth().get();
+    } catch (const Variables::EvaluationError&) { return nullptr; }
+    const Vertex3& range = variogram_.getRange();
+    model.rangeMajor = range.x;
+    model.rangeMinor = range.y;
+    model.rangeVertical = range.z;
+    return new SimpleKrigingInterpolator2(model);
+}
 
 bool InterpolateStyle::canUseTrends(int method) { return isContinuous(method); }
 

@@ -16,7 +16,9 @@
 //   trends; the variogram methods (6, 8 to 11, 16, 17, 27, 28) azimuth and range; 8 and 28 the normal score
 //   (8 must) and a locally varying azimuth; 16 and 27 shift/scale; 6, 7, 16, 18 to 25 and 27 the variance
 //   output.
-// - createInterpolator answers null: these settings make no interpolator of their own.
+// - createInterpolator: method 6 gives simple kriging in one system with the zone variogram (its engine type,
+//   nugget, sill 1, ranges and azimuth), every other method inverse distance; null when the nugget or the
+//   azimuth expression cannot be evaluated. The caller owns the interpolator.
 //
 // A new or reset object: method 0, seed and variogram at their defaults, limits 0.0 (percentages), mean 0.0
 // and standard deviation 1.0 without expressions, every switch off, output distribution type 0 (source

@@ -1,11 +1,13 @@
 // The host's interpolation settings: method tables, the using-queries, copies and the archive.
 #include "host/grid2d/InterpolateStyle.h"
 
+#include "host/geometry/Interpolator2.h"
 #include "host/shapes/Function2.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 namespace {
@@ -48,7 +50,32 @@ TEST(InterpolateStyle, UsingQueriesCombineTheMethodAndTheSwitch) {
     style->setMethod(geoEnums::INTERP_FAST_KRIGING);
     EXPECT_TRUE(style->usingKrigingVarianceOutput());
     EXPECT_TRUE(style->usingKrigingVarianceOutput3D());
-    EXPECT_EQ(style->createInterpolator(false), nullptr);
+}
+
+// Method 6 krigs in one system with the zone variogram; every other method interpolates by inverse distance.
+TEST(InterpolateStyle, CreateInterpolatorByMethod) {
+    shared::Ptr<InterpolateStyle> style = InterpolateStyle::create();
+    style->getVariogram().setRange(Vertex3(700.0, 300.0, 12.0));
+    style->getVariogram().setType(mathEnums::VARFUNC_EXPONENTIAL);
+    style->getVariogram().getNugget().set(0.2);
+    style->getVariogram().getAzimuth().set(30.0);
+    for (int method : {0, 7, 16, 26}) {
+        style->setMethod(static_cast<geoEnums::GlobalInterpType>(method));
+        std::unique_ptr<Interpolator2> interpolator(style->createInterpolator(false));
+        ASSERT_TRUE(dynamic_cast<InverseDistanceInterpolator2*>(interpolator.get())) << method;
+    }
+    style->setMethod(static_cast<geoEnums::GlobalInterpType>(6));
+    std::unique_ptr<Interpolator2> kriging(style->createInterpolator(false));
+    auto* sk = dynamic_cast<SimpleKrigingInterpolator2*>(kriging.get());
+    ASSERT_TRUE(sk);
+    EXPECT_TRUE(sk->isOneSystem());
+    EXPECT_EQ(sk->getModel().type, 2);
+    EXPECT_EQ(sk->getModel().nugget, 0.2);
+    EXPECT_EQ(sk->getModel().sill, 1.0);
+    EXPECT_EQ(sk->getModel().rangeMajor, 700.0);
+    EXPECT_EQ(sk->getModel().rangeMinor, 300.0);
+    EXPECT_EQ(sk->getModel().rangeVertical, 12.0);
+    EXPECT_EQ(sk->getModel().azimuth, 30.0);
 }
 
 // Settings that differ from the defaults in every stored member.
