@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <fstream>
 #include <map>
@@ -24,6 +25,7 @@ struct FakeScript {
     std::map<const Interpolate3Style*, float> values;  // default 1.0
     std::map<const Interpolate3Style*, bool> fails;
     std::map<const Interpolate3Style*, std::function<void()>> before;
+    std::vector<int> holes;  // linear indices the fakes leave alone
     int created = 0;
     int executed = 0;
 };
@@ -40,7 +42,8 @@ public:
         int first = 0, last = -1, count = 0;
         findCellIndexLimit(&first, &last, &count);
         for (int n = first; n <= last; ++n)
-            if (getFilter().isFilterDef(n))
+            if (getFilter().isFilterDef(n) &&
+                std::find(script.holes.begin(), script.holes.end(), n) == script.holes.end())
                 getOutput()->setVirtualAt(n, value == script.values.end() ? 1.0f : value->second);
         return !script.fails.count(&settings);
     }
@@ -100,6 +103,7 @@ struct DriverRun {
         driver->setExtZoneName("Z");
         driver->setCopyProperty(copy.get());
         zone->setMethod(geoEnums::GlobalInterpType(7));
+        zone->doCalculate(true);
     }
     float at(int i, int j, int k) const { return output->getFloatAt(Index3(i, j, k)); }
 };
@@ -181,9 +185,9 @@ TEST(MainPropModAlgFactoryTest, HostClassesComeFromTheHostFactory) {
 
 TEST(MainPropModAlgFactoryTest, ALaterCodeRunsOnceRegistered) {
     DriverRun run;
-    run.zone->setMethod(geoEnums::GlobalInterpType(8));
-    if (!PropModAlgRegistry::find(8)) { EXPECT_FALSE(run.driver->execute(*run.zone)); }
-    Registered r8(8, &makeFake<8>);
+    run.zone->setMethod(geoEnums::GlobalInterpType(15));
+    if (!PropModAlgRegistry::find(15)) { EXPECT_FALSE(run.driver->execute(*run.zone)); }
+    Registered r15(15, &makeFake<15>);
     script.values[run.zone.get()] = 3.0f;
     EXPECT_TRUE(run.driver->execute(*run.zone));
     EXPECT_EQ(script.created, 1);
@@ -240,18 +244,14 @@ TEST(MainPropModAlgRun, FinishesASuccessfulRunOnly) {
         for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, UNDEF_FLOAT);
         run.mask->setCellDefAt(Index3(0, 0, 2), false);  // unfiltered: takes the copy property
         const Index3 hole(1, 1, 2);
-        script.before[run.zone.get()] = [] {};
         script.values[run.zone.get()] = 2.0f;
         if (c.fails) script.fails[run.zone.get()] = true;
-        // The hole: a cell the fake leaves undefined, by taking it out of the mask only during the run.
-        script.before[run.zone.get()] = [&run, hole] { run.mask->setCellDefAt(hole, false); };
+        script.holes.push_back(run.output->getCellIndex(hole));
         const bool ok = run.driver->mainExecute(run.zone.get(), c.fillHoles);
-        run.mask->setCellDefAt(hole, true);
         EXPECT_EQ(ok, !c.fails);
         EXPECT_EQ(run.at(2, 2, 2), 2.0f);
         EXPECT_EQ(run.at(0, 0, 2), c.fails ? UNDEF_FLOAT : 0.5f) << c.method;
         EXPECT_EQ(run.at(1, 1, 0), UNDEF_FLOAT);  // outside the zone
-        // The hole lies in the mask again when the finishing steps run unless the run failed.
         EXPECT_EQ(run.at(1, 1, 2) != UNDEF_FLOAT, c.filled) << c.method << c.fillHoles;
         EXPECT_TRUE(run.sink.isBalanced());
         if (!c.fails) {
