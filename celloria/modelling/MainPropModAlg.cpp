@@ -1,6 +1,8 @@
 #include "celloria/modelling/MainPropModAlg.h"
 
 #include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/PropAssignAlg.h"
+#include "celloria/modelling/PropInterpAlg.h"
 #include "celloria/modelling/PropModAlgRegistry.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/properties/Property.h"
@@ -24,6 +26,19 @@ shared::Ptr<BasePropModAlg> createHostAlgorithm(const char* className) {
 
 shared::Ptr<BasePropModAlg> createEstimationAlg() { return createHostAlgorithm("EstimationAlg"); }
 shared::Ptr<BasePropModAlg> createMPFaciesAlgorithm() { return createHostAlgorithm("MPFaciesAlgorithm"); }
+
+shared::Ptr<BasePropModAlg> createInterpolation() { return PropInterpAlg::create(); }
+shared::Ptr<BasePropModAlg> createAssignment() { return PropAssignAlg::create(); }
+
+// The deterministic methods of this subsystem: interpolation (7, 12 and 18 to 25; codes outside 6 to 29
+// and 6 without the in-process engines use 7's entry) and assignment (13).
+struct RegisterDeterministic {
+    RegisterDeterministic() {
+        for (int code : {7, 12, 18, 19, 20, 21, 22, 23, 24, 25}) PropModAlgRegistry::add(code, &createInterpolation);
+        PropModAlgRegistry::add(13, &createAssignment);
+    }
+};
+const RegisterDeterministic registerDeterministic;
 
 const PropModAlgRegistry::Registrar registerEstimation(26, &createEstimationAlg);
 const PropModAlgRegistry::Registrar registerMPFacies(29, &createMPFaciesAlgorithm);

@@ -2,6 +2,8 @@
 // cancels, and the finishing steps around a run, with fake algorithms registered for the codes.
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/MainPropModAlg.h"
+#include "celloria/modelling/PropAssignAlg.h"
+#include "celloria/modelling/PropInterpAlg.h"
 #include "celloria/modelling/PropModAlgRegistry.h"
 #include "host/base/Factory.h"
 #include "host/util/ApplicationFolder.h"
@@ -151,6 +153,14 @@ INSTANTIATE_TEST_SUITE_P(Codes, MainPropModAlgFactory, ::testing::ValuesIn(facto
                              const int m = info.param.method;
                              return m < 0 ? std::string("minus1") : "code" + std::to_string(m);
                          });
+
+TEST(MainPropModAlgFactoryTest, TheLibraryRegistersItsDeterministicMethods) {
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    for (int m : {-1, 0, 5, 6, 7, 12, 18, 21, 25, 30, 31})
+        EXPECT_TRUE(PropInterpAlg::narrow(MainPropModAlg::createPropModAlg(m).get())) << m;
+    EXPECT_TRUE(PropAssignAlg::narrow(MainPropModAlg::createPropModAlg(13).get()));
+    for (int m : {26, 29}) EXPECT_FALSE(MainPropModAlg::createPropModAlg(m)) << m;
+}
 
 TEST(MainPropModAlgFactoryTest, SixTakesTheEngineEntryWithTheMarker) {
     Registered r7(7, &makeFake<7>), r16(16, &makeFake<16>);
