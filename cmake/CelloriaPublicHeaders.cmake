@@ -35,7 +35,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/DsTrend.h celloria/modelling/DsUser.h celloria/modelling/FunctionTransformer3D.h
   celloria/modelling/Interpolate3Style.h celloria/modelling/Interpolate3Styles.h celloria/modelling/LogTransform3D.h
   celloria/modelling/ModelingStyle.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
-  celloria/modelling/PropAssignAlg.h celloria/modelling/PropInterpAlg.h
+  celloria/modelling/MainPropModAlg.h celloria/modelling/PropAssignAlg.h celloria/modelling/PropInterpAlg.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
   celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/FaultPatches.h

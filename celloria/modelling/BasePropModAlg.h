@@ -174,6 +174,8 @@ protected:
                          BoolVector& flags) const;
 
     Property* getOutput() const { return newProperty_; }
+    // The run filter for drivers that narrow it for a while (a facies run) and put it back afterwards.
+    PropertyFilter& getRunFilter() { return filter_; }
 
     PropertyTransformer3D propertyTransformer_;
     SurfaceTransformer3D surfaceTransformer_;

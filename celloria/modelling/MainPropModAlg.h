@@ -1,0 +1,65 @@
+#pragma once
+// MainPropModAlg: the entry of a property-modelling run for one zone. The host fills the run state (grid,
+// filter, output, conditioning data, zone names and range) and calls `mainExecute` with the zone's
+// settings. The driver decides whether the zone is modelled at all, runs it as a whole or facies by facies,
+// creates the algorithm of the settings' method (`createPropModAlg`, through PropModAlgRegistry), gives it
+// a copy of the run state and runs it with pre- and post-processing. After a successful run it finishes the
+// output: unfiltered cells of the zone take the copy property, cells without volume become undefined and
+// holes are filled where the method asks for it. A failed run leaves the output as the algorithm wrote it.
+//
+// The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
+// and made again whenever the output's cell counts change. The filter is narrowed to one facies only for
+// the duration of one facies run and put back also when an algorithm throws. Failures of the driver's own
+// are returned as false without a message; the algorithms report theirs. Not thread-safe.
+#include "celloria/Export.h"
+#include "celloria/modelling/BasePropModAlg.h"
+
+class IntProperty;
+
+class CELLORIA_API MainPropModAlg : public BasePropModAlg {
+    CELLORIA_IDENTITY(MainPropModAlg, BasePropModAlg)
+public:
+    static shared::Ptr<MainPropModAlg> create();
+    static shared::Ptr<Shared> createShared();
+    // The object as a MainPropModAlg when it is one and its duplicate is one too; null otherwise.
+    static shared::Ptr<MainPropModAlg> duplicate(const Shared* object);
+    Shared* duplicate() const override;
+
+    MainPropModAlg(const MainPropModAlg& other);
+    MainPropModAlg& operator=(const MainPropModAlg& other);
+    ~MainPropModAlg() override;
+
+    // The property whose values fill the cells of the zone that the run does not model (not owned; null:
+    // none).
+    void setCopyProperty(const Property* property) { copyProperty_ = property; }
+    const Property* getCopyProperty() const { return copyProperty_; }
+
+    // Models the zone: false for null settings, without output property or grid, for method 12 without
+    // facies conditioning and when the run fails; true when the zone has nothing to model (it then takes
+    // the copy property in every cell of its layers).
+    bool mainExecute(const Interpolate3Style* settings, bool fillHoles);
+    // Creates the algorithm of the settings' method, gives it this run state and runs it with pre- and
+    // post-processing. True without doing anything when the filter selects no cell; false for method 12
+    // and for a method without algorithm.
+    bool execute(const Interpolate3Style& settings) override;
+
+    // The algorithm of a method code; null when the code has none. Codes below 6 and above 29 take the
+    // algorithm of 7; 6 takes the one of 16 when the in-process engines are in use, else the one of 7.
+    static shared::Ptr<BasePropModAlg> createPropModAlg(int method);
+
+    // Copies the copy property into every cell of the zone's layers, filtered or not.
+    void insertCopyProperty();
+
+private:
+    MainPropModAlg();
+
+    bool executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies);
+    bool executeFacies(const Interpolate3Style& settings, const IntProperty* facies, int code);
+    void setCodeFilter(const IntProperty* facies, int code);
+    void insertCopyPropertyInUnfiltered();
+    void setUndefToZeroVolumeCells();
+    void ensureValues(const Interpolate3Style& settings, bool fillHoles);
+
+    shared::Ptr<DefGrid3> codeMask_;
+    const Property* copyProperty_ = nullptr;
+};

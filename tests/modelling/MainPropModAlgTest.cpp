@@ -1,0 +1,396 @@
+// The modelling run driver: which algorithm each method code gets, the facies loop with its questions and
+// cancels, and the finishing steps around a run, with fake algorithms registered for the codes.
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/MainPropModAlg.h"
+#include "celloria/modelling/PropAssignAlg.h"
+#include "celloria/modelling/PropInterpAlg.h"
+#include "celloria/modelling/PropModAlgRegistry.h"
+#include "host/base/Factory.h"
+#include "host/util/ApplicationFolder.h"
+#include "host/util/RecordingSink.h"
+#include "tests/fixtures/WorkFolder.h"
+#include "tests/modelling/AlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+// What the fake algorithms write and answer, per settings object.
+struct FakeScript {
+    std::map<const Interpolate3Style*, float> values;  // default 1.0
+    std::map<const Interpolate3Style*, bool> fails;
+    std::map<const Interpolate3Style*, std::function<void()>> before;
+    std::vector<int> holes;  // linear indices the fakes leave alone
+    int created = 0;
+    int executed = 0;
+};
+FakeScript script;
+
+class FakeAlg : public BasePropModAlg {
+public:
+    int tag = -1;
+    Shared* duplicate() const override { return new FakeAlg(*this); }
+    bool execute(const Interpolate3Style& settings) override {
+        ++script.executed;
+        if (auto hook = script.before.find(&settings); hook != script.before.end()) hook->second();
+        const auto value = script.values.find(&settings);
+        int first = 0, last = -1, count = 0;
+        findCellIndexLimit(&first, &last, &count);
+        for (int n = first; n <= last; ++n)
+            if (getFilter().isFilterDef(n) &&
+                std::find(script.holes.begin(), script.holes.end(), n) == script.holes.end())
+                getOutput()->setVirtualAt(n, value == script.values.end() ? 1.0f : value->second);
+        return !script.fails.count(&settings);
+    }
+};
+
+template <int TAG>
+shared::Ptr<BasePropModAlg> makeFake() {
+    ++script.created;
+    FakeAlg* alg = new FakeAlg();
+    alg->tag = TAG;
+    return shared::Ptr<BasePropModAlg>(alg);
+}
+
+// Registers a creator for a code for one test and puts back what was there.
+class Registered {
+public:
+    Registered(int code, PropModAlgRegistry::Creator creator)
+        : code_(code), old_(PropModAlgRegistry::add(code, creator)) {}
+    ~Registered() { PropModAlgRegistry::add(code_, old_); }
+    Registered(const Registered&) = delete;
+    Registered& operator=(const Registered&) = delete;
+
+private:
+    int code_;
+    PropModAlgRegistry::Creator old_;
+};
+
+int tagOf(const shared::Ptr<BasePropModAlg>& alg) {
+    const FakeAlg* fake = dynamic_cast<const FakeAlg*>(alg.get());
+    return fake ? fake->tag : -100;
+}
+
+// A 3 x 4 x 5 run on a box grid with the zone in layers 1..3, a copy property of 0.5 and an output of
+// 9.0 everywhere; the fake is registered for method 7 (the zone's method).
+struct DriverRun {
+    static constexpr int NI = 3, NJ = 4, NK = 5;
+    shared::Ptr<PillarGrid2> grid =
+        fixtures::makeBoxGrid(Index3(NI, NJ, NK), Vertex3(100.0, 50.0, 10.0), Vertex3(0.0, 0.0, -2000.0));
+    shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(Index3(NI, NJ, NK));
+    shared::Ptr<FloatProperty> copy = FloatProperty::createByCellSize(Index3(NI, NJ, NK));
+    shared::Ptr<DefGrid3> mask = DefGrid3::create(Index3(NI, NJ, NK));
+    shared::Ptr<Interpolate3Style> zone = Interpolate3Style::create();
+    shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
+    ms::RecordingSink sink;
+    ms::ScopedSink scope{sink};
+    Registered fake7{7, &makeFake<7>};
+
+    DriverRun() {
+        script = FakeScript();
+        for (int n = 0; n < output->getNoCells(); ++n) {
+            output->setFloatAt(n, 9.0f);
+            copy->setFloatAt(n, 0.5f);
+        }
+        driver->setPillarGrid(grid.get(), mask.get());
+        driver->setNewProperty(output.get());
+        driver->setZone(1, 3, false);
+        driver->setExtZoneName("Z");
+        driver->setCopyProperty(copy.get());
+        zone->setMethod(geoEnums::GlobalInterpType(7));
+        zone->doCalculate(true);
+    }
+    float at(int i, int j, int k) const { return output->getFloatAt(Index3(i, j, k)); }
+};
+
+// ---- the factory ----
+
+struct FactoryCase {
+    int method;
+    int entry;  // the registry entry whose creator is used; -1: none
+};
+
+class MainPropModAlgFactory : public ::testing::TestWithParam<FactoryCase> {};
+
+template <int... N>
+std::vector<std::unique_ptr<Registered>> registerAll(std::integer_sequence<int, N...>) {
+    std::vector<std::unique_ptr<Registered>> all;
+    (all.push_back(std::make_unique<Registered>(N, &makeFake<N>)), ...);
+    return all;
+}
+
+TEST_P(MainPropModAlgFactory, MapsTheCodeToItsEntry) {
+    // Every code but the host-class ones (26, 29) gets a fake that tells its entry.
+    auto all = registerAll(std::make_integer_sequence<int, 26>());
+    Registered r27(27, &makeFake<27>), r28(28, &makeFake<28>);
+    for (int entry : {30, 31}) PropModAlgRegistry::add(entry, nullptr);
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    EXPECT_EQ(tagOf(MainPropModAlg::createPropModAlg(GetParam().method)),
+              GetParam().entry == -1 ? -100 : GetParam().entry);
+}
+
+std::vector<FactoryCase> factoryCases() {
+    std::vector<FactoryCase> cases;
+    for (int m = -1; m <= 31; ++m) {
+        int entry = m;
+        if (m < 6 || m > 29) entry = 7;
+        if (m == 6) entry = 7;               // without the marker
+        if (m == 26 || m == 29) entry = -1;  // no host class registered
+        cases.push_back({m, entry});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, MainPropModAlgFactory, ::testing::ValuesIn(factoryCases()),
+                         [](const ::testing::TestParamInfo<FactoryCase>& info) {
+                             const int m = info.param.method;
+                             return m < 0 ? std::string("minus1") : "code" + std::to_string(m);
+                         });
+
+TEST(MainPropModAlgFactoryTest, TheLibraryRegistersItsDeterministicMethods) {
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    for (int m : {-1, 0, 5, 6, 7, 12, 18, 21, 25, 30, 31})
+        EXPECT_TRUE(PropInterpAlg::narrow(MainPropModAlg::createPropModAlg(m).get())) << m;
+    EXPECT_TRUE(PropAssignAlg::narrow(MainPropModAlg::createPropModAlg(13).get()));
+    for (int m : {26, 29}) EXPECT_FALSE(MainPropModAlg::createPropModAlg(m)) << m;
+}
+
+TEST(MainPropModAlgFactoryTest, SixTakesTheEngineEntryWithTheMarker) {
+    Registered r7(7, &makeFake<7>), r16(16, &makeFake<16>);
+    WorkFolder folder;
+    sys::setApplicationFolder(folder.path().string().c_str());
+    std::ofstream(folder.file("use_geostat_dll.lock")) << "";
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    EXPECT_EQ(tagOf(MainPropModAlg::createPropModAlg(6)), 16);
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    sys::setApplicationFolder("");
+    EXPECT_EQ(tagOf(MainPropModAlg::createPropModAlg(6)), 7);
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+}
+
+TEST(MainPropModAlgFactoryTest, HostClassesComeFromTheHostFactory) {
+    shared::Factory& factory = shared::Factory::instance();
+    for (const char* name : {"EstimationAlg", "MPFaciesAlgorithm"}) {
+        const int code = std::string(name) == "EstimationAlg" ? 26 : 29;
+        const Identifyable::ClassName className(name);
+        EXPECT_FALSE(MainPropModAlg::createPropModAlg(code));
+        factory.registerCreator(className, [] { return shared::Ptr<Shared>(makeFake<99>()); });
+        EXPECT_EQ(tagOf(MainPropModAlg::createPropModAlg(code)), 99) << name;
+        // An object that is no algorithm is refused.
+        factory.registerCreator(className, [] { return shared::Ptr<Shared>(Interpolate3Style::create()); });
+        EXPECT_FALSE(MainPropModAlg::createPropModAlg(code)) << name;
+        factory.removeCreator(className);
+    }
+    DriverRun run;
+    run.zone->setMethod(geoEnums::GlobalInterpType(26));
+    EXPECT_FALSE(run.driver->mainExecute(run.zone.get(), true));
+}
+
+TEST(MainPropModAlgFactoryTest, ALaterCodeRunsOnceRegistered) {
+    DriverRun run;
+    run.zone->setMethod(geoEnums::GlobalInterpType(15));
+    if (!PropModAlgRegistry::find(15)) { EXPECT_FALSE(run.driver->execute(*run.zone)); }
+    Registered r15(15, &makeFake<15>);
+    script.values[run.zone.get()] = 3.0f;
+    EXPECT_TRUE(run.driver->execute(*run.zone));
+    EXPECT_EQ(script.created, 1);
+    EXPECT_EQ(run.at(1, 1, 2), 3.0f);  // the copied run state: zone layers and mask
+    EXPECT_EQ(run.at(1, 1, 0), 9.0f);
+}
+
+// ---- mainExecute ----
+
+TEST(MainPropModAlgRun, NothingToModelTakesTheCopyPropertyInTheZoneLayers) {
+    for (int variant = 0; variant < 3; ++variant) {
+        DriverRun run;
+        if (variant == 0) run.zone->doCalculate(false);
+        if (variant >= 1) run.mask->setAllCellDefs(false);  // a filter without cells
+        if (variant == 2) run.zone->setMethod(geoEnums::GlobalInterpType(12));
+        run.mask->setCellDefAt(0, false);
+        EXPECT_TRUE(run.driver->mainExecute(run.zone.get(), true)) << variant;
+        EXPECT_EQ(run.at(0, 0, 1), 0.5f) << variant;  // also cells the filter excludes
+        EXPECT_EQ(run.at(2, 3, 3), 0.5f) << variant;
+        EXPECT_EQ(run.at(1, 1, 0), 9.0f) << variant;  // outside the zone's layers
+        EXPECT_EQ(run.at(1, 1, 4), 9.0f) << variant;
+        EXPECT_EQ(script.executed, 0);
+    }
+}
+
+TEST(MainPropModAlgRun, RefusesWhatItCannotRun) {
+    DriverRun run;
+    EXPECT_FALSE(run.driver->mainExecute(nullptr, true));
+    run.zone->setMethod(geoEnums::GlobalInterpType(12));
+    EXPECT_FALSE(run.driver->mainExecute(run.zone.get(), true));  // 12 without facies conditioning
+
+    run.zone->setMethod(geoEnums::GlobalInterpType(7));
+    shared::Ptr<MainPropModAlg> bare = MainPropModAlg::create();  // no output, no grid
+    bare->setCopyProperty(run.copy.get());
+    EXPECT_FALSE(bare->mainExecute(run.zone.get(), true));
+    bare->setNewProperty(run.output.get());
+    EXPECT_FALSE(bare->mainExecute(run.zone.get(), true));
+    EXPECT_EQ(run.at(1, 1, 1), 9.0f);
+    EXPECT_EQ(script.executed, 0);
+}
+
+TEST(MainPropModAlgRun, FinishesASuccessfulRunOnly) {
+    struct Case {
+        int method;
+        bool fillHoles;
+        bool fails;
+        bool filled;
+    };
+    for (const Case& c : {Case{7, true, false, true}, Case{7, false, false, false}, Case{14, true, false, false},
+                          Case{7, true, true, false}}) {
+        DriverRun run;
+        Registered r14(14, &makeFake<14>);
+        run.zone->setMethod(geoEnums::GlobalInterpType(c.method));
+        for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, UNDEF_FLOAT);
+        run.mask->setCellDefAt(Index3(0, 0, 2), false);  // unfiltered: takes the copy property
+        const Index3 hole(1, 1, 2);
+        script.values[run.zone.get()] = 2.0f;
+        if (c.fails) script.fails[run.zone.get()] = true;
+        script.holes.push_back(run.output->getCellIndex(hole));
+        const bool ok = run.driver->mainExecute(run.zone.get(), c.fillHoles);
+        EXPECT_EQ(ok, !c.fails);
+        EXPECT_EQ(run.at(2, 2, 2), 2.0f);
+        EXPECT_EQ(run.at(0, 0, 2), c.fails ? UNDEF_FLOAT : 0.5f) << c.method;
+        EXPECT_EQ(run.at(1, 1, 0), UNDEF_FLOAT);  // outside the zone
+        EXPECT_EQ(run.at(1, 1, 2) != UNDEF_FLOAT, c.filled) << c.method << c.fillHoles;
+        EXPECT_TRUE(run.sink.isBalanced());
+        if (!c.fails) {
+            const std::vector<std::string> texts = run.sink.texts("progressText");
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "Modeling for zone \"Z\"..."), texts.end());
+        }
+    }
+}
+
+// ---- the facies loop ----
+
+// Facies codes 1 and 3 in the zone (left half 1, right half 3 in every layer); code 3 has its own settings.
+struct FaciesRun : DriverRun {
+    shared::Ptr<IntProperty> facies = IntProperty::createByCellSize(Index3(NI, NJ, NK));
+    Interpolate3Style* three;
+
+    FaciesRun() {
+        for (int k = 0; k < NK; ++k)
+            for (int j = 0; j < NJ; ++j)
+                for (int i = 0; i < NI; ++i) facies->setIntAt(Index3(i, j, k), i == 0 ? 1 : 3);
+        zone->getFacies().use(true);
+        zone->getFacies().setFacies(facies.get());
+        three = zone->getByHierarchyCode(3, true);
+        three->setMethod(geoEnums::GlobalInterpType(7));
+        script.values[zone.get()] = 10.0f;
+        script.values[three] = 30.0f;
+    }
+    void expectFilterBack() const {
+        const PropertyFilter& filter = driver->getFilter();
+        EXPECT_EQ(filter.getFilterGrid(), mask.get());
+        EXPECT_EQ(filter.getMinK(), 1);
+        EXPECT_EQ(filter.getMaxK(), 3);
+        EXPECT_TRUE(filter.useZones());
+        EXPECT_EQ(filter.getCellsArray(), nullptr);
+    }
+    std::vector<std::string> questions() const { return sink.texts("question"); }
+};
+
+TEST(MainPropModAlgFacies, EachCodeInUseRunsWithItsOwnSettings) {
+    FaciesRun run;
+    EXPECT_TRUE(run.driver->mainExecute(run.zone.get(), false));
+    EXPECT_EQ(run.at(0, 2, 2), 10.0f);  // code 1: the zone's settings
+    EXPECT_EQ(run.at(2, 2, 2), 30.0f);  // code 3: its own
+    EXPECT_EQ(run.at(1, 1, 0), 9.0f);
+    EXPECT_EQ(script.created, 2);  // code 0 and 2 are not in use
+    run.expectFilterBack();
+    EXPECT_TRUE(run.questions().empty());
+    EXPECT_TRUE(run.sink.isBalanced());
+}
+
+TEST(MainPropModAlgFacies, AFailingFaciesAsksWhetherToGoOn) {
+    const std::string question =
+        "An error has been found in zone \"Z\"\nwith the facies code = 1.\n\nDo you want keep the result of the "
+        "previous facies\nand continue modeling the rest of the facies ?";
+    for (bool yes : {false, true}) {
+        FaciesRun run;
+        run.zone->setMethod(geoEnums::GlobalInterpType(12));  // code 1's settings: never reaches the factory
+        run.sink.scriptYes(yes);
+        EXPECT_EQ(run.driver->mainExecute(run.zone.get(), false), yes);
+        EXPECT_EQ(run.questions(), std::vector<std::string>{question});
+        EXPECT_EQ(run.at(0, 2, 2), 9.0f);
+        EXPECT_EQ(run.at(2, 2, 2), yes ? 30.0f : 9.0f);  // "yes" runs the rest
+        run.expectFilterBack();
+        EXPECT_TRUE(run.sink.isBalanced());
+    }
+}
+
+TEST(MainPropModAlgFacies, ANoKeepsWhatEarlierFaciesWrote) {
+    FaciesRun run;
+    run.three->setMethod(geoEnums::GlobalInterpType(12));
+    run.sink.scriptYes(false);
+    EXPECT_FALSE(run.driver->mainExecute(run.zone.get(), false));
+    ASSERT_EQ(run.questions().size(), 1u);
+    EXPECT_NE(run.questions()[0].find("with the facies code = 3."), std::string::npos);
+    EXPECT_EQ(run.at(0, 2, 2), 10.0f);
+    EXPECT_EQ(run.at(0, 0, 0), 9.0f);  // no finishing step after a failure
+}
+
+TEST(MainPropModAlgFacies, ACancelEndsWithoutTheQuestion) {
+    FaciesRun run;
+    script.fails[run.zone.get()] = true;
+    script.before[run.zone.get()] = [&run] { run.sink.requestCancel(); };
+    EXPECT_FALSE(run.driver->mainExecute(run.zone.get(), false));
+    EXPECT_TRUE(run.questions().empty());
+    EXPECT_EQ(script.executed, 1);
+    run.expectFilterBack();
+    EXPECT_TRUE(run.sink.isBalanced());
+}
+
+TEST(MainPropModAlgFacies, AnExceptionLeavesTheFilterAndScopesBack) {
+    FaciesRun run;
+    script.before[run.three] = [] { throw std::runtime_error("out of memory"); };
+    EXPECT_THROW(run.driver->mainExecute(run.zone.get(), false), std::runtime_error);
+    run.expectFilterBack();
+    EXPECT_TRUE(run.sink.isBalanced());
+}
+
+TEST(MainPropModAlgFacies, CodesOutsideTheMaskOrNoneInUse) {
+    {
+        FaciesRun run;  // every code-3 cell lies outside the mask
+        for (int k = 0; k < DriverRun::NK; ++k)
+            for (int j = 0; j < DriverRun::NJ; ++j)
+                for (int i = 1; i < DriverRun::NI; ++i) run.mask->setCellDefAt(Index3(i, j, k), false);
+        run.facies->setIntAt(Index3(0, 0, 0), 3);  // in use outside the zone's layers only
+        EXPECT_TRUE(run.driver->mainExecute(run.zone.get(), false));
+        EXPECT_EQ(script.created, 1);
+    }
+    {
+        FaciesRun run;
+        for (int n = 0; n < run.facies->getNoCells(); ++n) run.facies->setIntAt(n, INT32_MAX);
+        EXPECT_FALSE(run.driver->mainExecute(run.zone.get(), false));
+        EXPECT_EQ(script.created, 0);
+    }
+}
+
+TEST(MainPropModAlgFacies, TheCodeMaskFollowsTheGridSize) {
+    FaciesRun run;
+    ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), false));
+    // The same driver on a larger grid.
+    const Index3 size(4, 2, 5);
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(size, Vertex3(10.0, 10.0, 1.0), Vertex3(0.0, 0.0, 0.0));
+    shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(size);
+    shared::Ptr<IntProperty> facies = IntProperty::createByCellSize(size);
+    for (int n = 0; n < facies->getNoCells(); ++n) facies->setIntAt(n, 3);
+    run.zone->getFacies().setFacies(facies.get());
+    run.driver->setPillarGrid(grid.get(), nullptr);
+    run.driver->setNewProperty(output.get());
+    ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), false));
+    EXPECT_EQ(output->getFloatAt(Index3(3, 1, 2)), 30.0f);
+}
+
+}  // namespace
