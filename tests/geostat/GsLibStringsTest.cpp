@@ -1,0 +1,3 @@
+#include "celloria/geostat/GsLibStrings.h"
+
+#include <gtest/gtest.h>
