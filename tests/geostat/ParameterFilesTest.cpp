@@ -69,6 +69,7 @@ GsLibStrings makeRun() {
     p.radius = 1118.03, p.radius1 = 559.5, p.radius2 = 22.36;
     p.variogram = variogram(0.0);
     p.variogram.c0 = 0.2;
+    p.variogram.it[0] = 3;
     p.ncat = 4, p.mik = 14, p.catMin = 15, p.catMax = 19;
     p.ktype = 21;
     p.skmean = FLT_MAX;
@@ -233,7 +234,7 @@ TEST(Kt3dParameters, SecondaryFlagAndUndefinedMeanReadBack) {
     EXPECT_EQ(plain[2], "0 1 2 3 4 0 0 -columns for DH,X,Y,Z,var,sec var.");
     EXPECT_EQ(secondary[2], "0 1 2 3 4 0 5 -columns for DH,X,Y,Z,var,sec var.");
     for (size_t n = 0; n < plain.size(); ++n)
-        if (n != 2) EXPECT_EQ(plain[n], secondary[n]) << n + 1;
+        if (n != 2) { EXPECT_EQ(plain[n], secondary[n]) << n + 1; }
 
     // Line 20: ktype, two blanks, then the simple kriging mean, which reads back as the largest float.
     const std::vector<std::string> tokens = splitBlanks(plain[19]);
@@ -265,7 +266,7 @@ TEST_P(SgsimLayouts, FlagsChangeOnlyTheirLines) {
     EXPECT_EQ(lines[static_cast<size_t>(c.ktypeLine - 1)],
               std::string(c.ktypeValues) + "  -ktype: 0=SK,1=OK,2=LVM,3=EXDR,4=COLC");
     EXPECT_EQ(lines[c.partner ? 10 : 8], "11  12    -columns for primary and wt or secondary");
-    if (c.partner) EXPECT_EQ(lines[6], "Z_cut.dat");
+    if (c.partner) { EXPECT_EQ(lines[6], "Z_cut.dat"); }
 }
 
 INSTANTIATE_TEST_SUITE_P(ParameterFiles, SgsimLayouts,
