@@ -1,0 +1,28 @@
+#pragma once
+// Indicator kriging of facies probabilities, and the parameter file of the external program "ik3d.exe".
+#include "celloria/Export.h"
+#include "celloria/modelling/BasePropModAlg.h"
+#include "platform/mfc/CString.h"
+
+class GsLibStrings;
+
+class CELLORIA_API Ik3DAlg : public BasePropModAlg {
+    CELLORIA_IDENTITY(Ik3DAlg, BasePropModAlg)
+public:
+    static shared::Ptr<Ik3DAlg> create();
+    Shared* duplicate() const override;
+
+    // The indicator kriging run is not available yet: fails without touching the output.
+    bool execute(const Interpolate3Style& settings) override;
+
+protected:
+    Ik3DAlg() = default;
+
+private:
+    friend struct ParameterFileTestAccess;
+
+    // Writes the parameter file: 25 fixed lines, then the three variogram lines of each facies in use
+    // (the zone variogram under the median approximation, else the facies' own; none for a facies
+    // without settings). True when written; when the file cannot be opened, the reported error's result.
+    static bool saveParameters(const CString& fileName, const GsLibStrings& run, const Interpolate3Style& settings);
+};

@@ -1,0 +1,371 @@
+// The engine programs' parameter files: every layout against its golden file (every field a distinct value,
+// so a swapped or missing field shows), line counts and the lines that depend on the flags and the facies
+// in use, the same bytes under a decimal-comma locale, and the message for a file that cannot be opened.
+#include "celloria/geostat/GsLibStrings.h"
+#include "celloria/geostat/Ik3DAlg.h"
+#include "celloria/geostat/Kt3DAlg.h"
+#include "celloria/geostat/SgSimAlg.h"
+#include "celloria/geostat/SiSimAlg.h"
+#include "celloria/modelling/DsFraction.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "host/util/RecordingSink.h"
+#include "tests/fixtures/WorkFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct ParameterFileTestAccess {
+    static bool ik3d(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings) {
+        return Ik3DAlg::saveParameters(file, run, settings);
+    }
+    static bool sisim(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings, bool partner) {
+        return SiSimAlg::saveParameters(file, run, settings, partner);
+    }
+};
+
+namespace {
+
+using Qmk::Geostat::GsLibVariogram;
+
+GsLibVariogram variogram(double base) {
+    GsLibVariogram v;
+    v.c0 = base + 0.125;
+    v.it[0] = static_cast<int>(base) % 3 + 1;
+    v.cc[0] = base + 0.75;
+    v.ang1[0] = base + 40.5;
+    v.ang2[0] = base - 3.25;
+    v.ang3[0] = base + 1.5;
+    v.a_hmax[0] = base + 5000.0;
+    v.a_hmin[0] = base + 2500.5;
+    v.a_vert[0] = base + 100.25;
+    return v;
+}
+
+// A run set-up whose every printed field holds a value of its own.
+GsLibStrings makeRun() {
+    GsLibStrings run;
+    run.zoneText = "\n(For zone: Z1)";
+    Qmk::Geostat::GsLibParams& p = run.params;
+    p.nx = 101, p.ny = 52, p.nz = 13;
+    p.xinc = 10.5, p.yinc = 20.25, p.zinc = 1.75;
+    p.xmin = 0.5, p.ymin = 0.25, p.zmin = 0.125;
+    p.ivtype = 4;
+    p.nxctx = 102.0, p.nyctx = 53.0, p.nzctx = 14.0;
+    p.tmin = -1e21f, p.tmax = 1e21f;
+    p.cutsFromFile = 5, p.ncuts = 6;
+    p.tailMin = -2.5, p.tailMax = 97.5;
+    p.seed = 2023, p.idbg = 7, p.itrans = 8, p.ismooth = 9, p.icolvr = 11, p.icolwt = 12;
+    p.sang1 = 33.5, p.sang2 = -4.5, p.sang3 = 0.375;
+    p.radius = 1118.03, p.radius1 = 559.5, p.radius2 = 22.36;
+    p.variogram = variogram(0.0);
+    p.variogram.c0 = 0.2;
+    p.variogram.it[0] = 3;
+    p.ncat = 4, p.mik = 14, p.catMin = 15, p.catMax = 19;
+    p.ktype = 21;
+    p.skmean = FLT_MAX;
+    p.ndmin = 22, p.ndmax = 23, p.mults = 24, p.nmult = 25, p.ncnode = 26, p.sstrat = 27, p.noct = 28;
+    p.secMean = 41.25, p.secVariance = 42.125, p.itrt = 29, p.varred = 0.875, p.rho = 0.625;
+    p.variograms = {variogram(100.0), variogram(200.0), variogram(300.0), variogram(400.0)};
+    p.categories = {15, 16, 17, 19};
+    p.globalPdf = {0.1f, 0.2f, 0.3f, 0.4f};
+    p.rhos = {0.35, 0.55, -9999.0, 0.45};
+    p.datafl = "Z_well.dat", p.outfl = "Z_result.out", p.dbgfl = "Z.dbg", p.keyoutfl = "Z_keyout.dat";
+    p.secfl = "Z_cond.dat", p.transfl = "Z.trn", p.smthfl = "Z_distr.dat", p.cutfl = "Z_cut.dat";
+    p.btfl = "Z_bt.dat", p.lvafl = "Z_lva.dat", p.lvccfl = "Z_lvcc.dat", p.bcvfl = "Z_bcv.dat";
+    p.lvaFiles = {"Z_facies0_lva.dat", "Z_facies1_lva.dat", "nofile", "Z_facies3_lva.dat"};
+    p.lvccFiles = {"Z_facies0_lvcc.dat", "nofile", "Z_facies2_lvcc.dat", "Z_facies3_lvcc.dat"};
+    return run;
+}
+
+// A facies zone (indicator simulation) with four facies positions; `inUse` says which have a share.
+shared::Ptr<Interpolate3Style> makeZone(const std::vector<bool>& inUse, bool median) {
+    shared::Ptr<Interpolate3Style> zone = Interpolate3Style::create();
+    zone->setMethod(static_cast<geoEnums::GlobalInterpType>(10));
+    zone->useMedianIK(median);
+    for (size_t i = 0; i < inUse.size(); ++i)
+        zone->getByFaciesCode(static_cast<int>(i) + 15, true)
+            ->getFraction()
+            .getGlobalFraction()
+            .set(inUse[i] ? 25.0 : 0.0);
+    return zone;
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> splitBlanks(const std::string& line) {
+    std::vector<std::string> tokens(1);
+    for (char c : line) {
+        if (c == ' ')
+            tokens.emplace_back();
+        else
+            tokens.back() += c;
+    }
+    return tokens;
+}
+
+bool sameNumber(const std::string& a, const std::string& b) {
+    double x = 0.0, y = 0.0;
+    auto [endA, errA] = std::from_chars(a.data(), a.data() + a.size(), x);
+    auto [endB, errB] = std::from_chars(b.data(), b.data() + b.size(), y);
+    return errA == std::errc() && errB == std::errc() && endA == a.data() + a.size() && endB == b.data() + b.size() &&
+           x == y;
+}
+
+// Line by line: blanks, names, integers and comments exactly; a token that differs only in how a number is
+// written passes when both read back as the same value.
+void expectSameLines(const std::vector<std::string>& actual, const std::vector<std::string>& golden) {
+    ASSERT_EQ(actual.size(), golden.size());
+    for (size_t n = 0; n < golden.size(); ++n) {
+        if (actual[n] == golden[n]) continue;
+        const std::vector<std::string> a = splitBlanks(actual[n]), g = splitBlanks(golden[n]);
+        bool same = a.size() == g.size();
+        for (size_t t = 0; same && t < g.size(); ++t) same = a[t] == g[t] || sameNumber(a[t], g[t]);
+        EXPECT_TRUE(same) << "line " << n + 1 << "\n  written: " << actual[n] << "\n  golden:  " << golden[n];
+    }
+}
+
+using Writer = std::function<bool(const CString& file)>;
+
+struct Layout {
+    const char* name;
+    Writer write;
+};
+
+std::vector<Layout> layouts() {
+    return {
+        {"kt3d", [](const CString& f) { return Kt3DAlg::saveParameters(f, makeRun(), false); }},
+        {"ik3d",
+         [](const CString& f) {
+             return ParameterFileTestAccess::ik3d(f, makeRun(), *makeZone({true, false, true, true}, false));
+         }},
+        {"sgsim_standard",
+         [](const CString& f) { return SgSimAlg::saveParameters(f, makeRun(), false, false, false); }},
+        {"sgsim_partner", [](const CString& f) { return SgSimAlg::saveParameters(f, makeRun(), false, true, false); }},
+        {"sisim_standard",
+         [](const CString& f) {
+             return ParameterFileTestAccess::sisim(f, makeRun(), *makeZone({true, false, true, true}, false), false);
+         }},
+        {"sisim_partner",
+         [](const CString& f) {
+             return ParameterFileTestAccess::sisim(f, makeRun(), *makeZone({true, false, true, true}, false), true);
+         }},
+    };
+}
+
+class GoldenLayout : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(GoldenLayout, MatchesTheGoldenFileLineByLine) {
+    WorkFolder folder;
+    const std::string file = folder.file("run.par");
+    ASSERT_TRUE(GetParam().write(file.c_str()));
+    const std::string golden = std::string(GOLDEN_FOLDER) + "/" + GetParam().name + ".par";
+    if (std::getenv("CELLORIA_UPDATE_GOLDEN"))
+        std::filesystem::copy_file(file, golden, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
+    expectSameLines(readLines(file), readLines(golden));
+    // Every line, the last included, ends with a newline.
+    const std::string bytes = readBytes(file);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n');
+}
+
+TEST_P(GoldenLayout, WritesTheSameBytesUnderADecimalCommaLocale) {
+    WorkFolder folder;
+    ASSERT_TRUE(GetParam().write(folder.file("c.par").c_str()));
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    const bool written = GetParam().write(folder.file("de.par").c_str());
+    std::setlocale(LC_ALL, previous.c_str());
+    ASSERT_TRUE(written);
+    EXPECT_EQ(readBytes(folder.file("de.par")), readBytes(folder.file("c.par")));
+}
+
+TEST_P(GoldenLayout, ReportsAFileThatCannotBeOpenedAndWritesNothing) {
+    WorkFolder folder;
+    const std::string file = folder.file("missing/run.par");
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    EXPECT_FALSE(GetParam().write(file.c_str()));
+    ASSERT_EQ(sink.events().size(), 1u);
+    EXPECT_EQ(sink.events()[0].kind, "error");
+    EXPECT_EQ(sink.events()[0].text, "Can not open file " + file + " for saving.\n(For zone: Z1)");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "missing"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ParameterFiles, GoldenLayout, ::testing::ValuesIn(layouts()),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
+
+std::vector<std::string> write(const Writer& writer) {
+    WorkFolder folder;
+    const std::string file = folder.file("run.par");
+    EXPECT_TRUE(writer(file.c_str()));
+    return readLines(file);
+}
+
+TEST(Kt3dParameters, SecondaryFlagAndUndefinedMeanReadBack) {
+    const std::vector<std::string> plain =
+        write([](const CString& f) { return Kt3DAlg::saveParameters(f, makeRun(), false); });
+    const std::vector<std::string> secondary =
+        write([](const CString& f) { return Kt3DAlg::saveParameters(f, makeRun(), true); });
+    ASSERT_EQ(plain.size(), 27u);
+    ASSERT_EQ(secondary.size(), 27u);
+    EXPECT_EQ(plain[2], "0 1 2 3 4 0 0 -columns for DH,X,Y,Z,var,sec var.");
+    EXPECT_EQ(secondary[2], "0 1 2 3 4 0 5 -columns for DH,X,Y,Z,var,sec var.");
+    for (size_t n = 0; n < plain.size(); ++n)
+        if (n != 2) { EXPECT_EQ(plain[n], secondary[n]) << n + 1; }
+
+    // Line 20: ktype, two blanks, then the simple kriging mean, which reads back as the largest float.
+    const std::vector<std::string> tokens = splitBlanks(plain[19]);
+    ASSERT_GE(tokens.size(), 4u);
+    EXPECT_EQ(tokens[0], "21");
+    EXPECT_EQ(tokens[1], "");
+    float mean = 0.0f;
+    ASSERT_EQ(std::from_chars(tokens[2].data(), tokens[2].data() + tokens[2].size(), mean).ec, std::errc());
+    EXPECT_EQ(mean, FLT_MAX);
+}
+
+struct SgsimCase {
+    const char* name;
+    bool secondary, partner, cokriging;
+    size_t lines;
+    int ktypeLine;  // 1-based physical line of the kriging type
+    const char* ktypeValues;
+};
+
+class SgsimLayouts : public ::testing::TestWithParam<SgsimCase> {};
+
+TEST_P(SgsimLayouts, FlagsChangeOnlyTheirLines) {
+    const SgsimCase& c = GetParam();
+    const std::vector<std::string> lines = write(
+        [&](const CString& f) { return SgSimAlg::saveParameters(f, makeRun(), c.secondary, c.partner, c.cokriging); });
+    ASSERT_EQ(lines.size(), c.lines);
+    EXPECT_EQ(lines[2], c.secondary ? "1  2  3  4  0  5   -columns for X,Y,Z,vr,wt,sec.var."
+                                    : "1  2  3  4  0  0   -columns for X,Y,Z,vr,wt,sec.var.");
+    EXPECT_EQ(lines[static_cast<size_t>(c.ktypeLine - 1)],
+              std::string(c.ktypeValues) + "  -ktype: 0=SK,1=OK,2=LVM,3=EXDR,4=COLC");
+    EXPECT_EQ(lines[c.partner ? 10 : 8], "11  12    -columns for primary and wt or secondary");
+    if (c.partner) { EXPECT_EQ(lines[6], "Z_cut.dat"); }
+}
+
+INSTANTIATE_TEST_SUITE_P(ParameterFiles, SgsimLayouts,
+                         ::testing::Values(SgsimCase{"Standard", false, false, false, 36, 30, "21"},
+                                           SgsimCase{"StandardSecondary", true, false, false, 36, 30, "21"},
+                                           SgsimCase{"StandardCokriging", false, false, true, 36, 30, "21 0.625 0.875"},
+                                           SgsimCase{"Partner", false, true, false, 48, 32, "21"},
+                                           SgsimCase{"PartnerCokriging", true, true, true, 48, 32, "21"}),
+                         [](const ::testing::TestParamInfo<SgsimCase>& info) { return std::string(info.param.name); });
+
+// The variogram groups follow the facies in use: k groups of 3 lines (6 for the partner), the zone variogram
+// repeated under the median approximation, none for a position out of use.
+struct GroupCase {
+    const char* name;
+    std::vector<bool> inUse;
+    bool median;
+    std::vector<int> positions;  // the variograms' positions, -1 for the zone variogram
+};
+
+class VariogramGroups : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(VariogramGroups, OneGroupPerFaciesInUse) {
+    const GroupCase& c = GetParam();
+    const GsLibStrings run = makeRun();
+    const shared::Ptr<Interpolate3Style> zone = makeZone(c.inUse, c.median);
+    const size_t k = c.positions.size();
+    const std::vector<std::string> ik3d =
+        write([&](const CString& f) { return ParameterFileTestAccess::ik3d(f, run, *zone); });
+    const std::vector<std::string> standard =
+        write([&](const CString& f) { return ParameterFileTestAccess::sisim(f, run, *zone, false); });
+    const std::vector<std::string> partner =
+        write([&](const CString& f) { return ParameterFileTestAccess::sisim(f, run, *zone, true); });
+    ASSERT_EQ(ik3d.size(), 25 + 3 * k);
+    ASSERT_EQ(standard.size(), 38 + 3 * k);
+    ASSERT_EQ(partner.size(), 34 + 6 * k);
+
+    // The nugget lines name the chosen variogram (each has a nugget of its own).
+    const std::vector<std::string> nuggets = {"1 0.2  -nst, nugget effect", "1 100.125  -nst, nugget effect",
+                                              "1 200.125  -nst, nugget effect", "1 300.125  -nst, nugget effect",
+                                              "1 400.125  -nst, nugget effect"};
+    for (size_t g = 0; g < k; ++g) {
+        const std::string& expected = nuggets[static_cast<size_t>(c.positions[g] + 1)];
+        EXPECT_EQ(ik3d[25 + 3 * g], expected) << g;
+        EXPECT_EQ(standard[38 + 3 * g], expected) << g;
+        EXPECT_EQ(partner[34 + 6 * g], expected) << g;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ParameterFiles, VariogramGroups,
+    ::testing::Values(GroupCase{"OwnVariograms", {true, true, true, true}, false, {0, 1, 2, 3}},
+                      GroupCase{"SkipsFaciesOutOfUse", {false, true, false, true}, false, {1, 3}},
+                      GroupCase{"MedianRepeatsTheZoneVariogram", {true, false, true, true}, true, {-1, -1, -1}},
+                      GroupCase{"NoFaciesInUse", {false, false}, false, {}}),
+    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
+TEST(SisimParameters, PartnerGroupsCarryTheirPositionsFilesAndCoefficients) {
+    const std::vector<std::string> lines = write([](const CString& f) {
+        return ParameterFileTestAccess::sisim(f, makeRun(), *makeZone({false, true, true, false}, false), true);
+    });
+    ASSERT_EQ(lines.size(), 34u + 12u);
+    EXPECT_EQ(lines[37], "Z_facies1_lva.dat  -file with local azimuth");
+    EXPECT_EQ(lines[38], "0.55  -correlation coefficient for collocated cosim (use LVM if <0)");
+    EXPECT_EQ(lines[39], "nofile  -file with local varying correlation coefficient");
+    EXPECT_EQ(lines[43], "nofile  -file with local azimuth");
+    EXPECT_EQ(lines[44], "-9999.0  -correlation coefficient for collocated cosim (use LVM if <0)");
+    EXPECT_EQ(lines[45], "Z_facies2_lvcc.dat  -file with local varying correlation coefficient");
+}
+
+TEST(IndicatorParameters, EqualProportionsOfThreeCodesReadBackAsAThird) {
+    GsLibStrings run = makeRun();
+    run.params.ncat = 3;
+    run.params.categories = {0, 1, 2};
+    run.params.globalPdf = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const shared::Ptr<Interpolate3Style> zone = makeZone({true, true, true}, false);
+    const std::vector<std::string> ik3d =
+        write([&](const CString& f) { return ParameterFileTestAccess::ik3d(f, run, *zone); });
+    const std::vector<std::string> sisim =
+        write([&](const CString& f) { return ParameterFileTestAccess::sisim(f, run, *zone, false); });
+    EXPECT_EQ(ik3d[6], "0 1 2   -thresholds / categories");
+    EXPECT_EQ(sisim[3], "0 1 2   -thresholds / categories");
+    for (const std::string& line : {ik3d[7], sisim[4]}) {
+        const std::vector<std::string> tokens = splitBlanks(line);
+        ASSERT_GE(tokens.size(), 3u) << line;
+        for (size_t t = 0; t < 3; ++t) {
+            float value = 0.0f;
+            ASSERT_EQ(std::from_chars(tokens[t].data(), tokens[t].data() + tokens[t].size(), value).ec, std::errc());
+            EXPECT_EQ(value, 1.0f / 3.0f) << line;
+        }
+    }
+}
+
+TEST(IndicatorParameters, CategoryCountBeyondTheListsWritesOnlyWhatTheyHold) {
+    GsLibStrings run = makeRun();
+    run.params.ncat = 9;
+    const std::vector<std::string> lines =
+        write([&](const CString& f) { return ParameterFileTestAccess::ik3d(f, run, *makeZone({true}, false)); });
+    EXPECT_EQ(lines[6], "15 16 17 19   -thresholds / categories");
+    EXPECT_EQ(lines[7], "0.1 0.2 0.3 0.4   -global cdf / pdf");
+}
+
+}  // namespace
