@@ -9,6 +9,9 @@
 // A copyable value type; not thread-safe.
 #include "host/base/Variable.h"
 #include "host/math/MathEnums.h"
+#include "host/math/Undef.h"
+#include "host/util/KidTag.h"
+#include "host/util/UniqueTag.h"
 #include "host/util/Vectors.h"
 #include "host/geometry/Vertex3.h"
 #include "host/math/MathEnums.h"
@@ -50,6 +53,16 @@ public:
     void useLvaCorrection(bool value) { lvaCorrection_ = value; }
     bool useLvaCorrectionOutput() const { return lvaCorrectionOutput_; }
     void useLvaCorrectionOutput(bool value) { lvaCorrectionOutput_ = value; }
+    // The azimuth source of the locally varying mode: the property's tag (property mode) or the surface's
+    // tag (surface mode); undefined when none is chosen.
+    KidTag getLvaPropertyTag() const { return lvaPropertyTag_; }
+    void setLvaPropertyTag(KidTag tag) { lvaPropertyTag_ = tag; }
+    const UniqueTag& getLvaSurfaceTag() const { return lvaSurfaceTag_; }
+    void setLvaSurfaceTag(const UniqueTag& tag) { lvaSurfaceTag_ = tag; }
+    // Run-time value, not stored: the average azimuth (degrees) of the azimuth property, written by the run
+    // that computes it (through a const settings object) and read by the engine set-up; undefined until then.
+    double getAverageLvaAzimuth() const { return averageLvaAzimuth_; }
+    void setAverageLvaAzimuth(double degrees) const { averageLvaAzimuth_ = degrees; }
 
     // Nugget, ratio, azimuth and dip, in that order.
     void clearVariableExpr() {
@@ -70,4 +83,7 @@ private:
     mathEnums::InputType lvaMode_ = mathEnums::INPUT_CONSTANT;
     bool lvaCorrection_ = false;
     bool lvaCorrectionOutput_ = false;
+    KidTag lvaPropertyTag_;
+    UniqueTag lvaSurfaceTag_;
+    mutable double averageLvaAzimuth_ = UNDEF_DOUBLE;
 };

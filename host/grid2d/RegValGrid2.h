@@ -9,6 +9,8 @@
 #include "host/geometry/Window2.h"
 #include "host/grid2d/ValGrid2.h"
 
+#include <cmath>
+
 class RegValGrid2 : public ValGrid2 {
     CELLORIA_IDENTITY(RegValGrid2, ValGrid2)
 public:
@@ -39,6 +41,8 @@ public:
     Vertex2 getOrigin() const { return origin_; }
     double getDx() const { return dx_; }
     double getDy() const { return dy_; }
+    // The rotation of the lattice's I axis, as a mathematical (counter-clockwise) angle.
+    Angle getRotation() const { return Angle(std::atan2(axisI_.y, axisI_.x), Angle::MATH); }
 
 protected:
     RegValGrid2() = default;

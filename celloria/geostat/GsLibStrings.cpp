@@ -1,0 +1,495 @@
+#include "celloria/geostat/GsLibStrings.h"
+
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/Interpolate3Styles.h"
+#include "host/grid2d/RegValGrid2.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/util/Files.h"
+#include "host/util/KidTag.h"
+#include "host/util/Messages.h"
+#include "host/util/Str.h"
+#include "host/util/UniqueTag.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr const char* NO_FILE = "nofile";
+constexpr float TRIM_LIMIT = 1e21f;
+constexpr double TAIL_LIMIT = 1e21;
+
+// Method codes of the engines.
+constexpr int KRIGING = 6;
+constexpr int SGSIM = 8;
+constexpr int TGSIM = 9;
+constexpr int SISIM = 10;
+constexpr int TGTSIM = 11;
+constexpr int KT3D = 16;
+constexpr int IK3D = 17;
+constexpr int FAST_KRIGING = 27;
+constexpr int GRF_SIM = 28;
+
+int methodOf(const Interpolate3Style& style) { return static_cast<int>(style.getMethod()); }
+
+// A count made odd (even n becomes n + 1), the size of a covariance lookup table.
+double oddCount(int n) { return n % 2 == 0 ? n + 1.0 : static_cast<double>(n); }
+
+// The cross-plot axis that holds the secondary variable: 0 (x) when the settings say so, else 1 (y).
+int crossPlotAxis(const Interpolate3Style& style) { return style.getDistribution().isSecondaryOnX() ? 0 : 1; }
+
+// The grid rotation as a counter-clockwise angle in the mathematical convention; zero when undefined.
+Angle mathRotation(const Angle& angle) {
+    if (!angle.isDef()) return Angle::null();
+    return Angle(angle.getConvention() == Angle::MATH ? angle.getRadians() : -angle.getRadians(), Angle::MATH);
+}
+
+// "%g" of the C library, independent of the process locale.
+std::string shortNumber(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof(text), value, std::chars_format::general, 6);
+    return std::string(text, result.ptr);
+}
+
+// What makes two facies share a locally varying file: the property tag, the surface tag and a switch.
+struct FileKey {
+    KidTag property;
+    UniqueTag surface;
+    bool flag = false;
+
+    bool isEmpty() const { return !property.isDef() && !surface.isDef() && !flag; }
+    friend bool operator==(const FileKey& a, const FileKey& b) {
+        return a.property == b.property && a.surface == b.surface && a.flag == b.flag;
+    }
+};
+
+FileKey azimuthKey(const Interpolate3Style& facies) {
+    const DsVariogram& v = facies.getVariogram();
+    FileKey key;
+    if (v.getLvaMode() == mathEnums::INPUT_PROPERTY) key.property = v.getLvaPropertyTag();
+    if (v.getLvaMode() == mathEnums::INPUT_SURFACE) key.surface = v.getLvaSurfaceTag();
+    key.flag = v.useLvaCorrection();
+    return key;
+}
+
+FileKey correlationKey(const Interpolate3Style& facies) {
+    const DsKriging& k = facies.getKriging();
+    FileKey key;
+    if (k.getCorrCoeffMode() == mathEnums::INPUT_PROPERTY) key.property = k.getLVCCPropertyTag();
+    if (k.getCorrCoeffMode() == mathEnums::INPUT_SURFACE) key.surface = k.getLVCCSurfaceTag();
+    return key;
+}
+
+// One name per distinct key: the first position in use with a key gets base + "_facies<code>" + suffix and
+// the write flag; later positions with an equal key share that name unflagged. Positions not in use, without
+// a facies style or with an empty key stay "nofile".
+template <typename StyleAt, typename KeyOf>
+void makeFaciesFiles(const Interpolate3Style& zone, const CString& base, const char* suffix, StyleAt styleAt,
+                     KeyOf keyOf, std::vector<std::string>& names, std::vector<bool>& flags) {
+    const int n = zone.getFaciesStyles().size();
+    names.assign(static_cast<size_t>(n), NO_FILE);
+    flags.assign(static_cast<size_t>(n), false);
+    std::vector<std::pair<FileKey, std::string>> made;
+    for (int i = 0; i < n; ++i) {
+        if (!zone.isFaciesCodeInUseAt(i)) continue;
+        const Interpolate3Style* facies = styleAt(i);
+        if (!facies) continue;
+        const FileKey key = keyOf(*facies);
+        if (key.isEmpty()) continue;
+        std::string name;
+        for (const auto& [k, madeName] : made) {
+            if (k == key) {
+                name = madeName;
+                break;
+            }
+        }
+        if (name.empty()) {
+            name = (base + "_facies" + str::get(facies->getFaciesCode(), 0) + suffix).str();
+            made.emplace_back(key, name);
+            flags[static_cast<size_t>(i)] = true;
+        }
+        names[static_cast<size_t>(i)] = name;
+    }
+}
+
+}  // namespace
+
+GsLibStrings::GsLibStrings() {
+    params.pushProgress = &ms::pushProgress;
+    params.popProgress = [] { ms::popProgress(); };
+    params.progress = [](int done, int total) { return ms::progress(done, total); };
+    params.isCancelRequested = &ms::isCancelRequested;
+}
+
+GsLibStrings::GsLibStrings(const GsLibStrings& other) = default;
+
+GsLibStrings& GsLibStrings::operator=(const GsLibStrings& other) = default;
+
+GsLibStrings::~GsLibStrings() {
+    if (autoRemoveTempFiles) removeTempFiles();
+}
+
+void GsLibStrings::clearWellFileName() { params.datafl = "NOT_EXISTING"; }
+
+int GsLibStrings::engineSeed(int s) {
+    // Unsigned arithmetic: large style seeds wrap instead of overflowing.
+    const uint32_t wrapped = 2u * static_cast<uint32_t>(s) + 2003u;
+    return static_cast<int>(wrapped);
+}
+
+bool GsLibStrings::initialize(const Interpolate3Style& style, const PillarGrid2& grid, int topK, int baseK) {
+    params.seed = engineSeed(style.getSeed().get());
+    const Vertex2 inc = grid.getAverageXYInc();
+    params.xinc = inc.x;
+    params.yinc = inc.y;
+    params.zinc = grid.calculateAverageZinc(topK, baseK + 1);
+    params.rotation = mathRotation(grid.getTrendAngle());
+    const Index3 cells = grid.getCell3Size();
+    params.nx = cells.i;
+    params.ny = cells.j;
+    params.nz = baseK - topK + 1;
+    params.xmin = params.ymin = params.zmin = 0.0;
+    params.tmin = -TRIM_LIMIT;
+    params.tmax = TRIM_LIMIT;
+    params.nxctx = oddCount(params.nx);
+    params.nyctx = oddCount(params.ny);
+    params.nzctx = oddCount(params.nz);
+    return true;
+}
+
+bool GsLibStrings::initialize(const Interpolate3Style& style, const RegValGrid2& grid, double zinc) {
+    params.seed = engineSeed(style.getSeed().get());
+    params.xinc = grid.getDx();
+    params.yinc = grid.getDy();
+    params.zinc = zinc;
+    params.rotation = mathRotation(grid.getRotation());
+    const Index2 nodes = grid.getNodeCounts();
+    params.nx = nodes.i;
+    params.ny = nodes.j;
+    params.nz = 1;
+    params.xmin = params.ymin = params.zmin = 0.0;
+    params.tmin = -TRIM_LIMIT;
+    params.tmax = TRIM_LIMIT;
+    params.nxctx = oddCount(params.nx);
+    params.nyctx = oddCount(params.ny);
+    params.nzctx = 1.0;
+    return true;
+}
+
+double GsLibStrings::getVariogramAzimuth(const Interpolate3Style& style) const {
+    if (style.usingLVA()) {
+        const double average = style.getVariogram().getAverageLvaAzimuth();
+        if (isDef(average)) return average;
+    }
+    const double azimuth = style.getSmartVariogram().getAzimuth().get();
+    const int method = methodOf(style);
+    if (method == KRIGING) return azimuth;
+    if ((method == FAST_KRIGING || method == GRF_SIM) && style.getExpert().useXYZ()) return azimuth;
+    return azimuth + params.rotation.getDegrees();
+}
+
+void GsLibStrings::initializeSearchRadius(const Interpolate3Style& style) {
+    const DsVariogram& v = style.getSmartVariogram();
+    initializeSearchRadius(style, v.getRange(), getVariogramAzimuth(style), v.getDip().get());
+}
+
+void GsLibStrings::initializeSearchRadius(const Interpolate3Style& style, const Vertex3& ranges, double azimuth,
+                                          double dip) {
+    const int method = methodOf(style);
+    Vertex3 radii = ranges;
+    if (method != FAST_KRIGING && method != GRF_SIM) {
+        const double f = style.getExpert().getSearchRadiusFactor().get();
+        const Vertex3 scaled(f * ranges.x, f * ranges.y, f * ranges.z);
+        Vertex3 extent(params.nx * params.xinc, params.ny * params.yinc, params.nz * params.zinc);
+        extent.x = extent.y = extent.getLength2(false);
+        // A component without a positive range cannot limit the shrinking.
+        const auto ratio = [](double e, double r) { return r > 0.0 ? e / r : HUGE_VAL; };
+        const double m =
+            std::fmax(ratio(extent.x, scaled.x), std::fmax(ratio(extent.y, scaled.y), ratio(extent.z, scaled.z)));
+        radii = m > 0.0 && m < 1.0 ? Vertex3(m * scaled.x, m * scaled.y, m * scaled.z) : scaled;
+    }
+    params.radius = radii.x;
+    params.radius1 = radii.y;
+    params.radius2 = radii.z;
+    params.sang1 = azimuth;
+    params.sang2 = dip;
+    params.sang3 = 0.0;
+}
+
+namespace {
+
+// The first structure of `out` from a modelling variogram; `azimuth` already resolved.
+void fillVariogram(Qmk::Geostat::GsLibVariogram& out, const DsVariogram& v, double azimuth) {
+    const Vertex3& range = v.getRange();
+    const double nugget = v.getNugget().get();
+    out.nst = 1;
+    out.c0 = nugget;
+    out.a_hmax[0] = range.x;
+    out.a_hmin[0] = range.y;
+    out.a_vert[0] = range.z;
+    out.ang1[0] = azimuth;
+    out.ang2[0] = v.getDip().get();
+    out.ang3[0] = 0.0;
+    out.cc[0] = 1.0 - nugget;
+    out.it[0] = v.getGsLibType();
+}
+
+}  // namespace
+
+bool GsLibStrings::initializeVariogram(const Interpolate3Style& style) {
+    const DsVariogram& v = style.getSmartVariogram();
+    fillVariogram(params.variogram, v, getVariogramAzimuth(style));
+    if (v.getType() == mathEnums::VARFUNC_GAUSSIAN) {
+        if (v.getNugget().get() == 0.0)
+            remarks += "- Using zero nugget and Gaussian variogram.\n";
+        else if (methodOf(style) == IK3D || style.usingSISim())
+            remarks += "- Using a Gaussian variogram.\n";
+    }
+    return true;
+}
+
+void GsLibStrings::initializeBT(const Interpolate3Style& style) {
+    const CrossPlot* crossPlot = style.getDistribution().getCrossPlot();
+    if (style.usingBTCrossplot() && crossPlot) {
+        const int n = crossPlot->getNoCuts(crossPlotAxis(style));
+        params.cutsFromFile = n > 0 ? 1 : 0;
+        params.ncuts = n > 0 ? n : 10;
+    } else {
+        params.cutsFromFile = 0;
+        params.ncuts = style.getDistribution().getNoClasses();
+    }
+}
+
+void GsLibStrings::initializeTransfTails(const Interpolate3Style& style, double lo, double hi) {
+    const bool bt = style.usingBT();
+    if (style.usingDanTrends() || style.usingSpecifiedNormalDistr() || style.usingSpecifiedGeneralDistr() ||
+        style.usingDoNormalScore() || style.doNotTransform()) {
+        params.itrans = 0;
+        params.tailMin = -TAIL_LIMIT;
+        params.tailMax = TAIL_LIMIT;
+    } else {
+        params.tailMin = lo;
+        params.tailMax = hi;
+        params.itrans = bt ? 2 : 1;
+    }
+    params.ismooth = style.usingSpecifiedGeneralDistr() || bt ? 1 : 0;
+    params.icolvr = bt ? 2 : 1;
+    params.icolwt = bt ? 1 : 2;
+}
+
+void GsLibStrings::initializeKriging(const Interpolate3Style& style) {
+    const DsKriging& kriging = style.getKriging();
+    params.rho = kriging.getCorrCoeff().get();
+    if (params.rho < -1.0 || params.rho > 1.0)
+        ms::messageLog(CString("Kriging correlation coefficient value should be between -1 and 1 (") +
+                       CString(shortNumber(params.rho)) + ")");
+    if (style.usingCOLC())
+        params.ktype = 4;
+    else if (style.usingLVM())
+        params.ktype = 2;
+    else
+        params.ktype = kriging.getKrigingType() == DsKriging::ORDINARY ? 1 : 0;
+    const bool transA2W = style.usingTransA2W();
+    const int method = methodOf(style);
+    params.itrt = transA2W ? 1 : 0;
+    params.varred =
+        transA2W || method == FAST_KRIGING || method == GRF_SIM ? 1.0 : kriging.getVarianceReduction().get();
+    params.cokrigingOnly = kriging.doCokrigingOnly();
+}
+
+void GsLibStrings::initializeExpert(const Interpolate3Style& style) {
+    const DsExpert& expert = style.getExpert();
+    const int method = methodOf(style);
+    switch (method) {
+    case KRIGING:
+    case SGSIM:
+    case TGSIM:
+    case TGTSIM:
+    case KT3D:
+    case IK3D:
+    case FAST_KRIGING:
+    case GRF_SIM:
+        params.ndmin = expert.getMinData().get();
+        params.ndmax = expert.getMaxData().get();
+        break;
+    case SISIM: params.ndmax = expert.getMaxData().get(); break;
+    default: break;
+    }
+    params.ncnode = expert.getMaxNodes().get();
+    if (method == GRF_SIM) {
+        params.sstrat = 1;
+        params.mults = 1;
+        params.nmult = expert.getGrfMultipleGridCount().get();
+    } else {
+        params.sstrat = expert.useSStrat() ? 1 : 0;
+        params.mults = expert.useNMult() ? 1 : 0;
+        params.nmult = expert.getMultipleGridCount().get();
+    }
+    params.noct = expert.useNOct() ? expert.getMaxPerOctant().get() : 0;
+    params.fastSearch = expert.useFastSearch();
+    params.layerSearch = expert.useLayer();
+    params.useXYZ = (method == FAST_KRIGING || method == GRF_SIM) && expert.useXYZ();
+}
+
+void GsLibStrings::initializeSisim(const Interpolate3Style& style) {
+    params.rhos.clear();
+    if (style.usingBrenmorSISim()) {
+        const Interpolate3Styles& facies = style.getFaciesStyles();
+        params.rhos.assign(static_cast<size_t>(facies.size()), -9999.0);
+        for (int i = 0; i < facies.size(); ++i) {
+            const Interpolate3Style* f = facies.getAt(i);
+            if (f && style.isFaciesCodeInUseAt(i) && f->usingCOLC())
+                params.rhos[static_cast<size_t>(i)] = f->getKriging().getCorrCoeff().get();
+        }
+    }
+    params.ktype = style.getKriging().getKrigingType() == DsKriging::ORDINARY ? 1 : 0;
+}
+
+bool GsLibStrings::initializeGlobalPdf(const Interpolate3Style& style, const IntVector& codes,
+                                       const FloatVector& fractions, bool equal) {
+    params.ivtype = 0;
+    Vertex3 reach = Vertex3::null();
+    double azimuth = 0.0;
+    double dip = 0.0;
+    if (style.useMedianIK()) {
+        const DsVariogram& v = style.getSmartVariogram();
+        azimuth = getVariogramAzimuth(style);
+        fillVariogram(params.variogram, v, azimuth);
+        reach = v.getRange();
+        dip = v.getDip().get();
+    } else {
+        const Interpolate3Styles& facies = style.getFaciesStyles();
+        params.variograms.assign(static_cast<size_t>(facies.size()), Qmk::Geostat::GsLibVariogram());
+        double longest = -1.0;
+        double deepest = -1.0;
+        for (int i = 0; i < facies.size(); ++i) {
+            const Interpolate3Style* f = facies.getAt(i);
+            if (!f || !style.isFaciesCodeInUseAt(i)) continue;
+            const DsVariogram& v = f->getSmartVariogram();
+            const double facAzimuth = getVariogramAzimuth(*f);
+            fillVariogram(params.variograms[static_cast<size_t>(i)], v, facAzimuth);
+            const Vertex3& range = v.getRange();
+            if (range.getLength2(false) > longest) {
+                longest = range.getLength2(false);
+                azimuth = facAzimuth;
+            }
+            if (range.z > deepest) {
+                deepest = range.z;
+                dip = v.getDip().get();
+            }
+            reach = Vertex3(std::fmax(reach.x, range.x), std::fmax(reach.y, range.y), std::fmax(reach.z, range.z));
+        }
+    }
+    const int n = static_cast<int>(codes.size());
+    params.categories.assign(codes.begin(), codes.end());
+    if (equal)
+        params.globalPdf.assign(codes.size(), n > 0 ? 1.0f / static_cast<float>(n) : 0.0f);
+    else
+        params.globalPdf.assign(fractions.begin(), fractions.end());
+    params.ncat = n;
+    params.catMin = 0;
+    params.catMax = 0;
+    if (n > 0) {
+        params.catMin = params.catMax = codes[0];
+        for (int code : codes) {
+            params.catMin = std::min(params.catMin, code);
+            params.catMax = std::max(params.catMax, code);
+        }
+    }
+    params.mik = style.useMedianIK() ? 1 : 0;
+    initializeSearchRadius(style, reach, azimuth, dip);
+    return true;
+}
+
+bool GsLibStrings::makeFileNames(const Interpolate3Style& style, const CString& name, const CString& zone) {
+    zoneText = CString("\n(For zone: ") + zone + ")";
+    const int method = methodOf(style);
+    const char* engine = nullptr;
+    const char* prog = nullptr;
+    switch (method) {
+    case KRIGING:
+    case FAST_KRIGING: engine = prog = "Kriging"; break;
+    case SGSIM:
+        engine = "Sgsim";
+        prog = style.usingBrenmorSGSim() ? "sgsim_brenmor.exe" : "sgsim.exe";
+        break;
+    case SISIM:
+        engine = "Sisim";
+        prog = style.usingBrenmorSISim() ? "sisim_brenmor.exe" : "sisim.exe";
+        break;
+    case KT3D:
+        engine = "Kt3d";
+        prog = "kt3d.exe";
+        break;
+    case IK3D:
+        engine = "Ik3d";
+        prog = "ik3d.exe";
+        break;
+    case GRF_SIM: engine = prog = "GRFSim"; break;
+    default: return false;
+    }
+    program = prog;
+    const CString base = (CString(engine) + "_" + str::convertToVariable(name)).Left(20);
+    const auto named = [&base](const char* suffix) { return (base + suffix).str(); };
+    params.datafl = named("_well.dat");
+    params.outfl = named("_result.out");
+    parFile = base + ".par";
+    params.dbgfl = named(".dbg");
+    params.transfl = named(".trn");
+    params.smthfl = named("_distr.dat");
+    params.keyoutfl = named("_keyout.dat");
+
+    params.cutfl = params.bcvfl = params.lvccfl = params.lvafl = params.btfl = params.secfl = NO_FILE;
+    if (style.usingCokriging())
+        params.secfl = named("_cokriging.dat");
+    else if (method == KT3D)
+        params.secfl = named("_cond.dat");
+    if (style.usingLVA()) params.lvafl = named("_lva.dat");
+    const mathEnums::InputType corrMode = style.getKriging().getCorrCoeffMode();
+    if (style.usingCOLC() && method != KT3D && method != FAST_KRIGING &&
+        (corrMode == mathEnums::INPUT_PROPERTY || corrMode == mathEnums::INPUT_SURFACE))
+        params.lvccfl = named("_lvcc.dat");
+    if (style.usingBT()) {
+        params.btfl = named("_sec_bt.dat");
+        const CrossPlot* crossPlot = style.getDistribution().getCrossPlot();
+        if (crossPlot && crossPlot->hasCuts(crossPlotAxis(style))) params.cutfl = named("_distr.cut");
+    }
+    if (style.usingBCV()) params.bcvfl = named("_bcv.dat");
+
+    if (style.usingBrenmorSISim()) {
+        const Interpolate3Styles& facies = style.getFaciesStyles();
+        const bool median = style.useMedianIK();
+        makeFaciesFiles(
+            style, base, "_lva.dat", [&](int i) { return median ? &style : facies.getAt(i); }, azimuthKey,
+            params.lvaFiles, params.lvaWrite);
+        makeFaciesFiles(
+            style, base, "_lvcc.dat", [&](int i) { return facies.getAt(i); }, correlationKey, params.lvccFiles,
+            params.lvccWrite);
+    } else {
+        params.lvaFiles.clear();
+        params.lvaWrite.clear();
+        params.lvccFiles.clear();
+        params.lvccWrite.clear();
+    }
+    commandLine = program + " " + parFile;
+    return true;
+}
+
+void GsLibStrings::removeTempFiles() {
+    const auto removeIfThere = [](const CString& name) {
+        if (sys::exists(name)) sys::remove(name, false);
+    };
+    for (const std::string* name : {&params.datafl}) removeIfThere(CString(*name));
+    removeIfThere(parFile);
+    for (const std::string* name : {&params.outfl, &params.dbgfl, &params.keyoutfl, &params.secfl, &params.transfl,
+                                    &params.smthfl, &params.cutfl, &params.lvafl, &params.lvccfl, &params.bcvfl})
+        removeIfThere(CString(*name));
+    for (size_t i = 0; i < params.lvaFiles.size() && i < params.lvaWrite.size(); ++i)
+        if (params.lvaWrite[i]) removeIfThere(CString(params.lvaFiles[i]));
+    for (size_t i = 0; i < params.lvccFiles.size() && i < params.lvccWrite.size(); ++i)
+        if (params.lvccWrite[i]) removeIfThere(CString(params.lvccFiles[i]));
+}
