@@ -27,7 +27,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/VariogramStyle.h
   celloria/facies/AdaptiveChannel.h celloria/facies/DistValue.h celloria/facies/FaciesBodyStyle.h
   celloria/facies/FaciesStatus.h
-  celloria/geostat/GsLibStrings.h
+  celloria/geostat/GeoEASKit.h celloria/geostat/GsLibStrings.h
   celloria/modelling/ArchiveValues.h celloria/modelling/BVTransformer3D.h celloria/modelling/BasePropModAlg.h
   celloria/modelling/Cell3Info.h celloria/modelling/DsAssign.h celloria/modelling/DsEstimation3.h
   celloria/modelling/DsExpert.h celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h
