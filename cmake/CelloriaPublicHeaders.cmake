@@ -27,8 +27,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/VariogramStyle.h
   celloria/facies/AdaptiveChannel.h celloria/facies/DistValue.h celloria/facies/FaciesBodyStyle.h
   celloria/facies/FaciesStatus.h
-  celloria/geostat/GsLibStrings.h celloria/geostat/Ik3DAlg.h celloria/geostat/Kt3DAlg.h celloria/geostat/SgSimAlg.h
-  celloria/geostat/SiSimAlg.h
+  celloria/geostat/GeoEASKit.h celloria/geostat/GsLibStrings.h celloria/geostat/Ik3DAlg.h celloria/geostat/Kt3DAlg.h
+  celloria/geostat/SgSimAlg.h celloria/geostat/SiSimAlg.h
   celloria/modelling/ArchiveValues.h celloria/modelling/BVTransformer3D.h celloria/modelling/BasePropModAlg.h
   celloria/modelling/Cell3Info.h celloria/modelling/DsAssign.h celloria/modelling/DsEstimation3.h
   celloria/modelling/DsExpert.h celloria/modelling/DsFacies.h celloria/modelling/DsFraction.h
@@ -36,8 +36,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/modelling/DsStatistics.h celloria/modelling/DsTgsimFacies.h celloria/modelling/DsTgsimGeometry.h
   celloria/modelling/DsTrend.h celloria/modelling/DsUser.h celloria/modelling/FunctionTransformer3D.h
   celloria/modelling/Interpolate3Style.h celloria/modelling/Interpolate3Styles.h celloria/modelling/LogTransform3D.h
-  celloria/modelling/ModelingStyle.h celloria/modelling/NormalTransformer3D.h celloria/modelling/ProbabilityTrend.h
-  celloria/modelling/MainPropModAlg.h celloria/modelling/PropAssignAlg.h celloria/modelling/PropInterpAlg.h
+  celloria/modelling/MainPropModAlg.h celloria/modelling/ModelingStyle.h celloria/modelling/NormalTransformer3D.h
+  celloria/modelling/ProbabilityTrend.h celloria/modelling/PropAssignAlg.h celloria/modelling/PropInterpAlg.h
   celloria/modelling/PropertyTransformer3D.h celloria/modelling/ShiftScaleTransformer3D.h
   celloria/modelling/SurfaceTransformer3D.h celloria/modelling/Transformer3D.h
   celloria/patches/EarCutTriangulation.h celloria/patches/FaultPatch.h celloria/patches/FaultPatches.h

@@ -1,0 +1,866 @@
+#include "celloria/geostat/GeoEASKit.h"
+
+#include "celloria/modelling/Cell3Info.h"
+#include "celloria/modelling/ProbabilityTrend.h"
+#include "celloria/properties/DynamicHugeVector.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
+#include "celloria/properties/Property.h"
+#include "host/grid2d/DefGrid2.h"
+#include "host/grid2d/RegValGrid2.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/math/MinMax.h"
+#include "host/math/Round.h"
+#include "host/math/StatsLib.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/shapes/Function2.h"
+#include "host/shapes/NumericDistribution2.h"
+#include "host/shapes/Points2.h"
+#include "host/shapes/Points3.h"
+#include "host/shapes/Surface.h"
+#include "host/util/Messages.h"
+#include "host/util/NumberText.h"
+#include "host/util/WordFinder.h"
+#include "platform/mfc/CException.h"
+
+#include <climits>
+#include <cmath>
+#include <new>
+#include <string_view>
+
+namespace {
+
+// A number of a result file that stands for "no value": -99, the kit's undefined value, the largest float and
+// anything not finite.
+bool isUndefinedNumber(double value, float undefValue) {
+    return value == -99.0 || static_cast<float>(value) == undefValue || !std::isfinite(value) ||
+           std::fabs(value) >= 3.4028234e38;
+}
+
+// The first word of a record as a number; false when it is missing or no number.
+bool parseFirst(const CString& record, double& value) {
+    WordFinder words(record);
+    std::string_view word;
+    return words.findNext(word) && str::parseNumber(word, value);
+}
+
+// Splits a record into its first `count` words; false when it has fewer.
+bool splitWords(const CString& record, int count, std::vector<std::string>& out) {
+    out.clear();
+    WordFinder words(record);
+    std::string_view word;
+    while (static_cast<int>(out.size()) < count && words.findNext(word)) out.emplace_back(word);
+    return static_cast<int>(out.size()) == count;
+}
+
+// Folds an angle into (-90, 90] in steps of 180 degrees; fmod keeps huge values from looping.
+double foldAngle(double value) {
+    double v = std::fmod(value, 180.0);
+    if (v > 90.0) v -= 180.0;
+    if (v <= -90.0) v += 180.0;
+    return v;
+}
+
+// True when a name has a ".." component (either separator).
+bool hasParentComponent(const std::string& name) {
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void fixedLine(std::string& line, double value) {
+    str::appendFixed(line, value);
+    line += '\n';
+}
+
+constexpr int MAX_VARIABLES = 100000;
+
+}  // namespace
+
+GeoEASKit::GeoEASKit(PillarGrid2* grid, DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer)
+    : grid_(grid), filterGrid_(filter), zone_(zone), upperLayer_(upperLayer), lowerLayer_(lowerLayer) {
+    setUndefValue(-999.0f);
+}
+
+GeoEASKit::GeoEASKit(RegValGrid2* grid, const CString& zone) : surfaceGrid_(grid), zone_(zone) {
+    setUndefValue(-999.0f);
+}
+
+void GeoEASKit::setUndefValue(float value) {
+    undefValue_ = value;
+    const double v = value;
+    const double nearest = std::round(v);
+    std::string text;
+    if (std::isfinite(v) && std::fabs(nearest) < 9.0e18 && std::fabs(v - nearest) <= 1e-5 * std::max(1.0, std::fabs(v)))
+        str::appendInt(text, static_cast<long long>(nearest));
+    else
+        str::appendFixed(text, v);
+    text += '\n';
+    undefText_ = text.c_str();
+}
+
+bool GeoEASKit::useCell(const Index3& cell) const { return !filterGrid_ || filterGrid_->isCellDefAt(cell); }
+
+bool GeoEASKit::isCellOfRun(const DefGrid3* volume, const Index3& cell) const {
+    return volume && useCell(cell) && volume->isCellDefAt(cell);
+}
+
+// ---- Opening ----
+
+bool GeoEASKit::openForLoad(CStdioFile& file, const CString& name, bool report) {
+    bool opened = false;
+    if (!name.IsEmpty() && !hasParentComponent(name.str()))
+        opened = file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText);
+    if (opened) return true;
+    if (!report) return false;
+    return ms::error(CString("Can not open file ") + name + " for reading " + zone_, false);
+}
+
+bool GeoEASKit::openForSave(CStdioFile& file, const CString& name, bool report) {
+    bool opened = false;
+    if (!name.IsEmpty() && !hasParentComponent(name.str()))
+        opened = file.Open(name, CFile::modeCreate | CFile::modeWrite | CFile::typeText | CFile::modeNoFollow);
+    if (opened) return true;
+    if (!report) return false;
+    return ms::error(CString("Can not open file ") + name + " for saving " + zone_, false);
+}
+
+bool GeoEASKit::loadError(const CString& name, int line, bool report) {
+    if (!report) return false;
+    std::string text =
+        "Error in loading the file " + name.str() + "(In line " + std::to_string(line) + ") for zone " + zone_.str();
+    return ms::error(CString(text.c_str()), false);
+}
+
+bool GeoEASKit::writeHeader(CStdioFile& file, const char* title, std::initializer_list<const char*> names) {
+    std::string text = title;
+    text += '\n';
+    str::appendInt(text, static_cast<long long>(names.size()));
+    text += '\n';
+    for (const char* n : names) {
+        text += n;
+        text += '\n';
+    }
+    file.WriteString(text.c_str());
+    return true;
+}
+
+// A writer's body: opens the file, runs `body` and turns a write failure into false.
+template <class Body>
+static bool withSaveFile(GeoEASKit& kit, CStdioFile& file, bool opened, Body body) {
+    (void)kit;
+    if (!opened) return false;
+    try {
+        const bool ok = body();
+        file.Close();
+        return ok;
+    } catch (CException* e) {
+        e->Delete();
+        file.Abort();
+        return false;
+    }
+}
+
+// ---- Writers ----
+
+bool GeoEASKit::saveKeyout(const CString& name, bool* any) {
+    if (!grid_) return false;
+    const DefGrid3* volume = grid_->getVolumeGrid();
+    if (!volume) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Keyout array", {"Value"});
+        const Index3 size = grid_->getCell3Size();
+        bool found = false;
+        std::string text;
+        for (int k = upperLayer_; k >= lowerLayer_; --k) {
+            text.clear();
+            for (int j = 0; j < size.j; ++j)
+                for (int i = 0; i < size.i; ++i) {
+                    const bool in = isCellOfRun(volume, Index3(i, j, k));
+                    found = found || in;
+                    text += in ? "1\n" : "0\n";
+                }
+            file.WriteString(text.c_str());
+        }
+        if (any) *any = found;
+        return true;
+    });
+}
+
+bool GeoEASKit::saveKeyout(const CString& name, const DefGrid2* grid, bool* any) {
+    if (!grid) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Keyout array", {"Value"});
+        const Index2 nodes = grid->getNode2Size();
+        bool found = false;
+        std::string text;
+        for (int j = 0; j < nodes.j; ++j) {
+            text.clear();
+            for (int i = 0; i < nodes.i; ++i) {
+                const bool in = grid->isNodeDefAt(Index2(i, j));
+                found = found || in;
+                text += in ? "1\n" : "0\n";
+            }
+            file.WriteString(text.c_str());
+        }
+        if (any) *any = found;
+        return true;
+    });
+}
+
+bool GeoEASKit::saveWells(const CString& name, const Cell3InfoArray* cells, const Vertex3& inc, bool asInteger,
+                          bool asXYZ, const Property* secondary, int* count) {
+    if (!cells || cells->empty()) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        std::string text = "TARVIK: Upscaled logs\n";
+        text += secondary ? "5\n" : "4\n";
+        text += asXYZ ? "x unit1 scale1\ny unit1 scale1\nz unit1 scale1\n"
+                      : "i_index unit1 scale1\nj_index unit1 scale1\nk_index unit1 scale1\n";
+        text += "value unit1 scale1\n";
+        if (secondary) text += "secondary unit1 scale1\n";
+        file.WriteString(text.c_str());
+        int written = 0;
+        std::string line;
+        for (const Cell3Info& info : *cells) {
+            const Index3& c = info.getCell();
+            if (!c.isDef() || c.k < lowerLayer_ || c.k > upperLayer_) continue;
+            const float v = info.getFloatValue();
+            const int n = info.getIntValue();
+            // An undefined datum would reach the programs as a value (2147483647 as a category): skip it.
+            if (asInteger ? n == UNDEF_INT : !isDef(v)) continue;
+            line.clear();
+            const int kk = upperLayer_ - c.k;
+            if (asXYZ) {
+                str::appendFixed(line, inc.x * c.i);
+                line += ' ';
+                str::appendFixed(line, inc.y * c.j);
+                line += ' ';
+                str::appendFixed(line, inc.z * kk);
+            } else {
+                str::appendInt(line, c.i);
+                line += ' ';
+                str::appendInt(line, c.j);
+                line += ' ';
+                str::appendInt(line, kk);
+            }
+            line += ' ';
+            if (asInteger)
+                str::appendInt(line, n);
+            else
+                str::appendFixed(line, v);
+            if (secondary) {
+                float s = secondary->getAtCell(c);
+                if (!isDef(s)) s = undefValue_;
+                line += ' ';
+                if (asInteger)
+                    str::appendInt(line, std::fabs(s) < 2.0e9f ? static_cast<long long>(s) : UNDEF_INT);
+                else
+                    str::appendFixed(line, s);
+            }
+            line += '\n';
+            file.WriteString(line.c_str());
+            ++written;
+        }
+        if (count) *count = written;
+        return true;
+    });
+}
+
+bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* property, bool asAngle) {
+    if (!property || !grid_) return false;
+    const DefGrid3* volume = grid_->getVolumeGrid();
+    if (!volume) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Property", {"Value"});
+        const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
+        const bool discrete = property->isDiscrete();
+        std::string text;
+        for (int k = upperLayer_; k >= lowerLayer_; --k) {
+            text.clear();
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i) {
+                    const Index3 cell(i, j, k);
+                    if (!isCellOfRun(volume, cell)) {
+                        text += undefText_.str();
+                        continue;
+                    }
+                    const int n = (nj * k + j) * ni + i;
+                    if (discrete) {
+                        const int value = property->getVirtualIntAt(n);
+                        if (value == UNDEF_INT) {
+                            text += undefText_.str();
+                        } else {
+                            str::appendInt(text, value);
+                            text += '\n';
+                        }
+                    } else {
+                        const float value = property->getVirtualAt(n);
+                        if (!isDef(value) || !std::isfinite(value))
+                            text += undefText_.str();
+                        else
+                            fixedLine(text, asAngle ? foldAngle(value) : double(value));
+                    }
+                }
+            file.WriteString(text.c_str());
+        }
+        return true;
+    });
+}
+
+bool GeoEASKit::saveSurface(const CString& name, const Surface* surface, bool allLayers) {
+    if (!surface || (!grid_ && !surfaceGrid_)) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Trend surface", {"Value"});
+        Index2 counts;
+        if (surfaceGrid_) {
+            counts = surfaceGrid_->getNodeCounts();
+        } else {
+            const Index3 cells = grid_->getCell3Size();
+            counts = Index2(cells.i, cells.j);
+        }
+        std::string records;
+        for (int j = 0; j < counts.j; ++j)
+            for (int i = 0; i < counts.i; ++i) {
+                Vertex2 at;
+                if (surfaceGrid_) {
+                    at = surfaceGrid_->getNodePosition(Index2(i, j));
+                } else {
+                    const Vertex3 c = grid_->getCellCenter(Index2(i, j), lowerLayer_, upperLayer_);
+                    at = Vertex2(c.x, c.y);
+                }
+                double value = undefValue_;
+                if (isDef(at.x) || isDef(at.y)) {
+                    const double z = surface->interpolate(at, nullptr, nullptr);
+                    if (isDef(z) && std::isfinite(z) && std::fabs(z) < 3.4028234e38) value = z;
+                }
+                fixedLine(records, static_cast<float>(value));
+            }
+        const int repeats = allLayers ? upperLayer_ - lowerLayer_ + 1 : 1;
+        for (int r = 0; r < repeats; ++r) file.WriteString(records.c_str());
+        return true;
+    });
+}
+
+bool GeoEASKit::saveTrendFunction(const CString& name, const Function2* function) {
+    if (!function || function->getNoPoints() < 1) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Trend Curve", {"Value"});
+        const Vertex2 first = function->getAt(0);
+        const Vertex2 last = function->getAt(function->getNoPoints() - 1);
+        const double step = (last.x - first.x) / 50.0;
+        std::string text;
+        for (int s = 0; s <= 50; ++s) {
+            double y = s == 0 ? first.y : s == 50 ? last.y : function->interpolate(first.x + step * s);
+            if (!isDef(y) || !std::isfinite(y)) y = undefValue_;
+            fixedLine(text, static_cast<float>(y));
+        }
+        file.WriteString(text.c_str());
+        return true;
+    });
+}
+
+bool GeoEASKit::saveWellsAsCrossPlot(const CString& name, const Cell3InfoArray* cells, const Property* secondary,
+                                     int& count) {
+    if (!secondary || !cells || cells->empty()) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Cross Plot", {"Secondary ", "Primary "});
+        count = 0;
+        std::string line;
+        for (const Cell3Info& info : *cells) {
+            const Index3& c = info.getCell();
+            if (!c.isDef() || c.k < lowerLayer_ || c.k > upperLayer_) continue;
+            const float s = secondary->getAtCell(c);
+            const float v = info.getFloatValue();
+            if (!isDef(s) || !isDef(v)) continue;
+            line.clear();
+            str::appendFixed(line, s);
+            line += ' ';
+            fixedLine(line, v);
+            file.WriteString(line.c_str());
+            ++count;
+        }
+        return true;
+    });
+}
+
+bool GeoEASKit::saveCrossPlotCutValues(const CString& name, const DoubleVector& cuts) {
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "Cuts", {"Cutoff"});
+        std::string text;
+        for (double cut : cuts) fixedLine(text, static_cast<float>(cut));
+        file.WriteString(text.c_str());
+        return true;
+    });
+}
+
+bool GeoEASKit::saveCrossPlot(const CString& name, const Points2* points, bool xIsSecondary, bool logPrimary,
+                              int& count) {
+    if (!points) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Cross Plot", {"Secondary", "Primary"});
+        std::string text;
+        for (const Vertex2& p : points->getPoints()) {
+            double a = xIsSecondary ? p.x : p.y;
+            double b = xIsSecondary ? p.y : p.x;
+            if (logPrimary) b = std::log(b <= 0.0 ? 0.0001 : b);
+            str::appendFixed(text, a);
+            text += ' ';
+            fixedLine(text, b);
+        }
+        count = points->getNoPoints();
+        file.WriteString(text.c_str());
+        return true;
+    });
+}
+
+bool GeoEASKit::savePoints2(const CString& name, const Points2* points, bool logX) {
+    if (!points) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Points2", {"Value X", "Value Y"});
+        std::string text;
+        for (const Vertex2& p : points->getPoints()) {
+            const double x = logX ? std::log(p.x <= 0.0 ? 0.0001 : p.x) : p.x;
+            str::appendFixed(text, x);
+            text += ' ';
+            fixedLine(text, p.y);
+        }
+        file.WriteString(text.c_str());
+        return true;
+    });
+}
+
+bool GeoEASKit::savePoints(const CString& name, const Points3* points, const Vertex2& origin) {
+    if (!points) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Points",
+                    {"x unit1 scale1", "y unit1 scale1", "z unit1 scale1", "value unit1 scale1"});
+        std::string text;
+        for (int n = points->getSize() - 1; n >= 0; --n) {
+            const Vertex3 p = points->getAt(n);
+            if (!isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
+            str::appendFixed(text, p.x - origin.x);
+            text += ' ';
+            str::appendFixed(text, p.y - origin.y);
+            text += " 0 ";
+            fixedLine(text, p.z);
+        }
+        file.WriteString(text.c_str());
+        return true;
+    });
+}
+
+bool GeoEASKit::saveDistribution(const CString& name, const Function2* function, bool logX) {
+    if (!function) return false;
+    shared::Ptr<Points2> points = function->createResampledPoints(100, logX);
+    if (!points || points->getNoPoints() < 1) return false;
+    return savePoints2(name, points.get(), logX);
+}
+
+bool GeoEASKit::savePdf(const CString& name, const std::vector<const Function2*>& functions,
+                        const FloatProperty* property, const std::vector<const ProbabilityTrend*>& trends,
+                        const bool* use, int n, const Index3& size) {
+    if (n < 1) return false;
+    const bool byFunctions = n == static_cast<int>(functions.size());
+    if (byFunctions && !property) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        std::string text = "TARVIK: Prior mean\n";
+        str::appendInt(text, n);
+        text += '\n';
+        for (int c = 0; c < n; ++c) {
+            text += "Value ";
+            str::appendInt(text, c);
+            text += '\n';
+        }
+        file.WriteString(text.c_str());
+        std::vector<float> entries(static_cast<size_t>(n));
+        for (int k = upperLayer_; k >= lowerLayer_; --k) {
+            text.clear();
+            for (int j = 0; j < size.j; ++j)
+                for (int i = 0; i < size.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    bool valid = true;
+                    if (byFunctions) {
+                        const float v = property->getFloatAt(cell);
+                        valid = isDef(v) && std::isfinite(v);
+                        for (int c = 0; valid && c < n; ++c) {
+                            const double e = functions[c] ? functions[c]->interpolateFastLinear(v) : UNDEF_DOUBLE;
+                            entries[c] = isDef(e) && std::isfinite(e) ? static_cast<float>(e) : 0.0f;
+                        }
+                    } else {
+                        for (int c = 0; c < n; ++c) {
+                            const ProbabilityTrend* trend = c < static_cast<int>(trends.size()) ? trends[c] : nullptr;
+                            const float e = trend ? trend->getAtCell(cell) : 0.0f;
+                            entries[c] = isDef(e) && std::isfinite(e) ? e : 0.0f;
+                        }
+                    }
+                    if (valid) statsLib::scalePdf(entries.data(), use, n);
+                    for (int c = 0; c < n; ++c) {
+                        const float e = entries[c];
+                        if (!valid)
+                            text += "0 ";
+                        else if (e >= 1.0f)
+                            text += "1 ";
+                        else if (e > 0.0001f) {
+                            str::appendFixed(text, e, 4);
+                            text += ' ';
+                        } else if (e > 1e-10f) {
+                            str::appendScientific(text, e);
+                            text += ' ';
+                        } else
+                            text += "1E-10 ";
+                    }
+                    text += '\n';
+                }
+            file.WriteString(text.c_str());
+            ms::progressWorking();
+        }
+        return true;
+    });
+}
+
+bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const VirtualProperty* p, bool fill) {
+    if (!p || p->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
+    const DefGrid3* volume = grid_->getVolumeGrid();
+    const int ni = p->getNoCellsI(), nj = p->getNoCellsJ();
+    std::vector<double> values;
+    int cells = 0;
+    try {
+        for (int k = upperLayer_; k >= lowerLayer_; --k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i) {
+                    const Index3 cell(i, j, k);
+                    ++cells;
+                    if (!isCellOfRun(volume, cell)) continue;
+                    const float v = p->getAtCell(cell);
+                    if (isDef(v)) values.push_back(v);
+                }
+    } catch (const std::bad_alloc&) { return ms::outOfMemory(); }
+    shared::Ptr<NumericDistribution2> distribution;
+    if (fill) {
+        if (values.empty()) return false;
+        if (static_cast<int>(values.size()) == cells) {
+            fill = false;
+        } else {
+            distribution = NumericDistribution2::create();
+            if (!distribution || !distribution->initGeneral(values.data(), static_cast<int>(values.size()), false,
+                                                            UNDEF_FLOAT, UNDEF_FLOAT, true, false, false, 0))
+                fill = false;
+        }
+    }
+    std::string text;
+    for (int k = upperLayer_; k >= lowerLayer_; --k) {
+        text.clear();
+        for (int j = 0; j < nj; ++j)
+            for (int i = 0; i < ni; ++i) {
+                const Index3 cell(i, j, k);
+                const float v = isCellOfRun(volume, cell) ? p->getAtCell(cell) : UNDEF_FLOAT;
+                if (isDef(v)) {
+                    fixedLine(text, v);
+                } else if (fill) {
+                    const double u = statsLib::getCumNormal(statsLib::getRandomNormal(0, 1), 0, 1);
+                    const double y = statsLib::getInvCumNormal(u, 0, 1);
+                    fixedLine(text, static_cast<float>(distribution->backTransform(y)));
+                } else {
+                    text += undefText_.str();
+                }
+            }
+        file.WriteString(text.c_str());
+    }
+    return true;
+}
+
+bool GeoEASKit::saveFloatValuesNormalized(CStdioFile& file, const VirtualProperty* p, bool fill) {
+    if (!p || p->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
+    const DefGrid3* volume = grid_->getVolumeGrid();
+    const int ni = p->getNoCellsI(), nj = p->getNoCellsJ();
+    const int layers = upperLayer_ - lowerLayer_ + 1;
+    if (layers < 1 || ni < 1 || nj < 1) return false;
+    const long long total = static_cast<long long>(layers) * ni * nj;
+    if (total > INT_MAX) return false;
+    DynamicHugeVector<float> values, scores;
+    try {
+        if (!values.resize(static_cast<int>(total))) return ms::outOfMemory();
+        int n = 0;
+        for (int k = upperLayer_; k >= lowerLayer_; --k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i, ++n) {
+                    const Index3 cell(i, j, k);
+                    values[n] = isCellOfRun(volume, cell) ? p->getAtCell(cell) : UNDEF_FLOAT;
+                }
+        VirtualProperty::normalScore(values, scores);
+    } catch (const std::bad_alloc&) { return ms::outOfMemory(); } catch (CMemoryException* e) {
+        e->Delete();
+        return ms::outOfMemory();
+    }
+    std::string text;
+    int n = 0;
+    for (int k = upperLayer_; k >= lowerLayer_; --k) {
+        text.clear();
+        for (int j = 0; j < nj; ++j)
+            for (int i = 0; i < ni; ++i, ++n) {
+                const float s = n < scores.size() ? scores[n] : UNDEF_FLOAT;
+                if (isDef(s) && std::isfinite(s))
+                    fixedLine(text, s);
+                else if (fill)
+                    fixedLine(text, static_cast<float>(statsLib::getRandomNormal(0, 1)));
+                else
+                    text += undefText_.str();
+            }
+        file.WriteString(text.c_str());
+    }
+    return true;
+}
+
+bool GeoEASKit::saveSecondaryBT(const CString& name, const VirtualProperty* property) {
+    if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Secondary variable, Bivariate Transform", {"Value"});
+        return saveFloatValuesRandomized(file, property, false);
+    });
+}
+
+bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize) {
+    if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Secondary Variable, Local Varying Mean", {"Value"});
+        return normalize ? saveFloatValuesNormalized(file, property, false)
+                         : saveFloatValuesRandomized(file, property, false);
+    });
+}
+
+bool GeoEASKit::saveSecondaryCOLC(const CString& name, const VirtualProperty* property, bool normalize, bool fill) {
+    if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
+    CStdioFile file;
+    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+        writeHeader(file, "TARVIK: Secondary variable, Collocated Cokriging", {"Value"});
+        return normalize ? saveFloatValuesNormalized(file, property, fill)
+                         : saveFloatValuesRandomized(file, property, fill);
+    });
+}
+
+// ---- Readers ----
+
+bool GeoEASKit::readRecord(CStdioFile& file, CString& record, int& line) {
+    if (!file.ReadString(record)) return false;
+    ++line;
+    return true;
+}
+
+bool GeoEASKit::readHeader(CStdioFile& file, const CString& name, int& line, int& count, bool report) {
+    line = 0;
+    CString record;
+    if (!readRecord(file, record, line)) return loadError(name, 1, report) && false;
+    if (!readRecord(file, record, line)) return loadError(name, 2, report) && false;
+    WordFinder words(record);
+    std::string_view word;
+    if (!words.findNext(word) || !str::parseNumber(word, count) || count < 1 || count > MAX_VARIABLES)
+        return loadError(name, 2, report) && false;
+    for (int n = 0; n < count; ++n)
+        if (!readRecord(file, record, line)) return loadError(name, line + 1, report) && false;
+    return true;
+}
+
+// A reader's body: opens the file, runs `body`, turns a read failure of the stream into false.
+template <class Body>
+static bool withLoadFile(CStdioFile& file, bool opened, Body body) {
+    if (!opened) return false;
+    try {
+        const bool ok = body();
+        file.Close();
+        return ok;
+    } catch (CException* e) {
+        e->Delete();
+        file.Abort();
+        return false;
+    }
+}
+
+bool GeoEASKit::loadProperty(const CString& name, Property* property, bool report) {
+    auto* floats = dynamic_cast<FloatProperty*>(property);
+    auto* ints = dynamic_cast<IntProperty*>(property);
+    if (!floats && !ints) return false;
+    CStdioFile file;
+    return withLoadFile(file, openForLoad(file, name, report), [&] {
+        int line = 0, count = 0;
+        if (!readHeader(file, name, line, count, report)) return false;
+        const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
+        CString record;
+        int previous = UNDEF_INT;
+        for (int k = upperLayer_; k >= lowerLayer_; --k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i) {
+                    if (!readRecord(file, record, line)) return loadError(name, line + 1, report) && false;
+                    const Index3 cell(i, j, k);
+                    if (!useCell(cell)) {
+                        previous = UNDEF_INT;
+                        continue;
+                    }
+                    double value = 0.0;
+                    const bool parsed = parseFirst(record, value);
+                    if (floats) {
+                        floats->setFloatAt(cell, !parsed || isUndefinedNumber(value, undefValue_)
+                                                     ? UNDEF_FLOAT
+                                                     : static_cast<float>(value));
+                        continue;
+                    }
+                    int stored = UNDEF_INT;
+                    if (parsed && value == -99.0) {
+                        stored = previous;
+                        previous = UNDEF_INT;
+                        ints->setIntAt(cell, stored);
+                        continue;
+                    }
+                    if (parsed && !isUndefinedNumber(value, undefValue_) && std::fabs(value) < 2147483647.0)
+                        stored = math::round(value);
+                    ints->setIntAt(cell, stored);
+                    previous = stored;
+                }
+        return true;
+    });
+}
+
+bool GeoEASKit::loadProperties(const CString& name, const std::vector<PropertyToRead>& columns, bool report) {
+    if (columns.empty()) return false;
+    for (const PropertyToRead& c : columns)
+        if (!c.property) return false;
+    CStdioFile file;
+    return withLoadFile(file, openForLoad(file, name, report), [&] {
+        int line = 0, count = 0;
+        if (!readHeader(file, name, line, count, report)) return false;
+        const int ni = columns[0].property->getNoCellsI(), nj = columns[0].property->getNoCellsJ();
+        std::vector<int> last(static_cast<size_t>(count), UNDEF_INT);
+        std::vector<std::string> words;
+        CString record;
+        for (int k = upperLayer_; k >= lowerLayer_; --k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i) {
+                    if (!readRecord(file, record, line)) return loadError(name, line + 1, report) && false;
+                    const Index3 cell(i, j, k);
+                    if (!useCell(cell)) {
+                        std::fill(last.begin(), last.end(), UNDEF_INT);
+                        continue;
+                    }
+                    if (!splitWords(record, count, words)) return loadError(name, line, report) && false;
+                    for (const PropertyToRead& c : columns) {
+                        if (c.column < 0 || c.column >= count) continue;
+                        double value = 0.0;
+                        const bool undefined =
+                            !str::parseNumber(words[c.column], value) || isUndefinedNumber(value, undefValue_);
+                        if (auto* floats = dynamic_cast<FloatProperty*>(c.property)) {
+                            if (!undefined)
+                                floats->setFloatAt(cell, static_cast<float>(value));
+                            else if (c.onUndefined != 1)
+                                floats->setFloatAt(cell, UNDEF_FLOAT);
+                        } else if (auto* ints = dynamic_cast<IntProperty*>(c.property)) {
+                            int& previous = last[c.column];
+                            if (!undefined && std::fabs(value) < 2147483647.0) {
+                                previous = math::round(value);
+                                ints->setIntAt(cell, previous);
+                            } else if (c.onUndefined == 0) {
+                                ints->setIntAt(cell, UNDEF_INT);
+                                previous = UNDEF_INT;
+                            } else if (c.onUndefined == 2) {
+                                ints->setIntAt(cell, previous);
+                                previous = UNDEF_INT;
+                            }
+                        }
+                    }
+                }
+        return true;
+    });
+}
+
+bool GeoEASKit::loadSurface(const CString& name, RegValGrid2* first, RegValGrid2* second, bool report) {
+    if (!first) return false;
+    const int columns = second ? 2 : 1;
+    CStdioFile file;
+    return withLoadFile(file, openForLoad(file, name, report), [&] {
+        int line = 0, count = 0;
+        if (!readHeader(file, name, line, count, report)) return false;
+        if (count < columns) return false;
+        RegValGrid2* grids[2] = {first, second};
+        const Index2 nodes = first->getNodeCounts();
+        std::vector<std::string> words;
+        CString record;
+        for (int j = 0; j < nodes.j; ++j)
+            for (int i = 0; i < nodes.i; ++i) {
+                if (!readRecord(file, record, line)) return loadError(name, line + 1, report) && false;
+                const Index2 node(i, j);
+                if (!first->isNodeDefAt(node)) continue;
+                if (!splitWords(record, count, words)) return loadError(name, line, report) && false;
+                for (int c = 0; c < columns; ++c) {
+                    double value = 0.0;
+                    const bool ok = str::parseNumber(words[c], value) && !isUndefinedNumber(value, undefValue_);
+                    grids[c]->setNodeDefAt(node, ok);
+                    if (ok) grids[c]->setValueAt(node, value);
+                }
+            }
+        return true;
+    });
+}
+
+bool GeoEASKit::loadIndicators(const CString& name, Property* property, const IntVector& codes,
+                               const FloatVector& weights, bool report) {
+    auto* ints = dynamic_cast<IntProperty*>(property);
+    if (!ints) return false;
+    CStdioFile file;
+    return withLoadFile(file, openForLoad(file, name, report), [&] {
+        int line = 0, count = 0;
+        if (!readHeader(file, name, line, count, report)) return false;
+        const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
+        std::vector<float> products;
+        CString record;
+        WordFinder words;
+        for (int k = upperLayer_; k >= lowerLayer_; --k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i) {
+                    if (!readRecord(file, record, line)) return loadError(name, line + 1, report) && false;
+                    const Index3 cell(i, j, k);
+                    if (!useCell(cell)) continue;
+                    words.setText(record);
+                    products.clear();
+                    double sum = 0.0;
+                    bool numbers = true;
+                    std::string_view word;
+                    while (words.findNext(word)) {
+                        double value = 0.0;
+                        if (!str::parseNumber(word, value) || !std::isfinite(value)) {
+                            numbers = false;
+                            break;
+                        }
+                        // More probabilities than weights: the file does not belong to this run.
+                        if (static_cast<int>(products.size()) >= static_cast<int>(weights.size()))
+                            return loadError(name, line, report) && false;
+                        sum += value;
+                        products.push_back(static_cast<float>(value * weights[products.size()]));
+                    }
+                    int code = UNDEF_INT;
+                    if (numbers && sum > 0.5 && sum < 1.5) {
+                        const int m = math::maxIndex(products.data(), static_cast<int>(products.size()));
+                        if (m >= 0 && m < static_cast<int>(codes.size())) code = codes[m];
+                    }
+                    ints->setIntAt(cell, code);
+                }
+        return true;
+    });
+}

@@ -1,0 +1,207 @@
+#pragma once
+// GeoEASKit: the GeoEAS text files exchanged with the external geostatistics programs (conditioning data,
+// keyout masks, properties, secondary variables, trends, cross plots, distributions, prior probabilities)
+// and the readers of their results, plus the working folder, the program runs and the debug-file checks.
+//
+// One kit serves one run: it knows the zone's grid, its cell filter and its layer range, which fix the order
+// of the records (layers from the upper layer down, then j, then i). Every number goes through the
+// locale-free formatter and parser (host/util/NumberText.h). Names with a ".." component are refused as open
+// failures and files are created without following a link planted under their name. Readers take whole
+// lines ("\r\n" read as "\n") and count physical lines for their error messages.
+//
+// Not thread-safe: the current directory and the static switches are process-wide, runs must not overlap.
+#include "celloria/Export.h"
+#include "host/geometry/Index3.h"
+#include "host/geometry/Vertex2.h"
+#include "host/geometry/Vertex3.h"
+#include "host/util/Vectors.h"
+#include "platform/mfc/CFile.h"
+#include "platform/mfc/CString.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class Cell3InfoArray;
+class DefGrid2;
+class DefGrid3;
+class FloatProperty;
+class Function2;
+class PillarGrid2;
+class Points2;
+class Points3;
+class ProbabilityTrend;
+class Property;
+class RegValGrid2;
+class Surface;
+class VirtualProperty;
+
+class CELLORIA_API GeoEASKit {
+public:
+    // One column of a multi-column result and where it goes. onUndefined: 0 the cell becomes undefined,
+    // 1 the cell keeps its value, 2 an integer property receives the column's previous value (a float
+    // property becomes undefined).
+    struct PropertyToRead {
+        Property* property = nullptr;
+        int column = 0;
+        int onUndefined = 0;
+    };
+
+    // A zone kit over the layers lowerLayer .. upperLayer; a null filter admits every cell.
+    GeoEASKit(PillarGrid2* grid, DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer);
+    // A kit for a two-dimensional grid (no filter, layers 0 and 0).
+    GeoEASKit(RegValGrid2* grid, const CString& zone);
+    GeoEASKit(const GeoEASKit&) = default;
+    GeoEASKit& operator=(const GeoEASKit&) = default;
+    // Makes the application folder the current directory again; removes the run folder the kit made, if empty.
+    ~GeoEASKit();
+
+    // The value that marks an undefined entry and its record text ("%d\n" for whole numbers, else "%f\n").
+    void setUndefValue(float value);
+    float getUndefValue() const { return undefValue_; }
+    const CString& getUndefText() const { return undefText_; }
+    const CString& getWorkingDirectory() const { return workingDirectory_; }
+
+    // ---- Writers (false for missing input, a file that cannot be opened, or as noted) ----
+    bool saveKeyout(const CString& name, bool* any);
+    bool saveKeyout(const std::string& name, bool* any) { return saveKeyout(CString(name.c_str()), any); }
+    bool saveKeyout(const CString& name, const DefGrid2* grid, bool* any);
+    bool saveKeyout(const std::string& name, const DefGrid2* grid, bool* any) {
+        return saveKeyout(CString(name.c_str()), grid, any);
+    }
+    bool saveWells(const CString& name, const Cell3InfoArray* cells, const Vertex3& inc, bool asInteger, bool asXYZ,
+                   const Property* secondary, int* count);
+    bool saveWells(const std::string& name, const Cell3InfoArray* cells, const Vertex3& inc, bool asInteger, bool asXYZ,
+                   const Property* secondary, int* count) {
+        return saveWells(CString(name.c_str()), cells, inc, asInteger, asXYZ, secondary, count);
+    }
+    bool saveProperty(const CString& name, const VirtualProperty* property, bool asAngle);
+    bool saveProperty(const std::string& name, const VirtualProperty* property, bool asAngle) {
+        return saveProperty(CString(name.c_str()), property, asAngle);
+    }
+    bool saveSurface(const CString& name, const Surface* surface, bool allLayers);
+    bool saveSurface(const std::string& name, const Surface* surface, bool allLayers) {
+        return saveSurface(CString(name.c_str()), surface, allLayers);
+    }
+    bool saveTrendFunction(const CString& name, const Function2* function);
+    bool saveTrendFunction(const std::string& name, const Function2* function) {
+        return saveTrendFunction(CString(name.c_str()), function);
+    }
+    bool saveWellsAsCrossPlot(const CString& name, const Cell3InfoArray* cells, const Property* secondary, int& count);
+    bool saveWellsAsCrossPlot(const std::string& name, const Cell3InfoArray* cells, const Property* secondary,
+                              int& count) {
+        return saveWellsAsCrossPlot(CString(name.c_str()), cells, secondary, count);
+    }
+    bool saveCrossPlotCutValues(const CString& name, const DoubleVector& cuts);
+    bool saveCrossPlotCutValues(const std::string& name, const DoubleVector& cuts) {
+        return saveCrossPlotCutValues(CString(name.c_str()), cuts);
+    }
+    bool saveCrossPlot(const CString& name, const Points2* points, bool xIsSecondary, bool logPrimary, int& count);
+    bool saveCrossPlot(const std::string& name, const Points2* points, bool xIsSecondary, bool logPrimary, int& count) {
+        return saveCrossPlot(CString(name.c_str()), points, xIsSecondary, logPrimary, count);
+    }
+    bool savePoints2(const CString& name, const Points2* points, bool logX);
+    bool savePoints(const CString& name, const Points3* points, const Vertex2& origin);
+    bool savePoints(const std::string& name, const Points3* points, const Vertex2& origin) {
+        return savePoints(CString(name.c_str()), points, origin);
+    }
+    bool saveDistribution(const CString& name, const Function2* function, bool logX);
+    bool saveDistribution(const std::string& name, const Function2* function, bool logX) {
+        return saveDistribution(CString(name.c_str()), function, logX);
+    }
+    // Prior probabilities of n categories per cell of size (ni, nj) over the layer range: from the
+    // functions of a property's value when n equals the number of functions, else from the trends.
+    bool savePdf(const CString& name, const std::vector<const Function2*>& functions, const FloatProperty* property,
+                 const std::vector<const ProbabilityTrend*>& trends, const bool* use, int n, const Index3& size);
+    bool savePdf(const std::string& name, const std::vector<const Function2*>& functions, const FloatProperty* property,
+                 const std::vector<const ProbabilityTrend*>& trends, const bool* use, int n, const Index3& size) {
+        return savePdf(CString(name.c_str()), functions, property, trends, use, n, size);
+    }
+    bool saveSecondaryBT(const CString& name, const VirtualProperty* property);
+    bool saveSecondaryBT(const std::string& name, const VirtualProperty* property) {
+        return saveSecondaryBT(CString(name.c_str()), property);
+    }
+    bool saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize);
+    bool saveSecondaryLVM(const std::string& name, const VirtualProperty* property, bool normalize) {
+        return saveSecondaryLVM(CString(name.c_str()), property, normalize);
+    }
+    bool saveSecondaryCOLC(const CString& name, const VirtualProperty* property, bool normalize, bool fill);
+    bool saveSecondaryCOLC(const std::string& name, const VirtualProperty* property, bool normalize, bool fill) {
+        return saveSecondaryCOLC(CString(name.c_str()), property, normalize, fill);
+    }
+
+    // ---- Readers (a file that cannot be opened gives false, with a message only when report is set) ----
+    bool loadIndicators(const CString& name, Property* property, const IntVector& codes, const FloatVector& weights,
+                        bool report);
+    bool loadIndicators(const std::string& name, Property* property, const IntVector& codes, const FloatVector& weights,
+                        bool report) {
+        return loadIndicators(CString(name.c_str()), property, codes, weights, report);
+    }
+    bool loadSurface(const CString& name, RegValGrid2* first, RegValGrid2* second, bool report);
+    bool loadSurface(const std::string& name, RegValGrid2* first, RegValGrid2* second, bool report) {
+        return loadSurface(CString(name.c_str()), first, second, report);
+    }
+    bool loadProperty(const CString& name, Property* property, bool report);
+    bool loadProperty(const std::string& name, Property* property, bool report) {
+        return loadProperty(CString(name.c_str()), property, report);
+    }
+    bool loadProperties(const CString& name, const std::vector<PropertyToRead>& columns, bool report);
+    bool loadProperties(const std::string& name, const std::vector<PropertyToRead>& columns, bool report) {
+        return loadProperties(CString(name.c_str()), columns, report);
+    }
+
+    // ---- Working folder, program runs and debug files (GeoEASKitRun.cpp) ----
+    static void setTempDir(const CString& folder);
+    static const CString& getTempDir() { return temp_dir_; }
+    void setDefaultDirectory();
+    bool setWorkingDirectory(const CString& folder);
+    bool setTmpDirectory();
+    bool runUserProcess(const CString& program, const CString& arguments, bool flag);
+    bool runGsLib(const CString& program, const CString& arguments, bool flag);
+    bool loadDbg(const CString& name, CString& text, int maxLength, int* errors, int* warnings);
+    bool loadDbg(const std::string& name, CString& text, int maxLength, int* errors, int* warnings) {
+        return loadDbg(CString(name.c_str()), text, maxLength, errors, warnings);
+    }
+    bool checkDbgFile(const CString& debugFile, CString title, CString remarks, bool* ignoreWarnings,
+                      bool* ignoreErrors);
+    bool checkDbgFile(const std::string& debugFile, CString title, CString remarks, bool* ignoreWarnings,
+                      bool* ignoreErrors) {
+        return checkDbgFile(CString(debugFile.c_str()), title, remarks, ignoreWarnings, ignoreErrors);
+    }
+    void checkDbgFileBT(const CString& debugFile, CString title);
+    void checkDbgFileBT(const std::string& debugFile, CString title) {
+        checkDbgFileBT(CString(debugFile.c_str()), title);
+    }
+
+private:
+    bool useCell(const Index3& cell) const;
+    // True when the cell has volume and the filter admits it (a grid without volume grid defines nothing).
+    bool isCellOfRun(const DefGrid3* volume, const Index3& cell) const;
+    bool writeHeader(CStdioFile& file, const char* title, std::initializer_list<const char*> names);
+    bool saveFloatValuesRandomized(CStdioFile& file, const VirtualProperty* property, bool fill);
+    bool saveFloatValuesNormalized(CStdioFile& file, const VirtualProperty* property, bool fill);
+    // Opens the header of a result file: skips the title, reads the variable count and its name lines.
+    // line counts the physical lines read so far; false (after loadError) when the header is unusable.
+    bool readHeader(CStdioFile& file, const CString& name, int& line, int& count, bool report);
+    // Next record line; false at the end of the file.
+    bool readRecord(CStdioFile& file, CString& record, int& line);
+
+    // Opening and load errors (GeoEASKit.cpp: every reader and writer needs them).
+    bool openForLoad(CStdioFile& file, const CString& name, bool report);
+    bool openForSave(CStdioFile& file, const CString& name, bool report);
+    bool loadError(const CString& name, int line, bool report);
+
+    CString workingDirectory_;
+    PillarGrid2* grid_ = nullptr;
+    RegValGrid2* surfaceGrid_ = nullptr;
+    DefGrid3* filterGrid_ = nullptr;
+    CString zone_;
+    int upperLayer_ = 0;
+    int lowerLayer_ = 0;
+    float undefValue_ = -999.0f;
+    CString undefText_;
+    // The run folder this kit made (removed at its end when empty); empty when it made none.
+    CString madeFolder_;
+
+    static CString temp_dir_;
+};
