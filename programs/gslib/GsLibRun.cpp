@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -372,7 +373,14 @@ int runProgram(Program program, int argc, char** argv) {
     Result result;
     bool ok = parseParameterFile(program, parameterFile, pp, error);
     std::string dbgPath = pp.params.dbgfl.empty() ? defaultDebugName(parameterFile) : pp.params.dbgfl;
-    if (ok) ok = run(program, pp, dbg, result, error);
+    if (ok) {
+        try {
+            ok = run(program, pp, dbg, result, error);
+        } catch (const std::exception& e) {
+            ok = false;
+            error = std::string("ERROR: the run failed: ") + e.what();
+        }
+    }
     for (int n = 0; n < hooks.errors; ++n) dbg.line("ERROR: test error " + std::to_string(n + 1));
     for (int n = 0; n < hooks.warnings; ++n) dbg.line("WARNING: test warning " + std::to_string(n + 1));
     if (hooks.btSpread) {
