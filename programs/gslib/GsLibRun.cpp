@@ -4,6 +4,7 @@
 #include "host/util/Str.h"
 #include "programs/gslib/GsLibProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -208,6 +209,45 @@ void writeTransformTable(const std::string& path, const ParsedParams& pp, const 
         out << format(table.values()[n]) << ' ' << format(table.scores()[n]) << '\n';
 }
 
+// The classes of the bivariate transform, listed in the debug file: the count of pairs and the limits of
+// each secondary class; an empty class shows as "0 ********************" (too little spread in the secondary).
+void listSecondaryClasses(const GsLibParams& p, const core::RunInput& in, DebugFile& dbg) {
+    std::vector<double> secondaries;
+    if (p.ismooth == 1 && !in.refValues.empty()) {
+        secondaries = in.refSecondary;
+    } else {
+        for (const core::Datum& d : in.data)
+            if (d.node >= 0 && size_t(d.node) < in.btSecondary.size() && isDef(in.btSecondary[size_t(d.node)]))
+                secondaries.push_back(in.btSecondary[size_t(d.node)]);
+    }
+    std::vector<double> limits;
+    if (p.cutsFromFile == 1 && !in.cuts.empty()) {
+        limits = in.cuts;
+        std::sort(limits.begin(), limits.end());
+    } else {
+        std::vector<double> sorted;
+        for (double v : secondaries)
+            if (isDef(v)) sorted.push_back(v);
+        std::sort(sorted.begin(), sorted.end());
+        const int classes = std::max(p.ncuts, 1);
+        for (int c = 1; c < classes && !sorted.empty(); ++c)
+            limits.push_back(sorted[std::min(sorted.size() - 1, sorted.size() * size_t(c) / size_t(classes))]);
+    }
+    std::vector<size_t> counts(limits.size() + 1, 0);
+    for (double v : secondaries)
+        if (isDef(v)) ++counts[size_t(std::upper_bound(limits.begin(), limits.end(), v) - limits.begin())];
+    dbg.line("Secondary class definitions");
+    for (size_t c = 0; c < counts.size(); ++c) {
+        if (counts[c] == 0) {
+            dbg.line("0 ********************");
+            continue;
+        }
+        const std::string lower = c == 0 ? std::string("-inf") : format(limits[c - 1]);
+        const std::string upper = c == limits.size() ? std::string("inf") : format(limits[c]);
+        dbg.line(std::to_string(counts[c]) + " " + lower + " " + upper);
+    }
+}
+
 bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std::string& error) {
     GsLibParams& p = pp.params;
     if (!checkGrid(p, error)) return false;
@@ -307,6 +347,7 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
                 }
             }
         }
+        if (program == Program::SgSimPartner && p.itrans == 2) listSecondaryClasses(p, input, dbg);
         core::SimulationOutput out;
         if (!core::simulateGaussian(p, input, false, out, error)) return (error = "ERROR: " + error), false;
         if (p.itrans == 1 && !isNoFile(p.transfl))

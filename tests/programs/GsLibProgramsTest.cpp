@@ -436,6 +436,30 @@ TEST_F(GsLibPrograms, SisimAndIk3dResults) {
     EXPECT_NEAR(std::stod(lines[5]), 1.0, 1e-5);  // the datum of category 0 at node 0
 }
 
+TEST_F(GsLibPrograms, PartnerSgsimListsSecondaryClasses) {
+    writeWells();
+    std::string text = sgsimParameters("wells.dat", "nofile", 4, 3, 2, true, false);
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("0   -transform the data", "2   -transform the data");
+    replace("0 7   Bivariate", "0 3   Bivariate");
+    replace("nofile    -file with secondary variable", "bt.dat    -file with secondary variable");
+    replace("lva.dat", "nofile");
+    writeText(folder.file("run.par"), text);
+    // The secondary at the three data nodes (0, 1*12+2*4+3 = 23 and 0*12+1*4+2 = 6): spread or all alike.
+    for (bool spread : {true, false}) {
+        std::string bt = "TARVIK: Property\n1\nValue\n";
+        for (int n = 0; n < 24; ++n) bt += spread ? std::to_string(n) + "\n" : "1\n";
+        writeText(folder.file("bt.dat"), bt);
+        const int status = runProgram("sgsim_brenmor.exe", dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string dbg = readText(folder.file("run.dbg"));
+        EXPECT_NE(dbg.find("Secondary class definitions"), std::string::npos);
+        EXPECT_EQ(dbg.find("0 ********************") != std::string::npos, !spread) << dbg;
+    }
+}
+
 TEST_F(GsLibPrograms, StandInHooks) {
     writeKeyout4x3x2(folder.file("keyout.dat"));
     writeText(folder.file("run.par"), sgsimParameters("nofile", "nofile", 4, 3, 2, false, false));
