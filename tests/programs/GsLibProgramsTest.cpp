@@ -369,7 +369,10 @@ TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
 
     // Conditional run on a larger grid against the engine called directly on the same file.
     writeWells();
-    const std::string text = sgsimParameters("wells.dat", "nofile", 20, 15, 3, false, false);
+    // Normal-score transform on, its table written.
+    std::string text = sgsimParameters("wells.dat", "nofile", 20, 15, 3, false, false);
+    text.replace(text.find("0   -transform"), 1, "1");
+    text.replace(text.find("nofile   -file for output trans"), 6, "trans.out");
     writeText(folder.file("run.par"), text);
     status = runProgram("sgsim.exe", dir(), "run.par");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -391,6 +394,10 @@ TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
     ASSERT_TRUE(Qmk::Geostat::core::simulateGaussian(pp.params, input, false, out, error)) << error;
     for (size_t n = 0; n < 900; ++n) ASSERT_NEAR(std::stod(lines[3 + n]), out.value[n], 1e-6) << n;
     EXPECT_NEAR(std::stod(lines[3 + input.grid.index(3, 2, 1)]), 2.5, 1e-6);
+    const auto trans = readLines(folder.file("trans.out"));
+    ASSERT_EQ(trans.size(), 3u);
+    EXPECT_EQ(trans[0].substr(0, 4), "0.5 ");
+    EXPECT_EQ(trans[2].substr(0, 4), "2.5 ");
 }
 
 TEST_F(GsLibPrograms, SisimAndIk3dResults) {
