@@ -1,0 +1,465 @@
+#include "programs/gslib/GsLibProgram.h"
+
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace gslib {
+
+using Qmk::Geostat::GsLibParams;
+using Qmk::Geostat::GsLibVariogram;
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) ++at;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// A whole word as a number (locale-free); "-0=full" and the like are not numbers.
+bool parseNumber(const std::string& word, double& value) {
+    const char* first = word.data();
+    const char* last = first + word.size();
+    if (first != last && *first == '+') ++first;
+    if (first == last) return false;
+    const auto result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
+}
+
+// The physical lines of a layout, read one after the other.
+class LineReader {
+public:
+    explicit LineReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+    // The next line's first `count` words as numbers.
+    bool numbers(size_t count, const char* what, std::vector<double>& values, std::string& error) {
+        std::vector<std::string> words;
+        if (!take(what, words, error)) return false;
+        values.clear();
+        for (size_t n = 0; n < count; ++n) {
+            double v = 0.0;
+            if (n >= words.size() || !parseNumber(words[n], v)) return unreadable(what, count, error);
+            values.push_back(v);
+        }
+        return true;
+    }
+    // The next line's leading numbers, at least `least` of them.
+    bool leadingNumbers(size_t least, const char* what, std::vector<double>& values, std::string& error) {
+        std::vector<std::string> words;
+        if (!take(what, words, error)) return false;
+        values.clear();
+        double v = 0.0;
+        for (const std::string& w : words) {
+            if (!parseNumber(w, v)) break;
+            values.push_back(v);
+        }
+        return values.size() >= least || unreadable(what, least, error);
+    }
+    bool integers(size_t count, const char* what, std::vector<int>& values, std::string& error) {
+        std::vector<double> raw;
+        if (!numbers(count, what, raw, error)) return false;
+        values.clear();
+        for (double v : raw) {
+            if (v != std::floor(v) || std::fabs(v) > 2e9) return unreadable(what, count, error);
+            values.push_back(static_cast<int>(v));
+        }
+        return true;
+    }
+    bool integer(const char* what, int& value, std::string& error) {
+        std::vector<int> v;
+        if (!integers(1, what, v, error)) return false;
+        value = v[0];
+        return true;
+    }
+    bool number(const char* what, double& value, std::string& error) {
+        std::vector<double> v;
+        if (!numbers(1, what, v, error)) return false;
+        value = v[0];
+        return true;
+    }
+    bool name(const char* what, std::string& value, std::string& error) {
+        std::vector<std::string> words;
+        if (!take(what, words, error)) return false;
+        if (words.empty()) return unreadable(what, 0, error);
+        value = words[0];
+        return true;
+    }
+    bool skip(const char* what, std::string& error) {
+        std::vector<std::string> words;
+        return take(what, words, error);
+    }
+    int lineNumber() const { return static_cast<int>(next_) + 2; }
+
+private:
+    bool take(const char* what, std::vector<std::string>& words, std::string& error) {
+        if (next_ >= lines_.size()) {
+            error = "ERROR: parameter line " + std::to_string(lineNumber()) + " (" + what + ") is missing";
+            return false;
+        }
+        words = splitWords(lines_[next_++]);
+        return true;
+    }
+    bool unreadable(const char* what, size_t count, std::string& error) {
+        error = "ERROR: parameter line " + std::to_string(lineNumber() - 1) + " (" + what + ") is unreadable";
+        if (count > 0) error += ": " + std::to_string(count) + " number(s) expected";
+        return false;
+    }
+
+    std::vector<std::string> lines_;
+    size_t next_ = 0;
+};
+
+bool readGridLines(LineReader& r, GsLibParams& p, std::string& e) {
+    std::vector<double> v;
+    if (!r.numbers(3, "nx,xmin,xinc", v, e)) return false;
+    p.nx = static_cast<int>(v[0]), p.xmin = v[1], p.xinc = v[2];
+    if (!r.numbers(3, "ny,ymin,yinc", v, e)) return false;
+    p.ny = static_cast<int>(v[0]), p.ymin = v[1], p.yinc = v[2];
+    if (!r.numbers(3, "nz,zmin,zinc", v, e)) return false;
+    p.nz = static_cast<int>(v[0]), p.zmin = v[1], p.zinc = v[2];
+    return true;
+}
+
+bool readTriple(LineReader& r, const char* what, double& a, double& b, double& c, std::string& e) {
+    std::vector<double> v;
+    if (!r.numbers(3, what, v, e)) return false;
+    a = v[0], b = v[1], c = v[2];
+    return true;
+}
+
+bool readTrim(LineReader& r, GsLibParams& p, std::string& e) {
+    std::vector<double> v;
+    if (!r.numbers(2, "trimming limits", v, e)) return false;
+    p.tmin = static_cast<float>(v[0]);
+    p.tmax = static_cast<float>(v[1]);
+    return true;
+}
+
+// "nst c0", then per structure "it cc ang1 ang2 ang3" and "a_hmax a_hmin a_vert".
+bool readVariogram(LineReader& r, GsLibVariogram& vg, std::string& e) {
+    std::vector<double> v;
+    if (!r.numbers(2, "nst, nugget effect", v, e)) return false;
+    if (v[0] < 1 || v[0] > GsLibVariogram::MAX_STRUCTURES || v[0] != std::floor(v[0])) {
+        e = "ERROR: parameter line " + std::to_string(r.lineNumber() - 1) + " (nst) must be 1 to 4";
+        return false;
+    }
+    vg.nst = static_cast<int>(v[0]);
+    vg.c0 = v[1];
+    for (int s = 0; s < vg.nst; ++s) {
+        if (!r.numbers(5, "it,cc,ang1,ang2,ang3", v, e)) return false;
+        vg.it[s] = static_cast<int>(v[0]);
+        vg.cc[s] = v[1], vg.ang1[s] = v[2], vg.ang2[s] = v[3], vg.ang3[s] = v[4];
+        if (!readTriple(r, "a_hmax, a_hmin, a_vert", vg.a_hmax[s], vg.a_hmin[s], vg.a_vert[s], e)) return false;
+    }
+    return true;
+}
+
+bool parseKt3d(LineReader& r, ParsedParams& out, std::string& e) {
+    GsLibParams& p = out.params;
+    std::vector<double> v;
+    std::vector<int> n;
+    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.integers(7, "columns for DH,X,Y,Z,var,sec var", n, e)) return false;
+    out.colX = n[1], out.colY = n[2], out.colZ = n[3], out.colValue = n[4], out.colSecondary = n[6];
+    if (!readTrim(r, p, e)) return false;
+    if (!r.numbers(1, "option", v, e) || !r.skip("file with jackknife data", e)) return false;
+    if (!r.numbers(5, "columns of the jackknife data", v, e)) return false;
+    if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
+    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!readGridLines(r, p, e)) return false;
+    if (!r.numbers(3, "block discretization", v, e)) return false;
+    if (!r.integers(2, "min, max data for kriging", n, e)) return false;
+    p.ndmin = n[0], p.ndmax = n[1];
+    if (!r.integer("maximum data per octant", p.noct, e)) return false;
+    if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
+    if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
+    if (!r.numbers(5, "ktype, skmean, secMean, secVariance, rho", v, e)) return false;
+    p.ktype = static_cast<int>(v[0]), p.skmean = v[1], p.secMean = v[2], p.secVariance = v[3], p.rho = v[4];
+    if (!r.numbers(9, "drift", v, e)) return false;
+    for (double d : v)
+        if (d != 0.0) {
+            e = "ERROR: drift terms are not supported (parameter line " + std::to_string(r.lineNumber() - 1) + ")";
+            return false;
+        }
+    if (!r.numbers(1, "variable or trend", v, e)) return false;
+    if (!r.name("gridded file with drift/mean", p.secfl, e)) return false;
+    if (!r.integer("column number in gridded file", out.secondaryColumn, e)) return false;
+    return readVariogram(r, p.variogram, e);
+}
+
+bool parseCategories(LineReader& r, GsLibParams& p, std::string& e) {
+    if (!r.integer("number thresholds/categories", p.ncat, e)) return false;
+    if (p.ncat < 1 || p.ncat > 1000) {
+        e = "ERROR: parameter line " + std::to_string(r.lineNumber() - 1) + " (number of categories) is out of range";
+        return false;
+    }
+    if (!r.integers(size_t(p.ncat), "thresholds / categories", p.categories, e)) return false;
+    std::vector<double> v;
+    if (!r.numbers(size_t(p.ncat), "global cdf / pdf", v, e)) return false;
+    p.globalPdf.assign(v.begin(), v.end());
+    return true;
+}
+
+bool parseIk3d(LineReader& r, ParsedParams& out, std::string& e) {
+    GsLibParams& p = out.params;
+    std::vector<double> v;
+    std::vector<int> n;
+    if (!r.integer("continuous or categorical", p.ivtype, e)) return false;
+    if (!r.numbers(1, "option", v, e) || !r.skip("file with jackknife data", e)) return false;
+    if (!r.numbers(4, "columns of the jackknife data", v, e)) return false;
+    if (!parseCategories(r, p, e)) return false;
+    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.integers(5, "columns for DH,X,Y,Z and variable", n, e)) return false;
+    out.colX = n[1], out.colY = n[2], out.colZ = n[3], out.colValue = n[4];
+    if (!r.skip("file with soft indicator input", e)) return false;
+    if (!r.numbers(7, "columns for X,Y,Z and indicators", v, e)) return false;
+    if (!readTrim(r, p, e) || !r.integer("debugging level", p.idbg, e)) return false;
+    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!readGridLines(r, p, e)) return false;
+    if (!r.integers(2, "min, max data for kriging", n, e)) return false;
+    p.ndmin = n[0], p.ndmax = n[1];
+    if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
+    if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
+    if (!r.integer("maximum per octant", p.noct, e)) return false;
+    if (!r.integers(2, "full IK or median approximation, cutoff", n, e)) return false;
+    p.mik = n[0], p.catMin = n[1];
+    if (!r.integer("ktype", p.ktype, e)) return false;
+    p.variograms.assign(size_t(p.ncat), GsLibVariogram());
+    for (GsLibVariogram& vg : p.variograms)
+        if (!readVariogram(r, vg, e)) return false;
+    p.variogram = p.variograms.front();
+    return true;
+}
+
+bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) {
+    GsLibParams& p = out.params;
+    std::vector<double> v;
+    std::vector<int> n;
+    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.integers(6, "columns for X,Y,Z,vr,wt,sec.var.", n, e)) return false;
+    out.colX = n[0], out.colY = n[1], out.colZ = n[2], out.colValue = n[3], out.colWeight = n[4];
+    out.colSecondary = n[5];
+    if (!readTrim(r, p, e) || !r.integer("transform the data", p.itrans, e)) return false;
+    if (partner) {
+        if (!r.integers(2, "secondary variable cutoffs, ncuts", n, e)) return false;
+        p.cutsFromFile = n[0], p.ncuts = n[1];
+        if (!r.name("file with cutoffs", p.cutfl, e)) return false;
+    }
+    if (!r.name("file for output trans table", p.transfl, e)) return false;
+    if (!r.integer("consider ref. dist", p.ismooth, e) || !r.name("file with ref. dist", p.smthfl, e)) return false;
+    if (!r.integers(2, "columns for primary and wt or secondary", n, e)) return false;
+    p.icolvr = n[0], p.icolwt = n[1];
+    if (!r.numbers(2, "zmin,zmax (tail extrapolation)", v, e)) return false;
+    p.tailMin = v[0], p.tailMax = v[1];
+    if (!r.numbers(2, "lower tail option, parameter", v, e)) return false;
+    if (!r.numbers(2, "upper tail option, parameter", v, e)) return false;
+    if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
+    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!r.numbers(1, "number of realizations", v, e)) return false;
+    if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
+    if (!r.integers(2, "min and max original data", n, e)) return false;
+    p.ndmin = n[0], p.ndmax = n[1];
+    if (!r.integer("number of simulated nodes", p.ncnode, e) || !r.integer("assign data to nodes", p.sstrat, e))
+        return false;
+    if (!r.integers(2, "multiple grid search, num", n, e)) return false;
+    p.mults = n[0], p.nmult = n[1];
+    if (!r.integer("maximum data per octant", p.noct, e)) return false;
+    if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
+    if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
+    if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
+    if (!r.leadingNumbers(1, "ktype", v, e)) return false;
+    p.ktype = static_cast<int>(v[0]);
+    if (!partner && v.size() >= 3) p.rho = v[1], p.varred = v[2];
+    if (!r.integer("itrt", p.itrt, e)) return false;
+    if (partner) {
+        if (!r.number("correlation coefficient", p.rho, e) || !r.number("variance reduction", p.varred, e))
+            return false;
+        if (!r.name("file for bivariate transform", p.btfl, e) || !r.numbers(1, "column", v, e)) return false;
+    }
+    if (!r.name("file with LVM, EXDR, or COLC variable", p.secfl, e)) return false;
+    if (!r.integer("column for secondary variable", out.secondaryColumn, e)) return false;
+    if (partner) {
+        if (!r.name("file with locally varying azimuth", p.lvafl, e) || !r.numbers(1, "column", v, e)) return false;
+        if (!r.name("file with locally varying correlation", p.lvccfl, e) || !r.numbers(1, "column", v, e))
+            return false;
+        if (!r.name("file with biased cell visitation order", p.bcvfl, e) || !r.numbers(1, "column", v, e))
+            return false;
+    }
+    return readVariogram(r, p.variogram, e);
+}
+
+bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) {
+    GsLibParams& p = out.params;
+    std::vector<double> v;
+    std::vector<int> n;
+    if (!r.integer("continuous or categorical", p.ivtype, e) || !parseCategories(r, p, e)) return false;
+    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.integers(4, "columns for X,Y,Z and variable", n, e)) return false;
+    out.colX = n[0], out.colY = n[1], out.colZ = n[2], out.colValue = n[3];
+    if (partner) {
+        if (!r.name("file with gridded indicator prior mean", p.secfl, e)) return false;
+    } else {
+        if (!r.skip("file with soft indicator input", e) || !r.numbers(8, "columns for soft indicators", v, e))
+            return false;
+        if (!r.numbers(1, "Markov-Bayes simulation", v, e) || !r.numbers(5, "calibration B(z) values", v, e))
+            return false;
+    }
+    if (!readTrim(r, p, e)) return false;
+    if (!r.integers(2, "zmin,zmax (tail extrapolation)", n, e)) return false;
+    p.catMin = n[0], p.catMax = n[1];
+    if (!r.numbers(2, "lower tail option", v, e) || !r.numbers(2, "middle option", v, e)) return false;
+    if (!r.numbers(2, "upper tail option", v, e) || !r.skip("file with tabulated values", e)) return false;
+    if (!r.numbers(2, "columns for variable, weight", v, e)) return false;
+    if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
+    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!r.numbers(1, "number of realizations", v, e)) return false;
+    if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
+    if (partner && !r.name("file for biased cell visitation order", p.bcvfl, e)) return false;
+    if (!r.integer("maximum original data", p.ndmax, e) || !r.integer("maximum previous nodes", p.ncnode, e))
+        return false;
+    if (!partner && !r.numbers(1, "maximum soft indicator nodes", v, e)) return false;
+    if (!r.integer("assign data to nodes", p.sstrat, e)) return false;
+    if (!r.integers(2, "multiple grid search, num", n, e)) return false;
+    p.mults = n[0], p.nmult = n[1];
+    if (!r.integer("maximum per octant", p.noct, e)) return false;
+    if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
+    if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
+    if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
+    if (!r.integers(2, "full IK or median approximation, cutoff", n, e)) return false;
+    p.mik = n[0];
+    if (!partner && !r.integer("ktype", p.ktype, e)) return false;
+    p.variograms.assign(size_t(p.ncat), GsLibVariogram());
+    for (size_t c = 0; c < size_t(p.ncat); ++c) {
+        if (!readVariogram(r, p.variograms[c], e)) return false;
+        if (!partner) continue;
+        std::string lva, lvcc;
+        double rho = 0.0;
+        if (!r.name("file with local azimuth", lva, e) || !r.number("correlation coefficient", rho, e) ||
+            !r.name("file with local varying correlation coefficient", lvcc, e))
+            return false;
+        p.lvaFiles.push_back(lva);
+        p.rhos.push_back(rho);
+        p.lvccFiles.push_back(lvcc);
+    }
+    p.variogram = p.variograms.front();
+    return true;
+}
+
+}  // namespace
+
+const char* programName(Program program) {
+    switch (program) {
+    case Program::Kt3d: return "kt3d.exe";
+    case Program::Ik3d: return "ik3d.exe";
+    case Program::SgSim: return "sgsim.exe";
+    case Program::SgSimPartner: return "sgsim_brenmor.exe";
+    case Program::SiSim: return "sisim.exe";
+    case Program::SiSimPartner: return "sisim_brenmor.exe";
+    }
+    return "";
+}
+
+bool isNoFile(const std::string& name) { return name.empty() || name == "NOT_EXISTING" || name == "nofile"; }
+
+bool parseParameterText(Program program, const std::string& text, ParsedParams& out, std::string& error) {
+    std::istringstream in(text);
+    std::vector<std::string> lines;
+    std::string line;
+    bool started = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!started) {
+            if (line.rfind("STAR", 0) == 0) {
+                started = true;
+                out.title = line;
+            }
+            continue;
+        }
+        lines.push_back(line);
+    }
+    if (!started) {
+        error = "ERROR: the parameter file has no line starting \"STAR\"";
+        return false;
+    }
+    out.params = GsLibParams();
+    LineReader reader(std::move(lines));
+    switch (program) {
+    case Program::Kt3d: return parseKt3d(reader, out, error);
+    case Program::Ik3d: return parseIk3d(reader, out, error);
+    case Program::SgSim: return parseSgSim(reader, out, false, error);
+    case Program::SgSimPartner: return parseSgSim(reader, out, true, error);
+    case Program::SiSim: return parseSiSim(reader, out, false, error);
+    case Program::SiSimPartner: return parseSiSim(reader, out, true, error);
+    }
+    return false;
+}
+
+bool parseParameterFile(Program program, const std::string& path, ParsedParams& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "ERROR: can not open the parameter file " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseParameterText(program, text.str(), out, error);
+}
+
+bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "ERROR: can not open the file " + path;
+        return false;
+    }
+    auto getLine = [&](std::string& line) {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    std::string line;
+    if (!getLine(table.title)) {
+        error = "ERROR: the file " + path + " is empty";
+        return false;
+    }
+    double count = 0.0;
+    std::vector<std::string> words;
+    if (!getLine(line) || (words = splitWords(line)).empty() || !parseNumber(words[0], count) || count < 1 ||
+        count > 10000 || count != std::floor(count)) {
+        error = "ERROR: the file " + path + " has no readable variable count on line 2";
+        return false;
+    }
+    const size_t nvar = size_t(count);
+    for (size_t n = 0; n < nvar; ++n) {
+        if (!getLine(line)) {
+            error = "ERROR: the file " + path + " misses the name of variable " + std::to_string(n + 1);
+            return false;
+        }
+        table.names.push_back(line);
+    }
+    size_t lineNo = 2 + nvar;
+    while (getLine(line)) {
+        ++lineNo;
+        words = splitWords(line);
+        if (words.empty()) continue;
+        std::vector<double> record(nvar);
+        for (size_t n = 0; n < nvar; ++n)
+            if (n >= words.size() || !parseNumber(words[n], record[n])) {
+                error = "ERROR: the file " + path + " has an unreadable record on line " + std::to_string(lineNo);
+                return false;
+            }
+        table.records.push_back(std::move(record));
+    }
+    return true;
+}
+
+}  // namespace gslib

@@ -1,0 +1,45 @@
+#pragma once
+// The stand-alone kriging and simulation programs: one parameter-file parser, GeoEAS data reading and the
+// result writer over the engine in host/geostat. Each program's main only names its kind.
+#include "host/geostat/GsLibParams.h"
+
+#include <string>
+#include <vector>
+
+namespace gslib {
+
+enum class Program { Kt3d, Ik3d, SgSim, SgSimPartner, SiSim, SiSimPartner };
+
+const char* programName(Program program);
+
+// What a parameter file holds beyond the block: the data columns (1-based, 0 none) and owned text storage
+// for the title.
+struct ParsedParams {
+    Qmk::Geostat::GsLibParams params;
+    std::string title;
+    int colX = 0, colY = 0, colZ = 0, colValue = 0, colWeight = 0, colSecondary = 0;
+    int secondaryColumn = 1;  // column of the gridded secondary file
+};
+
+// Reads a parameter file: lines before the one starting "STAR" skipped, then exactly the lines of the
+// program's layout. False with `error` naming the line (1-based after the "STAR" line, which is line 1) when
+// a line is missing or unreadable. `dbgfl` is set as soon as its line has been read, so a failure can still
+// be reported in the debug file.
+bool parseParameterFile(Program program, const std::string& path, ParsedParams& out, std::string& error);
+bool parseParameterText(Program program, const std::string& text, ParsedParams& out, std::string& error);
+
+// A GeoEAS file: title, variable names and records (CRLF accepted).
+struct GeoEasTable {
+    std::string title;
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> records;
+};
+bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error);
+
+// True for the data file names that mean "no such input".
+bool isNoFile(const std::string& name);
+
+// The whole run of one program as its main calls it; returns the process exit status.
+int runProgram(Program program, int argc, char** argv);
+
+}  // namespace gslib

@@ -1,0 +1,3 @@
+#include "programs/gslib/GsLibProgram.h"
+
+int main(int argc, char** argv) { return gslib::runProgram(gslib::Program::SiSim, argc, argv); }

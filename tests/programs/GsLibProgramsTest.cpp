@@ -1,0 +1,519 @@
+// The stand-alone programs: parameter-file parsing, results, failures and the CELLORIA_STANDIN hooks.
+#include "host/geostat/GeostatCore.h"
+#include "programs/gslib/GsLibProgram.h"
+#include "tests/fixtures/WorkFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using gslib::ParsedParams;
+using gslib::Program;
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+int countContaining(const std::vector<std::string>& lines, const std::string& what) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.find(what) != std::string::npos;
+    return n;
+}
+
+// A kt3d parameter file in the library's layout.
+std::string kt3dParameters(const std::string& datafl, const std::string& keyoutfl, int nx, int ny, int nz) {
+    std::ostringstream s;
+    s << "some preamble\nSTART OF PARAMETERS:\n"
+      << datafl << "   -file with data\n"
+      << "0 1 2 3 4 0 0 -columns for DH,X,Y,Z,var,sec var.\n"
+      << "-1e21 1e21  -trimming limits\n"
+      << "0  -option: 0=grid, 1=cross, 2=jackknife\n"
+      << "jack.dat  -file with jackknife data\n"
+      << "1 2 0 3 0 -columns for X,Y,Z,vr and sec var\n"
+      << keyoutfl << "  -file with gridded keyout information\n"
+      << "0   -debugging level: 0,1,2,3\n"
+      << "run.dbg   -file for debugging output\n"
+      << "run_result.out   -file for simulation output\n"
+      << nx << " 0.0 1.0   -nx,xmin,xinc (Center of first cell\n"
+      << ny << " 0.0 1.0   -ny,ymin,yinc\n"
+      << nz << " 0.0 1.0   -nz,zmin,zinc\n"
+      << "1 1 1  -x,y and z block discretization\n"
+      << "1 12  -min, max data for kriging\n"
+      << "0  -maximum data per octant (0=not used)\n"
+      << "20.0 20.0 5.0   -maximum search radii (hmax,hmin,vert)\n"
+      << "0.0 0.0 0.0    -angles for search ellipsoid\n"
+      << "1  0.0 0.0 1.0 0.0  -ktype: 0=SK,1=OK,2=SK-LVM,3=exdrift,4=COLC\n"
+      << "0 0 0 0 0 0 0 0 0 -drift: x,y,z,xx,yy,zz,xy,xz,zy\n"
+      << "0  -0, variable; 1, estimate trend\n"
+      << "nofile   -gridded file with drift/mean\n"
+      << "1   -column number in gridded file\n"
+      << "1  0.1    -nst, nugget effect\n"
+      << "1 0.9 0.0 0.0 0.0    -it,cc,ang1,ang2,ang3\n"
+      << "10.0 10.0 5.0   -a_hmax, a_hmin, a_vert\n";
+    return s.str();
+}
+
+// An sgsim parameter file; partner adds the partner-only lines, cokriging the standard line-32 values.
+std::string sgsimParameters(const std::string& datafl, const std::string& keyoutfl, int nx, int ny, int nz,
+                            bool partner, bool cokriging) {
+    std::ostringstream s;
+    s << "START OF PARAMETERS:\n"
+      << datafl << "   -file with data\n"
+      << "1  2  3  4  0  0   -columns for X,Y,Z,vr,wt,sec.var.\n"
+      << "-1e21 1e21   -trimming limits\n"
+      << "0   -transform the data (0=no, 1=yes)\n";
+    if (partner) s << "0 7   Bivariate, secondary variable cutoffs:  (0-even number, 1-file), ncuts\nnofile\n";
+    s << "nofile   -file for output trans table\n"
+      << "0   -consider ref. dist (0=no, 1=yes)\n"
+      << "nofile   -file with ref. dist distribution\n"
+      << "1  0    -columns for primary and wt or secondary\n"
+      << "-3.5 3.5   -zmin,zmax(tail extrapolation)\n"
+      << "1 -3.5   -lower tail option, parameter\n"
+      << "1 3.5   -upper tail option, parameter\n"
+      << keyoutfl << "   -file with gridded keyout information\n"
+      << "0   -debugging level: 0,1,2,3\n"
+      << "run.dbg   -file for debugging output\n"
+      << "run_result.out   -file for simulation output\n"
+      << "1   -number of realizations to generate\n"
+      << nx << " 0.0 1.0   -nx\n"
+      << ny << " 0.0 1.0   -ny\n"
+      << nz << " 0.0 1.0   -nz\n"
+      << "69069    -random number seed\n"
+      << "0 8  -min and max original data for sim\n"
+      << "12  -number of simulated nodes to use\n"
+      << "1  -assign data to nodes (0=no, 1=yes)\n"
+      << "1 2  -multiple grid search (0=no, 1=yes),num\n"
+      << "0  -maximum data per octant (0=not used)\n"
+      << "15.0 15.0 3.0   -maximum search radii (hmax,hmin,vert)\n"
+      << "0.0 0.0 0.0   -angles for search ellipsoid\n"
+      << "11 11 3   -size of covariance lookup table\n";
+    if (!partner && cokriging)
+        s << "0 0.25 0.75  -ktype: 0=SK,1=OK,2=LVM,3=EXDR,4=COLC\n";
+    else
+        s << "0  -ktype: 0=SK,1=OK,2=LVM,3=EXDR,4=COLC\n";
+    s << "0   -itrt: 0=No transform\n";
+    if (partner)
+        s << "0.6   -correlation coefficient (for COLC ktype=4)\n0.8   -variance reduction\n"
+          << "nofile    -file with secondary variable for bivariate transform\n1      -column\n";
+    s << "nofile   -file with LVM, EXDR, or COLC variable\n1   -column for secondary variable\n";
+    if (partner)
+        s << "lva.dat    -file with Locally varying azimuth\n1   -column\nnofile    -lvcc\n1   -column\n"
+          << "nofile    -bcv\n1   -column\n";
+    s << "1  0.0   -nst, nugget effect\n"
+      << "1 1.0 0.0 0.0 0.0   -it,cc,ang1,ang2,ang3\n"
+      << "6.0 6.0 2.0   -a_hmax, a_hmin, a_vert\n";
+    return s.str();
+}
+
+std::string sisimParameters(bool partner, bool median) {
+    std::ostringstream s;
+    s << "START OF PARAMETERS:\n0  -1=continuous(cdf), 0=categorical(pdf)\n3  -number thresholds/categories\n"
+      << "0 2 5   -thresholds / categories\n0.2 0.3 0.5   -global cdf / pdf\n"
+      << "NOT_EXISTING  -file with data\n1 2 3 4  -columns for X,Y,Z, and variable\n";
+    if (partner)
+        s << "nofile  -file with gridded indicator prior mean\n";
+    else
+        s << "direct.ik  -file with soft indicator input\n1 2 0 3 4 5 6 7 -columns for X,Y,Z, and indicators\n"
+          << "0  -Markov-Bayes simulation (0=no,1=yes)\n0.61  0.54  0.56  0.53  0.29  -calibration B(z) values\n";
+    s << "-1e21 1e21  -trimming limits\n0 5  -zmin,zmax(tail extrapolation)\n1 0  -lower tail option, parameter\n"
+      << "1  1.0  -middle     option and parameter\n1 5  -upper tail option, parameter\n"
+      << "../data/cluster.dat  -file with tabulated values\n3   0  -columns for variable, weight\n"
+      << "nofile  -file with gridded keyout information\n0  -debugging level: 0,1,2,3\nrun.dbg  -dbg\n"
+      << "run_result.out  -out\n1 -number of realizations\n30 0.0 1.0  -nx\n30 0.0 1.0  -ny\n1 0.0 1.0  -nz\n"
+      << "777   -random number seed\n";
+    if (partner) s << "nofile  -file for biased cell visitation order (activated if file exists)\n";
+    s << "12  -maximum original data for each kriging\n12  -maximum previous nodes for each kriging\n";
+    if (!partner) s << "1   -maximum soft indicator nodes for kriging\n";
+    s << "1  -assign data to nodes? (0=no,1=yes)\n1 2  -multiple grid search (0=no, 1=yes),num\n"
+      << "0  -maximum per octant    (0=not used)\n10.0 10.0 1.0 -maximum search radii (hmax,hmin,vert)\n"
+      << "0.0 0.0 0.0 -angles for search ellipsoid\n11 11 1 -size of covariance lookup table\n"
+      << (median ? "1 0" : "0 0") << "  -0=full IK, 1=median approx. (cutoff)\n";
+    if (!partner) s << "0  -ktype 0=SK, 1=OK\n";
+    for (int c = 0; c < 3; ++c) {
+        s << "1 0.0  -nst, nugget effect\n1 " << (0.16 + 0.05 * c) << " " << 10 * c
+          << " 0.0 0.0  -it,cc,ang1,ang2,ang3\n5.0 5.0 1.0  -a_hmax, a_hmin, a_vert\n";
+        if (partner) s << "nofile  -file with local azimuth\n-9999  -correlation coefficient\nnofile  -lvcc\n";
+    }
+    return s.str();
+}
+
+// Runs a program in `folder` with CELLORIA_STANDIN set to `hooks`; the raw wait status.
+pid_t spawnProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
+                   const std::string& hooks) {
+    const std::string path = std::string(CELLORIA_GSLIB_DIR) + "/" + program;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(120);
+        if (hooks.empty())
+            unsetenv("CELLORIA_STANDIN");
+        else
+            setenv("CELLORIA_STANDIN", hooks.c_str(), 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);
+        execl(path.c_str(), path.c_str(), parameterFile.c_str(), static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    return pid;
+}
+
+int runProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
+               const std::string& hooks = "") {
+    int status = 0;
+    waitpid(spawnProgram(program, folder, parameterFile, hooks), &status, 0);
+    return status;
+}
+
+void writeKeyout4x3x2(const std::string& path) {
+    // Node order: x fastest, then y, then z from the bottom; (1, 0) of the top adapter layer is the bottom's record 2.
+    std::string text = "TARVIK: Keyout array\n1\nValue\n";
+    for (int n = 0; n < 24; ++n) text += n == 1 ? "0\n" : "1\n";
+    writeText(path, text);
+}
+
+TEST(GsLibParameterFile, Kt3dFieldsAndLineRules) {
+    ParsedParams pp;
+    std::string error;
+    ASSERT_TRUE(gslib::parseParameterText(Program::Kt3d, kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2), pp, error))
+        << error;
+    const auto& p = pp.params;
+    EXPECT_EQ(p.datafl, "wells.dat");
+    EXPECT_EQ(p.keyoutfl, "keyout.dat");
+    EXPECT_EQ(p.dbgfl, "run.dbg");
+    EXPECT_EQ(p.outfl, "run_result.out");
+    EXPECT_EQ(pp.colX, 1);
+    EXPECT_EQ(pp.colValue, 4);
+    EXPECT_EQ(pp.colSecondary, 0);
+    EXPECT_FLOAT_EQ(p.tmin, -1e21f);
+    EXPECT_EQ(p.nx * 100 + p.ny * 10 + p.nz, 432);
+    EXPECT_EQ(p.ndmax, 12);
+    EXPECT_EQ(p.ktype, 1);
+    EXPECT_DOUBLE_EQ(p.secVariance, 1.0);
+    EXPECT_DOUBLE_EQ(p.radius2, 5.0);
+    EXPECT_EQ(p.secfl, "nofile");
+    EXPECT_EQ(p.variogram.nst, 1);
+    EXPECT_DOUBLE_EQ(p.variogram.c0, 0.1);
+    EXPECT_DOUBLE_EQ(p.variogram.cc[0], 0.9);
+    EXPECT_DOUBLE_EQ(p.variogram.a_vert[0], 5.0);
+
+    // Each failure names its line: a missing last line, a comment word in place of a number, ktype 3 drift.
+    struct Case {
+        std::string from, to, message;
+    };
+    const std::string good = kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2);
+    for (const Case& c : {Case{"10.0 10.0 5.0   -a_hmax, a_hmin, a_vert\n", "", "line 27 (a_hmax"},
+                          Case{"1 12  -min", "1 -12=max  -min", "line 16"}, Case{"1 1 1  -x,y", "1 1  -x,y", "line 15"},
+                          Case{"0 0 0 0 0 0 0 0 0 -drift", "0 0 1 0 0 0 0 0 0 -drift", "drift"}}) {
+        std::string text = good;
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        EXPECT_FALSE(gslib::parseParameterText(Program::Kt3d, text, pp, error)) << c.message;
+        EXPECT_NE(error.find("ERROR"), std::string::npos);
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+
+TEST(GsLibParameterFile, SgsimLayouts) {
+    ParsedParams pp;
+    std::string error;
+    ASSERT_TRUE(
+        gslib::parseParameterText(Program::SgSim, sgsimParameters("d.dat", "k.dat", 5, 4, 3, false, true), pp, error))
+        << error;
+    EXPECT_DOUBLE_EQ(pp.params.rho, 0.25);
+    EXPECT_DOUBLE_EQ(pp.params.varred, 0.75);
+    EXPECT_EQ(pp.params.seed, 69069);
+    EXPECT_EQ(pp.params.ncnode, 12);
+    EXPECT_EQ(pp.params.nmult, 2);
+    EXPECT_DOUBLE_EQ(pp.params.nxctx, 11.0);
+    EXPECT_DOUBLE_EQ(pp.params.tailMax, 3.5);
+    ASSERT_TRUE(
+        gslib::parseParameterText(Program::SgSim, sgsimParameters("d.dat", "k.dat", 5, 4, 3, false, false), pp, error));
+    EXPECT_DOUBLE_EQ(pp.params.rho, 0.0);
+    ASSERT_TRUE(gslib::parseParameterText(Program::SgSimPartner,
+                                          sgsimParameters("d.dat", "k.dat", 5, 4, 3, true, false), pp, error))
+        << error;
+    EXPECT_EQ(pp.params.ncuts, 7);
+    EXPECT_DOUBLE_EQ(pp.params.rho, 0.6);
+    EXPECT_DOUBLE_EQ(pp.params.varred, 0.8);
+    EXPECT_EQ(pp.params.lvafl, "lva.dat");
+    // The standard program refuses the partner layout (its lines do not fit).
+    EXPECT_FALSE(
+        gslib::parseParameterText(Program::SgSim, sgsimParameters("d.dat", "k.dat", 5, 4, 3, true, false), pp, error));
+}
+
+TEST(GsLibParameterFile, SisimLayoutsReadOneGroupPerCategory) {
+    ParsedParams pp;
+    std::string error;
+    for (bool partner : {false, true}) {
+        ASSERT_TRUE(gslib::parseParameterText(partner ? Program::SiSimPartner : Program::SiSim,
+                                              sisimParameters(partner, false), pp, error))
+            << error;
+        EXPECT_EQ(pp.params.categories, (std::vector<int>{0, 2, 5}));
+        EXPECT_EQ(pp.params.catMax, 5);
+        ASSERT_EQ(pp.params.variograms.size(), 3u);
+        EXPECT_DOUBLE_EQ(pp.params.variograms[2].ang1[0], 20.0);
+        EXPECT_EQ(pp.params.rhos.size(), partner ? 3u : 0u);
+        // One variogram group short: a missing line.
+        std::string text = sisimParameters(partner, false);
+        const size_t cut = text.rfind("1 0.0  -nst");
+        EXPECT_FALSE(gslib::parseParameterText(partner ? Program::SiSimPartner : Program::SiSim, text.substr(0, cut),
+                                               pp, error));
+        EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    }
+}
+
+TEST(GsLibGeoEas, ReadsCrlfAndRefusesBadRecords) {
+    WorkFolder folder;
+    writeText(folder.file("a.dat"), "title\r\n2\r\nx\r\nvalue\r\n1 2.5\r\n3 -4e2\r\n");
+    gslib::GeoEasTable table;
+    std::string error;
+    ASSERT_TRUE(gslib::readGeoEas(folder.file("a.dat"), table, error)) << error;
+    EXPECT_EQ(table.names, (std::vector<std::string>{"x", "value"}));
+    ASSERT_EQ(table.records.size(), 2u);
+    EXPECT_DOUBLE_EQ(table.records[1][1], -400.0);
+    writeText(folder.file("b.dat"), "title\n2\nx\nvalue\n1 2.5\n3\n");
+    EXPECT_FALSE(gslib::readGeoEas(folder.file("b.dat"), table, error));
+    EXPECT_NE(error.find("line 6"), std::string::npos) << error;
+}
+
+class GsLibPrograms : public ::testing::Test {
+protected:
+    WorkFolder folder;
+    std::string dir() const { return folder.path().string(); }
+    void writeWells() {
+        writeText(folder.file("wells.dat"),
+                  "TARVIK: Upscaled logs\n4\ni_index unit1 scale1\nj_index unit1 scale1\n"
+                  "k_index unit1 scale1\nvalue unit1 scale1\n0 0 0 1.5\n3 2 1 2.5\n"
+                  "2 1 0 0.5\n");
+    }
+};
+
+TEST_F(GsLibPrograms, Kt3dOn4x3x2WithKeyout) {
+    writeWells();
+    writeKeyout4x3x2(folder.file("keyout.dat"));
+    writeText(folder.file("run.par"), kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2));
+    const int status = runProgram("kt3d.exe", dir(), "run.par");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto lines = readLines(folder.file("run_result.out"));
+    ASSERT_EQ(lines.size(), 4u + 24u);
+    EXPECT_NE(lines[0].find("kt3d"), std::string::npos);
+    EXPECT_EQ(lines[1], "2 4 3 2");
+    EXPECT_EQ(lines[2], "Estimate");
+    EXPECT_EQ(lines[3], "EstimationVariance");
+    EXPECT_EQ(lines[4 + 1], "-999 -999");
+    // The datum at node 0 is honoured with zero variance.
+    std::istringstream first(lines[4]);
+    double estimate = 0, variance = 1;
+    first >> estimate >> variance;
+    EXPECT_NEAR(estimate, 1.5, 1e-5);
+    EXPECT_NEAR(variance, 0.0, 1e-6);
+    EXPECT_EQ(countContaining(readLines(folder.file("run.dbg")), "ERROR"), 0);
+}
+
+TEST_F(GsLibPrograms, FailuresGiveErrorLineStatusOneAndNoResult) {
+    writeWells();
+    struct Case {
+        const char* program;
+        std::string parameters;
+    };
+    std::string truncated = kt3dParameters("wells.dat", "nofile", 4, 3, 2);
+    truncated.erase(truncated.rfind("10.0 10.0 5.0"));
+    for (const Case& c :
+         {Case{"kt3d.exe", truncated}, Case{"kt3d.exe", kt3dParameters("NOT_EXISTING", "nofile", 4, 3, 2)},
+          Case{"kt3d.exe", kt3dParameters("absent.dat", "nofile", 4, 3, 2)},
+          Case{"sgsim.exe", sgsimParameters("wells.dat", "absent_keyout.dat", 4, 3, 2, false, false)}}) {
+        std::remove(folder.file("run_result.out").c_str());
+        std::remove(folder.file("run.dbg").c_str());
+        writeText(folder.file("run.par"), c.parameters);
+        const int status = runProgram(c.program, dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_FALSE(std::ifstream(folder.file("run_result.out")).good());
+        EXPECT_EQ(countContaining(readLines(folder.file("run.dbg")), "ERROR"), 1);
+    }
+}
+
+TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
+    writeKeyout4x3x2(folder.file("keyout.dat"));
+    writeText(folder.file("run.par"), sgsimParameters("NOT_EXISTING", "keyout.dat", 4, 3, 2, false, false));
+    int status = runProgram("sgsim.exe", dir(), "run.par");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto lines = readLines(folder.file("run_result.out"));
+    ASSERT_EQ(lines.size(), 3u + 24u);
+    EXPECT_EQ(lines[1], "1 4 3 2");
+    EXPECT_EQ(lines[3 + 1], "-99");
+
+    // Conditional run on a larger grid against the engine called directly on the same file.
+    writeWells();
+    // Normal-score transform on, its table written.
+    std::string text = sgsimParameters("wells.dat", "nofile", 20, 15, 3, false, false);
+    text.replace(text.find("0   -transform"), 1, "1");
+    text.replace(text.find("nofile   -file for output trans"), 6, "trans.out");
+    writeText(folder.file("run.par"), text);
+    status = runProgram("sgsim.exe", dir(), "run.par");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    lines = readLines(folder.file("run_result.out"));
+    ASSERT_EQ(lines.size(), 3u + 900u);
+    ParsedParams pp;
+    std::string error;
+    ASSERT_TRUE(gslib::parseParameterText(Program::SgSim, text, pp, error));
+    Qmk::Geostat::core::RunInput input;
+    input.grid.nx = 20, input.grid.ny = 15, input.grid.nz = 3;
+    for (const auto& d : std::vector<std::array<double, 4>>{{0, 0, 0, 1.5}, {3, 2, 1, 2.5}, {2, 1, 0, 0.5}}) {
+        Qmk::Geostat::core::Datum datum;
+        datum.x = d[0], datum.y = d[1], datum.z = d[2], datum.value = d[3];
+        datum.node = static_cast<long long>(input.grid.index(int(d[0]), int(d[1]), int(d[2])));
+        datum.layer = int(d[2]);
+        input.data.push_back(datum);
+    }
+    Qmk::Geostat::core::SimulationOutput out;
+    ASSERT_TRUE(Qmk::Geostat::core::simulateGaussian(pp.params, input, false, out, error)) << error;
+    for (size_t n = 0; n < 900; ++n) ASSERT_NEAR(std::stod(lines[3 + n]), out.value[n], 1e-6) << n;
+    EXPECT_NEAR(std::stod(lines[3 + input.grid.index(3, 2, 1)]), 2.5, 1e-6);
+    const auto trans = readLines(folder.file("trans.out"));
+    ASSERT_EQ(trans.size(), 3u);
+    EXPECT_EQ(trans[0].substr(0, 4), "0.5 ");
+    EXPECT_EQ(trans[2].substr(0, 4), "2.5 ");
+}
+
+TEST_F(GsLibPrograms, SisimAndIk3dResults) {
+    for (bool partner : {false, true}) {
+        writeText(folder.file("run.par"), sisimParameters(partner, false));
+        const int status = runProgram(partner ? "sisim_brenmor.exe" : "sisim.exe", dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const auto lines = readLines(folder.file("run_result.out"));
+        ASSERT_EQ(lines.size(), 3u + 900u);
+        int counts[6] = {};
+        for (size_t n = 3; n < lines.size(); ++n) {
+            const int code = std::stoi(lines[n]);
+            ASSERT_TRUE(code == 0 || code == 2 || code == 5) << lines[n];
+            ++counts[code];
+        }
+        EXPECT_GT(counts[5], counts[0]);
+    }
+    // ik3d: probabilities per category summing to one at every node (no keyout line).
+    writeText(folder.file("cats.dat"), "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n0 0 0 0\n5 5 0 2\n9 2 0 5\n");
+    std::ostringstream s;
+    s << "START OF PARAMETERS:\n0  -1=continuous(cdf), 0=categorical(pdf)\n0  -option\njack.dat -file\n"
+      << "1 2 0 3  -columns for X,Y,Z,vr\n3  -number thresholds/categories\n0 2 5   -thresholds / categories\n"
+      << "0.2 0.3 0.5   -global cdf / pdf\ncats.dat  -file with data\n0 1 2 3 4  .columns\n"
+      << "direct.ik  -file with soft indicator input\n1 2 0 3 4 5 6  -columns\n-1e21 1e21  -trimming limits\n"
+      << "0  -debugging level\nrun.dbg  -dbg\nrun_result.out  -out\n10 0.0 1.0  -nx\n6 0.0 1.0  -ny\n"
+      << "1 0.0 1.0  -nz\n1 8  -min, max data\n30.0 30.0 5.0 -radii\n0.0 0.0 0.0 -angles\n0  -octant\n"
+      << "0 0  -0=full IK, 1=median approx. (cutoff)\n0  -ktype 0=SK, 1=OK\n";
+    for (int c = 0; c < 3; ++c)
+        s << "1 0.0  -nst, nugget effect\n1 0.2 0.0 0.0 0.0  -it,cc\n8.0 8.0 1.0  -a_hmax, a_hmin, a_vert\n";
+    writeText(folder.file("ik.par"), s.str());
+    const int status = runProgram("ik3d.exe", dir(), "ik.par");
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const auto lines = readLines(folder.file("run_result.out"));
+    ASSERT_EQ(lines.size(), 2u + 3u + 60u);
+    EXPECT_EQ(lines[1], "3 10 6 1");
+    for (size_t n = 5; n < lines.size(); ++n) {
+        std::istringstream in(lines[n]);
+        double a, b, c;
+        ASSERT_TRUE(in >> a >> b >> c) << lines[n];
+        EXPECT_NEAR(a + b + c, 1.0, 1e-5);
+        EXPECT_GE(std::min({a, b, c}), 0.0);
+    }
+    EXPECT_NEAR(std::stod(lines[5]), 1.0, 1e-5);  // the datum of category 0 at node 0
+}
+
+TEST_F(GsLibPrograms, PartnerSgsimListsSecondaryClasses) {
+    writeWells();
+    std::string text = sgsimParameters("wells.dat", "nofile", 4, 3, 2, true, false);
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        text.replace(text.find(from), from.size(), to);
+    };
+    replace("0   -transform the data", "2   -transform the data");
+    replace("0 7   Bivariate", "0 3   Bivariate");
+    replace("nofile    -file with secondary variable", "bt.dat    -file with secondary variable");
+    replace("lva.dat", "nofile");
+    writeText(folder.file("run.par"), text);
+    // The secondary at the three data nodes (0, 1*12+2*4+3 = 23 and 0*12+1*4+2 = 6): spread or all alike.
+    for (bool spread : {true, false}) {
+        std::string bt = "TARVIK: Property\n1\nValue\n";
+        for (int n = 0; n < 24; ++n) bt += spread ? std::to_string(n) + "\n" : "1\n";
+        writeText(folder.file("bt.dat"), bt);
+        const int status = runProgram("sgsim_brenmor.exe", dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string dbg = readText(folder.file("run.dbg"));
+        EXPECT_NE(dbg.find("Secondary class definitions"), std::string::npos);
+        EXPECT_EQ(dbg.find("0 ********************") != std::string::npos, !spread) << dbg;
+    }
+}
+
+TEST_F(GsLibPrograms, StandInHooks) {
+    writeKeyout4x3x2(folder.file("keyout.dat"));
+    writeText(folder.file("run.par"), sgsimParameters("nofile", "nofile", 4, 3, 2, false, false));
+    struct Case {
+        std::string hooks;
+        int errors, warnings;
+        long long records;  // -1: no result file
+        int status;         // exit status, or -signal
+    };
+    for (const Case& c : {Case{"errors=2", 2, 0, 24, 0}, Case{"warnings=3", 0, 3, 24, 0},
+                          Case{"no-result", 0, 0, -1, 0}, Case{"truncate=10", 0, 0, 10, 0}, Case{"exit=3", 0, 0, 24, 3},
+                          Case{"crash", 0, 0, -1, -SIGABRT}, Case{"errors=1,bt-spread", 1, 0, 24, 0}}) {
+        std::remove(folder.file("run_result.out").c_str());
+        const int status = runProgram("sgsim.exe", dir(), "run.par", c.hooks);
+        if (c.status < 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << c.hooks;
+            EXPECT_EQ(WTERMSIG(status), -c.status);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << c.hooks;
+            EXPECT_EQ(WEXITSTATUS(status), c.status) << c.hooks;
+        }
+        const auto dbg = readLines(folder.file("run.dbg"));
+        EXPECT_EQ(countContaining(dbg, "ERROR"), c.errors) << c.hooks;
+        EXPECT_EQ(countContaining(dbg, "WARNING"), c.warnings) << c.hooks;
+        const bool exists = std::ifstream(folder.file("run_result.out")).good();
+        EXPECT_EQ(exists, c.records >= 0) << c.hooks;
+        if (exists) {
+            EXPECT_EQ(static_cast<long long>(readLines(folder.file("run_result.out")).size()) - 3, c.records);
+        }
+        if (c.hooks.find("bt-spread") != std::string::npos) {
+            const std::string all = readText(folder.file("run.dbg"));
+            EXPECT_NE(all.find("Secondary class definitions"), std::string::npos);
+            EXPECT_NE(all.find("0 ********************"), std::string::npos);
+        }
+    }
+    // bad-record: the record cannot be read back as a number.
+    ASSERT_EQ(WEXITSTATUS(runProgram("sgsim.exe", dir(), "run.par", "bad-record=2")), 0);
+    gslib::GeoEasTable table;
+    std::string error;
+    EXPECT_FALSE(gslib::readGeoEas(folder.file("run_result.out"), table, error));
+    // sleep: still running after a second.
+    const pid_t pid = spawnProgram("sgsim.exe", dir(), "run.par", "sleep=3");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
