@@ -1,5 +1,7 @@
 #include "celloria/geostat/GeoEASKit.h"
 
+#include "host/util/Messages.h"
+
 GeoEASKit::GeoEASKit(PillarGrid2* grid, DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer)
     : grid_(grid), filterGrid_(filter), zone_(zone), upperLayer_(upperLayer), lowerLayer_(lowerLayer) {
     setUndefValue(-999.0f);
@@ -33,6 +35,42 @@ bool GeoEASKit::loadIndicators(const CString&, Property*, const IntVector&, cons
 bool GeoEASKit::loadSurface(const CString&, RegValGrid2*, RegValGrid2*, bool) { return false; }
 bool GeoEASKit::loadProperty(const CString&, Property*, bool) { return false; }
 bool GeoEASKit::loadProperties(const CString&, const std::vector<PropertyToRead>&, bool) { return false; }
-bool GeoEASKit::openForLoad(CStdioFile&, const CString&, bool) { return false; }
-bool GeoEASKit::openForSave(CStdioFile&, const CString&, bool) { return false; }
-bool GeoEASKit::loadError(const CString&, int, bool) { return false; }
+namespace {
+
+// A ".." component could lead a run file out of the working folder.
+bool hasParentComponent(const CString& name) {
+    const std::string& text = name.str();
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        if (text.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool GeoEASKit::openForLoad(CStdioFile& file, const CString& name, bool report) {
+    if (!hasParentComponent(name) && file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText))
+        return true;
+    if (!report) return false;
+    return ms::error("Can not open file " + name + " for reading " + zone_, false);
+}
+
+bool GeoEASKit::openForSave(CStdioFile& file, const CString& name, bool report) {
+    // A link planted under a run file's name is refused rather than followed.
+    if (!hasParentComponent(name) &&
+        file.Open(name, CFile::modeCreate | CFile::modeWrite | CFile::typeText | CFile::modeNoFollow))
+        return true;
+    if (!report) return false;
+    return ms::error("Can not open file " + name + " for saving " + zone_, false);
+}
+
+bool GeoEASKit::loadError(const CString& name, int line, bool report) {
+    if (!report) return false;
+    CString text;
+    text.Format("Error in loading the file %s(In line %d) for zone %s", name.GetString(), line, zone_.GetString());
+    return ms::error(text, false);
+}
