@@ -100,3 +100,5 @@ BENCHMARK(BM_AssignConstant)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainLoopConstant)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
