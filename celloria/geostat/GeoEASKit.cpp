@@ -151,10 +151,10 @@ bool GeoEASKit::writeHeader(CStdioFile& file, const char* title, std::initialize
     return true;
 }
 
-// A writer's body: opens the file, runs `body` and turns a write failure into false.
+// A writer's or reader's body on an opened file: runs `body`, closes the file and turns a failure of the
+// stream into false.
 template <class Body>
-static bool withSaveFile(GeoEASKit& kit, CStdioFile& file, bool opened, Body body) {
-    (void)kit;
+static bool withOpenFile(CStdioFile& file, bool opened, Body body) {
     if (!opened) return false;
     try {
         const bool ok = body();
@@ -174,7 +174,7 @@ bool GeoEASKit::saveKeyout(const CString& name, bool* any) {
     const DefGrid3* volume = grid_->getVolumeGrid();
     if (!volume) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Keyout array", {"Value"});
         const Index3 size = grid_->getCell3Size();
         bool found = false;
@@ -197,7 +197,7 @@ bool GeoEASKit::saveKeyout(const CString& name, bool* any) {
 bool GeoEASKit::saveKeyout(const CString& name, const DefGrid2* grid, bool* any) {
     if (!grid) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Keyout array", {"Value"});
         const Index2 nodes = grid->getNode2Size();
         bool found = false;
@@ -220,7 +220,7 @@ bool GeoEASKit::saveWells(const CString& name, const Cell3InfoArray* cells, cons
                           bool asXYZ, const Property* secondary, int* count) {
     if (!cells || cells->empty()) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         std::string text = "TARVIK: Upscaled logs\n";
         text += secondary ? "5\n" : "4\n";
         text += asXYZ ? "x unit1 scale1\ny unit1 scale1\nz unit1 scale1\n"
@@ -280,7 +280,7 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
     const DefGrid3* volume = grid_->getVolumeGrid();
     if (!volume) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Property", {"Value"});
         const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
         const bool discrete = property->isDiscrete();
@@ -320,7 +320,7 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
 bool GeoEASKit::saveSurface(const CString& name, const Surface* surface, bool allLayers) {
     if (!surface || (!grid_ && !surfaceGrid_)) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Trend surface", {"Value"});
         Index2 counts;
         if (surfaceGrid_) {
@@ -355,7 +355,7 @@ bool GeoEASKit::saveSurface(const CString& name, const Surface* surface, bool al
 bool GeoEASKit::saveTrendFunction(const CString& name, const Function2* function) {
     if (!function || function->getNoPoints() < 1) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Trend Curve", {"Value"});
         const Vertex2 first = function->getAt(0);
         const Vertex2 last = function->getAt(function->getNoPoints() - 1);
@@ -375,7 +375,7 @@ bool GeoEASKit::saveWellsAsCrossPlot(const CString& name, const Cell3InfoArray* 
                                      int& count) {
     if (!secondary || !cells || cells->empty()) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Cross Plot", {"Secondary ", "Primary "});
         count = 0;
         std::string line;
@@ -398,7 +398,7 @@ bool GeoEASKit::saveWellsAsCrossPlot(const CString& name, const Cell3InfoArray* 
 
 bool GeoEASKit::saveCrossPlotCutValues(const CString& name, const DoubleVector& cuts) {
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "Cuts", {"Cutoff"});
         std::string text;
         for (double cut : cuts) fixedLine(text, static_cast<float>(cut));
@@ -411,7 +411,7 @@ bool GeoEASKit::saveCrossPlot(const CString& name, const Points2* points, bool x
                               int& count) {
     if (!points) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Cross Plot", {"Secondary", "Primary"});
         std::string text;
         for (const Vertex2& p : points->getPoints()) {
@@ -431,7 +431,7 @@ bool GeoEASKit::saveCrossPlot(const CString& name, const Points2* points, bool x
 bool GeoEASKit::savePoints2(const CString& name, const Points2* points, bool logX) {
     if (!points) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Points2", {"Value X", "Value Y"});
         std::string text;
         for (const Vertex2& p : points->getPoints()) {
@@ -448,7 +448,7 @@ bool GeoEASKit::savePoints2(const CString& name, const Points2* points, bool log
 bool GeoEASKit::savePoints(const CString& name, const Points3* points, const Vertex2& origin) {
     if (!points) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Points",
                     {"x unit1 scale1", "y unit1 scale1", "z unit1 scale1", "value unit1 scale1"});
         std::string text;
@@ -480,7 +480,7 @@ bool GeoEASKit::savePdf(const CString& name, const std::vector<const Function2*>
     const bool byFunctions = n == static_cast<int>(functions.size());
     if (byFunctions && !property) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         std::string text = "TARVIK: Prior mean\n";
         str::appendInt(text, n);
         text += '\n';
@@ -632,7 +632,7 @@ bool GeoEASKit::saveFloatValuesNormalized(CStdioFile& file, const VirtualPropert
 bool GeoEASKit::saveSecondaryBT(const CString& name, const VirtualProperty* property) {
     if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Secondary variable, Bivariate Transform", {"Value"});
         return saveFloatValuesRandomized(file, property, false);
     });
@@ -641,7 +641,7 @@ bool GeoEASKit::saveSecondaryBT(const CString& name, const VirtualProperty* prop
 bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize) {
     if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Secondary Variable, Local Varying Mean", {"Value"});
         return normalize ? saveFloatValuesNormalized(file, property, false)
                          : saveFloatValuesRandomized(file, property, false);
@@ -651,7 +651,7 @@ bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* pro
 bool GeoEASKit::saveSecondaryCOLC(const CString& name, const VirtualProperty* property, bool normalize, bool fill) {
     if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     CStdioFile file;
-    return withSaveFile(*this, file, openForSave(file, name, true), [&] {
+    return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Secondary variable, Collocated Cokriging", {"Value"});
         return normalize ? saveFloatValuesNormalized(file, property, fill)
                          : saveFloatValuesRandomized(file, property, fill);
@@ -680,27 +680,12 @@ bool GeoEASKit::readHeader(CStdioFile& file, const CString& name, int& line, int
     return true;
 }
 
-// A reader's body: opens the file, runs `body`, turns a read failure of the stream into false.
-template <class Body>
-static bool withLoadFile(CStdioFile& file, bool opened, Body body) {
-    if (!opened) return false;
-    try {
-        const bool ok = body();
-        file.Close();
-        return ok;
-    } catch (CException* e) {
-        e->Delete();
-        file.Abort();
-        return false;
-    }
-}
-
 bool GeoEASKit::loadProperty(const CString& name, Property* property, bool report) {
     auto* floats = dynamic_cast<FloatProperty*>(property);
     auto* ints = dynamic_cast<IntProperty*>(property);
     if (!floats && !ints) return false;
     CStdioFile file;
-    return withLoadFile(file, openForLoad(file, name, report), [&] {
+    return withOpenFile(file, openForLoad(file, name, report), [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
@@ -744,7 +729,7 @@ bool GeoEASKit::loadProperties(const CString& name, const std::vector<PropertyTo
     for (const PropertyToRead& c : columns)
         if (!c.property) return false;
     CStdioFile file;
-    return withLoadFile(file, openForLoad(file, name, report), [&] {
+    return withOpenFile(file, openForLoad(file, name, report), [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         const int ni = columns[0].property->getNoCellsI(), nj = columns[0].property->getNoCellsJ();
@@ -794,7 +779,7 @@ bool GeoEASKit::loadSurface(const CString& name, RegValGrid2* first, RegValGrid2
     if (!first) return false;
     const int columns = second ? 2 : 1;
     CStdioFile file;
-    return withLoadFile(file, openForLoad(file, name, report), [&] {
+    return withOpenFile(file, openForLoad(file, name, report), [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         if (count < columns) return false;
@@ -824,7 +809,7 @@ bool GeoEASKit::loadIndicators(const CString& name, Property* property, const In
     auto* ints = dynamic_cast<IntProperty*>(property);
     if (!ints) return false;
     CStdioFile file;
-    return withLoadFile(file, openForLoad(file, name, report), [&] {
+    return withOpenFile(file, openForLoad(file, name, report), [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
