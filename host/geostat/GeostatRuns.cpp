@@ -99,6 +99,21 @@ std::vector<Datum> prepareData(const GsLibParams& p, const RunInput& in, bool fl
     return data;
 }
 
+// Visits the simulated nodes around node (i, j, k) in template order (decreasing covariance) until `take` has accepted
+// `count` of them; take(m) answers whether node m was used.
+template <class Take>
+void forEachSimulatedNeighbour(const GridDef& grid, const std::vector<std::array<int, 3>>& offsets,
+                               const std::vector<uint8_t>& done, int count, int i, int j, int k, Take take) {
+    int taken = 0;
+    for (const auto& o : offsets) {
+        if (taken >= count) break;
+        const int ii = i + o[0], jj = j + o[1], kk = k + o[2];
+        if (ii < 0 || jj < 0 || kk < 0 || ii >= grid.nx || jj >= grid.ny || kk >= grid.nz) continue;
+        const size_t m = grid.index(ii, jj, kk);
+        if (done[m] && take(m)) ++taken;
+    }
+}
+
 // Puts data on their nodes: every datum under sstrat 1, otherwise only data at a node's position; the closest
 // datum keeps a node. Marks the nodes taken in `fixed`, calls place(node, n) whenever datum n takes a node (a
 // closer datum later takes it over and calls again) and returns the data left for the search, in their order.
@@ -550,20 +565,14 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        int taken = 0;
-        for (const auto& o : offsets) {
-            if (taken >= params.ncnode) break;
-            const int ii = i + o[0], jj = j + o[1], kk = k + o[2];
-            if (ii < 0 || jj < 0 || kk < 0 || ii >= grid.nx || jj >= grid.ny || kk >= grid.nz) continue;
-            const size_t m = grid.index(ii, jj, kk);
-            if (!done[m]) continue;
+        forEachSimulatedNeighbour(grid, offsets, done, params.ncnode, i, j, k, [&](size_t m) {
             KrigingPoint q = nodePoint(grid, m, false);
             q.value = sim[m];
             q.mean = ktype == 2 ? double(input.secondary[m]) : (ktype == 1 ? 0.0 : params.skmean);
-            if (ktype == 2 && !isDef(q.mean)) continue;
+            if (ktype == 2 && !isDef(q.mean)) return false;
             points.push_back(q);
-            ++taken;
-        }
+            return true;
+        });
         if (!searchData.empty() && params.ndmax > 0) {
             search.find(target.p, k, params.ndmax, params.noct, found);
             for (int id : found) {
@@ -836,18 +845,12 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        int taken = 0;
-        for (const auto& o : offsets) {
-            if (taken >= params.ncnode) break;
-            const int ii = i + o[0], jj = j + o[1], kk = k + o[2];
-            if (ii < 0 || jj < 0 || kk < 0 || ii >= grid.nx || jj >= grid.ny || kk >= grid.nz) continue;
-            const size_t m = grid.index(ii, jj, kk);
-            if (!done[m]) continue;
+        forEachSimulatedNeighbour(grid, offsets, done, params.ncnode, i, j, k, [&](size_t m) {
             KrigingPoint q = nodePoint(grid, m, false);
             q.value = category[m];
             points.push_back(q);
-            ++taken;
-        }
+            return true;
+        });
         if (!searchData.empty() && params.ndmax > 0) {
             search.find(target.p, k, params.ndmax, params.noct, found);
             for (int id : found) points.push_back(datumPoint(grid, searchData[size_t(id)], false));
