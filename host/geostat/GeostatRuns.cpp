@@ -641,6 +641,19 @@ struct IndicatorSetup {
     int ncat = 0;
     std::vector<Covariance> covariances;
     std::vector<int> positions;  // per category: its position among the per-facies entries
+    std::vector<CovarianceTable> tables;
+    std::vector<const CovarianceTable*> tablePointers;  // null per category where the grid is irregular
+
+    // Node-offset covariance tables for a regular grid; the pointers stay null otherwise.
+    void buildTables(const GsLibParams& p, const GridDef& grid) {
+        tables.assign(size_t(ncat), CovarianceTable{});
+        tablePointers.assign(size_t(ncat), nullptr);
+        if (!grid.regular()) return;
+        for (int c = 0; c < ncat; ++c) {
+            buildTable(tables[size_t(c)], covariances[size_t(c)], p, grid, false);
+            tablePointers[size_t(c)] = &tables[size_t(c)];
+        }
+    }
 };
 
 bool prepareIndicators(const GsLibParams& p, IndicatorSetup& s, std::string& error) {
@@ -662,6 +675,20 @@ int categoryOf(const GsLibParams& p, int ncat, double value) {
     for (int c = 0; c < ncat; ++c)
         if (p.categories[size_t(c)] == code) return c;
     return -1;
+}
+
+// The located data whose value is one of the categories, each holding its category's position as its value.
+std::vector<Datum> categorisedData(const GsLibParams& p, int ncat, const RunInput& in) {
+    std::vector<Datum> data;
+    for (Datum d : in.data) {
+        if (!isDef(d.value) || !isDef(d.x) || !isDef(d.y) || !isDef(d.z)) continue;
+        d.category = categoryOf(p, ncat, d.value);
+        if (d.category < 0) continue;
+        d.value = d.category;
+        locate(in.grid, d);
+        data.push_back(d);
+    }
+    return data;
 }
 
 // One node's pdf from points holding categories in `value`: SK on the (local) mean or OK per category, local
@@ -739,15 +766,7 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
         return false;
     }
     const GridDef& grid = input.grid;
-    std::vector<Datum> data;
-    for (Datum d : input.data) {
-        if (!isDef(d.value) || !isDef(d.x) || !isDef(d.y) || !isDef(d.z)) continue;
-        d.category = categoryOf(params, setup.ncat, d.value);
-        if (d.category < 0) continue;
-        d.value = d.category;
-        locate(grid, d);
-        data.push_back(d);
-    }
+    const std::vector<Datum> data = categorisedData(params, setup.ncat, input);
     // Data at one place keep the first category (averaging would give a non-category).
     std::vector<Datum> unique;
     for (const Datum& d : mergeColocated(data)) {
@@ -757,13 +776,8 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
     }
     DataSearch search;
     search.build(unique, SearchMetric::fromParams(params), params.layerSearch);
-    std::vector<CovarianceTable> tables(size_t(setup.ncat));
-    std::vector<const CovarianceTable*> tablePointers(size_t(setup.ncat), nullptr);
-    if (grid.regular())
-        for (int c = 0; c < setup.ncat; ++c) {
-            buildTable(tables[size_t(c)], setup.covariances[size_t(c)], params, grid, false);
-            tablePointers[size_t(c)] = &tables[size_t(c)];
-        }
+    setup.buildTables(params, grid);
+    const std::vector<const CovarianceTable*>& tablePointers = setup.tablePointers;
     const size_t total = grid.size();
     const size_t ncat = size_t(setup.ncat);
     out.probabilities.assign(total * ncat, UNDEF_FLOAT);
@@ -805,15 +819,7 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
     const size_t total = grid.size();
     rnd::Generator generator(static_cast<uint32_t>(params.seed));
 
-    std::vector<Datum> data;
-    for (Datum d : input.data) {
-        if (!isDef(d.value) || !isDef(d.x) || !isDef(d.y) || !isDef(d.z)) continue;
-        d.category = categoryOf(params, setup.ncat, d.value);
-        if (d.category < 0) continue;
-        d.value = d.category;
-        locate(grid, d);
-        data.push_back(d);
-    }
+    const std::vector<Datum> data = categorisedData(params, setup.ncat, input);
     std::vector<uint8_t> fixed;
     std::vector<int> category(total, -1);
     std::vector<Datum> searchData =
@@ -823,13 +829,8 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
     DataSearch search;
     search.build(searchData, SearchMetric::fromParams(params), params.layerSearch);
 
-    std::vector<CovarianceTable> tables(size_t(setup.ncat));
-    std::vector<const CovarianceTable*> tablePointers(size_t(setup.ncat), nullptr);
-    if (grid.regular())
-        for (int c = 0; c < setup.ncat; ++c) {
-            buildTable(tables[size_t(c)], setup.covariances[size_t(c)], params, grid, false);
-            tablePointers[size_t(c)] = &tables[size_t(c)];
-        }
+    setup.buildTables(params, grid);
+    const std::vector<const CovarianceTable*>& tablePointers = setup.tablePointers;
     const std::vector<std::array<int, 3>> offsets = makeTemplate(params, grid, setup.covariances[0], tablePointers[0]);
     const std::vector<size_t> path = makePath(params, input, fixed, generator);
     IndicatorKriger kriger{params, setup, input, tablePointers, {}, {}};
