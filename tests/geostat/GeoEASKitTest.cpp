@@ -449,6 +449,18 @@ TEST_F(GeoEASKitTest, SurfaceRecordsFollowTheColumnsAndRepeatPerLayer) {
     EXPECT_EQ(sink.count("error"), 0);
 }
 
+// Surface values are doubles and are written as such: narrowed to float, an elevation of 2500.123456 would
+// come out as 2500.123535.
+TEST_F(GeoEASKitTest, SurfaceValuesKeepTheirDoublePrecision) {
+    shared::Ptr<Surface> s = Surface::create(Vertex2(0, 0), 10, 20, 4, 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i) s->setAt(i, j, -2500.123456);
+    ASSERT_TRUE(zone.kit().saveSurface(file("s.dat"), s.get(), false));
+    const std::vector<std::string> lines = readLines(file("s.dat"));
+    ASSERT_EQ(lines.size(), 9u);
+    for (size_t n = 3; n < lines.size(); ++n) EXPECT_EQ(lines[n], "-2500.123456") << n;
+}
+
 TEST_F(GeoEASKitTest, KeyoutOfATwoDimensionalGridMarksItsDefinedNodes) {
     const shared::Ptr<RegValGrid2> nodes =
         RegValGrid2::create(Index2(3, 2), Window2(Vertex2(0, 0), Vertex2(20, 10)), Angle::null());

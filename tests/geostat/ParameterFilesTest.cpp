@@ -7,8 +7,8 @@
 #include "celloria/geostat/SgSimAlg.h"
 #include "celloria/geostat/SiSimAlg.h"
 #include "host/util/RecordingSink.h"
-#include "tests/geostat/ParameterFileFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
+#include "tests/geostat/ParameterFileFixtures.h"
 
 #include <gtest/gtest.h>
 
