@@ -344,7 +344,7 @@ bool GeoEASKit::saveSurface(const CString& name, const Surface* surface, bool al
                     const double z = surface->interpolate(at, nullptr, nullptr);
                     if (isDef(z) && std::isfinite(z) && std::fabs(z) < 3.4028234e38) value = z;
                 }
-                fixedLine(records, static_cast<float>(value));
+                fixedLine(records, value);
             }
         const int repeats = allLayers ? upperLayer_ - lowerLayer_ + 1 : 1;
         for (int r = 0; r < repeats; ++r) file.WriteString(records.c_str());

@@ -3,18 +3,21 @@
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
+#include "host/grid2d/RegValGrid2.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Random.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Function2.h"
 #include "host/shapes/Points2.h"
 #include "host/shapes/Points3.h"
+#include "host/shapes/Surface.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -406,6 +409,198 @@ TEST_F(GeoEASKitTest, WritersAndReadersRoundTrip) {
                 else
                     EXPECT_EQ(back->getFloatAt(c), values->getFloatAt(c));
             }
+}
+
+// A surface z = x + y / 2 on nodes every 10 along x and 20 along y from the origin: bilinear interpolation
+// gives it exactly, so a column centre (10 i + 5, 20 j + 10) reads 10 i + 10 j + 10. Node (0, 2) is
+// undefined, which leaves the zone's column (0, 1) undefined.
+shared::Ptr<Surface> makeTrendSurface() {
+    shared::Ptr<Surface> s = Surface::create(Vertex2(0, 0), 10, 20, 4, 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i) s->setAt(i, j, 10.0 * i + 10.0 * j);
+    s->setAt(0, 2, UNDEF_DOUBLE);
+    return s;
+}
+
+TEST_F(GeoEASKitTest, SurfaceRecordsFollowTheColumnsAndRepeatPerLayer) {
+    const shared::Ptr<Surface> surface = makeTrendSurface();
+    GeoEASKit kit = zone.kit();
+    ASSERT_TRUE(kit.saveSurface(file("s.dat"), surface.get(), false));
+    const std::string once = "10.000000\n20.000000\n30.000000\n-999.000000\n30.000000\n40.000000\n";
+    EXPECT_EQ(readText(file("s.dat")), "TARVIK: Trend surface\n1\nValue\n" + once);
+
+    // One set of records per layer of the zone (layers 2..5).
+    ASSERT_TRUE(kit.saveSurface(file("s.dat"), surface.get(), true));
+    EXPECT_EQ(readText(file("s.dat")), "TARVIK: Trend surface\n1\nValue\n" + once + once + once + once);
+
+    kit.setUndefValue(-999.5f);
+    ASSERT_TRUE(kit.saveSurface(file("s.dat"), surface.get(), false));
+    EXPECT_EQ(readLines(file("s.dat"))[6], "-999.500000");
+
+    // Nodes of a two-dimensional grid in node order (j, then i), written once even with allLayers.
+    const shared::Ptr<RegValGrid2> nodes =
+        RegValGrid2::create(Index2(3, 2), Window2(Vertex2(5, 10), Vertex2(15, 30)), Angle::null());
+    GeoEASKit flat(nodes.get(), "Z2");
+    ASSERT_TRUE(flat.saveSurface(file("s2.dat"), surface.get(), true));
+    EXPECT_EQ(readText(file("s2.dat")),
+              "TARVIK: Trend surface\n1\nValue\n10.000000\n15.000000\n20.000000\n-999.000000\n25.000000\n30.000000\n");
+
+    EXPECT_FALSE(kit.saveSurface(file("s.dat"), nullptr, false));
+    EXPECT_EQ(sink.count("error"), 0);
+}
+
+// Surface values are doubles and are written as such: narrowed to float, an elevation of 2500.123456 would
+// come out as 2500.123535.
+TEST_F(GeoEASKitTest, SurfaceValuesKeepTheirDoublePrecision) {
+    shared::Ptr<Surface> s = Surface::create(Vertex2(0, 0), 10, 20, 4, 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i) s->setAt(i, j, -2500.123456);
+    ASSERT_TRUE(zone.kit().saveSurface(file("s.dat"), s.get(), false));
+    const std::vector<std::string> lines = readLines(file("s.dat"));
+    ASSERT_EQ(lines.size(), 9u);
+    for (size_t n = 3; n < lines.size(); ++n) EXPECT_EQ(lines[n], "-2500.123456") << n;
+}
+
+TEST_F(GeoEASKitTest, KeyoutOfATwoDimensionalGridMarksItsDefinedNodes) {
+    const shared::Ptr<RegValGrid2> nodes =
+        RegValGrid2::create(Index2(3, 2), Window2(Vertex2(0, 0), Vertex2(20, 10)), Angle::null());
+    nodes->setNodeDefAt(Index2(1, 0), false);
+    nodes->setNodeDefAt(Index2(0, 1), false);
+    GeoEASKit kit(nodes.get(), "Z2");
+    bool any = false;
+    ASSERT_TRUE(kit.saveKeyout(file("k.dat"), nodes.get(), &any));
+    EXPECT_TRUE(any);
+    EXPECT_EQ(readText(file("k.dat")), "TARVIK: Keyout array\n1\nValue\n1\n0\n1\n0\n1\n1\n");
+
+    nodes->setAllNodeDefs(false);
+    ASSERT_TRUE(kit.saveKeyout(file("k.dat"), nodes.get(), &any));
+    EXPECT_FALSE(any);
+    EXPECT_EQ(readText(file("k.dat")), "TARVIK: Keyout array\n1\nValue\n0\n0\n0\n0\n0\n0\n");
+    EXPECT_FALSE(kit.saveKeyout(file("k.dat"), static_cast<const DefGrid2*>(nullptr), &any));
+}
+
+TEST_F(GeoEASKitTest, PointPairsWithAndWithoutLogarithmicX) {
+    auto points = Points2::create();
+    points->add(Vertex2(2, 3));
+    points->add(Vertex2(0, 5));
+    points->add(Vertex2(-1, 1));
+    GeoEASKit kit = zone.kit();
+    ASSERT_TRUE(kit.savePoints2(file("p.dat").c_str(), points.get(), false));
+    EXPECT_EQ(readText(file("p.dat")),
+              "TARVIK: Points2\n2\nValue X\nValue Y\n2.000000 3.000000\n0.000000 5.000000\n-1.000000 1.000000\n");
+    // x at or below 0 is taken as 0.0001 before the logarithm.
+    ASSERT_TRUE(kit.savePoints2(file("p.dat").c_str(), points.get(), true));
+    EXPECT_EQ(readText(file("p.dat")),
+              "TARVIK: Points2\n2\nValue X\nValue Y\n0.693147 3.000000\n-9.210340 5.000000\n-9.210340 1.000000\n");
+    EXPECT_FALSE(kit.savePoints2(file("p.dat").c_str(), nullptr, false));
+}
+
+TEST_F(GeoEASKitTest, DistributionIsResampledToAHundredPoints) {
+    auto f = Function2::create();
+    f->addPoint(1, 0), f->addPoint(100, 1);
+    GeoEASKit kit = zone.kit();
+    auto column = [](const std::string& record, int c) {
+        std::istringstream in(record);
+        double a = 0, b = 0;
+        in >> a >> b;
+        return c == 0 ? a : b;
+    };
+
+    ASSERT_TRUE(kit.saveDistribution(file("d.dat"), f.get(), false));
+    std::vector<std::string> lines = readLines(file("d.dat"));
+    ASSERT_EQ(lines.size(), 4u + 100u);
+    EXPECT_EQ(lines[0] + "|" + lines[1] + "|" + lines[2] + "|" + lines[3], "TARVIK: Points2|2|Value X|Value Y");
+    EXPECT_EQ(lines[4], "1.000000 0.000000");
+    EXPECT_EQ(lines[5], "2.000000 0.010101");
+    EXPECT_EQ(lines[103], "100.000000 1.000000");
+
+    // Logarithmic: equal steps in ln x, and x written as ln x; the values stay those of the function.
+    ASSERT_TRUE(kit.saveDistribution(file("d.dat"), f.get(), true));
+    lines = readLines(file("d.dat"));
+    ASSERT_EQ(lines.size(), 4u + 100u);
+    EXPECT_EQ(lines[4], "0.000000 0.000000");
+    EXPECT_EQ(lines[103], "4.605170 1.000000");
+    for (int n = 0; n < 100; ++n) {
+        const double lnX = column(lines[4 + n], 0);
+        EXPECT_NEAR(lnX, n * std::log(100.0) / 99.0, 1e-6) << n;
+        EXPECT_NEAR(column(lines[4 + n], 1), (std::exp(lnX) - 1.0) / 99.0, 1e-5) << n;
+    }
+
+    auto empty = Function2::create();
+    EXPECT_FALSE(kit.saveDistribution(file("e.dat"), empty.get(), false));
+    EXPECT_FALSE(std::filesystem::exists(file("e.dat")));
+    EXPECT_FALSE(kit.saveDistribution(file("e.dat"), nullptr, false));
+}
+
+// A two-dimensional kit reading a 3 x 2 node result into one or two grids.
+class GeoEASKitSurfaceReadTest : public GeoEASKitTest {
+protected:
+    shared::Ptr<RegValGrid2> makeNodes() {
+        return RegValGrid2::create(Index2(3, 2), Window2(Vertex2(0, 0), Vertex2(20, 10)), Angle::null());
+    }
+};
+
+TEST_F(GeoEASKitSurfaceReadTest, ReadsTheDefinedNodesIntoOneOrTwoGrids) {
+    // Node (1, 0) is left out by the first grid: its record is not parsed.
+    writeText(file("r.out"),
+              "result\n2\nEstimate\nVariance\n1.5 2.5\njunk junk\n-99 7\n-999 inf\n4 abc\n3.4028235e38 -1e3\n");
+    auto first = makeNodes(), second = makeNodes();
+    first->setNodeDefAt(Index2(1, 0), false);
+    second->setValueAt(Index2(1, 0), 42.0);
+    GeoEASKit kit(first.get(), "Z2");
+    ASSERT_TRUE(kit.loadSurface(file("r.out"), first.get(), second.get(), true));
+
+    struct Expected {
+        Index2 node;
+        bool firstDefined;
+        double firstValue;
+        bool secondDefined;
+        double secondValue;
+    };
+    for (const Expected& e : {Expected{Index2(0, 0), true, 1.5, true, 2.5}, Expected{Index2(2, 0), false, 0, true, 7},
+                              Expected{Index2(0, 1), false, 0, false, 0}, Expected{Index2(1, 1), true, 4, false, 0},
+                              Expected{Index2(2, 1), false, 0, true, -1000}}) {
+        EXPECT_EQ(first->isNodeDefAt(e.node), e.firstDefined) << e.node.i << e.node.j;
+        EXPECT_EQ(second->isNodeDefAt(e.node), e.secondDefined) << e.node.i << e.node.j;
+        if (e.firstDefined) { EXPECT_EQ(first->getValueAt(e.node), e.firstValue); }
+        if (e.secondDefined) { EXPECT_EQ(second->getValueAt(e.node), e.secondValue); }
+    }
+    EXPECT_TRUE(second->isNodeDefAt(Index2(1, 0)));  // not parsed: untouched
+    EXPECT_EQ(second->getValueAt(Index2(1, 0)), 42.0);
+
+    // One grid takes the first column of a two-column file.
+    auto only = makeNodes();
+    ASSERT_TRUE(kit.loadSurface(file("r.out"), only.get(), nullptr, true));
+    EXPECT_EQ(only->getValueAt(Index2(0, 0)), 1.5);
+    EXPECT_FALSE(only->isNodeDefAt(Index2(1, 0)));  // "junk" is no number
+    EXPECT_EQ(sink.count("error"), 0);
+}
+
+TEST_F(GeoEASKitSurfaceReadTest, ShortFilesAndRecordsFail) {
+    auto first = makeNodes(), second = makeNodes();
+    GeoEASKit kit(first.get(), "Z2");
+    // Fewer variables than grids: false without a message.
+    writeText(file("one.out"), "result\n1\nEstimate\n1\n2\n3\n4\n5\n6\n");
+    EXPECT_FALSE(kit.loadSurface(file("one.out"), first.get(), second.get(), true));
+    EXPECT_EQ(sink.count("error"), 0);
+
+    struct Case {
+        std::string text;
+        int line;
+    };
+    for (const Case& c :
+         {Case{"result\n2\na\nb\n1 2\n3\n", 6}, Case{"result\n2\na\nb\n1 2\n3 4\n", 7}, Case{"result\nx\n", 2}}) {
+        writeText(file("bad.out"), c.text);
+        EXPECT_FALSE(kit.loadSurface(file("bad.out"), first.get(), second.get(), false));
+        EXPECT_EQ(sink.count("error"), 0);
+        EXPECT_FALSE(kit.loadSurface(file("bad.out"), first.get(), second.get(), true));
+        ASSERT_FALSE(sink.texts("error").empty());
+        EXPECT_EQ(sink.texts("error").back(), "Error in loading the file " + file("bad.out") + "(In line " +
+                                                  std::to_string(c.line) + ") for zone Z2");
+        sink.clear();
+    }
+    EXPECT_FALSE(kit.loadSurface(file("absent.out"), first.get(), nullptr, true));
+    EXPECT_EQ(sink.texts("error").back(), "Can not open file " + file("absent.out") + " for reading Z2");
 }
 
 }  // namespace
