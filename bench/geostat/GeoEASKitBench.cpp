@@ -6,8 +6,8 @@
 // whose design memory is two floats per cell in paged storage (values and scores); peak_bytes_per_cell
 // shows what it holds at its peak, the normal-score transform's sort keys included.
 //
-// Counters: per_value / per_cell are seconds per value (read "52n" as 52 ns); peak_heap_MiB is the most
-// heap held above what the case started with.
+// Counters: per_value / per_cell are seconds per value (read "52n" as 52 ns); peak_heap is the most heap (bytes,
+// binary prefixes) held above what the case started with.
 #include "bench/geostat/HeapPeak.h"
 
 #include "celloria/geostat/GeoEASKit.h"
@@ -31,7 +31,6 @@ namespace {
 
 const Index3 kCells(200, 200, 250);
 constexpr int kCount = 200 * 200 * 250;
-constexpr double kMiB = 1024.0 * 1024.0;
 
 // Keeps the first error so that a failing case can say why.
 class ErrorSink : public ms::Sink {
@@ -51,10 +50,12 @@ private:
     std::string first_;
 };
 
-// Porosity-like values, every cell defined: a smooth trend with a fine ripple, so that the texts vary.
+// Porosity-like values in [0.05, 0.30), every cell defined, scattered over about a million levels so that
+// the texts vary and the normal-score sort meets few ties, as with a measured property.
 float valueAt(int n) {
-    const int i = n % kCells.i, j = (n / kCells.i) % kCells.j, k = n / (kCells.i * kCells.j);
-    return 0.05f + 0.25f * static_cast<float>((i * 7 + j * 13 + k * 31) % 1000) / 1000.0f;
+    const long long i = n % kCells.i, j = (n / kCells.i) % kCells.j, k = n / (kCells.i * kCells.j);
+    const long long level = (i * 7919 + j * 104729 + k * 1299709) % 1000003;
+    return static_cast<float>(0.05 + 0.25 * static_cast<double>(level) / 1000003.0);
 }
 
 struct Zone {
@@ -82,6 +83,10 @@ WorkFolder& folder() {
     return f;
 }
 
+benchmark::Counter heapBytes(int64_t bytes) {
+    return benchmark::Counter(double(bytes), benchmark::Counter::kDefaults, benchmark::Counter::OneK::kIs1024);
+}
+
 void perValue(benchmark::State& state, const char* name, double count) {
     state.counters[name] =
         benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -103,7 +108,7 @@ void BM_KitSaveProperty(benchmark::State& state) {
         peak = std::max(peak, heap::peakAbove(base));
     }
     perValue(state, "per_value", kCount);
-    state.counters["peak_heap_MiB"] = double(peak) / kMiB;
+    state.counters["peak_heap"] = heapBytes(peak);
     std::error_code error;
     state.counters["file_MB"] = double(std::filesystem::file_size(file, error)) / 1e6;
 }
@@ -135,7 +140,7 @@ void BM_KitLoadProperty(benchmark::State& state) {
             break;
         }
     perValue(state, "per_value", kCount);
-    state.counters["peak_heap_MiB"] = double(peak) / kMiB;
+    state.counters["peak_heap"] = heapBytes(peak);
 }
 BENCHMARK(BM_KitLoadProperty)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -163,8 +168,8 @@ void BM_FormatterToMemory(benchmark::State& state) {
         peak = std::max(peak, heap::peakAbove(base));
     }
     perValue(state, "per_value", kCount);
-    state.counters["buffer_MiB"] = double(buffer.capacity()) / kMiB;
-    state.counters["peak_heap_MiB"] = double(peak) / kMiB;
+    state.counters["buffer"] = heapBytes(static_cast<int64_t>(buffer.capacity()));
+    state.counters["peak_heap"] = heapBytes(peak);
 }
 BENCHMARK(BM_FormatterToMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -192,7 +197,7 @@ void BM_ParserFromMemory(benchmark::State& state) {
         peak = std::max(peak, heap::peakAbove(base));
     }
     perValue(state, "per_value", kCount);
-    state.counters["peak_heap_MiB"] = double(peak) / kMiB;
+    state.counters["peak_heap"] = heapBytes(peak);
 }
 BENCHMARK(BM_ParserFromMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -216,7 +221,7 @@ void BM_NormalizedFill(benchmark::State& state) {
         peak = std::max(peak, heap::peakAbove(base));
     }
     perValue(state, "per_cell", kCount);
-    state.counters["peak_heap_MiB"] = double(peak) / kMiB;
+    state.counters["peak_heap"] = heapBytes(peak);
     state.counters["peak_bytes_per_cell"] = double(peak) / kCount;
 }
 BENCHMARK(BM_NormalizedFill)->Unit(benchmark::kMillisecond)->Iterations(2);
