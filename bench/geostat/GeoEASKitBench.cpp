@@ -8,7 +8,7 @@
 //
 // Counters: per_value / per_cell are seconds per value (read "52n" as 52 ns); peak_heap is the most heap (bytes,
 // binary prefixes) held above what the case started with.
-#include "bench/geostat/HeapPeak.h"
+#include "bench/HeapPeak.h"
 
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/properties/FloatProperty.h"

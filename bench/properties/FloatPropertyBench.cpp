@@ -9,43 +9,16 @@
 
 #include "host/grid3d/DefGrid3.h"
 #include "host/grid3d/Grid3IndexMap.h"
+#include "bench/HeapPeak.h"
 #include "host/pillargrid/PillarGridChangedDesc.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-// Heap accounting for the whole process: live bytes and their peak since the last reset.
-namespace heap {
-std::atomic<int64_t> live{0};
-std::atomic<int64_t> peak{0};
-
-void* take(size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    const int64_t now = live.fetch_add(int64_t(malloc_usable_size(p))) + int64_t(malloc_usable_size(p));
-    int64_t seen = peak.load();
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
-    return p;
-}
-
-void give(void* p) {
-    if (!p) return;
-    live.fetch_sub(int64_t(malloc_usable_size(p)));
-    std::free(p);
-}
-}  // namespace heap
-
-void* operator new(size_t n) { return heap::take(n); }
-void* operator new[](size_t n) { return heap::take(n); }
-void operator delete(void* p) noexcept { heap::give(p); }
-void operator delete[](void* p) noexcept { heap::give(p); }
-void operator delete(void* p, size_t) noexcept { heap::give(p); }
-void operator delete[](void* p, size_t) noexcept { heap::give(p); }
 
 namespace {
 
@@ -155,12 +128,11 @@ void BM_MoveValues(benchmark::State& state) {
         state.PauseTiming();
         shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(kCells);
         for (int n = 0; n < kCount; ++n) p->setFloatAt(n, float(n & 1023));
-        const int64_t before = heap::live.load();
-        heap::peak.store(before);
+        const int64_t before = heap::startPeak();
         state.ResumeTiming();
         benchmark::DoNotOptimize(p->makeSizeConsistent(change));
         state.PauseTiming();
-        peakExtra = double(heap::peak.load() - before) / (1024.0 * 1024.0);
+        peakExtra = double(heap::peakAbove(before)) / (1024.0 * 1024.0);
         p.reset();
         state.ResumeTiming();
     }

@@ -3,6 +3,7 @@
 // stores from a parallel loop under the one float-store lock, and facies smoothing.
 #include "celloria/properties/IntProperty.h"
 
+#include "bench/HeapPeak.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/util/Messages.h"
 
@@ -14,37 +15,6 @@
 #include <new>
 #include <random>
 
-// Live heap bytes and their peak, counted by this program's own allocation functions (which the libraries
-// use too). Each block carries its size in a header in front of it.
-namespace {
-std::atomic<int64_t> liveBytes{0};
-std::atomic<int64_t> peakBytes{0};
-constexpr size_t kHeader = 16;
-
-void* countedAlloc(size_t size) {
-    void* raw = std::malloc(size + kHeader);
-    if (!raw) throw std::bad_alloc();
-    *static_cast<size_t*>(raw) = size;
-    const int64_t now = liveBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
-    int64_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
-    return static_cast<char*>(raw) + kHeader;
-}
-
-void countedFree(void* block) {
-    if (!block) return;
-    void* raw = static_cast<char*>(block) - kHeader;
-    liveBytes.fetch_sub(int64_t(*static_cast<size_t*>(raw)), std::memory_order_relaxed);
-    std::free(raw);
-}
-}  // namespace
-
-void* operator new(size_t size) { return countedAlloc(size); }
-void* operator new[](size_t size) { return countedAlloc(size); }
-void operator delete(void* block) noexcept { countedFree(block); }
-void operator delete[](void* block) noexcept { countedFree(block); }
-void operator delete(void* block, size_t) noexcept { countedFree(block); }
-void operator delete[](void* block, size_t) noexcept { countedFree(block); }
 
 namespace {
 
@@ -64,19 +34,16 @@ void BM_WidenAndNarrow(benchmark::State& state) {
     for (int i = 0; i < n; ++i) p->setIntAt(i, i % 200);
     double peakTo16 = 0.0, peakTo32 = 0.0, peakTo8 = 0.0;
     for (auto _ : state) {
-        int64_t base = liveBytes.load();
-        peakBytes.store(base);
+        int64_t base = heap::startPeak();
         p->setIntAt(7, 300);
-        peakTo16 = double(peakBytes.load() - base) / kMB;
-        base = liveBytes.load();
-        peakBytes.store(base);
+        peakTo16 = double(heap::peakAbove(base)) / kMB;
+        base = heap::startPeak();
         p->setIntAt(7, 70000);
-        peakTo32 = double(peakBytes.load() - base) / kMB;
+        peakTo32 = double(heap::peakAbove(base)) / kMB;
         p->setIntAt(7, 7);
-        base = liveBytes.load();
-        peakBytes.store(base);
+        base = heap::startPeak();
         p->saveMemory();
-        peakTo8 = double(peakBytes.load() - base) / kMB;
+        peakTo8 = double(heap::peakAbove(base)) / kMB;
         if (widthOf(*p) != "8 bits") state.SkipWithError("did not narrow back to 8 bits");
     }
     // Growth of the heap above the old buffer while moving: the new buffer (2n or 4n bytes) is the floor;
