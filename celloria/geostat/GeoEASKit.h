@@ -52,6 +52,7 @@ public:
     // A kit for a two-dimensional grid (no filter, layers 0 and 0).
     GeoEASKit(RegValGrid2* grid, const CString& zone);
     GeoEASKit(const GeoEASKit&) = default;
+    GeoEASKit(GeoEASKit&&) = default;
     GeoEASKit& operator=(const GeoEASKit&) = default;
     // Makes the application folder the current directory again; removes the run folder the kit made, if empty.
     ~GeoEASKit();
@@ -200,8 +201,20 @@ private:
     int lowerLayer_ = 0;
     float undefValue_ = -999.0f;
     CString undefText_;
-    // The run folder this kit made (removed at its end when empty); empty when it made none.
-    CString madeFolder_;
+    // The run folder this kit made (removed at its end when empty); empty when it made none. A copy of the kit
+    // shares the folder but does not own it, so a copy's end never takes the folder from under the original; a
+    // move hands the folder on.
+    struct OwnedFolder : CString {
+        OwnedFolder() = default;
+        OwnedFolder(const OwnedFolder&) : CString() {}
+        OwnedFolder(OwnedFolder&& other) noexcept : CString(other) { other.Empty(); }
+        OwnedFolder& operator=(const OwnedFolder&) { return *this; }
+        OwnedFolder& operator=(const CString& folder) {
+            CString::operator=(folder);
+            return *this;
+        }
+    };
+    OwnedFolder madeFolder_;
 
     static CString temp_dir_;
 };

@@ -115,6 +115,19 @@ TEST_F(KitRunTest, TemporaryFolderIsFreshPrivateAndRemovedWhenEmpty) {
     }
     EXPECT_TRUE(fs::exists(made / "keep.txt"));
     EXPECT_TRUE(sink_.texts("error").empty());
+
+    // A copy shares the folder without owning it: its end leaves the folder to the original; a move hands it on.
+    {
+        GeoEASKit kit = makeKit();
+        ASSERT_TRUE(kit.setTmpDirectory());
+        made = kit.getWorkingDirectory().str();
+        { GeoEASKit copy = kit; }
+        EXPECT_TRUE(fs::exists(made));
+        GeoEASKit moved = std::move(kit);
+        { GeoEASKit spent = std::move(kit); }
+        EXPECT_TRUE(fs::exists(made));
+    }
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST_F(KitRunTest, MissingPreferredFolderFallsBackToTheSystemTemporaryFolder) {
