@@ -80,7 +80,8 @@ public:
     // Appends the texts of the base, the smart variogram, the records, both child collections, the body
     // styles (last to first) and the three smoothing values; returns true.
     bool getVariableExpr(StringVector& out) const override;
-    // The base's interpolator; none is made yet, so null.
+    // The base's interpolator with the smart variogram's vertical range as its maximum vertical distance;
+    // null when the base makes none. The caller owns it.
     Interpolator2* createInterpolator(bool forFollow) const override;
     // The data-analysis variogram of the zone (copied into smartVariogram) when the method can use azimuth
     // and range, the base variogram's data-analysis switch is on and the data-analysis link is set; else the

@@ -1,0 +1,202 @@
+// One zone modelled end to end through the driver's entry, with the real pieces only: a faulted, zoned
+// pillar grid, well logs upscaled into its cells, the settings' own interpolator and the library's pre- and
+// post-processing and finishing steps.
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/MainPropModAlg.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/welldata/LogsInCells.h"
+#include "celloria/welldata/ScaleUpLogAlg.h"
+#include "celloria/welldata/ScaleUpLogStyle.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/simgrid/ISimDomain.h"
+#include "host/util/RecordingSink.h"
+#include "tests/fixtures/GridFixtures.h"
+#include "tests/fixtures/WellFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// 5 x 3 columns of 100 m, zone 1 in layers 0..1 and zone 2 in layers 2..5 (10 m each), the columns
+// i >= 3 dropped by 4 m along a fault.
+const Index3 kCells(5, 3, 6);
+constexpr int kFirst = 2, kLast = 5;
+constexpr int kNoDataLayer = 4;
+const Index3 kPinched(3, 0, 3);  // on the dropped side, in a layer with data
+const Index2 kExcluded(1, 0);    // the column the mask leaves out
+
+class AllActive : public Qmk::Trov::SimGrid::ISimDomain {
+public:
+    Index3 getCellCounts() const override { return kCells; }
+    bool isCellActive(int) const override { return true; }
+};
+
+// A vertical well through the middle of a column and the value its log holds in each layer of zone 2.
+struct Well {
+    Index2 column;
+    std::map<int, float> values;  // layer -> value; layers without an entry have no samples
+};
+
+// The wells: A and B are the only ones with data in layer 3, and column (2, 1) lies half-way between them.
+const std::vector<Well> kWells = {
+    {Index2(0, 1), {{2, 0.02f}, {3, 0.1f}, {5, 0.25f}}},
+    {Index2(4, 1), {{2, 0.35f}, {3, 0.2f}, {5, 0.08f}}},
+    {Index2(2, 2), {{2, 0.15f}, {5, 0.3f}}},
+};
+const Index3 kMidway(2, 1, 3);
+
+// Lowers the cell's top face onto its base: the cell keeps its place but has no volume.
+void pinch(PillarGrid2& grid, const Index3& cell) {
+    double z[Cell3::NO_CORNERS];
+    for (int c = 0; c < 4; ++c) z[c] = z[c + 4] = grid.getCornerZ(cell, c);
+    ASSERT_TRUE(grid.setCellCorners(cell, z));
+    ASSERT_TRUE(grid.createSortGrid());
+}
+
+struct EndToEnd {
+    shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(kCells, Vertex3(100.0, 100.0, 10.0), {2, 4}, 3, 4.0);
+    AllActive domain;
+    shared::Ptr<ScaleUpLogStyle> upscaling = ScaleUpLogStyle::create();
+    std::vector<shared::Ptr<WellTrace3>> traces;
+    std::vector<shared::Ptr<WellLog>> logs;
+    shared::Ptr<LogsInCells> wellData = LogsInCells::create();
+    shared::Ptr<FloatProperty> conditioning = FloatProperty::createByCellSize(kCells);
+    shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(kCells);
+    shared::Ptr<FloatProperty> copy = FloatProperty::createByCellSize(kCells);
+    shared::Ptr<DefGrid3> mask = DefGrid3::create(kCells);
+    shared::Ptr<Interpolate3Style> settings = Interpolate3Style::create();
+    shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
+
+    // Log samples 2 m above and below the centre of each layer cell with a value; md is depth.
+    void upscaleWells() {
+        upscaling->setAverageMethod(mathEnums::AverageMethod(0));
+        upscaling->setScaleUpMethod(ScaleUpLogStyle::ScaleUpMethod(0));
+        KidTagVector zones;
+        for (int k = 0; k < kCells.k; ++k) zones.push_back(KidTag(k < kFirst ? 0 : 1));
+        ScaleUpLogAlg alg(grid.get(), domain, upscaling.get(), zones);
+        for (size_t w = 0; w < kWells.size(); ++w) {
+            const Well& well = kWells[w];
+            const Vertex3 top = grid->getCellCenter(Index3(well.column.i, well.column.j, 0));
+            std::vector<std::pair<double, float>> samples;
+            for (const auto& [k, value] : well.values) {
+                const double depth = -grid->getCellCenter(Index3(well.column.i, well.column.j, k)).z;
+                samples.emplace_back(depth - 2.0, value);
+                samples.emplace_back(depth + 2.0, value);
+            }
+            const double zTop = top.z + 50.0, zBase = top.z - 200.0;
+            traces.push_back(fixtures::makeTrace({Vertex3(top.x, top.y, zTop), Vertex3(top.x, top.y, zBase)}, -zTop));
+            logs.push_back(fixtures::makeLog(samples));
+            const int tag = int(w) + 1;
+            ASSERT_TRUE(alg.addLog(traces.back().get(), wellEnums::DEPTH_Z, logs.back().get(), nullptr,
+                                   UniqueTag(100, tag), UniqueTag(200, tag)));
+        }
+        ASSERT_TRUE(alg.executeByLogs(wellEnums::DEPTH_Z, wellData.get(), nullptr));
+        // The host's upscaled property: the value of each upscaled cell.
+        for (int w = 0; w < wellData->getSize(); ++w)
+            for (int n = 0; n < wellData->getAt(w)->getSize(); ++n) {
+                const LogInCell& record = wellData->getAt(w)->getAt(n);
+                conditioning->setFloatAt(record.getCell(), record.getPropValue());
+            }
+    }
+
+    EndToEnd() {
+        pinch(*grid, kPinched);
+        upscaleWells();
+        for (int k = 0; k < kCells.k; ++k)
+            for (int j = 0; j < kCells.j; ++j)
+                for (int i = 0; i < kCells.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    output->setFloatAt(cell, k < kFirst ? 7.0f : UNDEF_FLOAT);
+                    copy->setFloatAt(cell, 0.5f);
+                    mask->setCellDefAt(
+                        cell, grid->getVolumeGrid()->isCellDefAt(cell) && !(i == kExcluded.i && j == kExcluded.j));
+                }
+
+        driver->setPillarGrid(grid.get(), mask.get());
+        driver->setNewProperty(output.get());
+        driver->setOldProperty(conditioning.get());
+        driver->setLogsInCells(wellData.get());
+        driver->setZone(kFirst, kLast, false);
+        driver->setZoneName("Z2");
+        driver->setExtZoneName("Z2");
+        driver->setCopyProperty(copy.get());
+
+        settings->setMethod(geoEnums::GlobalInterpType(7));
+        settings->doCalculate(true);
+        settings->isHorizontal(false);  // following the layers
+        settings->getVariogram().setRange(Vertex3(1000.0, 1000.0, 0.0));
+        settings->useLog(true);
+        settings->useAbsoluteMinimum(true);
+        settings->useAbsoluteMaximum(true);
+        settings->getMinimum().set(0.05);
+        settings->getMaximum().set(0.30);
+    }
+
+    float at(const Index3& cell) const { return output->getFloatAt(cell); }
+    bool isWellCell(const Index3& cell) const {
+        return std::any_of(kWells.begin(), kWells.end(), [&](const Well& w) {
+            return w.column.i == cell.i && w.column.j == cell.j && w.values.count(cell.k);
+        });
+    }
+};
+
+TEST(ModellingRunEndToEnd, InterpolationFollowingTheLayersInTheLogDomain) {
+    EndToEnd run;
+    // The upscaling put each log value into its cell, and nothing into the layer without samples.
+    for (const Well& well : kWells)
+        for (int k = kFirst; k <= kLast; ++k) {
+            const auto value = well.values.find(k);
+            EXPECT_EQ(run.conditioning->getFloatAt(Index3(well.column.i, well.column.j, k)),
+                      value == well.values.end() ? UNDEF_FLOAT : value->second)
+                << well.column.i << "," << well.column.j << "," << k;
+        }
+
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true));
+
+    // Well cells hold their data exactly, also where the limits would have clamped them.
+    for (const Well& well : kWells)
+        for (const auto& [k, value] : well.values)
+            EXPECT_EQ(run.at(Index3(well.column.i, well.column.j, k)), value) << well.column.i << "," << k;
+
+    // Equal weights for 0.1 and 0.2 in the log domain: their geometric mean.
+    EXPECT_NEAR(run.at(kMidway), std::sqrt(0.02), 1e-6);
+
+    for (int k = kFirst; k <= kLast; ++k)
+        for (int j = 0; j < kCells.j; ++j)
+            for (int i = 0; i < kCells.i; ++i) {
+                const Index3 cell(i, j, k);
+                const float value = run.at(cell);
+                if (i == kExcluded.i && j == kExcluded.j) {
+                    EXPECT_EQ(value, 0.5f) << i << "," << j << "," << k;
+                } else if (cell == kPinched) {
+                    EXPECT_EQ(value, UNDEF_FLOAT);
+                } else if (k == kNoDataLayer) {
+                    EXPECT_TRUE(isDef(value)) << "hole left at " << i << "," << j;
+                } else if (!run.isWellCell(cell)) {
+                    EXPECT_GE(value, 0.05f) << i << "," << j << "," << k;
+                    EXPECT_LE(value, 0.30f) << i << "," << j << "," << k;
+                }
+            }
+
+    for (int k = 0; k < kFirst; ++k)
+        for (int j = 0; j < kCells.j; ++j)
+            for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(run.at(Index3(i, j, k)), 7.0f) << i << "," << j << "," << k;
+
+    const std::vector<std::string> texts = sink.texts("progressText");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Modeling for zone \"Z2\"..."), texts.end());
+    EXPECT_EQ(sink.count("error"), 0);
+    EXPECT_EQ(sink.count("warning"), 0);
+    EXPECT_TRUE(sink.isBalanced());
+}
+
+}  // namespace
