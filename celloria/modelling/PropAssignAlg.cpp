@@ -35,7 +35,8 @@ public:
         try {
             return new ConstantAlg(alg, constant.get());
         } catch (const Variables::EvaluationError&) {
-            ms::error("Unable to evaluate the constant \"" + constant.getExpr() + "\".");
+            // The run ends with false and, like every assignment failure, shows no message; the log keeps why.
+            ms::messageLog("Unable to evaluate the constant \"" + constant.getExpr() + "\".");
             return nullptr;
         }
     }

@@ -1,6 +1,7 @@
 // The assignment algorithm and its sub-algorithms on a small box grid.
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/PropAssignAlg.h"
+#include "host/base/Variables.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Undef.h"
 #include "host/shapes/Surface.h"
@@ -66,6 +67,22 @@ TEST(PropAssignAlg, ConstantFillsFilterCellsOnlyEvaluatedOnce) {
     for (int k = 0; k < Zone::NK; ++k)
         for (int j = 0; j < Zone::NJ; ++j)
             for (int i = 0; i < Zone::NI; ++i) EXPECT_EQ(run.at(i, j, k), i == 1 && j == 1 ? 77.0f : 2.5f);
+}
+
+TEST(PropAssignAlg, ConstantThatCannotBeEvaluatedFailsWithoutMessage) {
+    Zone run;
+    run.input(mathEnums::INPUT_CONSTANT);
+    run.style->getAssign().getConstant().setExpr("no_such_variable * 2");
+    Variables variables;
+    ScopedActiveVariables active(&variables);
+    variables.set("depth", 1.0);  // a new stamp, so that the expression is evaluated
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    EXPECT_FALSE(run.alg->execute(*run.style));
+    EXPECT_EQ(run.at(0, 0, 0), 77.0f);
+    EXPECT_TRUE(sink.texts("error").empty());
+    ASSERT_EQ(sink.texts("messageLog").size(), 1u);
+    EXPECT_NE(sink.texts("messageLog")[0].find("no_such_variable * 2"), std::string::npos);
 }
 
 TEST(PropAssignAlg, PropertySourceCopiesUndefinedValuesToo) {
