@@ -8,6 +8,7 @@
 //
 // Counters: per_value / per_cell are seconds per value (read "52n" as 52 ns); peak_heap is the most heap (bytes,
 // binary prefixes) held above what the case started with.
+#include "bench/QuietSink.h"
 #include "bench/HeapPeak.h"
 
 #include "celloria/geostat/GeoEASKit.h"
@@ -31,24 +32,6 @@ namespace {
 
 const Index3 kCells(200, 200, 250);
 constexpr int kCount = 200 * 200 * 250;
-
-// Keeps the first error so that a failing case can say why.
-class ErrorSink : public ms::Sink {
-public:
-    void message(Kind kind, const CString& text) override {
-        if (kind == Kind::error && first_.empty()) first_ = text.str();
-    }
-    void outOfMemory() override {
-        if (first_.empty()) first_ = "out of memory";
-    }
-    int question(const CString&, const CString&, const std::vector<CString>&, int defaultButton) override {
-        return defaultButton;
-    }
-    const std::string& first() const { return first_; }
-
-private:
-    std::string first_;
-};
 
 // Porosity-like values in [0.05, 0.30), every cell defined, scattered over about a million levels so that
 // the texts vary and the normal-score sort meets few ties, as with a measured property.
@@ -94,7 +77,7 @@ void perValue(benchmark::State& state, const char* name, double count) {
 
 void BM_KitSaveProperty(benchmark::State& state) {
     Zone& z = zone();
-    ErrorSink sink;
+    bench::QuietSink sink;
     ms::ScopedSink scope(sink);
     const std::string file = folder().file("property.dat");
     int64_t peak = 0;
@@ -116,7 +99,7 @@ BENCHMARK(BM_KitSaveProperty)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_KitLoadProperty(benchmark::State& state) {
     Zone& z = zone();
-    ErrorSink sink;
+    bench::QuietSink sink;
     ms::ScopedSink scope(sink);
     const std::string file = folder().file("property.dat");
     if (!std::filesystem::exists(file) && !z.kit().saveProperty(file, z.property.get(), false)) {
@@ -206,7 +189,7 @@ void BM_NormalizedFill(benchmark::State& state) {
     Zone& z = zone();
     shared::Ptr<FloatProperty> secondary = FloatProperty::createByCellSize(kCells);
     for (int n = 0; n < kCount; ++n) secondary->setFloatAt(n, n % 10 == 0 ? UNDEF_FLOAT : z.values[size_t(n)]);
-    ErrorSink sink;
+    bench::QuietSink sink;
     ms::ScopedSink scope(sink);
     const std::string file = folder().file("secondary.dat");
     int64_t peak = 0;

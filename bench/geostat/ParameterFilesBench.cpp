@@ -1,5 +1,6 @@
 // Cost of a run's engine files: the whole run set-up of a 30-facies zone plus the six parameter-file layouts,
 // µs per run, against one fwrite of the same bytes (the floor any writer pays for the file system).
+#include "bench/QuietSink.h"
 #include "celloria/geostat/GsLibStrings.h"
 #include "celloria/geostat/Ik3DAlg.h"
 #include "celloria/geostat/Kt3DAlg.h"
@@ -32,15 +33,6 @@ struct ParameterFileTestAccess {
 namespace {
 
 constexpr int FACIES = 30;
-
-class QuietSink : public ms::Sink {
-public:
-    void message(Kind, const CString&) override {}
-    void outOfMemory() override {}
-    int question(const CString&, const CString&, const std::vector<CString>&, int defaultButton) override {
-        return defaultButton;
-    }
-};
 
 struct Zone {
     shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(Index3(100, 50, 10), Vertex3(50.0, 50.0, 2.0));
@@ -78,7 +70,7 @@ void writeAll(const Zone& zone, const WorkFolder& folder) {
 }
 
 void BM_SetUpAndSixLayouts(benchmark::State& state) {
-    QuietSink sink;
+    bench::QuietSink sink;
     ms::ScopedSink scope(sink);
     Zone zone;
     WorkFolder folder;
@@ -87,7 +79,7 @@ void BM_SetUpAndSixLayouts(benchmark::State& state) {
 BENCHMARK(BM_SetUpAndSixLayouts)->Unit(benchmark::kMicrosecond);
 
 void BM_OneFwriteOfTheSameBytes(benchmark::State& state) {
-    QuietSink sink;
+    bench::QuietSink sink;
     ms::ScopedSink scope(sink);
     Zone zone;
     WorkFolder folder;

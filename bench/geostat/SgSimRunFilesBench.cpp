@@ -8,6 +8,7 @@
 // Counters: share_of_2_3s is the mean time per run over the 2.3 s that the classic program itself takes on
 // such a zone (goal: at most 0.20); write_ms is the folder, set-up and files written, read_ms the debug check
 // and the result read; the rest of a run is the removal of its files.
+#include "bench/QuietSink.h"
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/GsLibStrings.h"
 #include "celloria/geostat/SgSimAlg.h"
@@ -34,23 +35,6 @@ namespace {
 const Index3 kCells(100, 100, 100);
 constexpr int kCount = 100 * 100 * 100;
 constexpr double kProgramSeconds = 2.3;
-
-class ErrorSink : public ms::Sink {
-public:
-    void message(Kind kind, const CString& text) override {
-        if (kind == Kind::error && first_.empty()) first_ = text.str();
-    }
-    void outOfMemory() override {
-        if (first_.empty()) first_ = "out of memory";
-    }
-    int question(const CString&, const CString&, const std::vector<CString>&, int defaultButton) override {
-        return defaultButton;
-    }
-    const std::string& first() const { return first_; }
-
-private:
-    std::string first_;
-};
 
 struct Run {
     shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kCells, Vertex3(50.0, 50.0, 1.0));
@@ -88,7 +72,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 void BM_SgSimRunLibraryShare(benchmark::State& state) {
     Run run;
-    ErrorSink sink;
+    bench::QuietSink sink;
     ms::ScopedSink scope(sink);
     static bool ignoreWarnings = false, ignoreErrors = false;
     double writing = 0.0, reading = 0.0, total = 0.0;

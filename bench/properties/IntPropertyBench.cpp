@@ -1,6 +1,7 @@
 // Integer property: the width changes of a large property (time, and the most memory held while the codes
 // move: it should stay near n * the wider width plus a couple of pages, never both buffers in full), float
 // stores from a parallel loop under the one float-store lock, and facies smoothing.
+#include "bench/QuietSink.h"
 #include "celloria/properties/IntProperty.h"
 
 #include "bench/HeapPeak.h"
@@ -72,17 +73,8 @@ void BM_ParallelFloatStores(benchmark::State& state) {
 BENCHMARK(BM_ParallelFloatStores)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Smoothing with a = 2, c = 1 (a 5 x 5 x 3 box) over 5 million cells holding 5 codes at random.
-class QuietSink : public ms::Sink {
-public:
-    void message(Kind, const CString&) override {}
-    void outOfMemory() override {}
-    int question(const CString&, const CString&, const std::vector<CString>&, int defaultButton) override {
-        return defaultButton;
-    }
-};
-
 void BM_Smooth(benchmark::State& state) {
-    QuietSink quiet;
+    bench::QuietSink quiet;
     ms::ScopedSink scoped(quiet);
     shared::Ptr<IntProperty> original = IntProperty::createByCellSize(Index3(250, 200, 100));
     std::mt19937 random(2024);
