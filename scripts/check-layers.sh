@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks every #include "..." of the tracked C++ files against the table of allowed edges between folders and
 # fails on any other edge. A folder is celloria/<subsystem>, host/<library>, platform/mfc, tests/host,
-# tests/platform, tests/fixtures, tests, bench, programs or fuzz; an include inside one folder is always allowed.
+# tests/platform, tests/fixtures, tests, bench, programs or fuzz; an include inside one folder is always allowed,
+# and a name without a folder is a header beside the file.
 #
 # The table is data: one line per folder, "<folder>: <folders it may include>". A new subsystem or library adds
 # its line here; celloria/CMakeLists.txt reads the celloria/ lines to link each subsystem's object target to the
@@ -46,7 +47,8 @@ celloria: celloria/*
 tests/platform: platform/mfc tests/fixtures
 tests/fixtures: $HOST platform/mfc tests/platform
 tests/host: $HOST platform/mfc tests/platform tests/fixtures
-tests: celloria/* celloria $HOST platform/mfc tests/platform tests/fixtures tests/host
+# The tests also read files with the stand-alone engine programs' own parser.
+tests: celloria/* celloria $HOST platform/mfc tests/platform tests/fixtures tests/host programs
 bench: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
 programs: celloria/* celloria $HOST platform/mfc
 fuzz: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
@@ -103,7 +105,7 @@ git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' |
       k = index(rest, ":"); line = substr(rest, 1, k - 1)
       match(rest, /"[^"]+"/); inc = substr(rest, RSTART + 1, RLENGTH - 2)
       dir = file; sub(/\/[^\/]*$/, "", dir); if (dir == file) dir = "."
-      if (inc ~ /^(celloria|host|platform|tests)\//) target = inc
+      if (inc ~ /^(celloria|host|platform|tests|programs|bench|fuzz)\//) target = inc
       else if (inc ~ /\.\./ ) target = resolve(dir, inc)
       else next                                   # a header beside the file
       from = folderOf(file); to = folderOf(target)
