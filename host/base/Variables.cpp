@@ -1,11 +1,12 @@
 #include "host/base/Variables.h"
 
 #include "host/math/Round.h"
+#include "host/util/NumberText.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <string_view>
 
 std::atomic<uint32_t> Variables::stamp_{0};
 
@@ -97,12 +98,25 @@ private:
         if (accept('(')) return expression(v) && accept(')');
         char c = s_[pos_];
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
-            const char* begin = s_.c_str() + pos_;
-            char* end = nullptr;
-            v = std::strtod(begin, &end);
-            if (end == begin) return false;
-            pos_ += static_cast<size_t>(end - begin);
-            return true;
+            // Digits with an optional point and exponent, read with '.' whatever the process locale.
+            const size_t start = pos_;
+            const auto digits = [this] {
+                while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
+            };
+            digits();
+            if (pos_ < s_.size() && s_[pos_] == '.') {
+                ++pos_;
+                digits();
+            }
+            if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+                size_t at = pos_ + 1;
+                if (at < s_.size() && (s_[at] == '+' || s_[at] == '-')) ++at;
+                if (at < s_.size() && std::isdigit(static_cast<unsigned char>(s_[at]))) {
+                    pos_ = at;
+                    digits();
+                }
+            }
+            return str::parseNumber(std::string_view(s_).substr(start, pos_ - start), v);
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
             size_t start = pos_;

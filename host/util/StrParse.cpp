@@ -1,11 +1,12 @@
 #include "host/util/StrParse.h"
 
 #include "host/math/Undef.h"
+#include "host/util/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace str {
 
@@ -26,11 +27,9 @@ std::vector<CString> split(const CString& text, bool dropEmpty, char separator) 
 double getDouble(const CString& text) {
     CString trimmed(text);
     trimmed.Trim();
-    const char* begin = trimmed.GetString();
-    if (*begin == '\0') return UNDEF_DOUBLE;
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end == begin || *end != '\0' || !std::isfinite(v)) return UNDEF_DOUBLE;
+    // Files from outside always write '.', whatever locale the host process runs in.
+    double v = 0;
+    if (!parseNumber(std::string_view(trimmed.GetString()), v) || !std::isfinite(v)) return UNDEF_DOUBLE;
     return v;
 }
 

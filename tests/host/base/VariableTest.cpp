@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,6 +99,40 @@ TEST(Variable, StringIsTheExpressionOrTheFormattedValue) {
     EXPECT_EQ(Variable<int>(12).getString(), CString("12"));
     EXPECT_EQ(Variable<int>().getString(), str::undef());
     EXPECT_EQ(Variable<unsigned>().getString(), str::undef());
+}
+
+// Numbers in expressions are read with '.' whatever the process locale, and a number is one unbroken word.
+TEST(Variables, NumbersAreReadTheSameUnderADecimalCommaLocale) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"2.5 * 2", true, 5.0}, {".5", true, 0.5},    {"7.", true, 7.0},  {"1.5E-2", true, 0.015},
+        {"1e+3", true, 1000.0}, {"2 .5", false, 0.0}, {"1e", false, 0.0}, {"1,5", false, 0.0},
+    };
+    const auto evaluate = [&] {
+        Variables vars;
+        std::vector<std::pair<bool, double>> results;
+        for (const Case& c : cases) {
+            double result = -1;
+            const bool ok = vars.calculate(CString(c.text), result, false);
+            results.emplace_back(ok, result);
+        }
+        return results;
+    };
+    const auto plain = evaluate();
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    const auto underComma = evaluate();
+    std::setlocale(LC_ALL, previous.c_str());
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        for (const auto& [ok, result] : {plain[n], underComma[n]}) {
+            EXPECT_EQ(ok, cases[n].ok) << cases[n].text;
+            if (cases[n].ok) { EXPECT_DOUBLE_EQ(result, cases[n].value) << cases[n].text; }
+        }
+    }
 }
 
 // An absurdly nested expression (from a corrupt archive) fails to evaluate like any other bad expression.

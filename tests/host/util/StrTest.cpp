@@ -1,5 +1,6 @@
 #include "host/math/Undef.h"
 #include "host/util/Str.h"
+#include "host/util/StrParse.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,37 @@ TEST(Str, GoodWithZerosIsShortestInTheValuesOwnTypeWhateverTheLocale) {
     const std::vector<Case> underComma = texts();
     std::setlocale(LC_ALL, previous.c_str());
     for (const Case& c : underComma) EXPECT_EQ(c.text, c.expected);
+}
+
+// Numbers in files from outside: the whole trimmed text, always with '.', also under a decimal-comma locale.
+TEST(StrParse, ReadsWholeNumbersWhateverTheLocale) {
+    struct Case {
+        const char* text;
+        double value;  // UNDEF_DOUBLE: not a number
+    };
+    const Case cases[] = {
+        {" 12.5 ", 12.5},      {"-2e-3", -2e-3},        {"+7", 7.0},        {".5", 0.5},
+        {"1,5", UNDEF_DOUBLE}, {"12.5x", UNDEF_DOUBLE}, {"", UNDEF_DOUBLE}, {"inf", UNDEF_DOUBLE},
+        {"nan", UNDEF_DOUBLE}, {"1e400", UNDEF_DOUBLE},
+    };
+    const auto read = [&] {
+        std::vector<double> values;
+        for (const Case& c : cases) values.push_back(str::getDouble(c.text));
+        return values;
+    };
+    const std::vector<double> plain = read();
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    const std::vector<double> underComma = read();
+    const float beyondFloat = str::getFloat("1e39");
+    const float inFloat = str::getFloat("0.25");
+    std::setlocale(LC_ALL, previous.c_str());
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        EXPECT_EQ(plain[n], cases[n].value) << cases[n].text;
+        EXPECT_EQ(underComma[n], cases[n].value) << cases[n].text;
+    }
+    EXPECT_EQ(beyondFloat, UNDEF_FLOAT);
+    EXPECT_EQ(inFloat, 0.25f);
 }
 
 TEST(Str, FindsFaciesCodes) {
