@@ -17,13 +17,13 @@
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
+#include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -46,12 +46,8 @@ const Index3 kNoVolume(5, 4, 2);
 constexpr float kBefore = 42.0f;  // the output's value before a run
 
 // Sets the programs' test hooks for one scope.
-class StandInHooks {
-public:
-    explicit StandInHooks(const char* hooks) { ::setenv("CELLORIA_STANDIN", hooks, 1); }
-    ~StandInHooks() { ::unsetenv("CELLORIA_STANDIN"); }
-    StandInHooks(const StandInHooks&) = delete;
-    StandInHooks& operator=(const StandInHooks&) = delete;
+struct StandInHooks : ScopedEnvironment {
+    explicit StandInHooks(const char* hooks) : ScopedEnvironment("CELLORIA_STANDIN", hooks) {}
 };
 
 // The processes whose parent is this process, from /proc.
@@ -105,7 +101,6 @@ protected:
         output_ = makeOutput();
     }
     void TearDown() override {
-        ::unsetenv("CELLORIA_STANDIN");
         fs::current_path(original_);
         GeoEASKit::setTempDir(CString());
         sys::setApplicationFolder(CString());

@@ -5,12 +5,12 @@
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/WorkFolder.h"
+#include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,19 +131,13 @@ TEST_F(KitRunTest, TemporaryFolderIsFreshPrivateAndRemovedWhenEmpty) {
 }
 
 TEST_F(KitRunTest, MissingPreferredFolderFallsBackToTheSystemTemporaryFolder) {
-    const char* previous = std::getenv("TMPDIR");
-    const std::string saved = previous ? previous : "";
-    ::setenv("TMPDIR", work_.path().c_str(), 1);
     GeoEASKit::setTempDir(CString((app_.path() / "missing").string()));
     {
+        const ScopedEnvironment tmpdir("TMPDIR", work_.path().c_str());
         GeoEASKit kit = makeKit();
         EXPECT_TRUE(kit.setTmpDirectory());
         EXPECT_EQ(fs::path(kit.getWorkingDirectory().str()).parent_path(), fs::canonical(work_.path()));
     }
-    if (previous)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
     EXPECT_FALSE(fs::exists(app_.path() / "missing"));
 }
 

@@ -9,12 +9,12 @@
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/WorkFolder.h"
 #include "tests/geostat/ParameterFileFixtures.h"
+#include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <charconv>
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,10 +132,10 @@ TEST_P(GoldenLayout, MatchesTheGoldenFileLineByLine) {
 TEST_P(GoldenLayout, WritesTheSameBytesUnderADecimalCommaLocale) {
     WorkFolder folder;
     ASSERT_TRUE(GetParam().write(folder.file("c.par").c_str()));
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    ScopedLocale decimalComma(kDecimalCommaLocale);
+    if (!decimalComma.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     const bool written = GetParam().write(folder.file("de.par").c_str());
-    std::setlocale(LC_ALL, previous.c_str());
+    decimalComma.restore();
     ASSERT_TRUE(written);
     EXPECT_EQ(readBytes(folder.file("de.par")), readBytes(folder.file("c.par")));
 }

@@ -1,10 +1,10 @@
 #include "host/base/Variable.h"
 #include "host/util/NewerVersionException.h"
 #include "platform/mfc/CFile.h"
+#include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,10 +123,10 @@ TEST(Variables, NumbersAreReadTheSameUnderADecimalCommaLocale) {
         return results;
     };
     const auto plain = evaluate();
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    ScopedLocale decimalComma(kDecimalCommaLocale);
+    if (!decimalComma.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     const auto underComma = evaluate();
-    std::setlocale(LC_ALL, previous.c_str());
+    decimalComma.restore();
     for (size_t n = 0; n < std::size(cases); ++n) {
         for (const auto& [ok, result] : {plain[n], underComma[n]}) {
             EXPECT_EQ(ok, cases[n].ok) << cases[n].text;

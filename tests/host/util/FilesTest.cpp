@@ -4,13 +4,12 @@
 #include "host/util/Path.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/WorkFolder.h"
+#include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include <sys/stat.h>
 
@@ -26,23 +25,6 @@ public:
 
 private:
     fs::path saved_;
-};
-
-class EnvironmentGuard {
-public:
-    explicit EnvironmentGuard(const char* name) : name_(name) {
-        if (const char* value = std::getenv(name)) saved_ = value;
-    }
-    ~EnvironmentGuard() {
-        if (saved_)
-            setenv(name_, saved_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
 };
 
 void touch(const std::string& name) { std::ofstream(name) << "x"; }
@@ -117,12 +99,11 @@ TEST(Files, UniqueTempPathIsAFreshPrivateFolder) {
     EXPECT_EQ(kept, "unchanged");
 
     // Without a parent: $TMPDIR when it is an absolute folder, else /tmp.
-    EnvironmentGuard tmpdir("TMPDIR");
-    setenv("TMPDIR", real.c_str(), 1);
+    const ScopedEnvironment tmpdir("TMPDIR", real.c_str());
     CString inTmpdir;
     ASSERT_TRUE(sys::findUniqueTempPath(inTmpdir));
     EXPECT_EQ(fs::path(inTmpdir.str()).parent_path(), real);
-    setenv("TMPDIR", "relative/folder", 1);
+    tmpdir.set("relative/folder");
     CString inTmp;
     ASSERT_TRUE(sys::findUniqueTempPath(inTmp));
     EXPECT_EQ(fs::path(inTmp.str()).parent_path(), fs::canonical("/tmp"));

@@ -2,11 +2,11 @@
 #include "host/util/NumberText.h"
 #include "host/util/WordFinder.h"
 #include "tests/fixtures/CaseNames.h"
+#include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -67,8 +67,8 @@ TEST(NumberText, IntegersAndAppendingKeepWhatIsThere) {
 
 // A decimal-comma locale changes printf and strtod but neither the formatters nor the parser.
 TEST(NumberText, IgnoresTheProcessLocale) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+    ScopedLocale decimalComma(kDecimalCommaLocale);
+    if (!decimalComma.active()) GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     const std::string printedThere = printed("%f", 1.5);
     std::string fixed = str::formatFixed(1.5);
     std::string scientific = str::formatScientific(-2.5e-7);
@@ -76,7 +76,7 @@ TEST(NumberText, IgnoresTheProcessLocale) {
     const bool parsed = str::parseNumber("1.5", value);
     double comma = 0;
     const bool parsedComma = str::parseNumber("1,5", comma);
-    std::setlocale(LC_ALL, previous.c_str());
+    decimalComma.restore();
 
     EXPECT_EQ(printedThere, "1,500000");  // the locale was in force
     EXPECT_EQ(fixed, "1.500000");

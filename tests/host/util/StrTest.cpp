@@ -1,10 +1,10 @@
 #include "host/math/Undef.h"
 #include "host/util/Str.h"
 #include "host/util/StrParse.h"
+#include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -77,10 +77,10 @@ TEST(Str, GoodWithZerosIsShortestInTheValuesOwnTypeWhateverTheLocale) {
     for (const Case& c : texts()) EXPECT_EQ(c.text, c.expected);
 
     // The same texts under a decimal-comma locale (set up by scripts/setup.sh).
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    ScopedLocale decimalComma(kDecimalCommaLocale);
+    if (!decimalComma.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     const std::vector<Case> underComma = texts();
-    std::setlocale(LC_ALL, previous.c_str());
+    decimalComma.restore();
     for (const Case& c : underComma) EXPECT_EQ(c.text, c.expected);
 }
 
@@ -101,12 +101,12 @@ TEST(StrParse, ReadsWholeNumbersWhateverTheLocale) {
         return values;
     };
     const std::vector<double> plain = read();
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    ScopedLocale decimalComma(kDecimalCommaLocale);
+    if (!decimalComma.active()) GTEST_SKIP() << "no de_DE.UTF-8 locale";
     const std::vector<double> underComma = read();
     const float beyondFloat = str::getFloat("1e39");
     const float inFloat = str::getFloat("0.25");
-    std::setlocale(LC_ALL, previous.c_str());
+    decimalComma.restore();
     for (size_t n = 0; n < std::size(cases); ++n) {
         EXPECT_EQ(plain[n], cases[n].value) << cases[n].text;
         EXPECT_EQ(underComma[n], cases[n].value) << cases[n].text;
