@@ -98,25 +98,10 @@ private:
         if (accept('(')) return expression(v) && accept(')');
         char c = s_[pos_];
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
-            // Digits with an optional point and exponent, read with '.' whatever the process locale.
-            const size_t start = pos_;
-            const auto digits = [this] {
-                while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-            };
-            digits();
-            if (pos_ < s_.size() && s_[pos_] == '.') {
-                ++pos_;
-                digits();
-            }
-            if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
-                size_t at = pos_ + 1;
-                if (at < s_.size() && (s_[at] == '+' || s_[at] == '-')) ++at;
-                if (at < s_.size() && std::isdigit(static_cast<unsigned char>(s_[at]))) {
-                    pos_ = at;
-                    digits();
-                }
-            }
-            return str::parseNumber(std::string_view(s_).substr(start, pos_ - start), v);
+            // Read with '.' whatever the process locale.
+            const size_t used = str::readNumber(std::string_view(s_).substr(pos_), v);
+            pos_ += used;
+            return used > 0;
         }
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
             size_t start = pos_;

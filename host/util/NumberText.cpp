@@ -25,25 +25,34 @@ std::string_view withoutPlus(std::string_view word) {
     return word;
 }
 
+// The longest number at the start of `text` as from_chars reads it; the characters read, 0 when none (value
+// unchanged) or when it lies beyond T's range. A number too small for T reads as 0 or a tiny value, signed.
 template <class T>
-bool parseFloating(std::string_view word, T& value) {
-    word = withoutPlus(word);
-    if (word.empty()) return false;
-    const char* first = word.data();
-    const char* last = first + word.size();
+size_t readFloating(std::string_view text, T& value) {
+    if (text.empty()) return 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
     T read{};
     const auto result = std::from_chars(first, last, read, std::chars_format::general);
-    if (result.ptr != last) return false;
     if (result.ec == std::errc::result_out_of_range) {
         // Out of range may mean too small for T: read it wider and keep the (signed) zero or tiny value.
         long double wide = 0;
-        const auto again = std::from_chars(first, last, wide, std::chars_format::general);
-        if (again.ec != std::errc() || again.ptr != last) return false;
-        if (std::fabs(wide) > static_cast<long double>(std::numeric_limits<T>::max())) return false;
+        const auto again = std::from_chars(first, result.ptr, wide, std::chars_format::general);
+        if (again.ec != std::errc() || again.ptr != result.ptr) return 0;
+        if (std::fabs(wide) > static_cast<long double>(std::numeric_limits<T>::max())) return 0;
         read = static_cast<T>(wide);
     } else if (result.ec != std::errc()) {
-        return false;
+        return 0;
     }
+    value = read;
+    return static_cast<size_t>(result.ptr - first);
+}
+
+template <class T>
+bool parseFloating(std::string_view word, T& value) {
+    word = withoutPlus(word);
+    T read{};
+    if (word.empty() || readFloating(word, read) != word.size()) return false;
     value = read;
     return true;
 }
@@ -88,6 +97,8 @@ std::string formatInt(long long value) {
 }
 
 bool parseNumber(std::string_view word, double& value) { return parseFloating(word, value); }
+
+size_t readNumber(std::string_view text, double& value) { return readFloating(text, value); }
 
 bool parseNumber(std::string_view word, float& value) { return parseFloating(word, value); }
 

@@ -3,6 +3,7 @@
 // texts and one parser, all independent of the process locale (the decimal separator is always '.').
 // The formatters give byte for byte what the C library's printf gives in the C locale, also for
 // non-finite values ("inf", "-nan", "INF" under "%E"). Pure and thread-safe.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ std::string formatInt(long long value);
 // its value lies beyond the type's range; a float too small for the type reads as 0 with its sign.
 bool parseNumber(std::string_view word, double& value);
 bool parseNumber(std::string_view word, float& value);
+// Reads the number that starts `text` and may be followed by anything: an optional '-', then digits with an
+// optional point and exponent, or "inf"/"nan". The count of characters read; 0 (value unchanged) when `text`
+// starts with no number or the number lies beyond the range of double.
+size_t readNumber(std::string_view text, double& value);
 // Decimal integers only ("3", "-12", "+7"); "3.0" is no integer.
 bool parseNumber(std::string_view word, int& value);
 

@@ -86,6 +86,24 @@ TEST(NumberText, IgnoresTheProcessLocale) {
     EXPECT_FALSE(parsedComma);
 }
 
+// A number at the start of a longer text (an expression): how far it reaches, and nothing when it starts none.
+TEST(NumberText, ReadsTheNumberThatStartsAText) {
+    struct Case {
+        const char* text;
+        size_t used;
+        double value;  // for used > 0
+    };
+    const Case cases[] = {
+        {"2.5*3", 3, 2.5}, {".5)", 2, 0.5},    {"7.+1", 2, 7.0}, {"1e+3x", 4, 1000.0}, {"1e", 1, 1.0},
+        {"1,5", 1, 1.0},   {"1e-400", 6, 0.0}, {"x1", 0, 0.0},   {"1e999", 0, 0.0},    {"", 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        double value = -7.0;
+        EXPECT_EQ(str::readNumber(c.text, value), c.used) << c.text;
+        EXPECT_EQ(value, c.used > 0 ? c.value : -7.0) << c.text;
+    }
+}
+
 struct ParseCase {
     std::string name;
     const char* word;
