@@ -7,18 +7,14 @@
 // plus the new layer, not a second buffer (76 MiB).
 #include "celloria/properties/FloatProperty.h"
 
+#include "bench/HeapPeak.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/grid3d/Grid3IndexMap.h"
-#include "bench/HeapPeak.h"
 #include "host/pillargrid/PillarGridChangedDesc.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
 
 namespace {
 

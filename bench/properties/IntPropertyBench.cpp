@@ -1,21 +1,17 @@
 // Integer property: the width changes of a large property (time, and the most memory held while the codes
 // move: it should stay near n * the wider width plus a couple of pages, never both buffers in full), float
 // stores from a parallel loop under the one float-store lock, and facies smoothing.
-#include "bench/QuietSink.h"
 #include "celloria/properties/IntProperty.h"
 
 #include "bench/HeapPeak.h"
+#include "bench/QuietSink.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/util/Messages.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
-
 
 namespace {
 
