@@ -13,7 +13,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -38,12 +37,6 @@ public:
     std::vector<int> defaults;
 };
 
-std::string readFile(const fs::path& name) {
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void writeFile(const fs::path& name, const std::string& text) { std::ofstream(name) << text; }
 
@@ -155,7 +148,7 @@ TEST_F(KitRunTest, ProgramGetsPlainArgumentsTheFolderAndNoInput) {
     GeoEASKit kit = makeKit();
     ASSERT_TRUE(kit.setWorkingDirectory(CString(work_.path().string())));
     ASSERT_TRUE(kit.runGsLib("kt3d.exe", "a.par; touch x $(id)", false));
-    EXPECT_EQ(readFile(work_.path() / "record.txt"),
+    EXPECT_EQ(readWholeFile(work_.path() / "record.txt"),
               "arg:a.par;\narg:touch\narg:x\narg:$(id)\ncwd:" + fs::canonical(work_.path()).string() + "\nstdin:eof\n");
     EXPECT_FALSE(fs::exists(work_.path() / "x"));
     EXPECT_TRUE(sink_.texts("error").empty());
@@ -184,7 +177,7 @@ TEST_F(KitRunTest, CancelledRunEndsSilentlyAndLeavesNoProcess) {
     sink_.cancelAfter(20);  // about a second of waiting
     EXPECT_FALSE(kit.runGsLib("sgsim.exe", "sleep=30", false));
     EXPECT_TRUE(sink_.texts("error").empty());
-    const std::string pid = readFile(work_.path() / "pid.txt");
+    const std::string pid = readWholeFile(work_.path() / "pid.txt");
     ASSERT_FALSE(pid.empty());
     errno = 0;
     EXPECT_EQ(::kill(std::stoi(pid), 0), -1);

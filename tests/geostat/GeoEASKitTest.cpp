@@ -25,16 +25,10 @@
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> readLines(const std::string& path) {
     std::vector<std::string> lines;
-    std::istringstream in(readText(path));
+    std::istringstream in(readWholeFile(path));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
@@ -70,7 +64,7 @@ TEST_F(GeoEASKitTest, PropertyAndKeyoutRunFromTheBaseLayerAndMarkExcludedCells) 
     ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false));
     std::vector<std::string> lines = readLines(file("p.dat"));
     ASSERT_EQ(lines.size(), 3u + 24u);
-    EXPECT_EQ(readText(file("p.dat")).substr(0, 25), "TARVIK: Property\n1\nValue\n");
+    EXPECT_EQ(readWholeFile(file("p.dat")).substr(0, 25), "TARVIK: Property\n1\nValue\n");
     EXPECT_EQ(lines[3], "15.000000");  // cell (0, 0, 5): linear index 30
     EXPECT_EQ(lines[4], "-999");       // outside the filter
     EXPECT_EQ(lines[5], "-999");       // no volume
@@ -136,7 +130,7 @@ TEST_F(GeoEASKitTest, WellRecordsByIndexOrCoordinateWithOptionalSecondary) {
     int count = -1;
     ASSERT_TRUE(kit.saveWells(file("w.dat"), &cells, inc, false, true, nullptr, &count));
     EXPECT_EQ(count, 2);  // layer 7 and the undefined datum are left out
-    EXPECT_EQ(readText(file("w.dat")),
+    EXPECT_EQ(readWholeFile(file("w.dat")),
               "TARVIK: Upscaled logs\n4\nx unit1 scale1\ny unit1 scale1\nz unit1 scale1\nvalue unit1 scale1\n"
               "20.000000 20.000000 4.000000 0.250000\n10.000000 0.000000 0.000000 3.000000\n");
 
@@ -171,7 +165,7 @@ TEST_F(GeoEASKitTest, PriorProbabilitiesFormatEachEntryByItsSize) {
     GeoEASKit kit = zone.kit();
     ASSERT_TRUE(kit.savePdf(file("pdf.dat"), {pA.get(), pB.get()}, value.get(), {}, use, 2, Index3(2, 1, 6)));
     std::vector<std::string> lines = readLines(file("pdf.dat"));
-    EXPECT_EQ(readText(file("pdf.dat")).substr(0, 37), "TARVIK: Prior mean\n2\nValue 0\nValue 1\n");
+    EXPECT_EQ(readWholeFile(file("pdf.dat")).substr(0, 37), "TARVIK: Prior mean\n2\nValue 0\nValue 1\n");
     ASSERT_EQ(lines.size(), 4u + 8u);
     EXPECT_EQ(lines[4], "0.7500 0.2500 ");
     EXPECT_EQ(lines[5], "0 0 ");
@@ -212,17 +206,17 @@ TEST_F(GeoEASKitTest, SmallWritersKeepTheirHeadersAndRecordOrder) {
     pairs->add(Vertex2(2, 0));
     int count = 0;
     ASSERT_TRUE(kit.saveCrossPlot(file("cp.dat"), pairs.get(), false, true, count));
-    EXPECT_EQ(readText(file("cp.dat")), "TARVIK: Cross Plot\n2\nSecondary\nPrimary\n0.000000 0.693147\n");
+    EXPECT_EQ(readWholeFile(file("cp.dat")), "TARVIK: Cross Plot\n2\nSecondary\nPrimary\n0.000000 0.693147\n");
     EXPECT_EQ(count, 1);
 
     Cell3InfoArray cells{wellCell(Index3(0, 0, 5), 2.0f)};
     auto secondary = FloatProperty::createByCellSize(Index3(3, 2, 6));
     secondary->setFloatAt(Index3(0, 0, 5), 1.0f);
     ASSERT_TRUE(kit.saveWellsAsCrossPlot(file("wcp.dat"), &cells, secondary.get(), count));
-    EXPECT_EQ(readText(file("wcp.dat")), "TARVIK: Cross Plot\n2\nSecondary \nPrimary \n1.000000 2.000000\n");
+    EXPECT_EQ(readWholeFile(file("wcp.dat")), "TARVIK: Cross Plot\n2\nSecondary \nPrimary \n1.000000 2.000000\n");
 
     ASSERT_TRUE(kit.saveCrossPlotCutValues(file("cut.dat"), DoubleVector{0.5}));
-    EXPECT_EQ(readText(file("cut.dat")), "Cuts\n1\nCutoff\n0.500000\n");
+    EXPECT_EQ(readWholeFile(file("cut.dat")), "Cuts\n1\nCutoff\n0.500000\n");
 }
 
 TEST_F(GeoEASKitTest, FillsDrawRepeatablyAndRefuseWithoutDefinedValues) {
@@ -389,7 +383,7 @@ TEST_F(GeoEASKitTest, UnsafeOrUnopenableNamesAreOpenFailures) {
     writeText(file("target.dat"), "keep\n");
     std::filesystem::create_symlink(file("target.dat"), file("link.dat"));
     EXPECT_FALSE(kit.saveProperty(file("link.dat"), values.get(), false));
-    EXPECT_EQ(readText(file("target.dat")), "keep\n");
+    EXPECT_EQ(readWholeFile(file("target.dat")), "keep\n");
 }
 
 TEST_F(GeoEASKitTest, WritersAndReadersRoundTrip) {
@@ -427,11 +421,11 @@ TEST_F(GeoEASKitTest, SurfaceRecordsFollowTheColumnsAndRepeatPerLayer) {
     GeoEASKit kit = zone.kit();
     ASSERT_TRUE(kit.saveSurface(file("s.dat"), surface.get(), false));
     const std::string once = "10.000000\n20.000000\n30.000000\n-999.000000\n30.000000\n40.000000\n";
-    EXPECT_EQ(readText(file("s.dat")), "TARVIK: Trend surface\n1\nValue\n" + once);
+    EXPECT_EQ(readWholeFile(file("s.dat")), "TARVIK: Trend surface\n1\nValue\n" + once);
 
     // One set of records per layer of the zone (layers 2..5).
     ASSERT_TRUE(kit.saveSurface(file("s.dat"), surface.get(), true));
-    EXPECT_EQ(readText(file("s.dat")), "TARVIK: Trend surface\n1\nValue\n" + once + once + once + once);
+    EXPECT_EQ(readWholeFile(file("s.dat")), "TARVIK: Trend surface\n1\nValue\n" + once + once + once + once);
 
     kit.setUndefValue(-999.5f);
     ASSERT_TRUE(kit.saveSurface(file("s.dat"), surface.get(), false));
@@ -442,7 +436,7 @@ TEST_F(GeoEASKitTest, SurfaceRecordsFollowTheColumnsAndRepeatPerLayer) {
         RegValGrid2::create(Index2(3, 2), Window2(Vertex2(5, 10), Vertex2(15, 30)), Angle::null());
     GeoEASKit flat(nodes.get(), "Z2");
     ASSERT_TRUE(flat.saveSurface(file("s2.dat"), surface.get(), true));
-    EXPECT_EQ(readText(file("s2.dat")),
+    EXPECT_EQ(readWholeFile(file("s2.dat")),
               "TARVIK: Trend surface\n1\nValue\n10.000000\n15.000000\n20.000000\n-999.000000\n25.000000\n30.000000\n");
 
     EXPECT_FALSE(kit.saveSurface(file("s.dat"), nullptr, false));
@@ -470,12 +464,12 @@ TEST_F(GeoEASKitTest, KeyoutOfATwoDimensionalGridMarksItsDefinedNodes) {
     bool any = false;
     ASSERT_TRUE(kit.saveKeyout(file("k.dat"), nodes.get(), &any));
     EXPECT_TRUE(any);
-    EXPECT_EQ(readText(file("k.dat")), "TARVIK: Keyout array\n1\nValue\n1\n0\n1\n0\n1\n1\n");
+    EXPECT_EQ(readWholeFile(file("k.dat")), "TARVIK: Keyout array\n1\nValue\n1\n0\n1\n0\n1\n1\n");
 
     nodes->setAllNodeDefs(false);
     ASSERT_TRUE(kit.saveKeyout(file("k.dat"), nodes.get(), &any));
     EXPECT_FALSE(any);
-    EXPECT_EQ(readText(file("k.dat")), "TARVIK: Keyout array\n1\nValue\n0\n0\n0\n0\n0\n0\n");
+    EXPECT_EQ(readWholeFile(file("k.dat")), "TARVIK: Keyout array\n1\nValue\n0\n0\n0\n0\n0\n0\n");
     EXPECT_FALSE(kit.saveKeyout(file("k.dat"), static_cast<const DefGrid2*>(nullptr), &any));
 }
 
@@ -486,11 +480,11 @@ TEST_F(GeoEASKitTest, PointPairsWithAndWithoutLogarithmicX) {
     points->add(Vertex2(-1, 1));
     GeoEASKit kit = zone.kit();
     ASSERT_TRUE(kit.savePoints2(file("p.dat").c_str(), points.get(), false));
-    EXPECT_EQ(readText(file("p.dat")),
+    EXPECT_EQ(readWholeFile(file("p.dat")),
               "TARVIK: Points2\n2\nValue X\nValue Y\n2.000000 3.000000\n0.000000 5.000000\n-1.000000 1.000000\n");
     // x at or below 0 is taken as 0.0001 before the logarithm.
     ASSERT_TRUE(kit.savePoints2(file("p.dat").c_str(), points.get(), true));
-    EXPECT_EQ(readText(file("p.dat")),
+    EXPECT_EQ(readWholeFile(file("p.dat")),
               "TARVIK: Points2\n2\nValue X\nValue Y\n0.693147 3.000000\n-9.210340 5.000000\n-9.210340 1.000000\n");
     EXPECT_FALSE(kit.savePoints2(file("p.dat").c_str(), nullptr, false));
 }

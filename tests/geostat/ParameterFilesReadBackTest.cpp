@@ -11,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,14 +36,10 @@ using parameterfiles::makeIndicatorRun;
 using parameterfiles::makeRun;
 using Qmk::Geostat::GsLibParams;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
-std::string goldenText(const std::string& name) { return readText(std::string(GOLDEN_FOLDER) + "/" + name + ".par"); }
+std::string goldenText(const std::string& name) {
+    return readWholeFile(std::string(GOLDEN_FOLDER) + "/" + name + ".par");
+}
 
 // Every field of the block but the engine's callbacks, the rotation and the title (the title is checked on
 // its own: the parser keeps it in ParsedParams).
@@ -243,7 +237,7 @@ std::function<std::string()> written(std::function<bool(const CString&)> writer)
         WorkFolder folder;
         const std::string file = folder.file("run.par");
         EXPECT_TRUE(writer(file.c_str()));
-        return readText(file);
+        return readWholeFile(file);
     };
 }
 

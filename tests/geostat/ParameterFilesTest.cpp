@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,12 +45,6 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> splitBlanks(const std::string& line) {
     std::vector<std::string> tokens(1);
@@ -124,7 +117,7 @@ TEST_P(GoldenLayout, MatchesTheGoldenFileLineByLine) {
     ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
     expectSameLines(readLines(file), readLines(golden));
     // Every line, the last included, ends with a newline.
-    const std::string bytes = readBytes(file);
+    const std::string bytes = readWholeFile(file);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.back(), '\n');
 }
@@ -137,7 +130,7 @@ TEST_P(GoldenLayout, WritesTheSameBytesUnderADecimalCommaLocale) {
     const bool written = GetParam().write(folder.file("de.par").c_str());
     decimalComma.restore();
     ASSERT_TRUE(written);
-    EXPECT_EQ(readBytes(folder.file("de.par")), readBytes(folder.file("c.par")));
+    EXPECT_EQ(readWholeFile(folder.file("de.par")), readWholeFile(folder.file("c.par")));
 }
 
 TEST_P(GoldenLayout, ReportsAFileThatCannotBeOpenedAndWritesNothing) {

@@ -22,12 +22,6 @@ namespace {
 using gslib::ParsedParams;
 using gslib::Program;
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> readLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -461,7 +455,7 @@ TEST_F(GsLibPrograms, PartnerSgsimListsSecondaryClasses) {
         writeText(folder.file("bt.dat"), bt);
         const int status = runProgram("sgsim_brenmor.exe", dir(), "run.par");
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        const std::string dbg = readText(folder.file("run.dbg"));
+        const std::string dbg = readWholeFile(folder.file("run.dbg"));
         EXPECT_NE(dbg.find("Secondary class definitions"), std::string::npos);
         EXPECT_EQ(dbg.find("0 ********************") != std::string::npos, !spread) << dbg;
     }
@@ -497,7 +491,7 @@ TEST_F(GsLibPrograms, StandInHooks) {
             EXPECT_EQ(static_cast<long long>(readLines(folder.file("run_result.out")).size()) - 3, c.records);
         }
         if (c.hooks.find("bt-spread") != std::string::npos) {
-            const std::string all = readText(folder.file("run.dbg"));
+            const std::string all = readWholeFile(folder.file("run.dbg"));
             EXPECT_NE(all.find("Secondary class definitions"), std::string::npos);
             EXPECT_NE(all.find("0 ********************"), std::string::npos);
         }

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 using namespace Qmk::Geostat;
 
@@ -79,10 +77,7 @@ TEST(DataInterfaces, SaveWritesGeoEasLargestLayerFirst) {
     grid.setFloatValueAt(0, 0, 5, 1, 3.0f);
     const std::string file = folder.file("out.dat");
     ASSERT_TRUE(grid.save(file.c_str()));
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "SGSIM Realizations\n2\nvalue\nattr2\n1.5 3.0\n0.1 -999\n-2.0 -999\n-999 -999\n");
+    EXPECT_EQ(readWholeFile(file), "SGSIM Realizations\n2\nvalue\nattr2\n1.5 3.0\n0.1 -999\n-2.0 -999\n-999 -999\n");
     EXPECT_FALSE(grid.save(folder.file("missing/out.dat").c_str()));
 }
 
