@@ -6,6 +6,7 @@
 #include "celloria/dataanalysis/DACellCenterBuffer.h"
 #include "celloria/dataanalysis/DAVariogramAlgWells.h"
 #include "celloria/dataanalysis/DAVariogramSearchBody.h"
+#include "celloria/properties/CellValues.h"
 #include "celloria/properties/Property.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/geometry/Grid3.h"
@@ -17,11 +18,6 @@
 namespace {
 constexpr int NO_LAYER = 2147483647;
 
-bool isAnyDef(const Vertex3& p) { return isDef(p.x) || isDef(p.y) || isDef(p.z); }
-double distance(const Vertex3& a, const Vertex3& b) {
-    const Vertex3 d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
 }  // namespace
 
 DAVariogramAlg::DAVariogramAlg(VariogramFinder* finder, const DAVariogramSearchBody* body, const PropertyFilter* filter,

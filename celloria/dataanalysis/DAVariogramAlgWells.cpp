@@ -5,6 +5,7 @@
 
 #include "celloria/dataanalysis/DACellCenterBuffer.h"
 #include "celloria/dataanalysis/DAVariogramSearchBody.h"
+#include "celloria/properties/CellValues.h"
 #include "celloria/properties/Property.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "celloria/welldata/LogsInCells.h"
@@ -13,13 +14,8 @@
 #include "host/pillargrid/PillarGrid2.h"
 
 namespace {
-bool isAnyDef(const Vertex3& p) { return isDef(p.x) || isDef(p.y) || isDef(p.z); }
 bool isDefBox(const Window3& b) {
     return isDef(b.lo.x) && isDef(b.lo.y) && isDef(b.lo.z) && isDef(b.hi.x) && isDef(b.hi.y) && isDef(b.hi.z);
-}
-double distance(const Vertex3& a, const Vertex3& b) {
-    const Vertex3 d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 int noRecords(const LogsInCells* logs, int well) {
     const LogInCells* w = logs->getAt(well);

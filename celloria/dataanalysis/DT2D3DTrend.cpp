@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DT2D3DTrend.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 CELLORIA_IDENTITY_ID(DT2D3DTrend, "DT2D3DTrend")
 

@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DTAlongVector.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/properties/CellValues.h"
 
 #include <algorithm>
@@ -16,8 +16,6 @@ constexpr double radToDeg = 180.0 / 3.141592653589793;
 constexpr double degToRad = 3.141592653589793 / 180.0;
 // Shifts of the function's origin below this are left out when an old record is converted.
 constexpr double smallestOriginShift = 1e-5;
-
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 

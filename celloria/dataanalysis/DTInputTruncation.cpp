@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DTInputTruncation.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 IMPLEMENT_SERIAL(DTInputTruncation, Storable, 1)
 CELLORIA_IDENTITY_ID(DTInputTruncation, "DTInputTruncation")

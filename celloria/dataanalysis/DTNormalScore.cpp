@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DTNormalScore.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/dataanalysis/DataTransformations.h"
 #include "host/math/Random.h"
 #include "host/util/Str.h"

@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DTProperty.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/properties/Property.h"
 
 IMPLEMENT_SERIAL(DTProperty, Storable, 1)

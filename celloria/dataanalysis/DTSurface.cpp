@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DTSurface.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 IMPLEMENT_SERIAL(DTSurface, Storable, 1)
 CELLORIA_IDENTITY_ID(DTSurface, "DTSurface")

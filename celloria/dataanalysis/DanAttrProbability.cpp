@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DanAttrProbability.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 #include <algorithm>
 

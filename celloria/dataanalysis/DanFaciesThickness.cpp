@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DanFaciesThickness.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 bool DanFaciesThickness::usePercent(bool value) { return assignChanged(usePercent_, value); }
 bool DanFaciesThickness::useN(bool value) { return assignChanged(useN_, value); }

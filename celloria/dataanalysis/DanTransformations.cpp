@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DanTransformations.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 bool DanTransformations::setNoIntervals(int value) { return assignChanged(noIntervals_, value); }
 bool DanTransformations::isPercent(bool value) { return assignChanged(percent_, value); }

@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DanZoneStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/dataanalysis/StyleTree.h"
 #include "celloria/dataanalysis/DTNormalScore.h"
 #include "celloria/modelling/Interpolate3Style.h"

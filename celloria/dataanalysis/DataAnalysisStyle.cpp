@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/DataAnalysisStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "host/math/Undef.h"
 

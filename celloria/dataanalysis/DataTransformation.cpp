@@ -1,6 +1,6 @@
 #include "celloria/dataanalysis/DataTransformation.h"
 
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/dataanalysis/DTAlongVector.h"
 #include "celloria/dataanalysis/DTCoxBox.h"
 #include "celloria/dataanalysis/DTInputTruncation.h"

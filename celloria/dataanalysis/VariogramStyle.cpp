@@ -1,7 +1,7 @@
 #include "celloria/dataanalysis/VariogramStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/util/Str.h"
 #include "host/util/UniqueTagMap.h"
 

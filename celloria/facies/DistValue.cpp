@@ -1,6 +1,6 @@
 #include "celloria/facies/DistValue.h"
 
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/base/Storable.h"
 #include "host/math/Random.h"
 #include "host/math/StatsLib.h"

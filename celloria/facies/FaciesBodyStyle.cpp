@@ -1,7 +1,7 @@
 #include "celloria/facies/FaciesBodyStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/math/Random.h"
 #include "host/math/Undef.h"
 #include "host/shapes/Points3.h"

@@ -1,15 +1,6 @@
 #include "celloria/modelling/Cell3Info.h"
 
-namespace {
-
-template <class T>
-bool assignChanged(T& field, const T& value) {
-    if (field == value) return false;
-    field = value;
-    return true;
-}
-
-}  // namespace
+#include "host/util/AssignChanged.h"
 
 bool Cell3Info::setCell(const Index3& cell) { return assignChanged(cell_, cell); }
 

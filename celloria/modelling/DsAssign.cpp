@@ -1,7 +1,7 @@
 #include "celloria/modelling/DsAssign.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/properties/VirtualProperty.h"
 #include "host/util/UniqueTagMap.h"
 

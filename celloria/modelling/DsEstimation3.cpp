@@ -1,6 +1,6 @@
 #include "celloria/modelling/DsEstimation3.h"
 
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 void DsEstimation3::resetRedundant() const {
     inputProperties_.clear();

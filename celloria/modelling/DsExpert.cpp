@@ -1,7 +1,7 @@
 #include "celloria/modelling/DsExpert.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 void DsExpert::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, 2);

@@ -1,7 +1,7 @@
 #include "celloria/modelling/DsTgsimFacies.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/grid2d/PointValGrid2.h"
 #include "host/shapes/Polygon3.h"
 

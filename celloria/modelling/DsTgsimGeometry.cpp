@@ -1,7 +1,7 @@
 #include "celloria/modelling/DsTgsimGeometry.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/geometry/Vertex2Archive.h"
 #include "host/util/UniqueTagMap.h"
 

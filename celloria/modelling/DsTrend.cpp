@@ -1,7 +1,7 @@
 #include "celloria/modelling/DsTrend.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/modelling/DsKriging.h"
 #include "host/util/UniqueTagMap.h"

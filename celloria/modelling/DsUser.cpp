@@ -1,7 +1,7 @@
 #include "celloria/modelling/DsUser.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 DsUser::DsUser() = default;
 DsUser::DsUser(const DsUser& other) = default;

@@ -3,7 +3,7 @@
 #include "host/geometry/Interpolator2.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/dataanalysis/StyleTree.h"
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/facies/FaciesBodyStyle.h"

@@ -1,7 +1,7 @@
 #include "celloria/modelling/ModelingStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "celloria/modelling/Interpolate3Style.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@ CELLORIA_IDENTITY_ID(PropAssignAlg, "PropAssignAlg")
 
 namespace {
 
-constexpr int PROGRESS_STEP = 1000;
+constexpr int ASSIGN_PROGRESS_STEP = 1000;
 
 // No input: the cells keep their values.
 class UndefInputAlg : public PropAssignAlg::SubAlg {
@@ -153,7 +153,7 @@ bool PropAssignAlg::execute(const Interpolate3Style& settings) {
         for (int j = 0; j < nj; ++j)
             for (int i = 0; i < ni; ++i) {
                 ++count;
-                if (count % PROGRESS_STEP == 0 && (!ms::progress(count, total) || ms::isCancelRequested()))
+                if (count % ASSIGN_PROGRESS_STEP == 0 && (!ms::progress(count, total) || ms::isCancelRequested()))
                     return false;
                 const Index3 cell(i, j, k);
                 if (filter.isFilterDef(cell)) sub->assign(cell);

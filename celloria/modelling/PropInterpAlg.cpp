@@ -16,17 +16,17 @@ CELLORIA_IDENTITY_ID(PropInterpAlg, "PropInterpAlg")
 
 namespace {
 
-constexpr int PROGRESS_STEP = 100;
+constexpr int INTERP_PROGRESS_STEP = 100;
 
 bool hasDefinedCoordinate(const Vertex3& p) { return isDef(p.x) || isDef(p.y) || isDef(p.z); }
 
-// Counts the considered cells and reports progress every PROGRESS_STEP of them; false when the run is to end.
+// Counts the considered cells and reports progress every INTERP_PROGRESS_STEP of them; false when the run is to end.
 class CellCounter {
 public:
     explicit CellCounter(int total) : total_(total) {}
     bool next() {
         ++count_;
-        if (count_ % PROGRESS_STEP != 0) return true;
+        if (count_ % INTERP_PROGRESS_STEP != 0) return true;
         return ms::progress(count_, total_) && !ms::isCancelRequested();
     }
 

@@ -18,8 +18,6 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double length(const Vertex3& v) { return std::sqrt(dot(v, v)); }
 // v / |v|; the zero vector stays as it is.
 Vertex3 normalized(const Vertex3& v) {
     const double l = length(v);

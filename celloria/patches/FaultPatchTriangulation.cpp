@@ -13,7 +13,6 @@
 
 namespace {
 
-double length(const Vertex3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // The corner angle in degrees between the x-y parts of two edge vectors, signed as Vertex2::getAngle gives it.
 float cornerAngle(const Vertex3& first, const Vertex3& second) {

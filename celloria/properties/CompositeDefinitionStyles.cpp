@@ -9,7 +9,7 @@ IMPLEMENT_SERIAL(CompositeDefinitionStyles, Storable, 1)
 CELLORIA_IDENTITY_ID(CompositeDefinitionStyles, "CompositeDefinitionStyles")
 
 namespace {
-constexpr int kVersion = 0;
+constexpr int kCompositeStylesVersion = 0;
 }  // namespace
 
 shared::Ptr<CompositeDefinitionStyles> CompositeDefinitionStyles::create() {
@@ -29,7 +29,7 @@ CompositeDefinitionStyles::CompositeDefinitionStyles(const CompositeDefinitionSt
 }
 
 void CompositeDefinitionStyles::Serialize(CArchive& ar) {
-    Storable::serializeVersion(ar, kVersion);
+    Storable::serializeVersion(ar, kCompositeStylesVersion);
     Style::Serialize(ar);
     serializePtrVector(ar, list_);
 }

@@ -11,7 +11,7 @@ CELLORIA_IDENTITY_ID(FloatFaultsProperty, "FloatFaultsProperty")
 
 namespace {
 
-constexpr int kVersion = 0;
+constexpr int kFaultsPropertyVersion = 0;
 
 // Lowers (raises) one end of the window to a defined end of the other.
 void widen(Window1& window, const Window1& other) {
@@ -112,7 +112,7 @@ bool FaultsProperty::saveMemory() {
 }
 
 void FaultsProperty::Serialize(CArchive& ar) {
-    Storable::serializeVersion(ar, kVersion);
+    Storable::serializeVersion(ar, kFaultsPropertyVersion);
     MemorySaver::Serialize(ar);
     if (ar.IsStoring()) {
         serializeVectorBuffer(ar, tags_, false);
@@ -143,7 +143,7 @@ Shared* FloatFaultsProperty::duplicate() const {
 }
 
 void FloatFaultsProperty::Serialize(CArchive& ar) {
-    Storable::serializeVersion(ar, kVersion);
+    Storable::serializeVersion(ar, kFaultsPropertyVersion);
     FaultsProperty::Serialize(ar);
 }
 

@@ -1,14 +1,14 @@
 #include "celloria/properties/PropertyFilterStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/geometry/Index3Archive.h"
 
 IMPLEMENT_SERIAL(PropertyFilterStyle, Storable, 1)
 CELLORIA_IDENTITY_ID(PropertyFilterStyle, "PropertyFilterStyle")
 
 namespace {
-constexpr int kVersion = 7;
+constexpr int kFilterStyleVersion = 7;
 }  // namespace
 
 shared::Ptr<PropertyFilterStyle> PropertyFilterStyle::create() {
@@ -30,7 +30,7 @@ void PropertyFilterStyle::copyFrom(const PropertyFilterStyle& other) {
 }
 
 void PropertyFilterStyle::Serialize(CArchive& ar) {
-    const int version = Storable::serializeVersion(ar, kVersion);
+    const int version = Storable::serializeVersion(ar, kFilterStyleVersion);
     Style::Serialize(ar);
     // Loading fills a copy, so a record that breaks off leaves the settings as they were.
     Fields f = ar.IsStoring() ? Fields() : fields_;

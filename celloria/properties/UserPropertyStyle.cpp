@@ -9,7 +9,7 @@ IMPLEMENT_SERIAL(UserPropertyStyle, Storable, 1)
 CELLORIA_IDENTITY_ID(UserPropertyStyle, "UserPropertyStyle")
 
 namespace {
-constexpr int kVersion = 1;
+constexpr int kUserStyleVersion = 1;
 constexpr int kValuesVersion = 0;
 // An entry takes at least its name's length byte and a two-byte object tag.
 constexpr uint64_t kMinEntryBytes = 3;
@@ -33,7 +33,7 @@ UserPropertyStyle::UserPropertyStyle(const UserPropertyStyle& other) : Style(), 
 }
 
 void UserPropertyStyle::Serialize(CArchive& ar) {
-    const int version = serializeVersionChecked(ar, kVersion);
+    const int version = serializeVersionChecked(ar, kUserStyleVersion);
     Style::Serialize(ar);
     if (version < 1) return;
     if (ar.IsStoring()) {

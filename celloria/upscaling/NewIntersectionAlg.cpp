@@ -15,8 +15,6 @@ namespace {
 // The six faces of a cell, each listed with its right-hand normal pointing into the cell.
 constexpr int FACES[6][4] = {{0, 4, 7, 3}, {3, 7, 6, 2}, {2, 6, 5, 1}, {1, 5, 4, 0}, {0, 3, 2, 1}, {7, 4, 5, 6}};
 
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // ---- the pools: circular doubly linked lists, slot 0 heads the in-use list, slot 1 the free list ----
 
 template <class Record>

@@ -1,7 +1,7 @@
 #include "celloria/upscaling/ScaleUpMultiPropStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 
 IMPLEMENT_SERIAL(ScaleUpMultiPropStyle, Storable, 1)
 CELLORIA_IDENTITY_ID(ScaleUpMultiPropStyle, "ScaleUpMultiPropStyle")

@@ -1,7 +1,7 @@
 #include "celloria/upscaling/ScaleUpPropStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/util/UniqueTagMap.h"
 
 #include <cmath>
@@ -12,7 +12,7 @@ CELLORIA_IDENTITY_ID(ScaleUpPropStyle, "ScaleUpPropStyle")
 bool ScaleUpPropStyle::SKIP_SERIALIZE_VERSION_ = false;
 
 namespace {
-constexpr int kVersion = 8;
+constexpr int kScaleUpStyleVersion = 8;
 // The version whose layout the skip flag selects.
 constexpr int kSkipVersion = 3;
 
@@ -90,7 +90,7 @@ bool ScaleUpPropStyle::compare(const ScaleUpPropStyle* a, const ScaleUpPropStyle
 
 void ScaleUpPropStyle::Serialize(CArchive& ar) {
     const bool skip = SKIP_SERIALIZE_VERSION_;
-    const int version = skip ? kSkipVersion : Storable::serializeVersion(ar, kVersion);
+    const int version = skip ? kSkipVersion : Storable::serializeVersion(ar, kScaleUpStyleVersion);
     Style::Serialize(ar);
     const bool storing = ar.IsStoring();
     Fields loaded;

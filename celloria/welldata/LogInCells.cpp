@@ -18,7 +18,7 @@ CELLORIA_IDENTITY_ID(LogInCells, "LogInCells")
 
 namespace {
 
-constexpr int CURRENT_VERSION = 1;
+constexpr int LOG_IN_CELLS_VERSION = 1;
 // The smallest LogInCell record: version 0 with its cell and an empty compact count.
 constexpr ULONGLONG MIN_RECORD_BYTES = 4 + 12 + 2;
 
@@ -152,7 +152,7 @@ bool LogInCells::initializeOldFormat(const PillarGrid2* grid, const LogInCells* 
 }
 
 void LogInCells::Serialize(CArchive& ar) {
-    const int version = Storable::serializeVersion(ar, CURRENT_VERSION);
+    const int version = Storable::serializeVersion(ar, LOG_IN_CELLS_VERSION);
     Storable::Serialize(ar);
     if (ar.IsStoring()) {
         if (records_.size() > static_cast<size_t>(INT32_MAX))

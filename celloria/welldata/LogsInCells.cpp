@@ -18,7 +18,7 @@ CELLORIA_IDENTITY_ID(LogsInCells, "LogsInCells")
 
 namespace {
 
-constexpr int CURRENT_VERSION = 1;
+constexpr int LOGS_IN_CELLS_VERSION = 1;
 constexpr int MAX_CODE = 255;
 
 bool cellBefore(const Index3& a, const Index3& b) {
@@ -354,7 +354,7 @@ bool LogsInCells::initializeOldFormat(const UniqueTagVector& wellTags, const Uni
 }
 
 void LogsInCells::Serialize(CArchive& ar) {
-    const int version = Storable::serializeVersion(ar, CURRENT_VERSION);
+    const int version = Storable::serializeVersion(ar, LOGS_IN_CELLS_VERSION);
     MemorySaver::Serialize(ar);
     if (ar.IsStoring()) {
         ar << initialized_;

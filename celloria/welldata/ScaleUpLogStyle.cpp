@@ -1,7 +1,7 @@
 #include "celloria/welldata/ScaleUpLogStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/dataanalysis/AssignChanged.h"
+#include "host/util/AssignChanged.h"
 #include "host/util/UniqueTagMap.h"
 
 IMPLEMENT_SERIAL(ScaleUpLogStyle, Storable, 1)

@@ -7,10 +7,6 @@
 #include <cmath>
 #include <iterator>
 
-namespace {
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-}  // namespace
-
 Cell3::Cell3(const Vertex3 (&corners)[NO_CORNERS], bool decompositionFlag) : decompositionFlag_(decompositionFlag) {
     std::copy(std::begin(corners), std::end(corners), corners_);
 }

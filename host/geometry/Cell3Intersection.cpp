@@ -12,7 +12,6 @@ namespace {
 using Tetra = std::array<Vertex3, 4>;
 constexpr int MAX_PIECES = 81;
 
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vertex3 cross(const Vertex3& a, const Vertex3& b) {
     return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }

@@ -11,9 +11,6 @@ constexpr int I_EDGES[4][2] = {{0, 3}, {1, 2}, {4, 7}, {5, 6}};
 constexpr int J_EDGES[4][2] = {{0, 1}, {3, 2}, {4, 5}, {7, 6}};
 constexpr int K_EDGES[4][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}};
 
-double length(const Vertex3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 // The mean of the unit vectors of four parallel edges, z scaled; the null vector when an edge has no length.
 Vertex3 meanDirection(const Cell3& cell, const int (&edges)[4][2], double zFactor) {
     Vertex3 sum = Vertex3::null();

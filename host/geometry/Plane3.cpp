@@ -4,10 +4,6 @@
 
 #include <cmath>
 
-namespace {
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-}  // namespace
-
 bool Plane3::findAveragePlane(const Vertex3& p0, const Vertex3& p1, const Vertex3& p2, const Vertex3& p3,
                               Vertex3& point, Vertex3& normal) {
     if (!allDef(p0) || !allDef(p1) || !allDef(p2) || !allDef(p3)) {

@@ -6,7 +6,6 @@ namespace {
 Vertex3 cross(const Vertex3& a, const Vertex3& b) {
     return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 bool unitVector(Vertex3& v) {
     const double length = std::sqrt(dot(v, v));
     if (!(length > 0.0) || !std::isfinite(length)) return false;

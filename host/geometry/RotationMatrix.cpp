@@ -7,7 +7,6 @@ Vertex3 normalised(const Vertex3& v) {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0.0 ? v / length : v;
 }
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 }  // namespace
 
 void RotationMatrix::setCoordinateSystem(const Vertex3& x, const Vertex3& y, const Vertex3& z) {

@@ -72,3 +72,11 @@ constexpr Vertex3 operator*(const Vertex3& a, double factor) {
 constexpr Vertex3 operator/(const Vertex3& a, double divisor) {
     return Vertex3(a.x / divisor, a.y / divisor, a.z / divisor);
 }
+// The scalar product.
+constexpr double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// The Euclidean length of a vector.
+inline double length(const Vertex3& v) { return std::sqrt(dot(v, v)); }
+// The Euclidean distance between two points.
+inline double distance(const Vertex3& a, const Vertex3& b) { return std::sqrt(dot(a - b, a - b)); }
+// Every coordinate defined (finite and not the undefined value).
+inline bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }

@@ -205,7 +205,8 @@ double SearchMetric::distance2(double dx, double dy, double dz) const {
     return q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
 }
 
-namespace {
+// The search trees, named rather than file-local: DataSearch::Trees holds them.
+namespace searchtrees {
 
 struct Cloud {
     std::vector<double> points;  // three per point, in the search metric
@@ -225,7 +226,11 @@ struct LayerTree {
     std::unique_ptr<Tree> tree;
 };
 
-}  // namespace
+}  // namespace searchtrees
+
+using searchtrees::Cloud;
+using searchtrees::LayerTree;
+using searchtrees::Tree;
 
 struct DataSearch::Trees {
     std::vector<std::unique_ptr<LayerTree>> layers;  // one tree, or one per layer

@@ -3,18 +3,12 @@
 #include "host/base/Variables.h"
 #include "host/geometry/Interpolator2.h"
 #include "host/shapes/Function2.h"
+#include "host/util/AssignChanged.h"
 
 IMPLEMENT_SERIAL(InterpolateStyle, Style, 1)
 CELLORIA_IDENTITY_ID(InterpolateStyle, "InterpolateStyle")
 
 namespace {
-
-template <class T>
-bool assignChanged(T& field, const T& value) {
-    if (field == value) return false;
-    field = value;
-    return true;
-}
 
 void serializeFlag(CArchive& ar, bool& value) {
     if (ar.IsStoring()) {

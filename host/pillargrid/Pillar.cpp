@@ -2,10 +2,6 @@
 
 #include "host/pillargrid/PillarGrid2.h"
 
-namespace {
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-}  // namespace
-
 bool Pillar::isDef() const { return allDef(top_) && allDef(bottom_); }
 
 int Pillar::getGeometryDegree() const {

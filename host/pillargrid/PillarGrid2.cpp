@@ -12,8 +12,6 @@ CELLORIA_IDENTITY_ID(PillarGrid2, "PillarGrid2")
 
 namespace {
 
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-
 void grow(Window3& box, const Vertex3& p) {
     if (!isDef(box.lo.x)) {
         box = Window3(p, p);
@@ -38,7 +36,6 @@ constexpr int FACE_CORNERS[6][4] = {
 }  // namespace
 
 PillarGrid2::PillarGrid2() { initialize(Index3(0, 0, 0)); }
-
 
 PillarGrid2::PillarGrid2(const PillarGrid2& other)
     : SegmentGrid2(other),

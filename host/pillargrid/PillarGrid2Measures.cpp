@@ -6,8 +6,6 @@
 
 namespace {
 
-double length(const Vertex3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 Vertex3 cross(const Vertex3& a, const Vertex3& b) {
     return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }

@@ -14,8 +14,6 @@ namespace {
 // A shared volume counts when it exceeds this fraction of the smaller cell's volume.
 constexpr double SHARED_FRACTION = 1e-9;
 
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-
 double cross2(const Vertex2& a, const Vertex2& b) { return a.x * b.y - a.y * b.x; }
 Vertex2 minus2(const Vertex2& a, const Vertex2& b) { return Vertex2(a.x - b.x, a.y - b.y); }
 

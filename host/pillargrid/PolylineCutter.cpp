@@ -27,8 +27,6 @@ constexpr int SIDE_TRIANGLES[compass::NO_CELL_SIDES][2][3] = {
 };
 constexpr int OPPOSITE_SIDE[compass::NO_CELL_SIDES] = {1, 0, 3, 2, 5, 4};
 
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vertex3 cross(const Vertex3& a, const Vertex3& b) {
     return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }

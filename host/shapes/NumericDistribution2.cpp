@@ -14,7 +14,7 @@ namespace {
 constexpr int densitySubdivisions = 16;
 
 // Probabilities are held this far from 0 and 1, as the points-based transforms hold them.
-constexpr double probabilityMargin = 1e-10;
+constexpr double scoreProbabilityMargin = 1e-10;
 
 // A number here: the largest double is a valid (open) tail end.
 bool isNumber(double v) { return std::isfinite(v); }
@@ -138,13 +138,13 @@ bool NumericDistribution2::initTruncGaussian(double mean, double sd, double lo, 
 
 double NumericDistribution2::gaussianScore(double x) const {
     const TruncGaussian& g = gaussian_;
-    const double lowScore = normalQuantile(probabilityMargin);
-    const double highScore = normalQuantile(1.0 - probabilityMargin);
+    const double lowScore = normalQuantile(scoreProbabilityMargin);
+    const double highScore = normalQuantile(1.0 - scoreProbabilityMargin);
     x = std::clamp(x, g.lo, g.hi);
     const double z = (x - g.mean) / g.sd;
     if (g.pLo == 0.0 && g.pHi == 1.0) return std::clamp(z, lowScore, highScore);
     const double p = (normalCdf(z) - g.pLo) / (g.pHi - g.pLo);
-    return normalQuantile(std::clamp(p, probabilityMargin, 1.0 - probabilityMargin));
+    return normalQuantile(std::clamp(p, scoreProbabilityMargin, 1.0 - scoreProbabilityMargin));
 }
 
 double NumericDistribution2::transform(double x) const {

@@ -8,10 +8,6 @@
 IMPLEMENT_DYNAMIC(Points3, Shape)
 CELLORIA_IDENTITY_ID(Points3, "Points3")
 
-namespace {
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-}  // namespace
-
 bool Points3::findStatDesc(StatDesc& stats) const {
     bool any = false;
     for (const Vertex3& p : points_) {

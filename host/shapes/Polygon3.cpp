@@ -5,11 +5,6 @@
 IMPLEMENT_DYNAMIC(Polygon3, Points3)
 CELLORIA_IDENTITY_ID(Polygon3, "Polygon3")
 
-namespace {
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-}  // namespace
-
 shared::Ptr<Polygon3> Polygon3::create() { return shared::Ptr<Polygon3>(new Polygon3()); }
 
 shared::Ptr<Polygon3> Polygon3::duplicate(const Shared* object) { return shared::duplicateAs<Polygon3>(object); }

@@ -6,11 +6,6 @@
 IMPLEMENT_DYNAMIC(WellTrace3, Shape)
 CELLORIA_IDENTITY_ID(WellTrace3, "WellTrace3")
 
-namespace {
-bool allDef(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
-double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-}  // namespace
-
 shared::Ptr<WellTrace3> WellTrace3::create() { return shared::Ptr<WellTrace3>(new WellTrace3()); }
 
 bool WellTrace3::addStation(const Vertex3& point, double md) {

@@ -88,4 +88,5 @@ public:                                   \
 #define IMPLEMENT_SERIAL(class_name, base_name, schema)                              \
     CObject* class_name::CreateObject() { return new class_name; }                   \
     IMPLEMENT_RUNTIMECLASS(class_name, base_name, schema, &class_name::CreateObject) \
-    static const CRuntimeClassRegistrar CELLORIA_MFC_CAT(celloriaClassRegistrar_, __LINE__)(class_name::GetThisClass());
+    static const CRuntimeClassRegistrar CELLORIA_MFC_CAT(celloriaClassRegistrar_,    \
+                                                         __COUNTER__)(class_name::GetThisClass());

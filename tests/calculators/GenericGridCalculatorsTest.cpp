@@ -19,7 +19,7 @@ using Qmk::Trov::SimGrid::SimPtr;
 
 namespace {
 
-constexpr float OLD = -5.0f;
+constexpr float OLD_GENERIC_VALUE = -5.0f;
 
 // Cell c: volume 1000 + c, centre z -(c + 0.5), top 10 + c, bottom 4.
 struct TestQuery : ISimCellGeomQuery {
@@ -51,7 +51,7 @@ struct TestDomain : ISimDomain {
 
 shared::Ptr<FloatProperty> floats(int n) {
     auto p = FloatProperty::createByCellSize(Index3(n, 1, 1));
-    for (int c = 0; c < n; ++c) p->setFloatAt(c, OLD);
+    for (int c = 0; c < n; ++c) p->setFloatAt(c, OLD_GENERIC_VALUE);
     return p;
 }
 
@@ -96,7 +96,7 @@ TEST_F(GenericGrid, CancelStopsWithEarlierCellsWritten) {
     MakeGenericGridPropertyAlg_ValueConstant calc(domain);
     EXPECT_FALSE(calc.execute(settings.get(), property.get()));
     const std::vector<float> v = valuesOf(*property);
-    for (int c = 0; c < 100; ++c) EXPECT_EQ(v[size_t(c)], c < 12 ? 3.0f : OLD) << c;
+    for (int c = 0; c < 100; ++c) EXPECT_EQ(v[size_t(c)], c < 12 ? 3.0f : OLD_GENERIC_VALUE) << c;
 }
 
 TEST_F(GenericGrid, DiscreteRandomValues) {
@@ -127,10 +127,10 @@ TEST_F(GenericGrid, DepthAndHeightFromTheDomainsQuery) {
     auto property = floats(7);
     MakeGenericGridPropertyAlg_ValueDepth depth(domain);
     ASSERT_TRUE(depth.execute(settings.get(), property.get()));
-    EXPECT_EQ(valuesOf(*property), (std::vector<float>{-0.5f, -1.5f, -2.5f, -3.5f, -4.5f, -5.5f, OLD}));
+    EXPECT_EQ(valuesOf(*property), (std::vector<float>{-0.5f, -1.5f, -2.5f, -3.5f, -4.5f, -5.5f, OLD_GENERIC_VALUE}));
     MakeGenericGridPropertyAlg_ValueCellHeight height(domain);
     ASSERT_TRUE(height.execute(settings.get(), property.get()));
-    EXPECT_EQ(valuesOf(*property), (std::vector<float>{6, 7, 8, 9, 10, 11, OLD}));
+    EXPECT_EQ(valuesOf(*property), (std::vector<float>{6, 7, 8, 9, 10, 11, OLD_GENERIC_VALUE}));
     EXPECT_EQ(holder.refs, 1);
 }
 
@@ -141,7 +141,7 @@ TEST_F(GenericGrid, DepthAndHeightWithoutQueryWriteNothing) {
     MakeGenericGridPropertyAlg_ValueCellHeight height(domain);
     EXPECT_FALSE(depth.execute(settings.get(), property.get()));
     EXPECT_FALSE(height.execute(settings.get(), property.get()));
-    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD);
+    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD_GENERIC_VALUE);
 }
 
 // A domain with more cells than the property used to be written past the property's end.
@@ -152,7 +152,7 @@ TEST_F(GenericGrid, RegressionDepthAndHeightRefuseADomainLargerThanTheProperty) 
     MakeGenericGridPropertyAlg_ValueCellHeight height(domain);
     EXPECT_FALSE(depth.execute(settings.get(), property.get()));
     EXPECT_FALSE(height.execute(settings.get(), property.get()));
-    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD);
+    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD_GENERIC_VALUE);
     EXPECT_EQ(holder.refs, 1);
 }
 
@@ -182,7 +182,7 @@ TEST_F(GenericVolume, NumbersCellsOverRootDomains) {
 
     auto larger = floats(6);
     EXPECT_FALSE(calc.execute(settings.get(), larger.get()));  // five cells written, six asked for
-    EXPECT_EQ(valuesOf(*larger), (std::vector<float>{1000, 1001, 1000, 1001, 1002, OLD}));
+    EXPECT_EQ(valuesOf(*larger), (std::vector<float>{1000, 1001, 1000, 1001, 1002, OLD_GENERIC_VALUE}));
     EXPECT_EQ(holder.refs, 1);
     EXPECT_EQ(holderB.refs, 1);
 }
@@ -202,7 +202,7 @@ TEST_F(GenericVolume, DomainsWithoutQueryWriteNothing) {
     MakeGenericGridPropertyAlg_ValueVolume calc(bare);
     auto property = floats(3);
     EXPECT_FALSE(calc.execute(settings.get(), property.get()));
-    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD);
+    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD_GENERIC_VALUE);
     auto empty = floats(0);
     EXPECT_TRUE(calc.execute(settings.get(), empty.get()));
 }
@@ -228,7 +228,7 @@ TEST_P(GenericNullArguments, AreRefusedWithNothingWritten) {
     auto calc = GetParam().make(domain);
     EXPECT_FALSE(calc->execute(nullptr, property.get()));
     EXPECT_FALSE(calc->execute(settings.get(), nullptr));
-    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD);
+    for (float v : valuesOf(*property)) EXPECT_EQ(v, OLD_GENERIC_VALUE);
     EXPECT_EQ(holder.refs, 1);
 }
 

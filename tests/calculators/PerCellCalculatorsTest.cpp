@@ -25,7 +25,7 @@ using calctest::run;
 
 namespace {
 
-constexpr float OLD = -5.0f;
+constexpr float OLD_CELL_VALUE = -5.0f;
 
 // ---- random values ----
 
@@ -125,13 +125,13 @@ protected:
 };
 
 TEST_F(ZonesAndSegments, ZoneTimesLargestTagPlusOnePlusSegment) {
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     MakePropertyAlg_ValueZones calc(*grid, true, zones);
     ASSERT_TRUE(run(calc, nullptr, property.get()));
     EXPECT_EQ(property->getFloatAt(Index3(3, 0, 3)), 9.0f);   // layer 3 (zone 2), segment 1: 2 * 4 + 1
     EXPECT_EQ(property->getFloatAt(Index3(0, 0, 2)), 4.0f);   // zone 1, segment 0
     EXPECT_EQ(property->getFloatAt(Index3(0, 1, 3)), 11.0f);  // zone 2, segment 3
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(property->getFloatAt(Index3(1, 1, k)), OLD) << "undefined segment";
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(property->getFloatAt(Index3(1, 1, k)), OLD_CELL_VALUE) << "undefined segment";
 }
 
 TEST_F(ZonesAndSegments, ZonesWithoutSegmentsWriteTheZoneOfTheLayer) {
@@ -143,25 +143,25 @@ TEST_F(ZonesAndSegments, ZonesWithoutSegmentsWriteTheZoneOfTheLayer) {
 
 // The zone vector is read at every layer: one entry short used to read past its end.
 TEST_F(ZonesAndSegments, RegressionZoneVectorShorterThanTheLayersIsRefused) {
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     const IntVector shortZones{0, 0, 1};
     const IntVector none;
     for (const IntVector* z : {&shortZones, &none}) {
         MakePropertyAlg_ValueZones calc(*grid, true, *z);
         EXPECT_FALSE(run(calc, nullptr, property.get()));
     }
-    for (float v : calctest::valuesOf(*property)) EXPECT_EQ(v, OLD);
+    for (float v : calctest::valuesOf(*property)) EXPECT_EQ(v, OLD_CELL_VALUE);
 }
 
 TEST_F(ZonesAndSegments, SegmentPositionInTheListOrMinusOne) {
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     const KidTagVector tags{KidTag(1), KidTag(3), KidTag(1)};
     MakePropertyAlg_ValueSegments calc(*grid, tags);
     ASSERT_TRUE(run(calc, nullptr, property.get()));
-    EXPECT_EQ(property->getFloatAt(Index3(3, 0, 0)), 2.0f);   // last position of tag 1
-    EXPECT_EQ(property->getFloatAt(Index3(0, 1, 0)), 1.0f);   // tag 3
-    EXPECT_EQ(property->getFloatAt(Index3(0, 0, 0)), -1.0f);  // tag 0 is not listed
-    EXPECT_EQ(property->getFloatAt(Index3(1, 1, 0)), OLD);    // no segment
+    EXPECT_EQ(property->getFloatAt(Index3(3, 0, 0)), 2.0f);            // last position of tag 1
+    EXPECT_EQ(property->getFloatAt(Index3(0, 1, 0)), 1.0f);            // tag 3
+    EXPECT_EQ(property->getFloatAt(Index3(0, 0, 0)), -1.0f);           // tag 0 is not listed
+    EXPECT_EQ(property->getFloatAt(Index3(1, 1, 0)), OLD_CELL_VALUE);  // no segment
 }
 
 // ---- above contact ----
@@ -177,7 +177,7 @@ TEST_F(AboveContact, ConstantLevelWithAndWithoutTheWholeCell) {
     auto grid = fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(10, 10, 1), Vertex3(0, 0, -999.5));
     const KidTagVector tags{KidTag(0)};
     MakePropertyAlg_ValueContact calc(*grid, tags, *grid, noParent);
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     ASSERT_TRUE(run(calc, settings.get(), property.get()));
     EXPECT_FLOAT_EQ(property->getFloatAt(0), 0.0f);
     settings->useWholeCell(false);
@@ -192,7 +192,7 @@ TEST_F(AboveContact, MissingContactGridOrZoneTagsAreRefused) {
     const KidTagVector shortTags{KidTag(0), KidTag(0)};
     const KidTagVector tags(3, KidTag(0));
     settings->useContact(true);
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     {
         MakePropertyAlg_ValueContact calc(*grid, tags, *grid, noParent);
         EXPECT_FALSE(run(calc, settings.get(), property.get())) << "no contact grid";
@@ -202,7 +202,7 @@ TEST_F(AboveContact, MissingContactGridOrZoneTagsAreRefused) {
         MakePropertyAlg_ValueContact calc(*grid, *zoneTags, *grid, noParent);
         EXPECT_FALSE(run(calc, settings.get(), property.get())) << zoneTags->size() << " zone tags";
     }
-    for (float v : calctest::valuesOf(*property)) EXPECT_EQ(v, OLD);
+    for (float v : calctest::valuesOf(*property)) EXPECT_EQ(v, OLD_CELL_VALUE);
 }
 
 TEST_F(AboveContact, HorizonCornersConstantSegmentsAndUndefinedCorners) {
@@ -221,18 +221,18 @@ TEST_F(AboveContact, HorizonCornersConstantSegmentsAndUndefinedCorners) {
     settings->setContactKidTag(KidTag(5));
     const KidTagVector tags(2, KidTag(0));
     MakePropertyAlg_ValueContact calc(*grid, tags, *grid, noParent);
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     ASSERT_TRUE(run(calc, settings.get(), property.get()));
-    EXPECT_FLOAT_EQ(property->getFloatAt(Index3(0, 0, 0)), 1.5f);  // centre -1000.5 above -1002
-    EXPECT_FLOAT_EQ(property->getFloatAt(Index3(0, 0, 1)), 0.5f);  // centre -1001.5
-    EXPECT_EQ(property->getFloatAt(Index3(1, 0, 0)), OLD);         // one corner undefined
-    EXPECT_EQ(property->getFloatAt(Index3(1, 0, 1)), OLD);
+    EXPECT_FLOAT_EQ(property->getFloatAt(Index3(0, 0, 0)), 1.5f);      // centre -1000.5 above -1002
+    EXPECT_FLOAT_EQ(property->getFloatAt(Index3(0, 0, 1)), 0.5f);      // centre -1001.5
+    EXPECT_EQ(property->getFloatAt(Index3(1, 0, 0)), OLD_CELL_VALUE);  // one corner undefined
+    EXPECT_EQ(property->getFloatAt(Index3(1, 0, 1)), OLD_CELL_VALUE);
     EXPECT_FLOAT_EQ(property->getFloatAt(Index3(2, 0, 0)), 9.5f);  // constant -1010
     // Another contact tag finds no horizon: the level is undefined and the cells keep their values.
     settings->setContactKidTag(KidTag(6));
-    auto untouched = calctest::floatProperty(*grid, OLD);
+    auto untouched = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     ASSERT_TRUE(run(calc, settings.get(), untouched.get()));
-    for (float v : calctest::valuesOf(*untouched)) EXPECT_EQ(v, OLD);
+    for (float v : calctest::valuesOf(*untouched)) EXPECT_EQ(v, OLD_CELL_VALUE);
 }
 
 // Local cells (i, j, k) of a 4 x 4 grid map onto parent cell (i / 2, j / 2, k) of a 2 x 2 parent; the
@@ -262,7 +262,7 @@ TEST_F(AboveContact, ParentModeTakesTheParentColumnsContact) {
     const KidTagVector tags(2, KidTag(0));
     HalvingParentQuery query;
     fixtures::CountingSimHolder holder;
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     {
         const MakePropertyAlg_ValueContact::ParentQuery handle(&query, &holder);
         MakePropertyAlg_ValueContact calc(*grid, tags, *parent, handle);
@@ -277,7 +277,8 @@ TEST_F(AboveContact, ParentModeTakesTheParentColumnsContact) {
     EXPECT_EQ(holder.refs, 0);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
-            const float expected = (i == 3 && j == 3) ? OLD : float(-1000.5 + 1010.0 + 10 * (i / 2 + 2 * (j / 2)));
+            const float expected =
+                (i == 3 && j == 3) ? OLD_CELL_VALUE : float(-1000.5 + 1010.0 + 10 * (i / 2 + 2 * (j / 2)));
             EXPECT_FLOAT_EQ(property->getFloatAt(Index3(i, j, 0)), expected) << i << "," << j;
         }
 }
@@ -303,7 +304,7 @@ TEST(CellAngle, BoxCellsHaveRightAnglesAndShearedCellsDeviate) {
     auto angleOf = [&](const PillarGrid2& grid, int type) {
         settings->setCellAngleType(static_cast<MakePropertyStyle::AngleType>(type));
         MakePropertyAlg_ValueCellAngle calc(grid);
-        auto property = calctest::floatProperty(grid, OLD);
+        auto property = calctest::floatProperty(grid, OLD_CELL_VALUE);
         EXPECT_TRUE(run(calc, settings.get(), property.get()));
         return property->getFloatAt(0);
     };
@@ -332,7 +333,7 @@ TEST_F(InsideOut, StepCountsBelowOneOrNoSettingsRunOneStep) {
     auto settings = MakePropertyStyle::create();
     MakePropertyAlg_ValueInsideOut calc(*grid);
     auto valueAt1 = [&](const MakePropertyStyle* s) {
-        auto property = calctest::floatProperty(*grid, OLD);
+        auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
         EXPECT_TRUE(run(calc, s, property.get()));
         EXPECT_EQ(property->getFloatAt(0), 0.0f);
         return property->getFloatAt(1);
@@ -349,7 +350,7 @@ TEST_F(InsideOut, StepCountsBelowOneOrNoSettingsRunOneStep) {
 // An unresolved cell used to get 2147483648.0, which a float property keeps as a measured value.
 TEST_F(InsideOut, RegressionUnresolvedCellBecomesUndefinedInEitherKind) {
     MakePropertyAlg_ValueInsideOut calc(*grid);
-    auto floats = calctest::floatProperty(*grid, OLD);
+    auto floats = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     auto ints = calctest::intProperty(*grid, 4);
     ASSERT_TRUE(run(calc, nullptr, floats.get()));
     ASSERT_TRUE(run(calc, nullptr, ints.get()));
@@ -364,10 +365,10 @@ TEST(Volume, UnitsAndUnresolvedCells) {
     grid->setCellCorners(Index3(1, 0, 0), broken);
     auto settings = MakePropertyStyle::create();
     MakePropertyAlg_ValueVolume calc(*grid);
-    auto property = calctest::floatProperty(*grid, OLD);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
     ASSERT_TRUE(run(calc, settings.get(), property.get()));
     EXPECT_FLOAT_EQ(property->getFloatAt(0), 200.0f);
-    EXPECT_EQ(property->getFloatAt(1), OLD);
+    EXPECT_EQ(property->getFloatAt(1), OLD_CELL_VALUE);
     settings->setUnitXY(unitsKit::DEPTH_FEET);
     settings->setUnitZ(unitsKit::DEPTH_FEET);
     settings->setUnitV(unitsKit::VOLUME_CUBIC_METER);
@@ -385,7 +386,7 @@ TEST(CellHeight, AlongEachDirectionAndInTheHeightUnit) {
     MakePropertyAlg_ValueCellHeight calc(*grid);
     auto heightAlong = [&](geoEnums::HeightAlong along) {
         settings->setCellHeightAlong(along);
-        auto property = calctest::floatProperty(*grid, OLD);
+        auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
         EXPECT_TRUE(run(calc, settings.get(), property.get()));
         return property->getFloatAt(0);
     };

@@ -17,8 +17,8 @@
 
 namespace {
 
-const Vertex3 noPoint;
-const Index3 noCell;
+const Vertex3 noScorePoint;
+const Index3 noScoreCell;
 
 shared::Ptr<DTNormalScore> fitted(DoubleVector data, const std::function<void(DTNormalScore&)>& setUp = {}) {
     shared::Ptr<DTNormalScore> step = DTNormalScore::create();
@@ -90,11 +90,13 @@ TEST(DTNormalScore, ForwardIsMonotoneAndBackInvertsIt) {
 
     float previous = -INFINITY;
     for (float x = 0.5f; x < 20.0f; x += 0.05f) {
-        const float y = step->transform(x, noPoint, noCell);
+        const float y = step->transform(x, noScorePoint, noScoreCell);
         ASSERT_TRUE(isDef(y));
         EXPECT_GE(y, previous);
         previous = y;
-        if (y >= limit.lo && y <= limit.hi) { EXPECT_NEAR(step->backTransform(y, noPoint, noCell), x, 2e-5f * x) << x; }
+        if (y >= limit.lo && y <= limit.hi) {
+            EXPECT_NEAR(step->backTransform(y, noScorePoint, noScoreCell), x, 2e-5f * x) << x;
+        }
     }
 }
 
@@ -105,7 +107,7 @@ TEST(DTNormalScore, OnlyFiniteValuesAreData) {
     EXPECT_EQ(lowTail(*noisy), 8.0);
     EXPECT_EQ(highTail(*noisy), 32.0);
     for (float x : {9.0f, 15.0f, 30.0f})
-        EXPECT_EQ(noisy->transform(x, noPoint, noCell), clean->transform(x, noPoint, noCell));
+        EXPECT_EQ(noisy->transform(x, noScorePoint, noScoreCell), clean->transform(x, noScorePoint, noScoreCell));
 }
 
 TEST(DTNormalScore, WithoutDataTheEditDistributionServes) {
@@ -117,8 +119,8 @@ TEST(DTNormalScore, WithoutDataTheEditDistributionServes) {
     const Function2* edit = step->getDistribution();
     ASSERT_EQ(edit->getNoPoints(), 3);
     EXPECT_EQ(edit->getAt(1), Vertex2(0.5, 1.0));
-    EXPECT_EQ(step->transform(0.5f, noPoint, noCell), UNDEF_FLOAT);
-    EXPECT_FLOAT_EQ(step->backTransform(0.0f, noPoint, noCell), 0.5f);
+    EXPECT_EQ(step->transform(0.5f, noScorePoint, noScoreCell), UNDEF_FLOAT);
+    EXPECT_FLOAT_EQ(step->backTransform(0.0f, noScorePoint, noScoreCell), 0.5f);
     EXPECT_TRUE(isDef(step->backTransformDeltaAt(1.0f, 0.0f)));
     EXPECT_FALSE(step->getTransformedLimit().lo != UNDEF_DOUBLE);
 
@@ -129,20 +131,20 @@ TEST(DTNormalScore, WithoutDataTheEditDistributionServes) {
     DoubleVector none;
     flat->initialize(none);
     EXPECT_FALSE(flat->isOk());
-    EXPECT_EQ(flat->backTransform(0.0f, noPoint, noCell), UNDEF_FLOAT);
+    EXPECT_EQ(flat->backTransform(0.0f, noScorePoint, noScoreCell), UNDEF_FLOAT);
 }
 
 TEST(DTNormalScore, UseRawDataSwitchesOnlyTheBackTransform) {
     shared::Ptr<DTNormalScore> step = fitted({10, 20, 30});
-    const float score = step->transform(20.0f, noPoint, noCell);
+    const float score = step->transform(20.0f, noScorePoint, noScoreCell);
     EXPECT_NEAR(score, 0.0f, 1e-6f);
     step->useRawData(false);
     EXPECT_FALSE(step->isOk());  // no edit distribution was built
     DoubleVector data{10, 20, 30};
     step->initialize(data);
     EXPECT_TRUE(step->isOk());
-    EXPECT_EQ(step->transform(20.0f, noPoint, noCell), score);
-    EXPECT_FLOAT_EQ(step->backTransform(0.0f, noPoint, noCell), 0.5f);
+    EXPECT_EQ(step->transform(20.0f, noScorePoint, noScoreCell), score);
+    EXPECT_FLOAT_EQ(step->backTransform(0.0f, noScorePoint, noScoreCell), 0.5f);
     EXPECT_EQ(step->backTransformDeltaAt(1.0f, UNDEF_FLOAT), UNDEF_FLOAT);
 }
 
@@ -158,7 +160,7 @@ TEST(DTNormalScore, ReloadedStepKeepsSettingsButNoDistributions) {
                      [&](CArchive& ar) { loaded->Serialize(ar); });
     EXPECT_TRUE(loaded->isEqualTo(*step, DataTransformation::COMPARE_ALL));
     EXPECT_FALSE(loaded->isOk());
-    EXPECT_EQ(loaded->transform(2.0f, noPoint, noCell), UNDEF_FLOAT);
+    EXPECT_EQ(loaded->transform(2.0f, noScorePoint, noScoreCell), UNDEF_FLOAT);
     EXPECT_EQ(loaded->getRawDistribution(), nullptr);
 }
 
@@ -169,7 +171,7 @@ TEST(DTNormalScore, CopiesAreDeep) {
     ASSERT_TRUE(copy);
     EXPECT_NE(copy->getRawDistribution(), step->getRawDistribution());
     EXPECT_NE(copy->getDistribution(), step->getDistribution());
-    EXPECT_EQ(copy->transform(2.5f, noPoint, noCell), step->transform(2.5f, noPoint, noCell));
+    EXPECT_EQ(copy->transform(2.5f, noScorePoint, noScoreCell), step->transform(2.5f, noScorePoint, noScoreCell));
     EXPECT_TRUE(copy->isEqualTo(*step, DataTransformation::COMPARE_ALL));
     step->getDistribution()->addPoint(1.0, 1.0);
     EXPECT_FALSE(copy->isEqualTo(*step, DataTransformation::COMPARE_ALL));
@@ -192,11 +194,11 @@ TEST(DTNormalScore, FittedThroughTheChainInFrontOfIt) {
     ASSERT_EQ(index, 1);
     DoubleVector data;
     for (float x : {1.0f, 10.0f, 100.0f, 1000.0f})
-        data.push_back(chain.transform(x, nullptr, noCell, IntVector(), index, noPoint));
+        data.push_back(chain.transform(x, nullptr, noScoreCell, IntVector(), index, noScorePoint));
     score->initialize(data);
     ASSERT_TRUE(chain.isOk());
-    const float y = chain.transform(31.6f, nullptr, noCell, IntVector(), INT_MAX, noPoint);
-    EXPECT_NEAR(chain.backTransform(y, nullptr, noCell, IntVector(), noPoint, nullptr), 31.6f, 1e-3f);
+    const float y = chain.transform(31.6f, nullptr, noScoreCell, IntVector(), INT_MAX, noScorePoint);
+    EXPECT_NEAR(chain.backTransform(y, nullptr, noScoreCell, IntVector(), noScorePoint, nullptr), 31.6f, 1e-3f);
 }
 
 }  // namespace

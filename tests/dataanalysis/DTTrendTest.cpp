@@ -12,7 +12,7 @@
 
 namespace {
 
-const Index3 noCell;
+const Index3 noTrendCell;
 const Vertex3 at(100.0, 200.0, -1000.0);
 
 // A 3 x 3 surface over [0, 200] x [100, 300] with the value 2 everywhere.
@@ -33,16 +33,16 @@ shared::Ptr<Function2> line(double x0, double y0, double x1, double y1) {
 TEST(DTSurface, RemovesAndRestoresTheSurfaceTrend) {
     shared::Ptr<Surface> surface = flatSurface();
     shared::Ptr<DTSurface> step = DTSurface::create();
-    EXPECT_FLOAT_EQ(step->transform(5.0f, at, noCell), 5.0f);  // no surface yet
+    EXPECT_FLOAT_EQ(step->transform(5.0f, at, noTrendCell), 5.0f);  // no surface yet
     step->setSurface(surface.get(), false);
     EXPECT_TRUE(step->needsPoint());
     EXPECT_TRUE(step->isOk());
-    EXPECT_FLOAT_EQ(step->transform(5.0f, at, noCell), 3.0f);
-    EXPECT_FLOAT_EQ(step->backTransform(3.0f, at, noCell), 5.0f);
-    EXPECT_EQ(step->transform(5.0f, Vertex3(-10.0, 200.0, 0.0), noCell), UNDEF_FLOAT);
-    EXPECT_EQ(step->backTransform(5.0f, Vertex3(), noCell), UNDEF_FLOAT);
+    EXPECT_FLOAT_EQ(step->transform(5.0f, at, noTrendCell), 3.0f);
+    EXPECT_FLOAT_EQ(step->backTransform(3.0f, at, noTrendCell), 5.0f);
+    EXPECT_EQ(step->transform(5.0f, Vertex3(-10.0, 200.0, 0.0), noTrendCell), UNDEF_FLOAT);
+    EXPECT_EQ(step->backTransform(5.0f, Vertex3(), noTrendCell), UNDEF_FLOAT);
     surface->setAt(1, 1, UNDEF_DOUBLE);
-    EXPECT_EQ(step->transform(5.0f, at, noCell), UNDEF_FLOAT);
+    EXPECT_EQ(step->transform(5.0f, at, noTrendCell), UNDEF_FLOAT);
 }
 
 struct ScalingCase {
@@ -65,8 +65,8 @@ TEST_P(DTSurfaceScaling, ScalesTheTrendValue) {
     step->setA(c.a);
     step->setB(c.b);
     step->copyFunctionFrom(c.function.get());
-    EXPECT_EQ(step->transform(5.0f, at, noCell), c.forward);
-    if (isDef(c.forward)) { EXPECT_FLOAT_EQ(step->backTransform(c.forward, at, noCell), 5.0f); }
+    EXPECT_EQ(step->transform(5.0f, at, noTrendCell), c.forward);
+    if (isDef(c.forward)) { EXPECT_FLOAT_EQ(step->backTransform(c.forward, at, noTrendCell), 5.0f); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +111,7 @@ TEST(DTSurface, HeldReferencesFollowTheCopies) {
     // The surface lives as long as a holding step needs it.
     const Surface* raw = surface.get();
     surface = nullptr;
-    EXPECT_FLOAT_EQ(holding->transform(5.0f, at, noCell), 3.0f);
+    EXPECT_FLOAT_EQ(holding->transform(5.0f, at, noTrendCell), 3.0f);
     EXPECT_EQ(holding->getSurface(), raw);
     holding->setSurface(flatSurface(1.0).get(), false);  // a temporary: not held, gone after this line
     holding->setSurface(nullptr, false);
@@ -152,18 +152,18 @@ TEST(DTAlongVector, RemovesAFunctionOfTheProjection) {
     shared::Ptr<DTAlongVector> step = DTAlongVector::create();
     EXPECT_TRUE(step->isAlongZ());
     step->copyFunctionFrom(line(-2000.0, -20.0, 0.0, 0.0).get());  // f(z) = 0.01 z
-    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(5.0, 7.0, -1000.0), noCell), 20.0f);
-    EXPECT_FLOAT_EQ(step->backTransform(20.0f, Vertex3(5.0, 7.0, -1000.0), noCell), 10.0f);
-    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(UNDEF_DOUBLE, UNDEF_DOUBLE, -1000.0), noCell), 20.0f);
+    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(5.0, 7.0, -1000.0), noTrendCell), 20.0f);
+    EXPECT_FLOAT_EQ(step->backTransform(20.0f, Vertex3(5.0, 7.0, -1000.0), noTrendCell), 10.0f);
+    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(UNDEF_DOUBLE, UNDEF_DOUBLE, -1000.0), noTrendCell), 20.0f);
     // No point: the value passes. A point where the function has no value: undefined.
-    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(), noCell), 10.0f);
-    EXPECT_EQ(step->transform(10.0f, Vertex3(0.0, 0.0, 500.0), noCell), UNDEF_FLOAT);
-    EXPECT_EQ(step->backTransform(10.0f, Vertex3(0.0, 0.0, -2500.0), noCell), UNDEF_FLOAT);
+    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(), noTrendCell), 10.0f);
+    EXPECT_EQ(step->transform(10.0f, Vertex3(0.0, 0.0, 500.0), noTrendCell), UNDEF_FLOAT);
+    EXPECT_EQ(step->backTransform(10.0f, Vertex3(0.0, 0.0, -2500.0), noTrendCell), UNDEF_FLOAT);
     EXPECT_FLOAT_EQ(step->getX(Vertex3(1.0, 2.0, -3.0)), -3.0f);
     EXPECT_EQ(step->getX(Vertex3()), UNDEF_FLOAT);
 
     step->copyFunctionFrom(nullptr);
-    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(0.0, 0.0, 500.0), noCell), 10.0f);
+    EXPECT_FLOAT_EQ(step->transform(10.0f, Vertex3(0.0, 0.0, 500.0), noTrendCell), 10.0f);
 }
 
 TEST(DTAlongVector, DirectionAndAngles) {

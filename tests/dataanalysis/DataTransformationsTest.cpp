@@ -17,10 +17,10 @@
 
 namespace {
 
-const Vertex3 noPoint;
+const Vertex3 noChainPoint;
 const Index3 cell(1, 2, 3);
 const IntVector horizons{0, 4};
-const float e = static_cast<float>(std::exp(1.0));
+const float eulerNumber = static_cast<float>(std::exp(1.0));
 const float e2 = static_cast<float>(std::exp(2.0));
 
 // A step that counts its calls and adds 1 forward, subtracts 1 back.
@@ -41,10 +41,10 @@ public:
 };
 
 float forward(const DataTransformations& chain, float x, int count = INT_MAX) {
-    return chain.transform(x, nullptr, cell, horizons, count, noPoint);
+    return chain.transform(x, nullptr, cell, horizons, count, noChainPoint);
 }
 float back(const DataTransformations& chain, float x, float* delta = nullptr) {
-    return chain.backTransform(x, nullptr, cell, horizons, noPoint, delta);
+    return chain.backTransform(x, nullptr, cell, horizons, noChainPoint, delta);
 }
 
 using dttest::logScale;
@@ -124,12 +124,12 @@ TEST(DataTransformations, UndefinedIntermediateStopsTheChain) {
 TEST(DataTransformations, SpreadIsCarriedBackStepByStep) {
     const DataTransformations chain = logScale();
     float delta = 1.0f;
-    EXPECT_FLOAT_EQ(back(chain, 0.5f, &delta), e);
-    EXPECT_FLOAT_EQ(delta, 2.0f * e);
+    EXPECT_FLOAT_EQ(back(chain, 0.5f, &delta), eulerNumber);
+    EXPECT_FLOAT_EQ(delta, 2.0f * eulerNumber);
 
     // An undefined spread stays undefined and the value goes on.
     delta = UNDEF_FLOAT;
-    EXPECT_FLOAT_EQ(back(chain, 0.5f, &delta), e);
+    EXPECT_FLOAT_EQ(back(chain, 0.5f, &delta), eulerNumber);
     EXPECT_EQ(delta, UNDEF_FLOAT);
 
     // Undefined input: undefined out, spread untouched.
@@ -297,8 +297,8 @@ TEST(DataTransformations, CellPointsAreComputedOncePerSystemPair) {
     CountingChain plain;
     plain.pushBack(DTLogarithmic::create().get());
     plain.pushBack(DTCoxBox::create().get());
-    plain.transform(3.0f, nullptr, cell, horizons, INT_MAX, noPoint);
-    plain.backTransform(3.0f, nullptr, cell, horizons, noPoint, nullptr);
+    plain.transform(3.0f, nullptr, cell, horizons, INT_MAX, noChainPoint);
+    plain.backTransform(3.0f, nullptr, cell, horizons, noChainPoint, nullptr);
     EXPECT_EQ(plain.computed, 0);
 
     CountingChain chain;
@@ -307,10 +307,10 @@ TEST(DataTransformations, CellPointsAreComputedOncePerSystemPair) {
     chain.pushBack(alongVector(DataTransformation::SIMBOX, DataTransformation::FROM_TOP).get());
     chain.pushBack(alongVector(DataTransformation::WORLD, DataTransformation::WORLD).get());
     // Unit z direction: each step subtracts the point's z.
-    const float out = chain.transform(1000.0f, nullptr, cell, horizons, INT_MAX, noPoint);
+    const float out = chain.transform(1000.0f, nullptr, cell, horizons, INT_MAX, noChainPoint);
     EXPECT_EQ(chain.computed, 2);
     EXPECT_FLOAT_EQ(out, 1000.0f - 2.0f * 102.0f - 2.0f * 0.0f);
-    EXPECT_FLOAT_EQ(chain.backTransform(out, nullptr, cell, horizons, noPoint, nullptr), 1000.0f);
+    EXPECT_FLOAT_EQ(chain.backTransform(out, nullptr, cell, horizons, noChainPoint, nullptr), 1000.0f);
     EXPECT_EQ(chain.computed, 4);
 
     // A defined caller point serves the WORLD steps.
@@ -319,7 +319,7 @@ TEST(DataTransformations, CellPointsAreComputedOncePerSystemPair) {
 
     // Once the trend steps are inactive, the chain asks for no point at all.
     for (int i = 0; i < chain.getSize(); ++i) chain.getAt(i)->isActive(false);
-    chain.transform(1000.0f, nullptr, cell, horizons, INT_MAX, noPoint);
+    chain.transform(1000.0f, nullptr, cell, horizons, INT_MAX, noChainPoint);
     EXPECT_EQ(chain.computed, 5);
 }
 

@@ -1,5 +1,5 @@
-// Variogram maps and surfaces: the map of a few points by hand, a surface against the same nodes given as
-// points, and the standardisation rules of the map.
+// Variogram maps and surfaces: the map of a few surfacePoints by hand, a surface against the same nodes given as
+// surfacePoints, and the standardisation rules of the map.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -28,7 +28,7 @@ shared::Ptr<VariogramStyle> mapSettings(int lags, double range, bool asSurface) 
     return s;
 }
 
-shared::Ptr<Points3> points(const std::vector<Vertex3>& list) {
+shared::Ptr<Points3> surfacePoints(const std::vector<Vertex3>& list) {
     shared::Ptr<Points3> p = Points3::create();
     for (const Vertex3& v : list) p->push_back(v);
     return p;
@@ -46,7 +46,7 @@ std::vector<Vertex3> pointsOf(const Shape* shape) {
 // 4 / 2 at the separations (50, 30) and (-50, -30), whose cells are moved by half a cell to (50, 50) and
 // (-50, -50).
 TEST(VariogramMap, TwoPointsByHand) {
-    shared::Ptr<Points3> input = points({{0, 0, 1}, {50, 30, 3}});
+    shared::Ptr<Points3> input = surfacePoints({{0, 0, 1}, {50, 30, 3}});
     {
         shared::Ptr<VariogramStyle> s = mapSettings(1, 100.0, false);
         VariogramAlg alg(s.get());
@@ -83,7 +83,7 @@ TEST(VariogramMap, NoPairWarnsAndKeepsTheResult) {
     ms::ScopedSink scoped(sink);
     shared::Ptr<Shape> result = Points2::create();
     Shape* before = result.get();
-    shared::Ptr<Points3> single = points({{0, 0, 1}});
+    shared::Ptr<Points3> single = surfacePoints({{0, 0, 1}});
     EXPECT_TRUE(alg.executeForPoints(single.get(), result));
     EXPECT_EQ(result.get(), before);
     EXPECT_EQ(sink.texts("warning"), std::vector<std::string>{"No points was found"});
@@ -108,7 +108,7 @@ TEST(VariogramMap, InvalidLagsOrRangesFail) {
         ms::RecordingSink sink;
         ms::ScopedSink scoped(sink);
         shared::Ptr<Shape> result;
-        shared::Ptr<Points3> p = points({{0, 0, 0}, {10, 0, 1}});
+        shared::Ptr<Points3> p = surfacePoints({{0, 0, 0}, {10, 0, 1}});
         EXPECT_FALSE(alg.executeForPoints(p.get(), result));
         EXPECT_TRUE(result.isNull());
         EXPECT_TRUE(sink.isBalanced());
@@ -122,7 +122,7 @@ TEST(VariogramMap, ZeroVarianceUndefinesTheMap) {
     s->useStandardize(true);
     VariogramAlg alg(s.get());
     shared::Ptr<Shape> result;
-    shared::Ptr<Points3> flat = points({{0, 0, 2}, {40, 0, 2}, {0, 40, 2}});
+    shared::Ptr<Points3> flat = surfacePoints({{0, 0, 2}, {40, 0, 2}, {0, 40, 2}});
     ASSERT_TRUE(alg.executeForPoints(flat.get(), result));
     EXPECT_EQ(alg.getVariance(), 0.0f);
     const RegValGrid2* grid = RegValGrid2::narrow(result.get());
@@ -131,7 +131,7 @@ TEST(VariogramMap, ZeroVarianceUndefinesTheMap) {
         EXPECT_FALSE(grid->isNodeDefAt(Index2(n % grid->getNodeCounts().i, n / grid->getNodeCounts().i)));
 }
 
-// A surface against its defined, unmasked nodes given as points: the same bins, and the same map.
+// A surface against its defined, unmasked nodes given as surfacePoints: the same bins, and the same map.
 struct SurfaceCase {
     const char* name;
     bool map;

@@ -77,7 +77,7 @@ TEST(VariogramProperty, RowOfThreeCells) {
 
 // One layer of a grid with holes and a mask: the property's bins and map are those of its defined,
 // unmasked cell centres given as points. Rows of neighbouring columns are met once (by their positions).
-struct PropertyCase {
+struct VariogramPropertyCase {
     const char* name;
     bool map;
     bool isotropic;
@@ -85,10 +85,10 @@ struct PropertyCase {
     double band;
 };
 
-class VariogramPropertyAsPoints : public ::testing::TestWithParam<PropertyCase> {};
+class VariogramPropertyAsPoints : public ::testing::TestWithParam<VariogramPropertyCase> {};
 
 TEST_P(VariogramPropertyAsPoints, MatchesItsCellCentres) {
-    const PropertyCase& c = GetParam();
+    const VariogramPropertyCase& c = GetParam();
     const auto grid = fixtures::makeBoxGrid(Index3(13, 11, 1), Vertex3(50.0, 40.0, 10.0), Vertex3(1e6, 2e6, -1000.0));
     std::mt19937 random(5);
     std::vector<float> values;
@@ -138,9 +138,9 @@ TEST_P(VariogramPropertyAsPoints, MatchesItsCellCentres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, VariogramPropertyAsPoints,
-                         ::testing::Values(PropertyCase{"isotropic", false, true, 0.0, 0.0},
-                                           PropertyCase{"northeast25band", false, false, 45.0, 25.0},
-                                           PropertyCase{"map", true, true, 0.0, 0.0}),
+                         ::testing::Values(VariogramPropertyCase{"isotropic", false, true, 0.0, 0.0},
+                                           VariogramPropertyCase{"northeast25band", false, false, 45.0, 25.0},
+                                           VariogramPropertyCase{"map", true, true, 0.0, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without z influence only pairs within a layer are made; a vertical variogram puts them all in bin 0.

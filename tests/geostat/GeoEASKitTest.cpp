@@ -25,14 +25,6 @@
 
 namespace {
 
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(readWholeFile(path));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A 3 x 2 x 6 zone over layers 2..5: cell (1, 0, 5) is outside the filter, cell (2, 0, 5) is inactive (no
@@ -62,7 +54,7 @@ TEST_F(GeoEASKitTest, PropertyAndKeyoutRunFromTheBaseLayerAndMarkExcludedCells) 
     for (int n = 0; n < 36; ++n) values->setFloatAt(n, 0.5f * n);
     GeoEASKit kit = zone.kit();
     ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false));
-    std::vector<std::string> lines = readLines(file("p.dat"));
+    std::vector<std::string> lines = readFileLines(file("p.dat"));
     ASSERT_EQ(lines.size(), 3u + 24u);
     EXPECT_EQ(readWholeFile(file("p.dat")).substr(0, 25), "TARVIK: Property\n1\nValue\n");
     EXPECT_EQ(lines[3], "15.000000");  // cell (0, 0, 5): linear index 30
@@ -74,20 +66,20 @@ TEST_F(GeoEASKitTest, PropertyAndKeyoutRunFromTheBaseLayerAndMarkExcludedCells) 
     bool any = false;
     ASSERT_TRUE(kit.saveKeyout(file("k.dat"), &any));
     EXPECT_TRUE(any);
-    lines = readLines(file("k.dat"));
+    lines = readFileLines(file("k.dat"));
     ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[0], "TARVIK: Keyout array");
     EXPECT_EQ(lines[3] + lines[4] + lines[5] + lines[6], "1001");
 
     kit.setUndefValue(-999.5f);
     ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false));
-    EXPECT_EQ(readLines(file("p.dat"))[4], "-999.500000");
+    EXPECT_EQ(readFileLines(file("p.dat"))[4], "-999.500000");
 
     auto codes = IntProperty::createByCellSize(Index3(3, 2, 6));
     codes->setIntAt(Index3(0, 0, 5), 2147483647);
     codes->setIntAt(Index3(0, 1, 5), 7);
     ASSERT_TRUE(zone.kit().saveProperty(file("i.dat"), codes.get(), false));
-    lines = readLines(file("i.dat"));
+    lines = readFileLines(file("i.dat"));
     EXPECT_EQ(lines[3], "-999");
     EXPECT_EQ(lines[6], "7");
 
@@ -103,7 +95,7 @@ TEST_F(GeoEASKitTest, AnglesFoldIntoTheHalfOpenRightAngleRange) {
     const Index3 cells[] = {{0, 0, 5}, {0, 1, 5}, {1, 1, 5}, {2, 1, 5}, {0, 0, 4}, {1, 0, 4}};
     for (int n = 0; n < 6; ++n) angles->setFloatAt(cells[n], input[n]);
     ASSERT_TRUE(zone.kit().saveProperty(file("a.dat"), angles.get(), true));
-    const std::vector<std::string> lines = readLines(file("a.dat"));
+    const std::vector<std::string> lines = readFileLines(file("a.dat"));
     EXPECT_EQ(lines[3], "-45.000000");
     EXPECT_EQ(lines[6], "90.000000");
     EXPECT_EQ(lines[7], "90.000000");
@@ -135,7 +127,7 @@ TEST_F(GeoEASKitTest, WellRecordsByIndexOrCoordinateWithOptionalSecondary) {
               "20.000000 20.000000 4.000000 0.250000\n10.000000 0.000000 0.000000 3.000000\n");
 
     ASSERT_TRUE(kit.saveWells(file("w.dat"), &cells, inc, true, false, nullptr, &count));
-    std::vector<std::string> lines = readLines(file("w.dat"));
+    std::vector<std::string> lines = readFileLines(file("w.dat"));
     EXPECT_EQ(lines[2], "i_index unit1 scale1");
     EXPECT_EQ(lines[6], "2 1 2 0");
     EXPECT_EQ(lines[7], "1 0 0 3");
@@ -143,13 +135,13 @@ TEST_F(GeoEASKitTest, WellRecordsByIndexOrCoordinateWithOptionalSecondary) {
     auto secondary = FloatProperty::createByCellSize(Index3(3, 2, 6));
     secondary->setFloatAt(Index3(2, 1, 3), 4.75f);
     ASSERT_TRUE(kit.saveWells(file("w.dat"), &cells, inc, false, false, secondary.get(), &count));
-    lines = readLines(file("w.dat"));
+    lines = readFileLines(file("w.dat"));
     EXPECT_EQ(lines[1], "5");
     EXPECT_EQ(lines[6], "secondary unit1 scale1");
     EXPECT_EQ(lines[7], "2 1 2 0.250000 4.750000");
     EXPECT_EQ(lines[8], "1 0 0 3.000000 -999.000000");
     ASSERT_TRUE(kit.saveWells(file("w.dat"), &cells, inc, true, true, secondary.get(), &count));
-    EXPECT_EQ(readLines(file("w.dat"))[7], "20.000000 20.000000 4.000000 0 4");
+    EXPECT_EQ(readFileLines(file("w.dat"))[7], "20.000000 20.000000 4.000000 0 4");
 
     Cell3InfoArray empty;
     EXPECT_FALSE(kit.saveWells(file("w.dat"), &empty, inc, false, false, nullptr, &count));
@@ -164,7 +156,7 @@ TEST_F(GeoEASKitTest, PriorProbabilitiesFormatEachEntryByItsSize) {
     const bool use[2] = {false, false};
     GeoEASKit kit = zone.kit();
     ASSERT_TRUE(kit.savePdf(file("pdf.dat"), {pA.get(), pB.get()}, value.get(), {}, use, 2, Index3(2, 1, 6)));
-    std::vector<std::string> lines = readLines(file("pdf.dat"));
+    std::vector<std::string> lines = readFileLines(file("pdf.dat"));
     EXPECT_EQ(readWholeFile(file("pdf.dat")).substr(0, 37), "TARVIK: Prior mean\n2\nValue 0\nValue 1\n");
     ASSERT_EQ(lines.size(), 4u + 8u);
     EXPECT_EQ(lines[4], "0.7500 0.2500 ");
@@ -177,7 +169,7 @@ TEST_F(GeoEASKitTest, PriorProbabilitiesFormatEachEntryByItsSize) {
     const bool trusted[3] = {true, true, true};
     ASSERT_TRUE(kit.savePdf(file("pdf.dat"), {one.get(), zero.get(), tiny.get()}, value.get(), {}, trusted, 3,
                             Index3(1, 1, 6)));
-    EXPECT_EQ(readLines(file("pdf.dat"))[5], "1 1E-10 1.000000E-06 ");
+    EXPECT_EQ(readFileLines(file("pdf.dat"))[5], "1 1E-10 1.000000E-06 ");
     EXPECT_FALSE(kit.savePdf(file("pdf.dat"), {one.get()}, nullptr, {}, trusted, 1, Index3(1, 1, 6)));
 }
 
@@ -186,7 +178,7 @@ TEST_F(GeoEASKitTest, SmallWritersKeepTheirHeadersAndRecordOrder) {
     auto f = Function2::create();
     f->addPoint(0, 0), f->addPoint(50, 100);
     ASSERT_TRUE(kit.saveTrendFunction(file("t.dat"), f.get()));
-    std::vector<std::string> lines = readLines(file("t.dat"));
+    std::vector<std::string> lines = readFileLines(file("t.dat"));
     ASSERT_EQ(lines.size(), 54u);
     EXPECT_EQ(lines[0], "TARVIK: Trend Curve");
     EXPECT_EQ(lines[4], "2.000000");
@@ -197,7 +189,7 @@ TEST_F(GeoEASKitTest, SmallWritersKeepTheirHeadersAndRecordOrder) {
     points->push_back(Vertex3(UNDEF_DOUBLE, 2, 3));
     points->push_back(Vertex3(11, 12, 13));
     ASSERT_TRUE(kit.savePoints(file("pts.dat"), points.get(), Vertex2(1, 1)));
-    lines = readLines(file("pts.dat"));
+    lines = readFileLines(file("pts.dat"));
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[6], "10.000000 11.000000 0 13.000000");
     EXPECT_EQ(lines[7], "0.000000 1.000000 0 3.000000");
@@ -226,7 +218,7 @@ TEST_F(GeoEASKitTest, FillsDrawRepeatablyAndRefuseWithoutDefinedValues) {
     auto filled = [&](bool normalize) {
         RandomSeedSetter seed(17);
         EXPECT_TRUE(kit.saveSecondaryCOLC(file("c.dat"), p.get(), normalize, true));
-        return readLines(file("c.dat"));
+        return readFileLines(file("c.dat"));
     };
     for (bool normalize : {false, true}) {
         const std::vector<std::string> first = filled(normalize), second = filled(normalize);
@@ -237,7 +229,7 @@ TEST_F(GeoEASKitTest, FillsDrawRepeatablyAndRefuseWithoutDefinedValues) {
     }
     // Without fill the undefined cells keep the undefined text.
     ASSERT_TRUE(kit.saveSecondaryLVM(file("l.dat"), p.get(), false));
-    EXPECT_EQ(readLines(file("l.dat"))[4], "-999");
+    EXPECT_EQ(readFileLines(file("l.dat"))[4], "-999");
 
     auto none = FloatProperty::createByCellSize(Index3(3, 2, 6));
     EXPECT_FALSE(kit.saveSecondaryCOLC(file("c.dat"), none.get(), false, true));
@@ -429,7 +421,7 @@ TEST_F(GeoEASKitTest, SurfaceRecordsFollowTheColumnsAndRepeatPerLayer) {
 
     kit.setUndefValue(-999.5f);
     ASSERT_TRUE(kit.saveSurface(file("s.dat"), surface.get(), false));
-    EXPECT_EQ(readLines(file("s.dat"))[6], "-999.500000");
+    EXPECT_EQ(readFileLines(file("s.dat"))[6], "-999.500000");
 
     // Nodes of a two-dimensional grid in node order (j, then i), written once even with allLayers.
     const shared::Ptr<RegValGrid2> nodes =
@@ -450,7 +442,7 @@ TEST_F(GeoEASKitTest, SurfaceValuesKeepTheirDoublePrecision) {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 4; ++i) s->setAt(i, j, -2500.123456);
     ASSERT_TRUE(zone.kit().saveSurface(file("s.dat"), s.get(), false));
-    const std::vector<std::string> lines = readLines(file("s.dat"));
+    const std::vector<std::string> lines = readFileLines(file("s.dat"));
     ASSERT_EQ(lines.size(), 9u);
     for (size_t n = 3; n < lines.size(); ++n) EXPECT_EQ(lines[n], "-2500.123456") << n;
 }
@@ -501,7 +493,7 @@ TEST_F(GeoEASKitTest, DistributionIsResampledToAHundredPoints) {
     };
 
     ASSERT_TRUE(kit.saveDistribution(file("d.dat"), f.get(), false));
-    std::vector<std::string> lines = readLines(file("d.dat"));
+    std::vector<std::string> lines = readFileLines(file("d.dat"));
     ASSERT_EQ(lines.size(), 4u + 100u);
     EXPECT_EQ(lines[0] + "|" + lines[1] + "|" + lines[2] + "|" + lines[3], "TARVIK: Points2|2|Value X|Value Y");
     EXPECT_EQ(lines[4], "1.000000 0.000000");
@@ -510,7 +502,7 @@ TEST_F(GeoEASKitTest, DistributionIsResampledToAHundredPoints) {
 
     // Logarithmic: equal steps in ln x, and x written as ln x; the values stay those of the function.
     ASSERT_TRUE(kit.saveDistribution(file("d.dat"), f.get(), true));
-    lines = readLines(file("d.dat"));
+    lines = readFileLines(file("d.dat"));
     ASSERT_EQ(lines.size(), 4u + 100u);
     EXPECT_EQ(lines[4], "0.000000 0.000000");
     EXPECT_EQ(lines[103], "4.605170 1.000000");

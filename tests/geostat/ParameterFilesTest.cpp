@@ -38,14 +38,6 @@ using parameterfiles::makeIndicatorZone;
 using parameterfiles::makeRun;
 using parameterfiles::makeZone;
 
-std::vector<std::string> readLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-
 std::vector<std::string> splitBlanks(const std::string& line) {
     std::vector<std::string> tokens(1);
     for (char c : line) {
@@ -115,7 +107,7 @@ TEST_P(GoldenLayout, MatchesTheGoldenFileLineByLine) {
     if (std::getenv("CELLORIA_UPDATE_GOLDEN"))
         std::filesystem::copy_file(file, golden, std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
-    expectSameLines(readLines(file), readLines(golden));
+    expectSameLines(readFileLines(file), readFileLines(golden));
     // Every line, the last included, ends with a newline.
     const std::string bytes = readWholeFile(file);
     ASSERT_FALSE(bytes.empty());
@@ -152,7 +144,7 @@ std::vector<std::string> write(const Writer& writer) {
     WorkFolder folder;
     const std::string file = folder.file("run.par");
     EXPECT_TRUE(writer(file.c_str()));
-    return readLines(file);
+    return readFileLines(file);
 }
 
 TEST(Kt3dParameters, SecondaryFlagAndUndefinedMeanReadBack) {

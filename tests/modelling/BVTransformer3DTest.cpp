@@ -23,8 +23,8 @@ using transformtest::makeProperty;
 using transformtest::makeRecords;
 using transformtest::valuesOf;
 
-constexpr float undefFloat = 3.4028235e38f;
-constexpr double roundTripTolerance = 1e-4;
+constexpr float bvUndefFloat = 3.4028235e38f;
+constexpr double bvRoundTripTolerance = 1e-4;
 
 std::vector<float> range(int n) {
     std::vector<float> out;
@@ -92,9 +92,9 @@ TEST(BVTransformer3D, MissingInputsGiveNoPairs) {
     ms::RecordingSink sink;
     ms::ScopedSink scoped(sink);
     std::vector<float> s = range(12);
-    s[3] = undefFloat;
+    s[3] = bvUndefFloat;
     std::vector<float> p = range(12);
-    p[7] = undefFloat;
+    p[7] = bvUndefFloat;
     Pairs pairs(p, s, 2);
     BVTransformer3D bv;
     EXPECT_TRUE(bv.initialize(pairs.records, -100.0, 100.0, pairs.settings, false, false));
@@ -173,40 +173,40 @@ TEST(BVTransformer3D, RoundTripThroughTheClasses) {
     BVTransformer3D bv;
     ASSERT_TRUE(bv.initialize(pairs.records, -1000.0, 1000.0, pairs.settings, false, false));
     Cell3InfoArray records = pairs.records;
-    records[4].setFloatValue(undefFloat);
+    records[4].setFloatValue(bvUndefFloat);
     bv.transform(records, pairs.secondary.get());
     EXPECT_TRUE(bv.isUsed());
-    EXPECT_EQ(records[4].getFloatValue(), undefFloat);
+    EXPECT_EQ(records[4].getFloatValue(), bvUndefFloat);
 
     shared::Ptr<FloatProperty> output = makeProperty(pairs.cells, valuesOf(records));
     shared::Ptr<FloatProperty> variance = makeProperty(pairs.cells, std::vector<float>(30, 1.0f));
     bv.backTransform(output.get(), PropertyFilter::null(), pairs.secondary.get(), variance.get());
     for (int n = 0; n < 30; ++n) {
         if (n == 4) continue;
-        EXPECT_NEAR(output->getFloatAt(n), p[size_t(n)], roundTripTolerance) << n;
+        EXPECT_NEAR(output->getFloatAt(n), p[size_t(n)], bvRoundTripTolerance) << n;
         EXPECT_TRUE(isDef(variance->getFloatAt(n))) << n;
     }
-    EXPECT_EQ(output->getFloatAt(4), undefFloat);
+    EXPECT_EQ(output->getFloatAt(4), bvUndefFloat);
     EXPECT_EQ(variance->getFloatAt(4), 1.0f);
 
     // A cell without a secondary value (undefined, or outside a secondary of another grid) loses its values.
     shared::Ptr<FloatProperty> shortSecondary = makeProperty(Index3(10, 1, 1), s);
-    shortSecondary->setFloatAt(0, undefFloat);
+    shortSecondary->setFloatAt(0, bvUndefFloat);
     Cell3InfoArray again = pairs.records;
     bv.transform(again, shortSecondary.get());
-    EXPECT_EQ(again[0].getFloatValue(), undefFloat);
+    EXPECT_EQ(again[0].getFloatValue(), bvUndefFloat);
     EXPECT_TRUE(isDef(again[1].getFloatValue()));
-    EXPECT_EQ(again[12].getFloatValue(), undefFloat);
+    EXPECT_EQ(again[12].getFloatValue(), bvUndefFloat);
     EXPECT_EQ(again.getSize(), 30);
     shared::Ptr<FloatProperty> back = makeProperty(pairs.cells, std::vector<float>(30, 0.0f));
     shared::Ptr<FloatProperty> backVariance = makeProperty(pairs.cells, std::vector<float>(30, 1.0f));
     bv.backTransform(back.get(), PropertyFilter::null(), shortSecondary.get(), backVariance.get());
-    EXPECT_EQ(back->getFloatAt(0), undefFloat);
-    EXPECT_EQ(backVariance->getFloatAt(0), undefFloat);
+    EXPECT_EQ(back->getFloatAt(0), bvUndefFloat);
+    EXPECT_EQ(backVariance->getFloatAt(0), bvUndefFloat);
     EXPECT_TRUE(isDef(back->getFloatAt(1)));
-    EXPECT_EQ(back->getFloatAt(20), undefFloat);
+    EXPECT_EQ(back->getFloatAt(20), bvUndefFloat);
     bv.backTransform(back.get(), PropertyFilter::null(), nullptr, nullptr);
-    EXPECT_EQ(back->getFloatAt(1), undefFloat);
+    EXPECT_EQ(back->getFloatAt(1), bvUndefFloat);
 }
 
 // Cuts at or above the highest secondary value leave one class: the transformer is used and changes

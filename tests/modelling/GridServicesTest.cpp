@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr float undefFloat = 3.4028235e38f;
+constexpr float servicesUndefFloat = 3.4028235e38f;
 const Index3 cells(3, 2, 2);
 
 // A map of `cells` storing every cell but linear index 1.
@@ -51,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
                         shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(cells);
                         Property* base = codes.get();
                         base->setVirtualAt(0, 2.6f);
-                        base->setVirtualAt(1, undefFloat);
+                        base->setVirtualAt(1, servicesUndefFloat);
                         base->setVirtualAt(2, std::numeric_limits<float>::quiet_NaN());
                         base->setAtCell(Index3(0, 1, 0), 4.5f);
                         EXPECT_EQ(base->getVirtualIntAt(0), 3);
                         EXPECT_EQ(base->getVirtualAt(0), 3.0f);
                         EXPECT_EQ(base->getVirtualIntAt(1), INT_MAX);
-                        EXPECT_EQ(base->getVirtualAt(1), undefFloat);
-                        EXPECT_EQ(base->getAtCell(Index3(2, 0, 0)), undefFloat);
+                        EXPECT_EQ(base->getVirtualAt(1), servicesUndefFloat);
+                        EXPECT_EQ(base->getAtCell(Index3(2, 0, 0)), servicesUndefFloat);
                         EXPECT_EQ(codes->getIntAt(Index3(0, 1, 0)), 5);
                         EXPECT_FALSE(base->isCellDefAt(Index3(1, 0, 0)));
                     }},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                         values->setVirtualIntAt(0, INT_MAX);
                         values->setVirtualIntAt(1, 7);
                         values->setVirtualAt(2, 3.0e9f);
-                        EXPECT_EQ(values->getVirtualAt(0), undefFloat);
+                        EXPECT_EQ(values->getVirtualAt(0), servicesUndefFloat);
                         EXPECT_EQ(values->getVirtualAt(1), 7.0f);
                         EXPECT_EQ(values->getVirtualIntAt(0), INT_MAX);
                         EXPECT_EQ(values->getVirtualIntAt(2), INT_MAX);
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                 for (Property* p : {static_cast<Property*>(values.get()), static_cast<Property*>(codes.get())}) {
                     p->setVirtualAt(1, 5.0f);
                     p->setVirtualAt(0, 4.0f);
-                    EXPECT_EQ(p->getVirtualAt(1), undefFloat);
-                    EXPECT_EQ(p->getAtCell(Index3(1, 0, 0)), undefFloat);
+                    EXPECT_EQ(p->getVirtualAt(1), servicesUndefFloat);
+                    EXPECT_EQ(p->getAtCell(Index3(1, 0, 0)), servicesUndefFloat);
                     EXPECT_EQ(p->getVirtualIntAt(1), INT_MAX);
                     EXPECT_EQ(p->getVirtualAt(0), 4.0f);
                 }
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_TRUE(trend);
                         EXPECT_EQ(trend->getCell3Size(), cells);
                         EXPECT_EQ(trend->getAtCell(Index3(2, 1, 1)), 0.5f);
-                        EXPECT_EQ(trend->getAtCell(Index3(3, 0, 0)), undefFloat);
+                        EXPECT_EQ(trend->getAtCell(Index3(3, 0, 0)), servicesUndefFloat);
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 

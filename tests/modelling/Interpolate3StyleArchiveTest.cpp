@@ -40,7 +40,7 @@ void loadBody(const Bytes& bytes, Interpolate3Style& style) {
     });
 }
 
-std::vector<int> codesOf(const Interpolate3Styles& list) {
+std::vector<int> styleCodesOf(const Interpolate3Styles& list) {
     std::vector<int> codes;
     for (int i = 0; i < list.size(); ++i) codes.push_back(list.getAt(i) ? list.getAt(i)->getFaciesCode() : -1);
     return codes;
@@ -97,8 +97,8 @@ TEST(Interpolate3StyleArchive, TreeRoundTripsWithParentLinks) {
     shared::Ptr<Interpolate3Style> loaded = loadObject(stored);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(storeObject(loaded.get()), stored);
-    EXPECT_EQ(codesOf(loaded->getFaciesStyles()), (std::vector<int>{2}));
-    EXPECT_EQ(codesOf(loaded->getHierarchyStyles()), (std::vector<int>{4}));
+    EXPECT_EQ(styleCodesOf(loaded->getFaciesStyles()), (std::vector<int>{2}));
+    EXPECT_EQ(styleCodesOf(loaded->getHierarchyStyles()), (std::vector<int>{4}));
     const Interpolate3Style* facies = loaded->getFaciesStyles().getAt(0);
     EXPECT_EQ(facies->getParentZoneStyle(), loaded.get());
     EXPECT_EQ(facies->getFaciesStyles().getAt(0)->getParentZoneStyle(), facies);
@@ -181,7 +181,7 @@ TEST_P(OlderArchive, Loads) {
 
     EXPECT_EQ(style->getArchiveVersion(), c.version);
     EXPECT_EQ(style->getMethod(), geoEnums::INTERP_KRIGING);
-    EXPECT_EQ(codesOf(style->getHierarchyStyles()), (std::vector<int>{3, 5}));
+    EXPECT_EQ(styleCodesOf(style->getHierarchyStyles()), (std::vector<int>{3, 5}));
     EXPECT_TRUE(style->getFaciesStyles().empty());
     EXPECT_TRUE(style->getFacies().use());
     EXPECT_EQ(style->getUiActiveTab(), 7);
@@ -226,7 +226,7 @@ TEST(Interpolate3StyleArchive, Version6MovesItsChildrenToTheFaciesList) {
     EXPECT_EQ(style->getHierarchyStyles().size(), 2);  // nothing without `move`
     style->moveOldVersion(true, true);
     EXPECT_TRUE(style->getHierarchyStyles().empty());
-    ASSERT_EQ(codesOf(style->getFaciesStyles()), (std::vector<int>{3, 5}));
+    ASSERT_EQ(styleCodesOf(style->getFaciesStyles()), (std::vector<int>{3, 5}));
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(style->getFaciesStyles().getAt(i)->getParentZoneStyle(), style.get());
         EXPECT_TRUE(style->getFaciesStyles().getAt(i)->isFaciesStyle());

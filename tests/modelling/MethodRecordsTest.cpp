@@ -22,11 +22,11 @@ using fixtures::ByteWriter;
 const UniqueTag kTagA(1, 11);
 const UniqueTag kTagB(2, 22);
 
-Bytes tagBytes(const UniqueTag& tag) {
+Bytes methodTagBytes(const UniqueTag& tag) {
     return storeToBytes([&](CArchive& ar) { ar << tag; });
 }
 
-bool throwsNewer(const Bytes& bytes, const std::function<void(CArchive&)>& load) {
+bool methodThrowsNewer(const Bytes& bytes, const std::function<void(CArchive&)>& load) {
     try {
         loadFromBytes(bytes, load);
     } catch (sys::NewerVersionException* e) {
@@ -128,7 +128,7 @@ TEST(DsUser, DefaultsArchiveAndOlderVersion) {
     EXPECT_EQ(v0.getInputETag(), KidTag::undef());
     DsUser fresh;
     EXPECT_EQ(storeToBytes([&](CArchive& ar) { ar << int32_t(0); }).size() + 28, 32u);
-    EXPECT_TRUE(throwsNewer(ByteWriter().i32(2).bytes(), [&](CArchive& ar) { fresh.serialize(ar); }));
+    EXPECT_TRUE(methodThrowsNewer(ByteWriter().i32(2).bytes(), [&](CArchive& ar) { fresh.serialize(ar); }));
 
     fresh.setPropC(reinterpret_cast<const Property*>(&fresh));
     fresh.resetRedundant();
@@ -154,20 +154,20 @@ TEST(DsAssign, DefaultsAndArchiveVersions) {
     style.setWindow(3);
     EXPECT_TRUE(a.setSeismicStyle(style));
     const Bytes bytes = store(a);
-    const Bytes undefTag = tagBytes(UniqueTag());
+    const Bytes undefTag = methodTagBytes(UniqueTag());
     EXPECT_EQ(bytes, ByteWriter()
                          .i32(3)
                          .u32(1)
                          .i32(0)
                          .f32(2.5f)
                          .text("")
-                         .append(tagBytes(kTagA))
+                         .append(methodTagBytes(kTagA))
                          .append(undefTag)
                          .i32(7)
                          .u8(1)
                          .i32(1)
                          .i32(3)
-                         .append(tagBytes(kTagB))
+                         .append(methodTagBytes(kTagB))
                          .u32(1)
                          .bytes());
     EXPECT_EQ(bytes.size(), 26u + 3 * 16 + 8);
@@ -181,13 +181,13 @@ TEST(DsAssign, DefaultsAndArchiveVersions) {
                               .i32(2)
                               .u32(1)
                               .f32(2.5f)
-                              .append(tagBytes(kTagA))
+                              .append(methodTagBytes(kTagA))
                               .append(undefTag)
                               .i32(7)
                               .u8(1)
                               .i32(1)
                               .i32(3)
-                              .append(tagBytes(kTagB))
+                              .append(methodTagBytes(kTagB))
                               .u32(1)
                               .bytes();
     DsAssign v2;
@@ -196,7 +196,9 @@ TEST(DsAssign, DefaultsAndArchiveVersions) {
 
     // Version 0: one int32 into the resampling method; no function tag, no vertical type.
     DsAssign v0;
-    load(ByteWriter().i32(0).u32(4).f32(1.0f).append(undefTag).append(tagBytes(kTagB)).i32(2).u8(0).i32(1).bytes(), v0);
+    load(
+        ByteWriter().i32(0).u32(4).f32(1.0f).append(undefTag).append(methodTagBytes(kTagB)).i32(2).u8(0).i32(1).bytes(),
+        v0);
     EXPECT_EQ(v0.getInputType(), mathEnums::INPUT_PROPERTY);
     EXPECT_EQ(v0.getSeismicTag(), kTagB);
     EXPECT_EQ(v0.getSeismicStyle().getMethod(), 1);
@@ -204,7 +206,7 @@ TEST(DsAssign, DefaultsAndArchiveVersions) {
     EXPECT_FALSE(v0.getFunctionTag().isDef());
     EXPECT_EQ(v0.getVerticalType(), propEnums::TREND_LAYER);
     EXPECT_FALSE(v0.isUpscaledUnchanged());
-    EXPECT_TRUE(throwsNewer(ByteWriter().i32(4).bytes(), [&](CArchive& ar) { v0.serialize(ar); }));
+    EXPECT_TRUE(methodThrowsNewer(ByteWriter().i32(4).bytes(), [&](CArchive& ar) { v0.serialize(ar); }));
 }
 
 TEST(DsAssign, RunTimeLinksTagMapAndExpressions) {
@@ -297,7 +299,7 @@ TEST(DsObject, DefaultsArchiveAndOlderVersion) {
     EXPECT_FALSE(v0.useBody() || v0.useAzimuth() || v0.useIntra());
     EXPECT_TRUE(v0.useIntraSimbox() && v0.useIntraRelative());
     EXPECT_EQ(store(v0).size(), 47u);
-    EXPECT_TRUE(throwsNewer(ByteWriter().i32(2).bytes(), [&](CArchive& ar) { v0.serialize(ar); }));
+    EXPECT_TRUE(methodThrowsNewer(ByteWriter().i32(2).bytes(), [&](CArchive& ar) { v0.serialize(ar); }));
 
     const auto* marker = reinterpret_cast<const FloatProperty*>(&o);
     o.setAzimuthProperty(marker);
@@ -311,7 +313,7 @@ TEST(DsObject, DefaultsArchiveAndOlderVersion) {
 // The bytes of a default DsMPFacies at version 0 with float variables, given the float variables in order
 // (first value, dropped, four scaling factors, fourth and fifth values).
 Bytes mpFaciesV0(float first, const std::string& firstExpr) {
-    const Bytes undefTag = tagBytes(UniqueTag());
+    const Bytes undefTag = methodTagBytes(UniqueTag());
     ByteWriter w;
     w.i32(0).i32(1).u8(1).append(undefTag).i32(0).i32(0);  // one region, no values
     w.u8(0).append(undefTag);                              // first subject
@@ -350,7 +352,7 @@ TEST(DsMPFacies, DefaultArchiveReadsBackEqual) {
     load(bytes, loaded);
     EXPECT_EQ(store(loaded), bytes);
     EXPECT_EQ(loaded.firstCount, 2);
-    EXPECT_TRUE(throwsNewer(ByteWriter().i32(6).bytes(), [&](CArchive& ar) { loaded.serialize(ar); }));
+    EXPECT_TRUE(methodThrowsNewer(ByteWriter().i32(6).bytes(), [&](CArchive& ar) { loaded.serialize(ar); }));
 }
 
 TEST(DsMPFacies, VersionZeroWidensFloatVariables) {

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr float undefFloat = 3.4028235e38f;
+constexpr float trendUndefFloat = 3.4028235e38f;
 constexpr double scaleTolerance = 1e-6;
 
-// A grid of 2 x 1 x 4 cells (node size 3 x 2 x 5), its column centres at (i, 0) and (i, 1).
-const Index3 cells(2, 1, 4);
+// A grid of 2 x 1 x 4 trendCells (node size 3 x 2 x 5), its column centres at (i, 0) and (i, 1).
+const Index3 trendCells(2, 1, 4);
 const Index3 nodeSize(3, 2, 5);
 
 struct Inputs {
@@ -50,14 +50,14 @@ TEST(ProbabilityTrend, IdentityAndNewTrend) {
     EXPECT_EQ(std::string(trend->getClassId()), "ProbabilityTrend");
     EXPECT_EQ(trend->getBaseClassId(1), VirtualFloatProperty::ID);
     EXPECT_EQ(ProbabilityTrend::narrow(static_cast<const Identifyable*>(trend.get())), trend.get());
-    EXPECT_EQ(trend->getCell3Size(), cells);
+    EXPECT_EQ(trend->getCell3Size(), trendCells);
     EXPECT_EQ(trend->getType(), ProbabilityTrend::NONE);
     EXPECT_EQ(trend->getScale(), 1.0f);
     EXPECT_EQ(trend->getTopLayer(), UNDEF_INT);
     EXPECT_EQ(valuesOf(*trend), std::vector<float>(8, 0.0f));
     shared::Ptr<ProbabilityTrend> copy = ProbabilityTrend::duplicate(trend.get());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->getCell3Size(), cells);
+    EXPECT_EQ(copy->getCell3Size(), trendCells);
 }
 
 TEST(ProbabilityTrend, ConstantIsNeitherScaledNorClamped) {
@@ -110,7 +110,7 @@ TEST_P(ProbabilityTrendScaled, ScaleTwoOnPointSeven) {
     const ScaledCase& c = GetParam();
     Inputs in(0.7, 0.7, 0.7, 0.7);
     Inputs unit(1.0, 1.0, 1.0, 1.0);
-    shared::Ptr<FloatProperty> property = transformtest::makeProperty(cells, std::vector<float>(8, 0.7f));
+    shared::Ptr<FloatProperty> property = transformtest::makeProperty(trendCells, std::vector<float>(8, 0.7f));
     shared::Ptr<ProbabilityTrend> trend = ProbabilityTrend::create(nodeSize);
     switch (c.type) {
     case ProbabilityTrend::VERTICAL: trend->initVertical(in.function.get(), 0, 3); break;
@@ -164,7 +164,8 @@ TEST(ProbabilityTrend, UndefinedValuesReadZero) {
     ASSERT_TRUE(vertical->initVertical(in.function.get(), 1, 2));
     EXPECT_EQ(valuesOf(*vertical), (std::vector<float>{0, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0}));
 
-    shared::Ptr<FloatProperty> small = transformtest::makeProperty(Index3(2, 1, 2), {0.1f, undefFloat, 0.3f, 0.4f});
+    shared::Ptr<FloatProperty> small =
+        transformtest::makeProperty(Index3(2, 1, 2), {0.1f, trendUndefFloat, 0.3f, 0.4f});
     shared::Ptr<ProbabilityTrend> property = ProbabilityTrend::create(nodeSize);
     ASSERT_TRUE(property->initProperty(small.get(), 0, 3));
     EXPECT_EQ(valuesOf(*property), (std::vector<float>{0.1f, 0, 0.3f, 0.4f, 0, 0, 0, 0}));
@@ -189,8 +190,8 @@ TEST(ProbabilityTrend, ScaleByMeanOfItsOwnValues) {
     trend->scaleTrend(0.5, true, PropertyFilter::null());  // both clamped to 1 at scale 3
     EXPECT_NEAR(trend->getScale(), 0.5, scaleTolerance);
 
-    // Only the filter's cells count: column 0 alone has the mean 0.2 at scale 0.5.
-    shared::Ptr<DefGrid3> mask = DefGrid3::create(cells);
+    // Only the filter's trendCells count: column 0 alone has the mean 0.2 at scale 0.5.
+    shared::Ptr<DefGrid3> mask = DefGrid3::create(trendCells);
     mask->setAllCellDefs(false);
     for (int k = 0; k < 4; ++k) mask->setCellDefAt(Index3(0, 0, k), true);
     trend->scaleTrend(0.05, true, PropertyFilter(mask.get()));
@@ -212,7 +213,7 @@ TEST(ProbabilityTrend, ScaleByMeanOfItsOwnValues) {
 
     // A property is scaled by its own mean.
     shared::Ptr<FloatProperty> property =
-        transformtest::makeProperty(cells, {0.1f, 0.3f, 0.1f, 0.3f, 0.1f, 0.3f, undefFloat, 0.2f});
+        transformtest::makeProperty(trendCells, {0.1f, 0.3f, 0.1f, 0.3f, 0.1f, 0.3f, trendUndefFloat, 0.2f});
     shared::Ptr<ProbabilityTrend> byProperty = ProbabilityTrend::create(nodeSize);
     byProperty->initProperty(property.get(), 0, 3);
     byProperty->scaleTrend(0.4, true, PropertyFilter::null());
@@ -228,14 +229,14 @@ TEST(ProbabilityTrend, ScaleByMaximum) {
     trend->scaleTrend(0.2, false, PropertyFilter::null());
     EXPECT_NEAR(trend->getScale(), 0.5, scaleTolerance);
 
-    shared::Ptr<FloatProperty> property = transformtest::makeProperty(cells, {0.1f, 0.4f, undefFloat, 0.2f});
+    shared::Ptr<FloatProperty> property = transformtest::makeProperty(trendCells, {0.1f, 0.4f, trendUndefFloat, 0.2f});
     shared::Ptr<ProbabilityTrend> byProperty = ProbabilityTrend::create(nodeSize);
     byProperty->initProperty(property.get(), 0, 3);
     byProperty->scaleTrend(0.2, false, PropertyFilter::null());
     EXPECT_NEAR(byProperty->getScale(), 0.5, scaleTolerance);
 
     // A property without a defined value has no maximum: the scale stays.
-    shared::Ptr<FloatProperty> empty = FloatProperty::createByCellSize(cells);
+    shared::Ptr<FloatProperty> empty = FloatProperty::createByCellSize(trendCells);
     shared::Ptr<ProbabilityTrend> byEmpty = ProbabilityTrend::create(nodeSize);
     byEmpty->initProperty(empty.get(), 0, 3);
     byEmpty->scaleTrend(0.2, false, PropertyFilter::null());

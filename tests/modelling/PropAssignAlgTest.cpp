@@ -17,7 +17,7 @@ namespace {
 
 // 3 x 4 x 5 cells of 100 x 50 x 10 m at (1e6, 2e6); the mask leaves out column (1, 1) and the output starts
 // at 77 everywhere.
-struct Zone {
+struct AssignZone {
     static constexpr int NI = 3, NJ = 4, NK = 5;
     shared::Ptr<PillarGrid2> grid =
         fixtures::makeBoxGrid(Index3(NI, NJ, NK), Vertex3(100.0, 50.0, 10.0), Vertex3(1.0e6, 2.0e6, -2000.0));
@@ -26,7 +26,7 @@ struct Zone {
     shared::Ptr<PropAssignAlg> alg = PropAssignAlg::create();
     shared::Ptr<Interpolate3Style> style = Interpolate3Style::create();
 
-    explicit Zone(bool discrete = false) {
+    explicit AssignZone(bool discrete = false) {
         if (discrete)
             output = IntProperty::createByCellSize(Index3(NI, NJ, NK));
         else
@@ -53,24 +53,24 @@ TEST(PropAssignAlg, IdentityAndDuplicate) {
 }
 
 TEST(PropAssignAlg, NoInputLeavesTheOutputAndSucceeds) {
-    Zone run;
+    AssignZone run;
     run.input(mathEnums::INPUT_UNDEFINED);
     ASSERT_TRUE(run.alg->execute(*run.style));
     for (int n = 0; n < run.output->getNoCells(); ++n) EXPECT_EQ(run.output->getVirtualAt(n), 77.0f);
 }
 
 TEST(PropAssignAlg, ConstantFillsFilterCellsOnlyEvaluatedOnce) {
-    Zone run;
+    AssignZone run;
     run.input(mathEnums::INPUT_CONSTANT);
     run.style->getAssign().getConstant().set(2.5f);
     ASSERT_TRUE(run.alg->execute(*run.style));
-    for (int k = 0; k < Zone::NK; ++k)
-        for (int j = 0; j < Zone::NJ; ++j)
-            for (int i = 0; i < Zone::NI; ++i) EXPECT_EQ(run.at(i, j, k), i == 1 && j == 1 ? 77.0f : 2.5f);
+    for (int k = 0; k < AssignZone::NK; ++k)
+        for (int j = 0; j < AssignZone::NJ; ++j)
+            for (int i = 0; i < AssignZone::NI; ++i) EXPECT_EQ(run.at(i, j, k), i == 1 && j == 1 ? 77.0f : 2.5f);
 }
 
 TEST(PropAssignAlg, ConstantThatCannotBeEvaluatedFailsWithoutMessage) {
-    Zone run;
+    AssignZone run;
     run.input(mathEnums::INPUT_CONSTANT);
     run.style->getAssign().getConstant().setExpr("no_such_variable * 2");
     Variables variables;
@@ -86,8 +86,9 @@ TEST(PropAssignAlg, ConstantThatCannotBeEvaluatedFailsWithoutMessage) {
 }
 
 TEST(PropAssignAlg, PropertySourceCopiesUndefinedValuesToo) {
-    Zone run;
-    shared::Ptr<FloatProperty> source = FloatProperty::createByCellSize(Index3(Zone::NI, Zone::NJ, Zone::NK));
+    AssignZone run;
+    shared::Ptr<FloatProperty> source =
+        FloatProperty::createByCellSize(Index3(AssignZone::NI, AssignZone::NJ, AssignZone::NK));
     for (int n = 0; n < source->getNoCells(); ++n) source->setFloatAt(n, n % 2 ? float(n) : UNDEF_FLOAT);
     run.input(mathEnums::INPUT_PROPERTY);
     run.style->getAssign().setProperty(source.get());
@@ -96,7 +97,7 @@ TEST(PropAssignAlg, PropertySourceCopiesUndefinedValuesToo) {
     EXPECT_EQ(run.at(1, 0, 0), 1.0f);
     EXPECT_EQ(run.at(1, 1, 0), 77.0f);  // outside the filter
 
-    Zone absent;  // no property: nothing changes
+    AssignZone absent;  // no property: nothing changes
     absent.input(mathEnums::INPUT_PROPERTY);
     ASSERT_TRUE(absent.alg->execute(*absent.style));
     EXPECT_EQ(absent.at(0, 0, 0), 77.0f);
@@ -110,7 +111,7 @@ TEST(PropAssignAlg, SurfaceSourceByOutputKind) {
         for (int j = 0; j < 5; ++j) surface->setAt(i, j, 10.0 * i + j);
     surface->setAt(0, 4, UNDEF_DOUBLE);  // the cell of column (0, 3) has no value
     for (bool discrete : {false, true}) {
-        Zone run(discrete);
+        AssignZone run(discrete);
         run.input(mathEnums::INPUT_SURFACE);
         run.style->getAssign().setSurface(surface.get());
         ASSERT_TRUE(run.alg->execute(*run.style));
@@ -125,7 +126,7 @@ TEST(PropAssignAlg, SurfaceSourceByOutputKind) {
 
 TEST(PropAssignAlg, InputTypesWithoutFactoryFail) {
     for (int type : {3, 5, 7, -1}) {
-        Zone run;
+        AssignZone run;
         run.input(static_cast<mathEnums::InputType>(type));
         EXPECT_FALSE(run.alg->execute(*run.style)) << type;
         EXPECT_EQ(run.at(0, 0, 0), 77.0f);
@@ -145,13 +146,13 @@ PropAssignAlg::SubAlg* makeNone(const PropAssignAlg&, const Interpolate3Style*) 
 TEST(PropAssignAlg, AddSubAlgorithmReplacesAnEntry) {
     const auto type = static_cast<mathEnums::InputType>(99);
     EXPECT_TRUE(PropAssignAlg::addSubAlgorithm(type, &makeNone));
-    Zone run;
+    AssignZone run;
     run.input(type);
     EXPECT_FALSE(run.alg->execute(*run.style));  // a factory giving none
     EXPECT_TRUE(PropAssignAlg::addSubAlgorithm(type, &makeCounting));
     fakeCells = 0;
     EXPECT_TRUE(run.alg->execute(*run.style));
-    EXPECT_EQ(fakeCells, (Zone::NI * Zone::NJ - 1) * Zone::NK);
+    EXPECT_EQ(fakeCells, (AssignZone::NI * AssignZone::NJ - 1) * AssignZone::NK);
 }
 
 // 10 x 10 x 25 cells with half the columns masked out: progress counts every visited cell.

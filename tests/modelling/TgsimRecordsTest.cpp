@@ -35,7 +35,7 @@ DsTgsimFacies drawnFacies() {
     return facies;
 }
 
-bool throwsNewer(const Bytes& bytes, const std::function<void(CArchive&)>& load) {
+bool tgsimThrowsNewer(const Bytes& bytes, const std::function<void(CArchive&)>& load) {
     try {
         loadFromBytes(bytes, load);
     } catch (sys::NewerVersionException* e) {
@@ -271,7 +271,7 @@ TEST(DsTgsimFacies, ArchiveVersions) {
     EXPECT_EQ(v1.getInnerPolygon()->getSize(), 3);
     EXPECT_EQ(v1.getFraction().getStoredValue(), 0.0);
 
-    EXPECT_TRUE(throwsNewer(ByteWriter().i32(3).bytes(), [&](CArchive& ar) { loaded.serialize(ar); }));
+    EXPECT_TRUE(tgsimThrowsNewer(ByteWriter().i32(3).bytes(), [&](CArchive& ar) { loaded.serialize(ar); }));
     // A short record throws and leaves the facies as it was.
     EXPECT_EQ(archiveCause([&] {
                   loadFromBytes(Bytes(bytes.begin(), bytes.end() - 1), [&](CArchive& ar) { loaded.serialize(ar); });
@@ -342,7 +342,7 @@ TEST(DsTgsimGeometry, DefaultsAndArchiveVersions) {
     loadFromBytes(ByteWriter().i32(0).append(head).bytes(), [&](CArchive& ar) { v0.serialize(ar); });
     EXPECT_TRUE(v0.useSpline());
     EXPECT_EQ(ByteWriter().i32(1).append(head).u8(1).u8(1).bytes().size(), 59u);
-    EXPECT_TRUE(throwsNewer(ByteWriter().i32(3).bytes(), [&](CArchive& ar) { v0.serialize(ar); }));
+    EXPECT_TRUE(tgsimThrowsNewer(ByteWriter().i32(3).bytes(), [&](CArchive& ar) { v0.serialize(ar); }));
 
     // A tag count larger than the bytes left throws before anything is read into the record.
     const Bytes bad = ByteWriter().i32(2).append(head).u8(0).u8(1).u8(1).i32(1000).bytes();

@@ -28,7 +28,7 @@ using transformtest::makeRecords;
 using transformtest::RecordingProperty;
 using transformtest::valuesOf;
 
-constexpr float undefFloat = 3.4028235e38f;
+constexpr float transformerUndefFloat = 3.4028235e38f;
 // Float arithmetic of a transform and its inverse loses a few units in the last place.
 constexpr double roundTripTolerance = 1e-5;
 
@@ -38,7 +38,7 @@ const Index3 row5(5, 1, 1);
 // Logarithm
 
 TEST(LogTransform3D, ForwardTakesLogAndDropsUndefinedRecords) {
-    Cell3InfoArray records = makeRecords(row5, {0.0f, -3.0f, 1.0f, undefFloat, std::exp(2.0f)});
+    Cell3InfoArray records = makeRecords(row5, {0.0f, -3.0f, 1.0f, transformerUndefFloat, std::exp(2.0f)});
     LogTransform3D log;
     log.transform(records);
     EXPECT_TRUE(log.isUsed());
@@ -50,8 +50,8 @@ TEST(LogTransform3D, ForwardTakesLogAndDropsUndefinedRecords) {
 }
 
 TEST(LogTransform3D, BackScalesVarianceThenExponentiates) {
-    shared::Ptr<FloatProperty> output = makeProperty(row5, {0.0f, 1.0f, undefFloat, 2.0f, -1.0f});
-    shared::Ptr<FloatProperty> variance = makeProperty(row5, {2.0f, 3.0f, 4.0f, undefFloat, 1.0f});
+    shared::Ptr<FloatProperty> output = makeProperty(row5, {0.0f, 1.0f, transformerUndefFloat, 2.0f, -1.0f});
+    shared::Ptr<FloatProperty> variance = makeProperty(row5, {2.0f, 3.0f, 4.0f, transformerUndefFloat, 1.0f});
     LogTransform3D unused;
     unused.backTransform(output.get(), PropertyFilter::null(), variance.get());
     EXPECT_EQ(valuesOf(*output)[1], 1.0f);
@@ -64,12 +64,12 @@ TEST(LogTransform3D, BackScalesVarianceThenExponentiates) {
     const std::vector<float> w = valuesOf(*variance);
     EXPECT_FLOAT_EQ(y[0], 1.0f);
     EXPECT_FLOAT_EQ(y[1], std::exp(1.0f));
-    EXPECT_EQ(y[2], undefFloat);
+    EXPECT_EQ(y[2], transformerUndefFloat);
     EXPECT_FLOAT_EQ(y[3], std::exp(2.0f));
     EXPECT_FLOAT_EQ(w[0], 2.0f);
     EXPECT_FLOAT_EQ(w[1], 3.0f * std::exp(1.0f));
     EXPECT_EQ(w[2], 4.0f);  // no output value there
-    EXPECT_EQ(w[3], undefFloat);
+    EXPECT_EQ(w[3], transformerUndefFloat);
     EXPECT_FLOAT_EQ(w[4], std::exp(-1.0f));
 }
 
@@ -89,7 +89,7 @@ TEST(LogTransform3D, FilterOfAnotherSizeChangesNeitherProperty) {
 
 TEST(ShiftScaleTransformer3D, InitializeFromRecords) {
     ShiftScaleTransformer3D s;
-    s.initialize(makeRecords(row5, {1.0f, undefFloat, 3.0f}));
+    s.initialize(makeRecords(row5, {1.0f, transformerUndefFloat, 3.0f}));
     EXPECT_EQ(s.getShift(), 2.0);
     EXPECT_EQ(s.getScale(), 1.0);
 
@@ -107,26 +107,26 @@ TEST(ShiftScaleTransformer3D, InitializeFromRecords) {
     // Without a defined record the earlier shift and scale stay.
     ShiftScaleTransformer3D kept;
     kept.initialize(4.0, 2.0);
-    kept.initialize(makeRecords(row5, {undefFloat, undefFloat}));
+    kept.initialize(makeRecords(row5, {transformerUndefFloat, transformerUndefFloat}));
     kept.initialize(Cell3InfoArray());
     EXPECT_EQ(kept.getShift(), 4.0);
     EXPECT_EQ(kept.getScale(), 2.0);
 }
 
 TEST(ShiftScaleTransformer3D, ForwardKeepsUndefinedAndBackRestores) {
-    const std::vector<float> input{1.0f, 3.0f, undefFloat, 10.0f, -4.0f};
+    const std::vector<float> input{1.0f, 3.0f, transformerUndefFloat, 10.0f, -4.0f};
     Cell3InfoArray records = makeRecords(row5, input);
     ShiftScaleTransformer3D s;
     s.initialize(2.0, 4.0);
     s.transform(records);
     EXPECT_TRUE(s.isUsed());
-    EXPECT_EQ(valuesOf(records), (std::vector<float>{-0.25f, 0.25f, undefFloat, 2.0f, -1.5f}));
+    EXPECT_EQ(valuesOf(records), (std::vector<float>{-0.25f, 0.25f, transformerUndefFloat, 2.0f, -1.5f}));
 
     shared::Ptr<FloatProperty> output = makeProperty(row5, valuesOf(records));
-    shared::Ptr<FloatProperty> variance = makeProperty(row5, {1.0f, undefFloat, 2.0f, 0.5f, 0.0f});
+    shared::Ptr<FloatProperty> variance = makeProperty(row5, {1.0f, transformerUndefFloat, 2.0f, 0.5f, 0.0f});
     s.backTransform(output.get(), PropertyFilter::null(), variance.get());
     EXPECT_EQ(valuesOf(*output), input);
-    EXPECT_EQ(valuesOf(*variance), (std::vector<float>{4.0f, undefFloat, 8.0f, 2.0f, 0.0f}));
+    EXPECT_EQ(valuesOf(*variance), (std::vector<float>{4.0f, transformerUndefFloat, 8.0f, 2.0f, 0.0f}));
 }
 
 TEST(ShiftScaleTransformer3D, BackDeltaScalesAlsoWhenUnused) {
@@ -135,9 +135,9 @@ TEST(ShiftScaleTransformer3D, BackDeltaScalesAlsoWhenUnused) {
     shared::Ptr<FloatProperty> output = makeProperty(row5, {1.0f, 1.0f, 1.0f, 1.0f, 1.0f});
     s.backTransform(output.get(), PropertyFilter::null(), nullptr);
     EXPECT_EQ(valuesOf(*output), std::vector<float>(5, 1.0f));
-    shared::Ptr<FloatProperty> variance = makeProperty(row5, {1.0f, undefFloat, 3.0f, 1.0f, 1.0f});
+    shared::Ptr<FloatProperty> variance = makeProperty(row5, {1.0f, transformerUndefFloat, 3.0f, 1.0f, 1.0f});
     s.backTransformDelta(variance.get(), PropertyFilter::null());
-    EXPECT_EQ(valuesOf(*variance), (std::vector<float>{2.0f, undefFloat, 6.0f, 2.0f, 2.0f}));
+    EXPECT_EQ(valuesOf(*variance), (std::vector<float>{2.0f, transformerUndefFloat, 6.0f, 2.0f, 2.0f}));
 }
 
 // Back transforms walk the linear indices of the filter's layer range that its mask admits, in increasing
@@ -204,8 +204,8 @@ TEST(PropertyTransformer3D, LogTrendFittedRemovedAndRestored) {
 
 TEST(PropertyTransformer3D, WithoutFittingSlopeOneAndUndefinedTrends) {
     const Index3 cells(4, 1, 1);
-    shared::Ptr<FloatProperty> trend = makeProperty(cells, {1.0f, undefFloat, 3.0f, 4.0f});
-    Cell3InfoArray records = makeRecords(cells, {5.0f, 5.0f, undefFloat, 6.0f});
+    shared::Ptr<FloatProperty> trend = makeProperty(cells, {1.0f, transformerUndefFloat, 3.0f, 4.0f});
+    Cell3InfoArray records = makeRecords(cells, {5.0f, 5.0f, transformerUndefFloat, 6.0f});
     PropertyTransformer3D p;
     ASSERT_TRUE(p.initialize(records, trend.get(), false, false));
     EXPECT_EQ(p.getSlope(), 1.0);
@@ -213,11 +213,11 @@ TEST(PropertyTransformer3D, WithoutFittingSlopeOneAndUndefinedTrends) {
     p.transform(records);
     // The record without a trend is removed; an undefined value stays undefined, not 3.4e38 - 3.
     ASSERT_EQ(records.getSize(), 3);
-    EXPECT_EQ(valuesOf(records), (std::vector<float>{4.0f, undefFloat, 2.0f}));
+    EXPECT_EQ(valuesOf(records), (std::vector<float>{4.0f, transformerUndefFloat, 2.0f}));
 
-    shared::Ptr<FloatProperty> output = makeProperty(cells, {1.0f, 1.0f, undefFloat, 1.0f});
+    shared::Ptr<FloatProperty> output = makeProperty(cells, {1.0f, 1.0f, transformerUndefFloat, 1.0f});
     p.backTransform(output.get(), PropertyFilter::null(), nullptr);
-    EXPECT_EQ(valuesOf(*output), (std::vector<float>{2.0f, undefFloat, undefFloat, 5.0f}));
+    EXPECT_EQ(valuesOf(*output), (std::vector<float>{2.0f, transformerUndefFloat, transformerUndefFloat, 5.0f}));
 }
 
 TEST(PropertyTransformer3D, FailedFitStaysUnused) {
@@ -242,7 +242,8 @@ TEST(PropertyTransformer3D, TrendOfAnotherGridReadsUndefinedOutside) {
     EXPECT_EQ(valuesOf(records), (std::vector<float>{2.0f, 1.0f}));
     shared::Ptr<FloatProperty> output = makeProperty(row5, std::vector<float>(5, 0.0f));
     p.backTransform(output.get(), PropertyFilter::null(), nullptr);
-    EXPECT_EQ(valuesOf(*output), (std::vector<float>{1.0f, 2.0f, undefFloat, undefFloat, undefFloat}));
+    EXPECT_EQ(valuesOf(*output),
+              (std::vector<float>{1.0f, 2.0f, transformerUndefFloat, transformerUndefFloat, transformerUndefFloat}));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -278,7 +279,7 @@ TEST(SurfaceTransformer3D, FittedPlaneRoundTrip) {
 
     // Without a grid no cell has a centre, so no trend.
     s.backTransform(output.get(), PropertyFilter::null(), nullptr, nullptr);
-    EXPECT_EQ(valuesOf(*output), std::vector<float>(6, undefFloat));
+    EXPECT_EQ(valuesOf(*output), std::vector<float>(6, transformerUndefFloat));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -335,7 +336,7 @@ TEST(FunctionTransformer3D, LayerValuesFromTheTopLayer) {
     for (int k : {2, 3, 6, 1, 4}) {
         Cell3Info record;
         record.setCell(Index3(0, 0, k));
-        record.setValue(k == 4 ? undefFloat : float(2.0 * (10.0 * (k - 1)) + 1.0));
+        record.setValue(k == 4 ? transformerUndefFloat : float(2.0 * (10.0 * (k - 1)) + 1.0));
         records.push_back(record);
     }
     ASSERT_TRUE(f.initialize(records, function.get(), propEnums::TREND_LAYER, 2, 6, nullptr, true));
@@ -402,14 +403,14 @@ TEST(NormalTransformer3D, SpecifiedDistributionAndItsTails) {
     ASSERT_TRUE(n.initializeSpecifiedDistr(10.0, 0.0, 0.0, 0.0));
     EXPECT_EQ(n.getTailMin(), -DBL_MAX);
     EXPECT_EQ(n.getTailMax(), DBL_MAX);
-    Cell3InfoArray records = makeRecords(row5, {10.0f, 12.5f, 8.0f, undefFloat});
+    Cell3InfoArray records = makeRecords(row5, {10.0f, 12.5f, 8.0f, transformerUndefFloat});
     n.transform(records);
     EXPECT_TRUE(n.isUsed());
     const std::vector<float> scores = valuesOf(records);
     EXPECT_NEAR(scores[0], 0.0, 1e-6);
     EXPECT_NEAR(scores[1], 2.5, 1e-6);
     EXPECT_NEAR(scores[2], -2.0, 1e-6);
-    EXPECT_EQ(scores[3], undefFloat);
+    EXPECT_EQ(scores[3], transformerUndefFloat);
 
     // Tails (0, 5) replace both ends; (0, 0) keep the earlier ones.
     ASSERT_TRUE(n.initializeSpecifiedDistr(2.0, 1.0, 0.0, 5.0));
@@ -439,14 +440,14 @@ TEST(NormalTransformer3D, TransformClampsToTheTailsFirst) {
 }
 
 TEST(NormalTransformer3D, ScoreRoundTripWithVariance) {
-    const std::vector<float> input{3.0f, 1.0f, 4.0f, 1.5f, 9.0f, 2.6f, undefFloat, 5.0f};
+    const std::vector<float> input{3.0f, 1.0f, 4.0f, 1.5f, 9.0f, 2.6f, transformerUndefFloat, 5.0f};
     Cell3InfoArray records = makeRecords(Index3(8, 1, 1), input);
     NormalTransformer3D n;
     ASSERT_TRUE(n.initializeNormalScore(records, 0.0, 10.0, 1911));
     ASSERT_NE(n.getDistribution(), nullptr);
     n.transform(records);
     ASSERT_EQ(records.getSize(), 8);
-    EXPECT_EQ(records[6].getFloatValue(), undefFloat);
+    EXPECT_EQ(records[6].getFloatValue(), transformerUndefFloat);
 
     shared::Ptr<FloatProperty> output = makeProperty(Index3(8, 1, 1), valuesOf(records));
     const float y0 = output->getFloatAt(0);
@@ -454,7 +455,7 @@ TEST(NormalTransformer3D, ScoreRoundTripWithVariance) {
     n.backTransform(output.get(), PropertyFilter::null(), variance.get());
     for (size_t i = 0; i < input.size(); ++i) {
         if (i == 6)
-            EXPECT_EQ(output->getFloatAt(6), undefFloat);
+            EXPECT_EQ(output->getFloatAt(6), transformerUndefFloat);
         else
             EXPECT_NEAR(output->getFloatAt(int(i)), input[i], 1e-4) << i;
     }
@@ -462,14 +463,15 @@ TEST(NormalTransformer3D, ScoreRoundTripWithVariance) {
     EXPECT_EQ(variance->getFloatAt(6), 0.5f);  // no output value: copyUndefs decides
 
     Transformer3D::copyUndefs(output.get(), PropertyFilter::null(), variance.get());
-    EXPECT_EQ(variance->getFloatAt(6), undefFloat);
+    EXPECT_EQ(variance->getFloatAt(6), transformerUndefFloat);
     EXPECT_FLOAT_EQ(variance->getFloatAt(0), float(n.getDistribution()->backTransformDeltaAt(0.5, y0, 1.0)));
 }
 
 // Undefined records are never fed to the distribution, and without a defined record none is made.
 TEST(NormalTransformer3D, UndefinedRecordsMakeNoDistribution) {
     NormalTransformer3D n;
-    EXPECT_FALSE(n.initializeNormalScore(makeRecords(row5, {undefFloat, undefFloat}), -1.0, 1.0, 0));
+    EXPECT_FALSE(
+        n.initializeNormalScore(makeRecords(row5, {transformerUndefFloat, transformerUndefFloat}), -1.0, 1.0, 0));
     EXPECT_EQ(n.getDistribution(), nullptr);
     EXPECT_EQ(n.getTailMin(), -1.0);
 

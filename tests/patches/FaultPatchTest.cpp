@@ -31,7 +31,7 @@ Span3 surveySpan() {
 }
 
 // True when every derived list is empty (checked without querying, which would rebuild them).
-class Probe : public FaultPatch {
+class FaultPatchProbe : public FaultPatch {
 public:
     using PatchBase::isTouched;
     using PatchBase::verticesIsTouched;
@@ -82,7 +82,7 @@ TEST(FaultPatch, AttributeRange) {
 }
 
 TEST(FaultPatch, SetLimitsTouchesAndCentreUsesLimits) {
-    shared::Ptr<Probe> p(new Probe);
+    shared::Ptr<FaultPatchProbe> p(new FaultPatchProbe);
     EXPECT_EQ(p->getCenter(), Vertex3::undef());
     p->setVerticeIndexes(indexes({{0, 0, 0}, {2, 2, 2}}));
     EXPECT_EQ(p->getCenter(), Vertex3::undef());  // limits not set, vertices not built
@@ -106,7 +106,7 @@ shared::Ptr<Surface> flatSurface(double z) {
 }
 
 TEST(FaultPatch, Cut) {
-    shared::Ptr<Probe> p(new Probe);
+    shared::Ptr<FaultPatchProbe> p(new FaultPatchProbe);
     p->setVerticeIndexes(indexes({{1, 1, 1}, {2, 3, 5}, {3, 3, 9}}));
     p->getVertexSize();
     p->getTrianglesSize();
@@ -181,12 +181,12 @@ TEST(FaultPatch, ArchiveGoldenBytesAndRoundTrip) {
 }
 
 TEST(FaultPatch, CopyCarriesNoDerivedData) {
-    shared::Ptr<Probe> p(new Probe);
+    shared::Ptr<FaultPatchProbe> p(new FaultPatchProbe);
     p->setSelected(true);
     p->setVerticeIndexes(indexes({{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 2}}));
     ASSERT_GT(p->getTrianglesSize(), 0);
     ASSERT_FALSE(p->isTouched());
-    shared::Ptr<Probe> copy(new Probe(*p));
+    shared::Ptr<FaultPatchProbe> copy(new FaultPatchProbe(*p));
     EXPECT_TRUE(copy->isTouched());
     EXPECT_TRUE(copy->verticesIsTouched());
     EXPECT_TRUE(copy->isSelected());

@@ -73,7 +73,7 @@ TEST(PatchBase, ArchiveOfSelectedPatch) {
     EXPECT_NE(archiveCause([&] { loadFromBytes(Bytes{0, 0, 0, 0}, [&](CArchive& ar) { q->Serialize(ar); }); }), 0);
 }
 
-shared::Ptr<Surface> flatSurface(double z) {
+shared::Ptr<Surface> flatPatchSurface(double z) {
     auto s = Surface::create(Vertex2(0, 0), 1, 1, 11, 11);
     for (int i = 0; i < 11; ++i)
         for (int j = 0; j < 11; ++j) s->setAt(i, j, z);
@@ -81,7 +81,7 @@ shared::Ptr<Surface> flatSurface(double z) {
 }
 
 TEST(PatchBase, PositionRelativeToSurface) {
-    auto s = flatSurface(10);
+    auto s = flatPatchSurface(10);
     auto p = makePatch();
     p->points = {{1, 1, 5}, {2, 2, 6}};
     p->centre = Vertex3(1.5, 1.5, 5.5);

@@ -47,30 +47,30 @@ public:
     }
 };
 
-class Patches : public PatchesBase {
+class TestPatches : public PatchesBase {
 public:
-    Patches() = default;
+    TestPatches() = default;
     using PatchesBase::getVirtualAt;
 };
 
-shared::Ptr<Patches> makePatches() { return shared::Ptr<Patches>(new Patches); }
+shared::Ptr<TestPatches> makeTestPatches() { return shared::Ptr<TestPatches>(new TestPatches); }
 
-StubPatch* addStub(Patches& c, double dip = 0.0) {
+StubPatch* addStub(TestPatches& c, double dip = 0.0) {
     auto* p = new StubPatch;
     p->dip = dip;
     c.addPatch(p);
     return p;
 }
 
-shared::Ptr<Patches> withPatches(int n) {
-    auto c = makePatches();
+shared::Ptr<TestPatches> withPatches(int n) {
+    auto c = makeTestPatches();
     for (int i = 0; i < n; ++i) addStub(*c);
     c->setChanged(false);
     return c;
 }
 
 TEST(PatchesBase, NewCollectionHasBuiltInColumns) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     EXPECT_EQ(c->getNoAttr(), 4);
     EXPECT_EQ(c->getAttrTypeAt(0), str::BOOL);
     EXPECT_EQ(c->getAttrTypeAt(2), str::BOOL);
@@ -111,7 +111,7 @@ TEST(PatchesBase, RemoveRangesClipsToTheCollection) {
     ASSERT_EQ(c->getSize(), 2);
     EXPECT_EQ(c->getIntAt(3, 0), 1);
     EXPECT_EQ(c->getIntAt(3, 1), 4);
-    EXPECT_FALSE(makePatches()->removeRanges({{0, 0}}));
+    EXPECT_FALSE(makeTestPatches()->removeRanges({{0, 0}}));
     // Unsorted and overlapping ranges remove each row once.
     auto d = withPatches(6);
     for (int i = 0; i < 6; ++i) d->setIntAt(3, i, i);
@@ -210,7 +210,7 @@ TEST(PatchesBase, WithoutTableColumnsReadAsEmpty) {
 }
 
 TEST(PatchesBase, BuiltInAttributesInDegrees) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     addStub(*c, 0.8727);
     EXPECT_NEAR(c->getAt(-2, 0), 50.0, 1e-2);
     EXPECT_EQ(c->getAt(-3, 0), 1.0);
@@ -239,7 +239,7 @@ TEST(PatchesBase, RebuildDropsEmptyPatchesUnderTheProtocol) {
 // ---- filters ----
 
 TEST(PatchesBase, PropertyAndAngleFilters) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     addStub(*c, 0.8727);  // 50 degrees
     addStub(*c, 0.2);
     addStub(*c, 0.3);
@@ -317,7 +317,7 @@ TEST(PatchesBase, FindLimitMask) {
 }
 
 TEST(PatchesBase, AttrFilterLimit) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     EXPECT_FALSE(isDef(c->getAttrFilterLimit().lo));
     addStub(*c, 0.1);
     addStub(*c, 0.5);
@@ -354,7 +354,7 @@ TEST(PatchesBase, SortByTextIsStableAndCaseBlind) {
 }
 
 TEST(PatchesBase, LimitsWidenOverPatches) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     addStub(*c)->limits = Window3(Vertex3(0, 0, 0), Vertex3(1, 1, 1));
     addStub(*c)->limits = Window3(Vertex3(-1, 2, UNDEF_DOUBLE), Vertex3(0.5, 3, UNDEF_DOUBLE));
     addStub(*c);  // undefined limits do not count
@@ -367,7 +367,7 @@ TEST(PatchesBase, LimitsWidenOverPatches) {
 }
 
 TEST(PatchesBase, CutDropsPatchesLeftEmpty) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     addStub(*c)->limits = Window3(Vertex3(0, 0, 0), Vertex3(1, 1, 1));
     addStub(*c)->limits = Window3(Vertex3(0, 0, 0), Vertex3(1, 1, 10));
     c->setChanged(false);
@@ -377,7 +377,7 @@ TEST(PatchesBase, CutDropsPatchesLeftEmpty) {
 }
 
 TEST(PatchesBase, RangeAttributeHistogramStepsThroughTheRange) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     addStub(*c)->range = Window1(10.0, 40.0);
     c->setAttrFilter(-4);
     HistogramDesc desc;
@@ -396,7 +396,7 @@ TEST(PatchesBase, RangeAttributeHistogramStepsThroughTheRange) {
 
     HistogramDesc none;  // bin width 0: nothing, and no endless loop
     c->addPatchToHistogram(0, none);
-    EXPECT_FALSE(makePatches()->findHistogram(desc));
+    EXPECT_FALSE(makeTestPatches()->findHistogram(desc));
 }
 
 TEST(PatchesBase, StatDescNeedsNumericTypeAndFullMask) {
@@ -489,7 +489,7 @@ TEST(PatchesBase, HistogramOfAnAttributeRefusals) {
 }
 
 TEST(PatchesBase, PlaneIntersectionsOfVisibleOrHiddenPatches) {
-    auto c = makePatches();
+    auto c = makeTestPatches();
     const auto box = [](double z0, double z1) { return Window3(Vertex3(1e6, 2e6, z0), Vertex3(1e6 + 1, 2e6 + 1, z1)); };
     addStub(*c)->limits = box(0, 10);   // visible, crossed
     addStub(*c)->limits = box(1, 10);   // hidden, crossed

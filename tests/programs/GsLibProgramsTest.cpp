@@ -22,15 +22,6 @@ namespace {
 using gslib::ParsedParams;
 using gslib::Program;
 
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 int countContaining(const std::vector<std::string>& lines, const std::string& what) {
@@ -312,7 +303,7 @@ TEST_F(GsLibPrograms, Kt3dOn4x3x2WithKeyout) {
     const int status = runProgram("kt3d.exe", dir(), "run.par");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const auto lines = readLines(folder.file("run_result.out"));
+    const auto lines = readFileLines(folder.file("run_result.out"));
     ASSERT_EQ(lines.size(), 4u + 24u);
     EXPECT_NE(lines[0].find("kt3d"), std::string::npos);
     EXPECT_EQ(lines[1], "2 4 3 2");
@@ -325,7 +316,7 @@ TEST_F(GsLibPrograms, Kt3dOn4x3x2WithKeyout) {
     first >> estimate >> variance;
     EXPECT_NEAR(estimate, 1.5, 1e-5);
     EXPECT_NEAR(variance, 0.0, 1e-6);
-    EXPECT_EQ(countContaining(readLines(folder.file("run.dbg")), "ERROR"), 0);
+    EXPECT_EQ(countContaining(readFileLines(folder.file("run.dbg")), "ERROR"), 0);
 }
 
 TEST_F(GsLibPrograms, FailuresGiveErrorLineStatusOneAndNoResult) {
@@ -347,7 +338,7 @@ TEST_F(GsLibPrograms, FailuresGiveErrorLineStatusOneAndNoResult) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_FALSE(std::ifstream(folder.file("run_result.out")).good());
-        EXPECT_EQ(countContaining(readLines(folder.file("run.dbg")), "ERROR"), 1);
+        EXPECT_EQ(countContaining(readFileLines(folder.file("run.dbg")), "ERROR"), 1);
     }
 }
 
@@ -356,7 +347,7 @@ TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
     writeText(folder.file("run.par"), sgsimParameters("NOT_EXISTING", "keyout.dat", 4, 3, 2, false, false));
     int status = runProgram("sgsim.exe", dir(), "run.par");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    auto lines = readLines(folder.file("run_result.out"));
+    auto lines = readFileLines(folder.file("run_result.out"));
     ASSERT_EQ(lines.size(), 3u + 24u);
     EXPECT_EQ(lines[1], "1 4 3 2");
     EXPECT_EQ(lines[3 + 1], "-99");
@@ -370,7 +361,7 @@ TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
     writeText(folder.file("run.par"), text);
     status = runProgram("sgsim.exe", dir(), "run.par");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    lines = readLines(folder.file("run_result.out"));
+    lines = readFileLines(folder.file("run_result.out"));
     ASSERT_EQ(lines.size(), 3u + 900u);
     ParsedParams pp;
     std::string error;
@@ -388,7 +379,7 @@ TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
     ASSERT_TRUE(Qmk::Geostat::core::simulateGaussian(pp.params, input, false, out, error)) << error;
     for (size_t n = 0; n < 900; ++n) ASSERT_NEAR(std::stod(lines[3 + n]), out.value[n], 1e-6) << n;
     EXPECT_NEAR(std::stod(lines[3 + input.grid.index(3, 2, 1)]), 2.5, 1e-6);
-    const auto trans = readLines(folder.file("trans.out"));
+    const auto trans = readFileLines(folder.file("trans.out"));
     ASSERT_EQ(trans.size(), 3u);
     EXPECT_EQ(trans[0].substr(0, 4), "0.5 ");
     EXPECT_EQ(trans[2].substr(0, 4), "2.5 ");
@@ -399,7 +390,7 @@ TEST_F(GsLibPrograms, SisimAndIk3dResults) {
         writeText(folder.file("run.par"), sisimParameters(partner, false));
         const int status = runProgram(partner ? "sisim_brenmor.exe" : "sisim.exe", dir(), "run.par");
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        const auto lines = readLines(folder.file("run_result.out"));
+        const auto lines = readFileLines(folder.file("run_result.out"));
         ASSERT_EQ(lines.size(), 3u + 900u);
         int counts[6] = {};
         for (size_t n = 3; n < lines.size(); ++n) {
@@ -424,7 +415,7 @@ TEST_F(GsLibPrograms, SisimAndIk3dResults) {
     writeText(folder.file("ik.par"), s.str());
     const int status = runProgram("ik3d.exe", dir(), "ik.par");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const auto lines = readLines(folder.file("run_result.out"));
+    const auto lines = readFileLines(folder.file("run_result.out"));
     ASSERT_EQ(lines.size(), 2u + 3u + 60u);
     EXPECT_EQ(lines[1], "3 10 6 1");
     for (size_t n = 5; n < lines.size(); ++n) {
@@ -482,13 +473,13 @@ TEST_F(GsLibPrograms, StandInHooks) {
             ASSERT_TRUE(WIFEXITED(status)) << c.hooks;
             EXPECT_EQ(WEXITSTATUS(status), c.status) << c.hooks;
         }
-        const auto dbg = readLines(folder.file("run.dbg"));
+        const auto dbg = readFileLines(folder.file("run.dbg"));
         EXPECT_EQ(countContaining(dbg, "ERROR"), c.errors) << c.hooks;
         EXPECT_EQ(countContaining(dbg, "WARNING"), c.warnings) << c.hooks;
         const bool exists = std::ifstream(folder.file("run_result.out")).good();
         EXPECT_EQ(exists, c.records >= 0) << c.hooks;
         if (exists) {
-            EXPECT_EQ(static_cast<long long>(readLines(folder.file("run_result.out")).size()) - 3, c.records);
+            EXPECT_EQ(static_cast<long long>(readFileLines(folder.file("run_result.out")).size()) - 3, c.records);
         }
         if (c.hooks.find("bt-spread") != std::string::npos) {
             const std::string all = readWholeFile(folder.file("run.dbg"));

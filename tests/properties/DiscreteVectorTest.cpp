@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int U = INT_MAX;
+constexpr int UNDEF_STORED = INT_MAX;
 
 // One store into a 3-element buffer: the code given, whether it is accepted and what reads back (element 1
 // holds 7 beforehand, so a refused store must leave 7).
@@ -51,15 +51,15 @@ TEST_P(DiscreteVectorStore, StoresWhatFitsAndRefusesTheRest) {
     EXPECT_EQ(code, c.readBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, DiscreteVectorStore,
-                         ::testing::Values(StoreCase{"8", 0, true, 0}, StoreCase{"8", 254, true, 254},
-                                           StoreCase{"8", 255, false, 7}, StoreCase{"8", 1000, false, 7},
-                                           StoreCase{"8", U, true, U}, StoreCase{"8", -1, true, U},
-                                           StoreCase{"8", INT_MIN, true, U}, StoreCase{"16", 65534, true, 65534},
-                                           StoreCase{"16", 65535, false, 7}, StoreCase{"16", 300, true, 300},
-                                           StoreCase{"16", -1, true, U}, StoreCase{"32", 2000000000, true, 2000000000},
-                                           StoreCase{"32", 2147483646, true, 2147483646}, StoreCase{"32", -5, true, U},
-                                           StoreCase{"32", U, true, U}));
+INSTANTIATE_TEST_SUITE_P(
+    Widths, DiscreteVectorStore,
+    ::testing::Values(StoreCase{"8", 0, true, 0}, StoreCase{"8", 254, true, 254}, StoreCase{"8", 255, false, 7},
+                      StoreCase{"8", 1000, false, 7}, StoreCase{"8", UNDEF_STORED, true, UNDEF_STORED},
+                      StoreCase{"8", -1, true, UNDEF_STORED}, StoreCase{"8", INT_MIN, true, UNDEF_STORED},
+                      StoreCase{"16", 65534, true, 65534}, StoreCase{"16", 65535, false, 7},
+                      StoreCase{"16", 300, true, 300}, StoreCase{"16", -1, true, UNDEF_STORED},
+                      StoreCase{"32", 2000000000, true, 2000000000}, StoreCase{"32", 2147483646, true, 2147483646},
+                      StoreCase{"32", -5, true, UNDEF_STORED}, StoreCase{"32", UNDEF_STORED, true, UNDEF_STORED}));
 
 TEST(DiscreteVector, UndefinedBufferReadsIntMaxAndDescribesItsWidth) {
     const std::pair<const char*, const char*> widths[] = {{"8", "8 bits"}, {"16", "16 bits"}, {"32", "32 bits"}};
@@ -69,7 +69,7 @@ TEST(DiscreteVector, UndefinedBufferReadsIntMaxAndDescribesItsWidth) {
         for (unsigned i : {0u, 524287u, 524288u, 599999u}) {
             int code = 0;
             buffer->getAt(i, code);
-            EXPECT_EQ(code, U) << width << " " << i;
+            EXPECT_EQ(code, UNDEF_STORED) << width << " " << i;
             float value = 0.0f;
             buffer->getFloatAt(i, value);
             EXPECT_EQ(value, FLT_MAX);
@@ -81,7 +81,8 @@ TEST(DiscreteVector, FloatStoresRoundOrBecomeUndefined) {
     shared::Ptr<DiscreteVector> buffer = makeBuffer("8", 4);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::pair<float, int> cases[] = {{2.5f, 3}, {2.4f, 2}, {FLT_MAX, U}, {nan, U}, {inf, U}, {-0.4f, 0}};
+    const std::pair<float, int> cases[] = {{2.5f, 3},           {2.4f, 2},           {FLT_MAX, UNDEF_STORED},
+                                           {nan, UNDEF_STORED}, {inf, UNDEF_STORED}, {-0.4f, 0}};
     for (const auto& [value, expected] : cases) {
         ASSERT_TRUE(buffer->setFloatAt(0, value));
         int code = 0;
@@ -110,7 +111,7 @@ TEST(DiscreteVector, IdentityCreationAndCopies) {
     bytes->resize(3, false);
     bytes->setAt(0, 1);
     bytes->setAt(1, 2);
-    bytes->setAt(2, U);
+    bytes->setAt(2, UNDEF_STORED);
     shared::Ptr<DiscreteVector> copy = DiscreteVector::duplicate(bytes.get());
     ASSERT_TRUE(copy);
     EXPECT_NE(DiscreteByteVector::narrow(copy.get()), nullptr);
@@ -119,14 +120,14 @@ TEST(DiscreteVector, IdentityCreationAndCopies) {
     copy->getAt(0, code);
     EXPECT_EQ(code, 1);
     copy->getAt(2, code);
-    EXPECT_EQ(code, U);
+    EXPECT_EQ(code, UNDEF_STORED);
     EXPECT_FALSE(DiscreteVector::duplicate(nullptr));
 }
 
 TEST(DiscreteVector, ByteBufferArchivesVersionCountAndRawCodes) {
     shared::Ptr<DiscreteByteVector> buffer = DiscreteByteVector::create();
     buffer->resize(10, false);
-    for (unsigned i = 0; i < 10; ++i) buffer->setAt(i, int(i) == 4 ? U : int(i) * 20);
+    for (unsigned i = 0; i < 10; ++i) buffer->setAt(i, int(i) == 4 ? UNDEF_STORED : int(i) * 20);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { buffer->Serialize(ar); });
     const Bytes expected = {0, 0, 0, 0, 10, 0, 0, 0, 0, 20, 40, 60, 0xFF, 100, 120, 140, 160, 180};
     EXPECT_EQ(bytes, expected);
@@ -136,7 +137,7 @@ TEST(DiscreteVector, ByteBufferArchivesVersionCountAndRawCodes) {
     ASSERT_EQ(loaded->size(), 10);
     int code = 0;
     loaded->getAt(4, code);
-    EXPECT_EQ(code, U);
+    EXPECT_EQ(code, UNDEF_STORED);
     loaded->getAt(9, code);
     EXPECT_EQ(code, 180);
 }
@@ -174,7 +175,7 @@ TEST(DiscreteVector, CorruptArchivesThrowAndOutOfRangeElementsReadUndefined) {
     loadFromBytes(Bytes{0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, [&](CArchive& ar) { ints->Serialize(ar); });
     int code = 0;
     ints->getAt(0, code);
-    EXPECT_EQ(code, U);
+    EXPECT_EQ(code, UNDEF_STORED);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ shared::Ptr<GridDividedProperty> makeFilled(const SegmentGrid2* segments) {
     return p;
 }
 
-Bytes int32Bytes(int32_t v) {
+Bytes dividedInt32Bytes(int32_t v) {
     Bytes out(4);
     std::memcpy(out.data(), &v, 4);
     return out;
@@ -62,10 +62,11 @@ Bytes doubleBytes(std::initializer_list<double> values) {
 
 // The Property record (version 1) of the given cell counts.
 Bytes propertyRecord(const Index3& cells) {
-    return concat({int32Bytes(1), Bytes(8, 0), int32Bytes(cells.i), int32Bytes(cells.j), int32Bytes(cells.k)});
+    return concat({dividedInt32Bytes(1), Bytes(8, 0), dividedInt32Bytes(cells.i), dividedInt32Bytes(cells.j),
+                   dividedInt32Bytes(cells.k)});
 }
 
-shared::Ptr<GridDividedProperty> load(const Bytes& bytes) {
+shared::Ptr<GridDividedProperty> loadGridDivided(const Bytes& bytes) {
     shared::Ptr<GridDividedProperty> p = GridDividedProperty::create(false);
     p->setChanged(false);
     loadFromBytes(bytes, [&](CArchive& ar) { p->Serialize(ar); });
@@ -334,12 +335,12 @@ TEST(GridDividedProperty, ArchiveVersionOneLayoutAndRoundTrip) {
     for (int z = 0; z < 2; ++z)
         for (int s = 0; s < 3; ++s) p->setDoubleAt(KidTag(s), z, 10.0 * z + s);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { p->Serialize(ar); });
-    const Bytes expected =
-        concat({int32Bytes(1), propertyRecord(Index3(3, 2, 2)), int32Bytes(6), doubleBytes({0, 1, 2, 10, 11, 12}),
-                int32Bytes(2), int32Bytes(0), int32Bytes(1), int32Bytes(3), int32Bytes(2), Bytes{1}});
+    const Bytes expected = concat({dividedInt32Bytes(1), propertyRecord(Index3(3, 2, 2)), dividedInt32Bytes(6),
+                                   doubleBytes({0, 1, 2, 10, 11, 12}), dividedInt32Bytes(2), dividedInt32Bytes(0),
+                                   dividedInt32Bytes(1), dividedInt32Bytes(3), dividedInt32Bytes(2), Bytes{1}});
     EXPECT_EQ(bytes, expected);
 
-    shared::Ptr<GridDividedProperty> back = load(bytes);
+    shared::Ptr<GridDividedProperty> back = loadGridDivided(bytes);
     EXPECT_TRUE(back->isChanged());
     EXPECT_TRUE(back->isDiscrete());
     EXPECT_EQ(back->getNoSegments(), 3);
@@ -357,11 +358,11 @@ TEST(GridDividedProperty, ArchiveVersionOneLayoutAndRoundTrip) {
 }
 
 TEST(GridDividedProperty, ArchiveVersionZeroAndBadRecords) {
-    const Bytes head = concat({int32Bytes(0), propertyRecord(Index3(1, 1, 3))});
+    const Bytes head = concat({dividedInt32Bytes(0), propertyRecord(Index3(1, 1, 3))});
     // Table of 4 (MFC count 4), zonation [0, 1, 1], 2 segments, discrete, segments equal, zones not equal.
-    const Bytes v0 = concat({head, Bytes{4, 0}, doubleBytes({1, 2, 3, 4}), Bytes{3, 0}, int32Bytes(0), int32Bytes(1),
-                             int32Bytes(1), int32Bytes(2), Bytes{1, 1, 0}});
-    shared::Ptr<GridDividedProperty> p = load(v0);
+    const Bytes v0 = concat({head, Bytes{4, 0}, doubleBytes({1, 2, 3, 4}), Bytes{3, 0}, dividedInt32Bytes(0),
+                             dividedInt32Bytes(1), dividedInt32Bytes(1), dividedInt32Bytes(2), Bytes{1, 1, 0}});
+    shared::Ptr<GridDividedProperty> p = loadGridDivided(v0);
     EXPECT_TRUE(p->isChanged());
     EXPECT_EQ(p->getNoSegments(), 1);
     EXPECT_EQ(p->getNoZones(), 2);
@@ -369,9 +370,9 @@ TEST(GridDividedProperty, ArchiveVersionZeroAndBadRecords) {
     EXPECT_EQ(p->getDoubleAt(Index3(0, 0, 2)), 2.0);
 
     // Zones equal: one zone, the zonation emptied, the table resized with undefined entries.
-    const Bytes grow = concat({head, Bytes{1, 0}, doubleBytes({5}), Bytes{3, 0}, int32Bytes(0), int32Bytes(1),
-                               int32Bytes(1), int32Bytes(3), Bytes{0, 0, 1}});
-    p = load(grow);
+    const Bytes grow = concat({head, Bytes{1, 0}, doubleBytes({5}), Bytes{3, 0}, dividedInt32Bytes(0),
+                               dividedInt32Bytes(1), dividedInt32Bytes(1), dividedInt32Bytes(3), Bytes{0, 0, 1}});
+    p = loadGridDivided(grow);
     EXPECT_EQ(p->getNoSegments(), 3);
     EXPECT_EQ(p->getNoZones(), 1);
     EXPECT_TRUE(p->getZonation().empty());
@@ -380,19 +381,19 @@ TEST(GridDividedProperty, ArchiveVersionZeroAndBadRecords) {
     EXPECT_EQ(p->getDoubleAt(KidTag(1), 0), kUndef);
 
     // A damaged segment count: below 1, or a table far beyond the cells.
-    const Bytes zero = concat({head, Bytes{0, 0}, Bytes{0, 0}, int32Bytes(0), Bytes{0, 0, 1}});
-    EXPECT_EQ(archiveCause([&] { load(zero); }), CArchiveException::badIndex);
-    const Bytes huge = concat({head, Bytes{0, 0}, Bytes{0, 0}, int32Bytes(2147483647), Bytes{0, 0, 1}});
-    EXPECT_EQ(archiveCause([&] { load(huge); }), CArchiveException::badIndex);
-    const Bytes v1zones = concat({int32Bytes(1), propertyRecord(Index3(1, 1, 1)), int32Bytes(0), int32Bytes(0),
-                                  int32Bytes(1), int32Bytes(0), Bytes{0}});
-    EXPECT_EQ(archiveCause([&] { load(v1zones); }), CArchiveException::badIndex);
+    const Bytes zero = concat({head, Bytes{0, 0}, Bytes{0, 0}, dividedInt32Bytes(0), Bytes{0, 0, 1}});
+    EXPECT_EQ(archiveCause([&] { loadGridDivided(zero); }), CArchiveException::badIndex);
+    const Bytes huge = concat({head, Bytes{0, 0}, Bytes{0, 0}, dividedInt32Bytes(2147483647), Bytes{0, 0, 1}});
+    EXPECT_EQ(archiveCause([&] { loadGridDivided(huge); }), CArchiveException::badIndex);
+    const Bytes v1zones = concat({dividedInt32Bytes(1), propertyRecord(Index3(1, 1, 1)), dividedInt32Bytes(0),
+                                  dividedInt32Bytes(0), dividedInt32Bytes(1), dividedInt32Bytes(0), Bytes{0}});
+    EXPECT_EQ(archiveCause([&] { loadGridDivided(v1zones); }), CArchiveException::badIndex);
     const Bytes truncated(v0.begin(), v0.end() - 2);
-    EXPECT_EQ(archiveCause([&] { load(truncated); }), CArchiveException::endOfFile);
+    EXPECT_EQ(archiveCause([&] { loadGridDivided(truncated); }), CArchiveException::endOfFile);
 
     bool thrown = false;
     try {
-        load(int32Bytes(2));
+        loadGridDivided(dividedInt32Bytes(2));
     } catch (sys::NewerVersionException* e) {
         e->Delete();
         thrown = true;

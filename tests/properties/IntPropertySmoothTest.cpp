@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int U = INT_MAX;
+constexpr int SMOOTH_UNDEF = INT_MAX;
 
 shared::Ptr<IntProperty> block(const Index3& cells, int code) {
     shared::Ptr<IntProperty> p = IntProperty::createByCellSize(cells);

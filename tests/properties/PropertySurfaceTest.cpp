@@ -17,7 +17,7 @@ using namespace proptest;
 
 namespace {
 
-constexpr double UNDEF = double(FLT_MAX);
+constexpr double SURFACE_UNDEF = double(FLT_MAX);
 
 struct LayeredGrid {
     shared::Ptr<PillarGrid2> grid;
@@ -36,7 +36,7 @@ struct LayeredGrid {
         horizon = Surface::create(Vertex2(1e6 - 10.0, 1e6 - 10.0), 10.0, 10.0, 5, 5);
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j) horizon->setAt(i, j, 1007.5);
-        horizon->setAt(3, 2, UNDEF);
+        horizon->setAt(3, 2, SURFACE_UNDEF);
         floats = makeFloat(n, nullptr, [](const Index3& c) { return float(c.k); });
         ints = IntProperty::createByCellSize(n);
         for (int k = 0; k < 4; ++k)
@@ -55,11 +55,11 @@ TEST(PropertySurface, SamplesTheGridAlongTheOtherSurface) {
     auto discrete = PropertySurface::create(g.horizon.get(), g.ints.get(), g.grid.get());
     EXPECT_EQ(discrete->interpolate(xy, nullptr, nullptr), 1.0);
     // Where the other surface is undefined, its value is passed on.
-    EXPECT_EQ(continuous->interpolate(Vertex2(1e6 + 20.0, 1e6 + 10.0), nullptr, nullptr), UNDEF);
+    EXPECT_EQ(continuous->interpolate(Vertex2(1e6 + 20.0, 1e6 + 10.0), nullptr, nullptr), SURFACE_UNDEF);
     EXPECT_EQ(PropertySurface::create(g.horizon.get(), nullptr, g.grid.get())->interpolate(xy, nullptr, nullptr),
-              UNDEF);
+              SURFACE_UNDEF);
     EXPECT_EQ(PropertySurface::create(g.horizon.get(), g.floats.get(), nullptr)->interpolate(xy, nullptr, nullptr),
-              UNDEF);
+              SURFACE_UNDEF);
     auto copy = PropertySurface::duplicate(continuous.get());
     ASSERT_TRUE(copy);
     EXPECT_NEAR(copy->interpolate(xy, nullptr, nullptr), 0.75, 1e-12);
@@ -78,7 +78,7 @@ TEST(PropertySurface, ArchiveHoldsTheSurfacePartOnly) {
     EXPECT_EQ(bytes[3], 0);
     auto loaded = PropertySurface::create(g.horizon.get(), g.floats.get(), g.grid.get());
     loadFromBytes(bytes, [&](CArchive& ar) { loaded->Serialize(ar); });
-    EXPECT_EQ(loaded->interpolate(Vertex2(1e6 + 5.0, 1e6 + 5.0), nullptr, nullptr), UNDEF);
+    EXPECT_EQ(loaded->interpolate(Vertex2(1e6 + 5.0, 1e6 + 5.0), nullptr, nullptr), SURFACE_UNDEF);
 }
 
 TEST(VirtualPropertyCreateSurface, SamplesTheHorizonAtTheGridsColumns) {

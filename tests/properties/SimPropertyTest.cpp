@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int P = 131072;
+constexpr int SIM_PAGE = 131072;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -237,11 +237,11 @@ TEST(SimIntProperty, ResizeKeepsValuesWithinTheCapacity) {
     shared::Ptr<SimIntProperty> ints = SimIntProperty::create(4);
     ints->setIntAt(3, 9);
     ASSERT_TRUE(ints->setSize(2));
-    ASSERT_TRUE(ints->setSize(P + 1));
+    ASSERT_TRUE(ints->setSize(SIM_PAGE + 1));
     EXPECT_EQ(ints->getIntAt(3), 9);
-    EXPECT_EQ(ints->getIntAt(P), 0);  // a newly reserved page
+    EXPECT_EQ(ints->getIntAt(SIM_PAGE), 0);  // a newly reserved page
     ints->clear();
-    for (int i : {0, 3, P}) EXPECT_FALSE(ints->isDefAt(i));
+    for (int i : {0, 3, SIM_PAGE}) EXPECT_FALSE(ints->isDefAt(i));
 }
 
 TEST(SimProperty, FailedSetSizeKeepsSizeAndValues) {
@@ -253,11 +253,11 @@ TEST(SimProperty, FailedSetSizeKeepsSizeAndValues) {
     floats->setChanged(false);
     {
         sys::AllocationFaultInjector failing(1, 1);  // the first new page fails
-        EXPECT_FALSE(ints->setSize(2 * P));
+        EXPECT_FALSE(ints->setSize(2 * SIM_PAGE));
     }
     {
         sys::AllocationFaultInjector failing(1);
-        EXPECT_FALSE(floats->setSize(2 * P));
+        EXPECT_FALSE(floats->setSize(2 * SIM_PAGE));
     }
     EXPECT_FALSE(ints->setSize(-1));
     EXPECT_FALSE(floats->setSize(-1));
@@ -269,10 +269,10 @@ TEST(SimProperty, FailedSetSizeKeepsSizeAndValues) {
         EXPECT_FALSE(array->simGetFloatPropValue(3, d));
     }
     // Usable again: the int array keeps its values within the capacity.
-    EXPECT_TRUE(ints->setSize(2 * P));
-    EXPECT_TRUE(floats->setSize(2 * P));
+    EXPECT_TRUE(ints->setSize(2 * SIM_PAGE));
+    EXPECT_TRUE(floats->setSize(2 * SIM_PAGE));
     EXPECT_EQ(ints->getIntAt(2), 5);
-    EXPECT_EQ(floats->getSize(), 2 * P);
+    EXPECT_EQ(floats->getSize(), 2 * SIM_PAGE);
 }
 
 TEST(SimProperty, OnlyTheBufferOperationsRaiseTheChangedFlag) {
@@ -305,16 +305,16 @@ TEST(SimProperty, OnlyTheBufferOperationsRaiseTheChangedFlag) {
 
 TEST(SimProperty, PushBackPastAPageAllocatesTheNextOrKeepsTheArray) {
     shared::Ptr<SimIntProperty> ints = SimIntProperty::create();
-    for (int i = 0; i < P; ++i) ASSERT_TRUE(ints->push_back(i));
+    for (int i = 0; i < SIM_PAGE; ++i) ASSERT_TRUE(ints->push_back(i));
     {
         sys::AllocationFaultInjector failing(1);
         EXPECT_FALSE(ints->push_back(-1));
     }
-    EXPECT_EQ(ints->getSize(), P);
-    EXPECT_EQ(ints->getIntAt(P - 1), P - 1);
+    EXPECT_EQ(ints->getSize(), SIM_PAGE);
+    EXPECT_EQ(ints->getIntAt(SIM_PAGE - 1), SIM_PAGE - 1);
     ASSERT_TRUE(ints->push_back(-1));
-    EXPECT_EQ(ints->getSize(), P + 1);
-    EXPECT_EQ(ints->getIntAt(P), -1);
+    EXPECT_EQ(ints->getSize(), SIM_PAGE + 1);
+    EXPECT_EQ(ints->getIntAt(SIM_PAGE), -1);
 }
 
 TEST(SimFloatProperty, ArchiveHoldsVersionNumbersPartCountAndValues) {
@@ -342,14 +342,14 @@ TEST(SimFloatProperty, ArchiveHoldsVersionNumbersPartCountAndValues) {
 
 TEST(SimIntProperty, ArchiveRoundTripsAsAnObjectRecord) {
     shared::Ptr<SimIntProperty> ints = SimIntProperty::create();
-    for (int i = 0; i < P + 2; ++i) ASSERT_TRUE(ints->push_back(i - 1));
+    for (int i = 0; i < SIM_PAGE + 2; ++i) ASSERT_TRUE(ints->push_back(i - 1));
     Bytes bytes = storeToBytes([&](CArchive& ar) { ar.WriteObject(ints.get()); });
     shared::Ptr<SimIntProperty> back;
     loadFromBytes(bytes, [&](CArchive& ar) { back = SimIntProperty::narrow(Storable::load(ar).get()); });
     ASSERT_TRUE(back);
-    ASSERT_EQ(back->getSize(), P + 2);
+    ASSERT_EQ(back->getSize(), SIM_PAGE + 2);
     EXPECT_EQ(back->getIntAt(0), -1);
-    EXPECT_EQ(back->getIntAt(P + 1), P);
+    EXPECT_EQ(back->getIntAt(SIM_PAGE + 1), SIM_PAGE);
 }
 
 TEST(SimProperty, ArchiveWithABadCountThrowsAndKeepsTheArray) {

@@ -10,7 +10,7 @@ using PT = ScaleUpFracPropStyle::PropertyType;
 
 namespace {
 
-Bytes store(Storable& s) {
+Bytes storeFracStyle(Storable& s) {
     return storeToBytes([&](CArchive& ar) { s.Serialize(ar); });
 }
 
@@ -43,20 +43,20 @@ TEST(ScaleUpFracPropStyle, DefaultsAndVersion1Bytes) {
     undefKids(w, 11).u8(1).u8(0).u8(4).u8('f').u8('r').u8('a').u8('c');
     w.u8(0).u8(1).u8(1).u8(1).u8(1);
     zeros(w, 32);
-    EXPECT_EQ(store(*s), w.bytes());
+    EXPECT_EQ(storeFracStyle(*s), w.bytes());
 
     s->propPrefix_ = "p";
     s->setKidTagProperty(PT{3}, KidTag(8));
     s->gridUniqueTag_ = UniqueTag(1, 2);
     auto loaded = ScaleUpFracPropStyle::create();
-    loadFromBytes(store(*s), [&](CArchive& ar) { loaded->Serialize(ar); });
-    EXPECT_EQ(store(*loaded), store(*s));
+    loadFromBytes(storeFracStyle(*s), [&](CArchive& ar) { loaded->Serialize(ar); });
+    EXPECT_EQ(storeFracStyle(*loaded), storeFracStyle(*s));
     EXPECT_EQ(loaded->getKidTagProperty(PT{3}), KidTag(8));
 
     auto copy = ScaleUpFracPropStyle::duplicate(s.get());
-    EXPECT_EQ(store(*copy), store(*s));
+    EXPECT_EQ(storeFracStyle(*copy), storeFracStyle(*s));
     s->reset();
-    EXPECT_EQ(store(*s), w.bytes());
+    EXPECT_EQ(storeFracStyle(*s), w.bytes());
 }
 
 Bytes version0(int32_t count) {
@@ -73,18 +73,18 @@ Bytes version0(int32_t count) {
 TEST(ScaleUpFracPropStyle, Version0IsConsumedAndDropped) {
     auto s = ScaleUpFracPropStyle::create();
     s->propPrefix_ = "keep";
-    const Bytes before = store(*s);
+    const Bytes before = storeFracStyle(*s);
     uint32_t sentinel = 0;
     loadFromBytes(version0(2), [&](CArchive& ar) {
         s->Serialize(ar);
         ar >> sentinel;
     });
     EXPECT_EQ(sentinel, 0xCAFEBABEu);
-    EXPECT_EQ(store(*s), before);
+    EXPECT_EQ(storeFracStyle(*s), before);
 
     const int cause = archiveCause([&] { loadFromBytes(version0(5000), [&](CArchive& ar) { s->Serialize(ar); }); });
     EXPECT_GE(cause, 0);
-    EXPECT_EQ(store(*s), before);
+    EXPECT_EQ(storeFracStyle(*s), before);
 
     bool newer = false;
     try {

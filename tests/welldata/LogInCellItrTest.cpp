@@ -12,9 +12,9 @@
 
 namespace {
 
-const Index3 kSize(4, 3, 5);
+const Index3 kItrSize(4, 3, 5);
 
-LogInCell record(const Index3& cell) {
+LogInCell itrRecord(const Index3& cell) {
     LogInCell r;
     r.setCell(cell);
     r.setPointValue(Vertex3(1.0, 2.0, 3.0), 1.0f);
@@ -23,7 +23,7 @@ LogInCell record(const Index3& cell) {
 
 shared::Ptr<LogInCells> well(std::vector<Index3> cells) {
     shared::Ptr<LogInCells> w = LogInCells::create();
-    for (const Index3& c : cells) w->push_back(record(c));
+    for (const Index3& c : cells) w->push_back(itrRecord(c));
     return w;
 }
 
@@ -45,7 +45,7 @@ Walk walk(LogInCellItr itr) {
 }
 
 shared::Ptr<FloatProperty> property() {
-    shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(kSize);
+    shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(kItrSize);
     for (int n = 0; n < p->getNoCells(); ++n) p->setVirtualAt(n, float(n));
     return p;
 }
@@ -54,13 +54,13 @@ TEST(LogInCellItr, EmptyDataHasNothingToWalk) {
     auto logs = LogsInCells::create();
     auto p = property();
     const PropertyFilter all;
-    LogInCellItr itr(logs.get(), &all, p.get(), kSize);
+    LogInCellItr itr(logs.get(), &all, p.get(), kItrSize);
     EXPECT_TRUE(itr.isOk());
     itr.first();
     EXPECT_FALSE(itr.more());
-    EXPECT_FALSE(LogInCellItr(nullptr, &all, p.get(), kSize).isOk());
-    EXPECT_FALSE(LogInCellItr(logs.get(), nullptr, p.get(), kSize).isOk());
-    EXPECT_FALSE(LogInCellItr(logs.get(), &all, nullptr, kSize).isOk());
+    EXPECT_FALSE(LogInCellItr(nullptr, &all, p.get(), kItrSize).isOk());
+    EXPECT_FALSE(LogInCellItr(logs.get(), nullptr, p.get(), kItrSize).isOk());
+    EXPECT_FALSE(LogInCellItr(logs.get(), &all, nullptr, kItrSize).isOk());
 }
 
 TEST(LogInCellItr, SkipsNullAndEmptyWellsAndCellsOutsideTheSize) {
@@ -74,7 +74,7 @@ TEST(LogInCellItr, SkipsNullAndEmptyWellsAndCellsOutsideTheSize) {
     logs->push_back(well({}).get());
     auto p = property();
     const PropertyFilter all;
-    const Walk result = walk(LogInCellItr(logs.get(), &all, p.get(), kSize));
+    const Walk result = walk(LogInCellItr(logs.get(), &all, p.get(), kItrSize));
     EXPECT_EQ(result.cells, (std::vector<Index3>{{1, 1, 1}, {0, 2, 4}, {3, 2, 0}}));
     EXPECT_EQ(result.values, (std::vector<float>{17.0f, 56.0f, 11.0f}));
     EXPECT_EQ(result.indices, (std::vector<std::pair<int, int>>{{2, 0}, {2, 2}, {5, 0}}));
@@ -87,24 +87,24 @@ TEST(LogInCellItr, FilterZoneRangeAndMask) {
     auto p = property();
     PropertyFilter zone;
     zone.setInsideZone(1, 2);
-    EXPECT_EQ(walk(LogInCellItr(logs.get(), &zone, p.get(), kSize)).cells,
+    EXPECT_EQ(walk(LogInCellItr(logs.get(), &zone, p.get(), kItrSize)).cells,
               (std::vector<Index3>{{1, 0, 1}, {2, 0, 2}, {0, 1, 2}}));
 
-    shared::Ptr<DefGrid3> mask = DefGrid3::create(kSize);
+    shared::Ptr<DefGrid3> mask = DefGrid3::create(kItrSize);
     mask->setAllCellDefs(true);
     mask->setCellDefAt(Index3(2, 0, 2), false);
     PropertyFilter masked(mask.get());
     masked.setInsideZone(1, 2);
-    EXPECT_EQ(walk(LogInCellItr(logs.get(), &masked, p.get(), kSize)).cells,
+    EXPECT_EQ(walk(LogInCellItr(logs.get(), &masked, p.get(), kItrSize)).cells,
               (std::vector<Index3>{{1, 0, 1}, {0, 1, 2}}));
-    // Every record fails: the walk ends at once.
+    // Every itrRecord fails: the walk ends at once.
     PropertyFilter none;
     none.setInsideZone(7, 9);
-    LogInCellItr itr(logs.get(), &none, p.get(), kSize);
+    LogInCellItr itr(logs.get(), &none, p.get(), kItrSize);
     itr.first();
     EXPECT_FALSE(itr.more());
     // A copy walks on from where the original stands.
-    LogInCellItr original(logs.get(), &zone, p.get(), kSize);
+    LogInCellItr original(logs.get(), &zone, p.get(), kItrSize);
     original.first();
     original.next();
     LogInCellItr copy(original);

@@ -26,9 +26,9 @@
 
 namespace {
 
-const Index3 kCells(6, 5, 4);
+const Index3 kLogsCells(6, 5, 4);
 
-LogInCell record(const Index3& cell, std::vector<float> values, float prop = 1.0f) {
+LogInCell logsRecord(const Index3& cell, std::vector<float> values, float prop = 1.0f) {
     LogInCell r;
     r.setCell(cell);
     r.setLogValuesOld(Vertex3(1e6, 1e6, -1000.0), FloatVector(values.begin(), values.end()));
@@ -61,8 +61,8 @@ shared::Ptr<LogsInCells> logs(std::initializer_list<shared::Ptr<LogInCells>> wel
 // Regression, mended in d445480: findAllCells emptied the cells but not the well indices, so the unique
 // cells and their well indices fell out of step.
 TEST(LogsInCells, UniqueCellsKeepOneWellIndexEach) {
-    auto data = logs({well({record({3, 4, 5}, {1.0f}), record({1, 0, 0}, {2.0f})}),
-                      well({record({0, 0, 1}, {1.0f}), record({3, 4, 5}, {3.0f})}, UniqueTag(2, 2))});
+    auto data = logs({well({logsRecord({3, 4, 5}, {1.0f}), logsRecord({1, 0, 0}, {2.0f})}),
+                      well({logsRecord({0, 0, 1}, {1.0f}), logsRecord({3, 4, 5}, {3.0f})}, UniqueTag(2, 2))});
     const PropertyFilter all;
     Index3Vector cells;
     IntVector wells{7, 7, 7};  // left over from an earlier call
@@ -100,11 +100,12 @@ TEST(LogsInCells, UniqueCellsKeepOneWellIndexEach) {
 // keeps out cells it does not define and cells outside its lattice (a well cell below the grid).
 TEST(LogsInCells, CellsCarryTheWellsPositionAndPassTheMask) {
     shared::Ptr<LogsInCells> data = LogsInCells::create();
-    data->push_back(well({record({1, 1, 1}, {1.0f})}).get());
+    data->push_back(well({logsRecord({1, 1, 1}, {1.0f})}).get());
     data->push_back(nullptr);
-    data->push_back(
-        well({record({2, 2, 2}, {1.0f}), record({2, 2, 9}, {1.0f}), record({1, 1, 1}, {1.0f})}, UniqueTag(2, 2)).get());
-    shared::Ptr<DefGrid3> mask = DefGrid3::create(kCells);
+    data->push_back(well({logsRecord({2, 2, 2}, {1.0f}), logsRecord({2, 2, 9}, {1.0f}), logsRecord({1, 1, 1}, {1.0f})},
+                         UniqueTag(2, 2))
+                        .get());
+    shared::Ptr<DefGrid3> mask = DefGrid3::create(kLogsCells);
     PropertyFilter filter;
     filter.setFilterGrid(mask.get());
     Index3Vector cells;
@@ -123,23 +124,25 @@ TEST(LogsInCells, CellsCarryTheWellsPositionAndPassTheMask) {
 }
 
 TEST(LogsInCells, CodeCountsLimitsStatisticsAndHistogram) {
-    auto data = logs({well({record({0, 0, 0}, {2.4f, 2.6f}), record({1, 0, 0}, {-1.0f, 300.0f})})});
+    auto data = logs({well({logsRecord({0, 0, 0}, {2.4f, 2.6f}), logsRecord({1, 0, 0}, {-1.0f, 300.0f})})});
     const PropertyFilter all;
     IntVector counts{5};
     ASSERT_TRUE(data->findCodeNumbers(counts, all));
     EXPECT_EQ(counts, (IntVector{0, 0, 1, 1}));
 
-    auto limits = logs({well({record({0, 0, 0}, {5.0f, 9.0f}), record({1, 0, 0}, {2.0f}), record({2, 0, 0}, {})})});
+    auto limits =
+        logs({well({logsRecord({0, 0, 0}, {5.0f, 9.0f}), logsRecord({1, 0, 0}, {2.0f}), logsRecord({2, 0, 0}, {})})});
     Window1 window;
     EXPECT_TRUE(limits->findLimit(window, all));
     EXPECT_EQ(window.lo, 2.0);
     EXPECT_EQ(window.hi, 9.0);
     // Undefined samples give way to defined ones.
-    auto someUndefined = logs({well({record({0, 0, 0}, {UNDEF_FLOAT, 4.0f}), record({1, 0, 0}, {UNDEF_FLOAT})})});
+    auto someUndefined =
+        logs({well({logsRecord({0, 0, 0}, {UNDEF_FLOAT, 4.0f}), logsRecord({1, 0, 0}, {UNDEF_FLOAT})})});
     EXPECT_TRUE(someUndefined->findLimit(window, all));
     EXPECT_EQ(window.lo, 4.0);
     EXPECT_EQ(window.hi, 4.0);
-    auto none = logs({well({record({0, 0, 0}, {}), record({1, 0, 0}, {UNDEF_FLOAT})})});
+    auto none = logs({well({logsRecord({0, 0, 0}, {}), logsRecord({1, 0, 0}, {UNDEF_FLOAT})})});
     EXPECT_FALSE(none->findLimit(window, all));
     EXPECT_EQ(window.lo, UNDEF_DOUBLE);
     EXPECT_EQ(window.hi, UNDEF_DOUBLE);
@@ -155,21 +158,22 @@ TEST(LogsInCells, CodeCountsLimitsStatisticsAndHistogram) {
 }
 
 TEST(LogsInCells, RemakeIsNeededOnlyForThreeOrMoreRecordsWithoutPositions) {
-    auto two = logs({well({record({0, 0, 0}, {1.0f}), record({1, 0, 0}, {1.0f})})});
+    auto two = logs({well({logsRecord({0, 0, 0}, {1.0f}), logsRecord({1, 0, 0}, {1.0f})})});
     LogInCell bare;
     bare.setCell(Index3(2, 0, 0));
     auto three = logs({well({bare, bare, bare})});
     EXPECT_FALSE(two->needsRemake());
     EXPECT_TRUE(three->needsRemake());
-    // One record with a position is enough.
-    auto positioned = logs({well({bare, bare, record({1, 0, 0}, {1.0f})})});
+    // One logsRecord with a position is enough.
+    auto positioned = logs({well({bare, bare, logsRecord({1, 0, 0}, {1.0f})})});
     EXPECT_FALSE(positioned->needsRemake());
-    auto mixed = logs({well({record({0, 0, 0}, {1.0f})}), well({bare, bare, bare})});
+    auto mixed = logs({well({logsRecord({0, 0, 0}, {1.0f})}), well({bare, bare, bare})});
     EXPECT_TRUE(mixed->needsRemake());
 }
 
 TEST(LogsInCells, CalculateByConstantAppliesToEverySample) {
-    auto data = logs({well({record({0, 0, 0}, {2.0f, 5.0f}, 8.0f)}), well({record({1, 0, 0}, {UNDEF_FLOAT, -3.0f})})});
+    auto data =
+        logs({well({logsRecord({0, 0, 0}, {2.0f, 5.0f}, 8.0f)}), well({logsRecord({1, 0, 0}, {UNDEF_FLOAT, -3.0f})})});
     EXPECT_TRUE(data->calculateByConstant(oper::DIVIDE, 2.0f));
     EXPECT_EQ(data->getAt(0)->getAt(0).getValues(), (FloatVector{1.0f, 2.5f}));
     EXPECT_EQ(data->getAt(0)->getAt(0).getPropValue(), 8.0f);
@@ -180,12 +184,13 @@ TEST(LogsInCells, CalculateByConstantAppliesToEverySample) {
 
 TEST(LogsInCells, RecordOfACellSearchedFromTheHints) {
     const Index3 cell(2, 2, 2);
-    auto data = logs({well({record({0, 0, 0}, {1.0f}), record(cell, {10.0f})}), well({record({1, 1, 1}, {1.0f})}),
-                      well({record(cell, {30.0f}), record({0, 0, 0}, {1.0f}), record(cell, {31.0f})})});
+    auto data =
+        logs({well({logsRecord({0, 0, 0}, {1.0f}), logsRecord(cell, {10.0f})}), well({logsRecord({1, 1, 1}, {1.0f})}),
+              well({logsRecord(cell, {30.0f}), logsRecord({0, 0, 0}, {1.0f}), logsRecord(cell, {31.0f})})});
     int wellHint = 2, cellHint = 1;
     const LogInCell* found = data->getAt(cell, &wellHint, &cellHint);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->getValueAt(0), 31.0f);  // the hinted well from the hinted record on
+    EXPECT_EQ(found->getValueAt(0), 31.0f);  // the hinted well from the hinted logsRecord on
     EXPECT_EQ(wellHint, 2);
     EXPECT_EQ(cellHint, 2);
     wellHint = 1;
@@ -211,10 +216,10 @@ TEST(LogsInCells, RecordOfACellSearchedFromTheHints) {
     EXPECT_EQ(data->getAt(Index3(1, 1, 1)), data->getAt(1));
 }
 
-// Regression, mended in d445480: a record hint past the end of a well's records started the search outside
+// Regression, mended in d445480: a logsRecord hint past the end of a well's records started the search outside
 // the records; it counts as no hint.
 TEST(LogInCells, HintPastTheRecordsCountsAsNone) {
-    auto w = well({record({0, 0, 0}, {1.0f}), record({1, 0, 0}, {2.0f})});
+    auto w = well({logsRecord({0, 0, 0}, {1.0f}), logsRecord({1, 0, 0}, {2.0f})});
     for (int hint : {2, 5, 1000, -7}) {
         int h = hint;
         const LogInCell* found = w->getAt(Index3(0, 0, 0), &h);
@@ -230,8 +235,8 @@ TEST(LogInCells, HintPastTheRecordsCountsAsNone) {
 }
 
 TEST(LogsInCells, EntriesByIndexAndTag) {
-    auto data = logs({well({record({0, 0, 0}, {1.0f})}, UniqueTag(1, 1)), well({}, UniqueTag(2, 2)),
-                      well({record({1, 0, 0}, {1.0f})}, UniqueTag(1, 1))});
+    auto data = logs({well({logsRecord({0, 0, 0}, {1.0f})}, UniqueTag(1, 1)), well({}, UniqueTag(2, 2)),
+                      well({logsRecord({1, 0, 0}, {1.0f})}, UniqueTag(1, 1))});
     EXPECT_THROW(data->getAt(3), std::out_of_range);
     EXPECT_THROW(data->getAt(-1), std::out_of_range);
     EXPECT_EQ(data->getByUniqueWellTag(UniqueTag(1, 1)), data->getAt(0));
@@ -257,7 +262,7 @@ TEST(LogsInCells, EntriesByIndexAndTag) {
 }
 
 TEST(LogsInCells, CopiesAndStrippedCopies) {
-    auto data = logs({well({record({0, 0, 0}, {1.0f, 2.0f}, 5.0f), LogInCell()})});
+    auto data = logs({well({logsRecord({0, 0, 0}, {1.0f, 2.0f}, 5.0f), LogInCell()})});
     shared::Ptr<LogsInCells> copy = LogsInCells::duplicate(data.get());
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->isInitialized());
@@ -271,7 +276,7 @@ TEST(LogsInCells, CopiesAndStrippedCopies) {
     EXPECT_TRUE(stripped->isInitialized());
     const LogInCells& w = *stripped->getAt(0);
     EXPECT_FALSE(w.getUniqueLogTag().isDef());
-    ASSERT_EQ(w.getSize(), 1);  // the record without a cell is gone
+    ASSERT_EQ(w.getSize(), 1);  // the logsRecord without a cell is gone
     EXPECT_EQ(w.getAt(0).getSize(), 0);
     EXPECT_EQ(w.getAt(0).getPropValue(), UNDEF_FLOAT);
     EXPECT_EQ(w.getAt(0).getCell(), Index3(0, 0, 0));
@@ -281,10 +286,11 @@ TEST(LogsInCells, CopiesAndStrippedCopies) {
 }
 
 TEST(LogsInCells, GridEditDropsRecordsWithoutPlaceThenEmptyWells) {
-    auto data = logs({well({record({0, 0, 0}, {1.0f}), record({1, 0, 3}, {2.0f}), record({2, 1, 2}, {3.0f})}),
-                      well({record({4, 4, 3}, {1.0f})}, UniqueTag(2, 2))});
+    auto data =
+        logs({well({logsRecord({0, 0, 0}, {1.0f}), logsRecord({1, 0, 3}, {2.0f}), logsRecord({2, 1, 2}, {3.0f})}),
+              well({logsRecord({4, 4, 3}, {1.0f})}, UniqueTag(2, 2))});
     // Layer 3 is removed, layer 2 becomes layer 0.
-    PillarGridChangedDesc change(kCells, Index3(6, 5, 2));
+    PillarGridChangedDesc change(kLogsCells, Index3(6, 5, 2));
     ASSERT_TRUE(change.setAxisMap(2, IntVector{1, -1, 0, -1}));
     EXPECT_TRUE(data->makeSizeConsistent(change));
     ASSERT_EQ(data->getSize(), 1);
@@ -319,9 +325,9 @@ TEST(LogInCells, LimitNeedsRemakeAndRemoveLogInfo) {
 
 // ---- making from wells cut into cells ----
 
-class Domain : public Qmk::Trov::SimGrid::ISimDomain {
+class LogsDomain : public Qmk::Trov::SimGrid::ISimDomain {
 public:
-    explicit Domain(Index3 counts) : counts_(counts) {}
+    explicit LogsDomain(Index3 counts) : counts_(counts) {}
     Index3 getCellCounts() const override { return counts_; }
     bool isCellActive(int) const override { return true; }
 
@@ -331,7 +337,7 @@ private:
 
 struct Wells {
     shared::Ptr<PillarGrid2> grid =
-        fixtures::makeBoxGrid(kCells, Vertex3(100.0, 80.0, 10.0), Vertex3(1e6, 1e6, -1000.0));
+        fixtures::makeBoxGrid(kLogsCells, Vertex3(100.0, 80.0, 10.0), Vertex3(1e6, 1e6, -1000.0));
     std::vector<shared::Ptr<WellTrace3>> traces;
     std::vector<shared::Ptr<WellLog>> logs;
     WellsInCells wells;
@@ -395,7 +401,7 @@ TEST(LogsInCells, MakeFromWellsKeepsPiecesWithDepthsAndValue) {
     EXPECT_EQ(data->getAt(1)->getAt(1).getCell(), Index3(1, 1, 1));
 
     // A property's values replace the pieces' values: all four cells have one.
-    auto property = FloatProperty::createByCellSize(kCells);
+    auto property = FloatProperty::createByCellSize(kLogsCells);
     for (int n = 0; n < property->getNoCells(); ++n) property->setVirtualAt(n, 0.5f);
     ASSERT_TRUE(
         data->makeLogsInCells(input.logTags, input.tracePointers, wellEnums::DEPTH_Z, &input.wells, property.get()));
@@ -445,12 +451,12 @@ TEST(LogsInCells, RegenerationOfOldData) {
     Wells input(3);
     // Loaded data: well 1 has no trace, so it is rebuilt from its records at the cell centres.
     auto data = LogsInCells::create();
-    data->push_back(well({record({0, 0, 0}, {1.0f})}).get());
-    data->push_back(well({record({1, 1, 1}, {7.0f, 8.0f}), record({9, 9, 9}, {1.0f})}).get());
+    data->push_back(well({logsRecord({0, 0, 0}, {1.0f})}).get());
+    data->push_back(well({logsRecord({1, 1, 1}, {7.0f, 8.0f}), logsRecord({9, 9, 9}, {1.0f})}).get());
     input.tracePointers[1] = nullptr;
-    auto property = FloatProperty::createByCellSize(kCells);
+    auto property = FloatProperty::createByCellSize(kLogsCells);
     for (int n = 0; n < property->getNoCells(); ++n) property->setVirtualAt(n, 2.0f);
-    const Domain domain(kCells);
+    const LogsDomain domain(kLogsCells);
 
     ms::RecordingSink sink;
     ms::ScopedSink scoped(sink);
@@ -494,7 +500,9 @@ TEST(LogsInCells, RegenerationOfOldData) {
 
 // ---- archives ----
 
-void putInt(Bytes& b, int32_t v) { b.insert(b.end(), reinterpret_cast<BYTE*>(&v), reinterpret_cast<BYTE*>(&v) + 4); }
+void putLogsInt(Bytes& b, int32_t v) {
+    b.insert(b.end(), reinterpret_cast<BYTE*>(&v), reinterpret_cast<BYTE*>(&v) + 4);
+}
 void putTag(Bytes& b, const UniqueTag& tag) {
     const uint64_t h = tag.high(), l = tag.low();
     b.insert(b.end(), reinterpret_cast<const BYTE*>(&h), reinterpret_cast<const BYTE*>(&h) + 8);
@@ -505,8 +513,8 @@ Bytes recordBytes(LogInCell r) {
 }
 
 TEST(LogInCellsArchive, VersionOneBytesAndUndefinedCellsDropped) {
-    const LogInCell a = record({1, 2, 3}, {1.0f, 2.0f}), b = record({4, 5, 6}, {3.0f});
-    LogInCell undefinedCell = record({0, 0, 0}, {9.0f});
+    const LogInCell a = logsRecord({1, 2, 3}, {1.0f, 2.0f}), b = logsRecord({4, 5, 6}, {3.0f});
+    LogInCell undefinedCell = logsRecord({0, 0, 0}, {9.0f});
     undefinedCell.setCell(Index3());
     auto w = LogInCells::create(UniqueTag(11, 12), UniqueTag(13, 14));
     w->push_back(a);
@@ -514,9 +522,9 @@ TEST(LogInCellsArchive, VersionOneBytesAndUndefinedCellsDropped) {
     w->push_back(b);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { w->Serialize(ar); });
     Bytes expected;
-    putInt(expected, 1);
+    putLogsInt(expected, 1);
     putTag(expected, UniqueTag(11, 12));
-    putInt(expected, 3);
+    putLogsInt(expected, 3);
     putTag(expected, UniqueTag(13, 14));
     expected = concat({expected, recordBytes(a), recordBytes(undefinedCell), recordBytes(b)});
     EXPECT_EQ(bytes, expected);
@@ -532,9 +540,9 @@ TEST(LogInCellsArchive, VersionOneBytesAndUndefinedCellsDropped) {
 
     // Version 0 has no log tag.
     Bytes old;
-    putInt(old, 0);
+    putLogsInt(old, 0);
     putTag(old, UniqueTag(1, 2));
-    putInt(old, 1);
+    putLogsInt(old, 1);
     old = concat({old, recordBytes(b)});
     auto fromOld = LogInCells::create(UniqueTag(5, 5), UniqueTag(6, 6));
     loadFromBytes(old, [&](CArchive& ar) { fromOld->Serialize(ar); });
@@ -546,17 +554,17 @@ TEST(LogInCellsArchive, VersionOneBytesAndUndefinedCellsDropped) {
 TEST(LogInCellsArchive, BadCountsAndNewerVersionsThrow) {
     for (const int32_t count : {-1, INT32_MAX, 1000}) {
         Bytes bad;
-        putInt(bad, 1);
+        putLogsInt(bad, 1);
         putTag(bad, UniqueTag(1, 1));
-        putInt(bad, count);
+        putLogsInt(bad, count);
         putTag(bad, UniqueTag(1, 1));
         auto w = LogInCells::create();
-        w->push_back(record({1, 1, 1}, {1.0f}));
+        w->push_back(logsRecord({1, 1, 1}, {1.0f}));
         EXPECT_NE(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { w->Serialize(ar); }); }), -1) << count;
         EXPECT_EQ(w->getSize(), 1) << "a failed load keeps the records";
     }
     Bytes newer;
-    putInt(newer, 2);
+    putLogsInt(newer, 2);
     bool thrown = false;
     try {
         auto w = LogInCells::create();
@@ -569,17 +577,17 @@ TEST(LogInCellsArchive, BadCountsAndNewerVersionsThrow) {
 }
 
 TEST(LogsInCellsArchive, VersionOneRoundTripWithNullsSkipped) {
-    auto data = logs({well({record({1, 2, 3}, {1.0f})}, UniqueTag(1, 1)), well({}, UniqueTag(2, 2))});
+    auto data = logs({well({logsRecord({1, 2, 3}, {1.0f})}, UniqueTag(1, 1)), well({}, UniqueTag(2, 2))});
     data->push_back(nullptr);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { data->Serialize(ar); });
     Bytes head;
-    putInt(head, 1);
-    putInt(head, 0);
+    putLogsInt(head, 1);
+    putLogsInt(head, 0);
     head.push_back(1);
-    putInt(head, 3);
+    putLogsInt(head, 3);
     ASSERT_GT(bytes.size(), head.size());
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(head.size())), head);
-    EXPECT_EQ(bytes[bytes.size() - 2], 0);  // the null record
+    EXPECT_EQ(bytes[bytes.size() - 2], 0);  // the null logsRecord
     EXPECT_EQ(bytes[bytes.size() - 1], 0);
 
     auto back = LogsInCells::create();
@@ -592,12 +600,12 @@ TEST(LogsInCellsArchive, VersionOneRoundTripWithNullsSkipped) {
 }
 
 TEST(LogsInCellsArchive, VersionZeroLoadsUninitialized) {
-    auto w = well({record({1, 2, 3}, {4.0f, 6.0f})});
+    auto w = well({logsRecord({1, 2, 3}, {4.0f, 6.0f})});
     const Bytes wellRecord = storeToBytes([&](CArchive& ar) { ar.WriteObject(w.get()); });
     Bytes bytes;
-    putInt(bytes, 0);
-    putInt(bytes, 0);
-    putInt(bytes, 1);
+    putLogsInt(bytes, 0);
+    putLogsInt(bytes, 0);
+    putLogsInt(bytes, 1);
     bytes = concat({bytes, wellRecord});
     auto data = LogsInCells::create();
     loadFromBytes(bytes, [&](CArchive& ar) { data->Serialize(ar); });
@@ -615,10 +623,10 @@ TEST(LogsInCellsArchive, VersionZeroLoadsUninitialized) {
 
     for (const int32_t count : {-5, 100000}) {
         Bytes bad;
-        putInt(bad, 1);
-        putInt(bad, 0);
+        putLogsInt(bad, 1);
+        putLogsInt(bad, 0);
         bad.push_back(1);
-        putInt(bad, count);
+        putLogsInt(bad, count);
         EXPECT_NE(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { data->Serialize(ar); }); }), -1);
         EXPECT_EQ(data->getSize(), 1);
     }

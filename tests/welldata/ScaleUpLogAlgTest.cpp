@@ -1,4 +1,4 @@
-// ScaleUpLogAlg: the log upscaling driver on a box grid of 3 x 3 x 4 cells of 10 m with its top at depth 0
+// ScaleUpLogAlg: the log upscaling driver on a box grid of 3 x 3 x 4 cells of 10 m with its top atDepth depth 0
 // (z = -depth), wells vertical or nearly so in column (1, 1) unless said otherwise, md = depth.
 #include "celloria/welldata/ScaleUpLogAlg.h"
 
@@ -20,18 +20,20 @@
 
 namespace {
 
-const Index3 kCells(3, 3, 4);
-const wellEnums::DepthType Z = wellEnums::DEPTH_Z;
+const Index3 kScaleUpCells(3, 3, 4);
+const wellEnums::DepthType DEPTH_Z_TYPE = wellEnums::DEPTH_Z;
 constexpr double X0 = 1e6, Y0 = 1e6;
 
-class Domain : public Qmk::Trov::SimGrid::ISimDomain {
+class ScaleUpDomain : public Qmk::Trov::SimGrid::ISimDomain {
 public:
-    Index3 getCellCounts() const override { return kCells; }
+    Index3 getCellCounts() const override { return kScaleUpCells; }
     bool isCellActive(int) const override { return true; }
 };
 
-// A point of column (1, 1) at depth d, offset by (dx, dy) from the column centre.
-Vertex3 at(double depth, double dx = 0.0, double dy = 0.0) { return Vertex3(X0 + 15.0 + dx, Y0 + 15.0 + dy, -depth); }
+// A point of column (1, 1) atDepth depth d, offset by (dx, dy) from the column centre.
+Vertex3 atDepth(double depth, double dx = 0.0, double dy = 0.0) {
+    return Vertex3(X0 + 15.0 + dx, Y0 + 15.0 + dy, -depth);
+}
 
 // value = md every 0.5 from `from` to `to`.
 shared::Ptr<WellLog> rampLog(double from, double to) {
@@ -47,20 +49,21 @@ shared::Ptr<WellLog> constantLog(double from, double to, float value) {
 }
 
 struct Upscaling {
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kCells, Vertex3(10.0, 10.0, 10.0), Vertex3(X0, Y0, 0.0));
-    Domain domain;
+    shared::Ptr<PillarGrid2> grid =
+        fixtures::makeBoxGrid(kScaleUpCells, Vertex3(10.0, 10.0, 10.0), Vertex3(X0, Y0, 0.0));
+    ScaleUpDomain domain;
     shared::Ptr<ScaleUpLogStyle> style = ScaleUpLogStyle::create();
     KidTagVector zones{KidTag(0), KidTag(0), KidTag(0), KidTag(0)};
     std::vector<shared::Ptr<WellTrace3>> traces;
     std::vector<shared::Ptr<WellLog>> logs;
     ScaleUpLogAlg alg{grid.get(), domain, style.get(), zones};
 
-    // md = depth at the first station.
+    // md = depth atDepth the first station.
     bool add(std::vector<Vertex3> path, shared::Ptr<WellLog> log, const WellLog* biasLog = nullptr) {
         traces.push_back(fixtures::makeTrace(path, -path.front().z));
         logs.push_back(log);
         const int n = int(traces.size());
-        return alg.addLog(traces.back().get(), Z, log.get(), biasLog, UniqueTag(100, n), UniqueTag(200, n));
+        return alg.addLog(traces.back().get(), DEPTH_Z_TYPE, log.get(), biasLog, UniqueTag(100, n), UniqueTag(200, n));
     }
 };
 
@@ -87,9 +90,9 @@ TEST_P(ScaleUpLogAlgAveraging, LayerOneOfTheVerticalWell) {
     Upscaling run;
     run.style->setAverageMethod(mathEnums::AverageMethod(c.method));
     run.style->setScaleUpMethod(ScaleUpLogStyle::ScaleUpMethod(c.scaleUp));
-    ASSERT_TRUE(run.add({at(5), at(35)}, rampLog(5, 35)));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
     auto out = LogsInCells::create();
-    ASSERT_TRUE(run.alg.executeByLogs(Z, out.get(), nullptr));
+    ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
     EXPECT_FLOAT_EQ(valueAt(*out, 0, Index3(1, 1, 1)), c.expected);
 }
 
@@ -110,9 +113,9 @@ TEST(ScaleUpLogAlg, FaciesMostOfIgnoresNeighbours) {
         Upscaling run;
         run.style->setAverageMethod(mathEnums::AVERAGE_FACIES_MOST_OF);
         run.style->setScaleUpMethod(ScaleUpLogStyle::ScaleUpMethod(scaleUp));
-        ASSERT_TRUE(run.add({at(5), at(35)}, rampLog(5, 35)));
+        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
         auto out = LogsInCells::create();
-        ASSERT_TRUE(run.alg.executeByLogs(Z, out.get(), nullptr));
+        ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
         values[scaleUp / 2] = valueAt(*out, 0, Index3(1, 1, 1));
     }
     EXPECT_EQ(values[0], values[1]);
@@ -122,10 +125,10 @@ TEST(ScaleUpLogAlg, FaciesMostOfIgnoresNeighbours) {
 TEST(ScaleUpLogAlg, TwoWellsInOneCellGiveTheValueToTheFirstOnly) {
     Upscaling run;
     run.style->setAverageMethod(mathEnums::AVERAGE_ARITHMETIC);
-    ASSERT_TRUE(run.add({at(5, -2), at(25, -2)}, constantLog(5, 25, 10.0f)));
-    ASSERT_TRUE(run.add({at(5, 2), at(25, 2)}, constantLog(5, 25, 20.0f)));
+    ASSERT_TRUE(run.add({atDepth(5, -2), atDepth(25, -2)}, constantLog(5, 25, 10.0f)));
+    ASSERT_TRUE(run.add({atDepth(5, 2), atDepth(25, 2)}, constantLog(5, 25, 20.0f)));
     auto out = LogsInCells::create();
-    ASSERT_TRUE(run.alg.executeByLogs(Z, out.get(), nullptr));
+    ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
     EXPECT_FLOAT_EQ(valueAt(*out, 0, Index3(1, 1, 1)), 15.0f);
     ASSERT_EQ(out->getSize(), 2);
     EXPECT_FALSE(out->getAt(1)->hasCell(Index3(1, 1, 1)));
@@ -135,9 +138,9 @@ TEST(ScaleUpLogAlg, AWellPassingACellTwiceGivesBothPassesItsValue) {
     Upscaling run;
     run.style->setAverageMethod(mathEnums::AVERAGE_ARITHMETIC);
     // Through (1, 1, 1) into (2, 1, 1) and back: two passes through (1, 1, 1).
-    ASSERT_TRUE(run.add({at(15, -4), at(15, 8), at(17, 8), at(17, -4)}, rampLog(15, 41)));
+    ASSERT_TRUE(run.add({atDepth(15, -4), atDepth(15, 8), atDepth(17, 8), atDepth(17, -4)}, rampLog(15, 41)));
     auto out = LogsInCells::create();
-    ASSERT_TRUE(run.alg.executeByLogs(Z, out.get(), nullptr));
+    ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
     const LogInCells& well = *out->getAt(0);
     std::vector<float> values;
     for (int n = 0; n < well.getSize(); ++n)
@@ -151,11 +154,11 @@ TEST(ScaleUpLogAlg, AWellPassingACellTwiceGivesBothPassesItsValue) {
 TEST(ScaleUpLogAlg, AWellOutsideTheGridIsNotAdded) {
     Upscaling run;
     run.style->setAverageMethod(mathEnums::AVERAGE_ARITHMETIC);
-    ASSERT_TRUE(run.add({at(5), at(35)}, rampLog(5, 35)));
-    EXPECT_FALSE(run.add({at(5, 500), at(35, 500)}, rampLog(5, 35)));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
+    EXPECT_FALSE(run.add({atDepth(5, 500), atDepth(35, 500)}, rampLog(5, 35)));
     EXPECT_EQ(run.alg.getNoWells(), 1);
     auto out = LogsInCells::create();
-    ASSERT_TRUE(run.alg.executeByLogs(Z, out.get(), nullptr));
+    ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
     EXPECT_EQ(out->getSize(), 1);
 }
 
@@ -176,14 +179,14 @@ TEST_P(ScaleUpLogAlgBias, RestrictsOnlyWithLogPropertyAndMaskBit) {
     run.style->setAverageMethod(mathEnums::AVERAGE_ARITHMETIC);
     run.style->setScaleUpMethod(ScaleUpLogStyle::SCALEUP_SIMPLE);
     auto bias = fixtures::makeIntLog({{0.0, 1}, {15.0, 2}, {100.0, 2}});
-    auto codes = IntProperty::createByCellSize(kCells);
+    auto codes = IntProperty::createByCellSize(kScaleUpCells);
     codes->setIntAt(Index3(1, 1, 1), 2);
     if (c.property) run.alg.setBiasProperty(codes.get());
-    ASSERT_TRUE(run.add({at(5), at(35)}, rampLog(5, 35), c.biasLog ? bias.get() : nullptr));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35), c.biasLog ? bias.get() : nullptr));
     Bools mask(c.maskSize, false);
     mask.set(13);  // (1, 1, 1) in a 3 x 3 x 4 grid
     auto out = LogsInCells::create();
-    ASSERT_TRUE(run.alg.executeByLogs(Z, out.get(), c.mask ? &mask : nullptr));
+    ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), c.mask ? &mask : nullptr));
     // Restricted to md 15 to 20: 15 and 19.5 ... with their weights; else the whole layer.
     const double restricted = (0.5 * (15.0 + 19.5) * 10 / 2 + 0.25 * 20.0) / 5.25;
     EXPECT_NEAR(valueAt(*out, 0, Index3(1, 1, 1)), c.restricted ? restricted : 15.0, 1e-5);
@@ -204,23 +207,23 @@ TEST(ScaleUpLogAlg, ExecuteByLogsFailures) {
     ms::ScopedSink scoped(sink);
     {
         Upscaling run;
-        ASSERT_TRUE(run.add({at(5), at(35)}, rampLog(5, 35)));
-        EXPECT_FALSE(run.alg.executeByLogs(Z, nullptr, nullptr));
+        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
+        EXPECT_FALSE(run.alg.executeByLogs(DEPTH_Z_TYPE, nullptr, nullptr));
     }
     {
         // Regression: under scale-up 2 a well without log handed its null log to the neighbour search.
         Upscaling run;
-        ASSERT_TRUE(run.add({at(5), at(35)}, nullptr));
+        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, nullptr));
         auto out = LogsInCells::create();
-        EXPECT_FALSE(run.alg.executeByLogs(Z, out.get(), nullptr));
+        EXPECT_FALSE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
         EXPECT_EQ(sink.events().size(), 0u);
     }
     {
         Upscaling run;
-        ASSERT_TRUE(run.add({at(5), at(35)}, rampLog(5, 35)));
+        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
         auto out = LogsInCells::create();
         sink.cancelAfter(0);
-        EXPECT_FALSE(run.alg.executeByLogs(Z, out.get(), nullptr));
+        EXPECT_FALSE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
         sink.clearCancel();
         EXPECT_EQ(sink.texts("warning"), std::vector<std::string>{"Unable to create upscaled cells."});
     }
@@ -228,14 +231,14 @@ TEST(ScaleUpLogAlg, ExecuteByLogsFailures) {
 
 TEST(ScaleUpLogAlg, RunsAgainAndCopiesGiveTheSameRecords) {
     Upscaling run;
-    ASSERT_TRUE(run.add({at(5), at(35)}, rampLog(5, 35)));
-    ASSERT_TRUE(run.add({at(12, 2), at(33, 2)}, rampLog(12, 33)));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
+    ASSERT_TRUE(run.add({atDepth(12, 2), atDepth(33, 2)}, rampLog(12, 33)));
     auto first = LogsInCells::create(), second = LogsInCells::create(), copied = LogsInCells::create();
-    ASSERT_TRUE(run.alg.executeByLogs(Z, first.get(), nullptr));
-    ASSERT_TRUE(run.alg.executeByLogs(Z, second.get(), nullptr));
+    ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, first.get(), nullptr));
+    ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, second.get(), nullptr));
     // Regression: copies shared the owned list of wells and freed it twice.
     auto copy = std::make_unique<ScaleUpLogAlg>(run.alg);
-    ASSERT_TRUE(copy->executeByLogs(Z, copied.get(), nullptr));
+    ASSERT_TRUE(copy->executeByLogs(DEPTH_Z_TYPE, copied.get(), nullptr));
     copy.reset();
     for (const LogsInCells* out : {second.get(), copied.get()}) {
         ASSERT_EQ(out->getSize(), first->getSize());
@@ -254,9 +257,9 @@ TEST(ScaleUpLogAlg, ExecuteByPointsAppendsOneRecordPerCellInOneProgressScope) {
     Upscaling run;
     auto points = Points3::create();
     const int value = points->addAttribute("value");
-    points->push_back(at(12, 1, 1));
+    points->push_back(atDepth(12, 1, 1));
     points->setAt(value, 0, 4.0);
-    points->push_back(at(17, -3, 2));
+    points->push_back(atDepth(17, -3, 2));
     points->setAt(value, 1, 8.0);
     auto out = LogInCells::create();
     LogInCell earlier;

@@ -32,7 +32,7 @@ public:
     ~SkipVersionGuard() { ScaleUpLogStyle::SKIP_SERIALIZE_VERSION_ = false; }
 };
 
-// Choices of a hand-made record beyond the version.
+// Choices of a hand-made layoutRecord beyond the version.
 struct Layout {
     int version = 13;
     bool withVersion = true;
@@ -43,8 +43,8 @@ struct Layout {
     int32_t wellKidCount = 2;
 };
 
-// A record of the given layout, every field it holds away from its default, then a sentinel int32.
-Bytes record(const Layout& l) {
+// A layoutRecord of the given layout, every field it holds away from its default, then a sentinel int32.
+Bytes layoutRecord(const Layout& l) {
     const int v = l.version;
     Bytes r = l.withVersion ? concat({i32(v), kStylePart}) : kStylePart;
     const auto add = [&r](std::initializer_list<Bytes> parts) {
@@ -81,7 +81,7 @@ Bytes record(const Layout& l) {
     return r;
 }
 
-// Loads a record into `style` and checks that exactly the record was read.
+// Loads a layoutRecord into `style` and checks that exactly the layoutRecord was read.
 void load(ScaleUpLogStyle& style, const Bytes& bytes) {
     loadFromBytes(bytes, [&](CArchive& ar) {
         style.Serialize(ar);
@@ -134,7 +134,7 @@ void expectDefaults(const ScaleUpLogStyle& s) {
 TEST(ScaleUpLogStyle, DefaultsNewAndAfterReset) {
     auto s = ScaleUpLogStyle::create();
     expectDefaults(*s);
-    load(*s, record({}));
+    load(*s, layoutRecord({}));
     s->setWeightAt(KidTag(1), 1, 2.0);
     s->getMinNoPoints().setExpr("n");
     s->reset();
@@ -179,7 +179,7 @@ TEST(ScaleUpLogStyle, FaciesWeights) {
 
 TEST(ScaleUpLogStyle, CopiesAndTagMaps) {
     auto s = ScaleUpLogStyle::create();
-    load(*s, record({.version = 3}));  // the only way to a bias log unique tag
+    load(*s, layoutRecord({.version = 3}));  // the only way to a bias log unique tag
     s->getMinNoPoints().setExpr("n");
     Variables vars;
     vars.set("n", 8);
@@ -212,8 +212,8 @@ TEST(ScaleUpLogStyle, CopiesAndTagMaps) {
 
 TEST(ScaleUpLogStyle, CurrentVersionRoundTripsEveryField) {
     auto s = ScaleUpLogStyle::create();
-    load(*s, record({}));
-    // Every field away from its default, as the hand-made record holds them.
+    load(*s, layoutRecord({}));
+    // Every field away from its default, as the hand-made layoutRecord holds them.
     EXPECT_EQ(s->getWellLogTag(), UniqueTag(1, 2));
     EXPECT_EQ(s->getBiasLogKidTag(), KidTag(11));
     EXPECT_EQ(s->getAverageMethod(), 0);
@@ -248,8 +248,8 @@ TEST(ScaleUpLogStyle, CurrentVersionRoundTripsEveryField) {
     EXPECT_EQ(s->getSeed().get(), 17);
     EXPECT_TRUE(s->useLGRFilter());
     EXPECT_TRUE(s->useSavedSearchFilter());
-    // Stored again, the record comes out byte for byte.
-    EXPECT_EQ(store(*s), record({}));
+    // Stored again, the layoutRecord comes out byte for byte.
+    EXPECT_EQ(store(*s), layoutRecord({}));
 }
 
 namespace {
@@ -267,7 +267,7 @@ TEST_P(ScaleUpLogStyleOldLayouts, LoadWhatTheyHold) {
     const Layout& l = GetParam().layout;
     const int v = l.version;
     auto s = ScaleUpLogStyle::create();
-    load(*s, record(l));
+    load(*s, layoutRecord(l));
     EXPECT_EQ(s->getWellLogTag(), UniqueTag(1, 2));
     if (v < 4) {
         EXPECT_EQ(s->getBiasLogUniqueTag(), kBiasTag);
@@ -318,16 +318,16 @@ INSTANTIATE_TEST_SUITE_P(ScaleUpLogStyle, ScaleUpLogStyleOldLayouts,
 
 TEST(ScaleUpLogStyle, SkipFlagUsesTheVersionTwoLayoutWithoutVersion) {
     auto s = ScaleUpLogStyle::create();
-    load(*s, record({.version = 3}));  // bias log unique tag with first word 5
+    load(*s, layoutRecord({.version = 3}));  // bias log unique tag with first word 5
     s->setBiasLogKidTag(KidTag(40));
     s->setAverageMethod(mathEnums::AverageMethod(0));
     {
         SkipVersionGuard skip;
-        EXPECT_EQ(store(*s), record({.version = 2, .withVersion = false}));
+        EXPECT_EQ(store(*s), layoutRecord({.version = 2, .withVersion = false}));
         // Storing set the kid tag from the unique tag's first word.
         EXPECT_EQ(s->getBiasLogKidTag(), KidTag(5));
         auto loaded = ScaleUpLogStyle::create();
-        load(*loaded, record({.version = 2, .withVersion = false}));
+        load(*loaded, layoutRecord({.version = 2, .withVersion = false}));
         EXPECT_EQ(loaded->getBiasLogUniqueTag(), kBiasTag);
         EXPECT_EQ(loaded->getFaciesCode(), 4);
         EXPECT_EQ(loaded->getAttrKidTag(), KidTag::undef());  // a version-3 field
@@ -339,7 +339,8 @@ TEST(ScaleUpLogStyle, SkipFlagUsesTheVersionTwoLayoutWithoutVersion) {
 TEST(ScaleUpLogStyle, NewerVersionsThrowAndLeaveTheSettings) {
     for (const Layout& l : {Layout{.version = 14}, Layout{.faciesRecordVersion = 1}}) {
         auto s = ScaleUpLogStyle::create();
-        EXPECT_TRUE(throwsNewerVersion([&] { loadFromBytes(record(l), [&](CArchive& ar) { s->Serialize(ar); }); }));
+        EXPECT_TRUE(
+            throwsNewerVersion([&] { loadFromBytes(layoutRecord(l), [&](CArchive& ar) { s->Serialize(ar); }); }));
         expectDefaults(*s);
     }
 }
@@ -349,10 +350,10 @@ TEST(ScaleUpLogStyle, BadCountsThrowTheArchiveException) {
     for (const Layout& l : {Layout{.faciesCount = -1}, Layout{.faciesCount = 100000000}, Layout{.wellKidCount = -3},
                             Layout{.wellKidCount = 0x7FFFFFFF}}) {
         auto s = ScaleUpLogStyle::create();
-        EXPECT_NE(archiveCause([&] { loadFromBytes(record(l), [&](CArchive& ar) { s->Serialize(ar); }); }), -1);
+        EXPECT_NE(archiveCause([&] { loadFromBytes(layoutRecord(l), [&](CArchive& ar) { s->Serialize(ar); }); }), -1);
         expectDefaults(*s);
     }
-    Bytes truncated = record({});
+    Bytes truncated = layoutRecord({});
     truncated.resize(truncated.size() - 10);
     auto s = ScaleUpLogStyle::create();
     EXPECT_NE(archiveCause([&] { loadFromBytes(truncated, [&](CArchive& ar) { s->Serialize(ar); }); }), -1);

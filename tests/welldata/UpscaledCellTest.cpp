@@ -20,7 +20,7 @@ constexpr int NONE = PolygonInCell::NO_SIDE;
 const wellEnums::DepthType Z = wellEnums::DEPTH_Z;
 
 // A vertical well at (1e6, 1e6) from depth 0 to 128, md = depth (placed on the trace without rounding).
-shared::Ptr<WellTrace3> verticalTrace() {
+shared::Ptr<WellTrace3> upscaledVerticalTrace() {
     return fixtures::makeTrace({Vertex3(1e6, 1e6, 0.0), Vertex3(1e6, 1e6, -128.0)});
 }
 
@@ -205,7 +205,7 @@ class UpscaledCellAverage : public testing::TestWithParam<AverageCase> {};
 
 TEST_P(UpscaledCellAverage, FollowsTheSettings) {
     const AverageCase& c = GetParam();
-    auto trace = verticalTrace();
+    auto trace = upscaledVerticalTrace();
     auto log = c.log();
     auto style = ScaleUpLogStyle::create();
     c.settings(*style);
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(UpscaledCell, UpscaledCellAverage, testing::ValuesIn(kA
 namespace {
 
 TEST(UpscaledCell, ConnectionsOfLateralSidesOnlyButThroughCellSeesAll) {
-    auto trace = verticalTrace();
+    auto trace = upscaledVerticalTrace();
     auto log = rampLog();
     UpscaledCell cell;
     cell.clear(Index3(0, 0, 0));
@@ -244,7 +244,7 @@ TEST(UpscaledCell, ConnectionsOfLateralSidesOnlyButThroughCellSeesAll) {
 }
 
 TEST(UpscaledCell, PieceIntervalEnds) {
-    auto trace = verticalTrace();
+    auto trace = upscaledVerticalTrace();
     const Vertex3 a(1e6, 1e6, -10.0), b(1e6, 1e6, -20.0);
     EXPECT_DOUBLE_EQ(UpscaledCell::getFirstMdInCell(trace.get(), Z, UNDEF_INT, UNDEF_INT, a, b), 10.0);
     EXPECT_DOUBLE_EQ(UpscaledCell::getLastMdInCell(trace.get(), Z, UNDEF_INT, UNDEF_INT, a, b), 20.0);
@@ -259,7 +259,7 @@ TEST(UpscaledCell, PieceIntervalEnds) {
 
 // Regression: a well added without a log handed the null log to the neighbour search, which read it.
 TEST(UpscaledCell, MissingLogOrTraceGathersNothing) {
-    auto trace = verticalTrace();
+    auto trace = upscaledVerticalTrace();
     auto log = rampLog();
     UpscaledCell cell;
     cell.clear(Index3(0, 0, 0));
@@ -285,7 +285,7 @@ TEST(UpscaledCell, MissingLogOrTraceGathersNothing) {
 }
 
 TEST(UpscaledCell, MinimumPointsExpressionIsEvaluatedAgainAfterTheStampChanges) {
-    auto trace = verticalTrace();
+    auto trace = upscaledVerticalTrace();
     auto log = rampLog();
     auto style = ScaleUpLogStyle::create();
     style->useMinNoPoints(true);
@@ -306,7 +306,7 @@ TEST(UpscaledCell, MinimumPointsExpressionIsEvaluatedAgainAfterTheStampChanges) 
 }
 
 TEST(UpscaledCell, MostOfFaciesTakesTheHeaviestRecordOfAnyPiece) {
-    auto trace = verticalTrace();
+    auto trace = upscaledVerticalTrace();
     // Code 1 on [0, 6), 2 on [6, 10), 9 on [10, 100).
     auto log = codes12();
     UpscaledCell cell;

@@ -16,7 +16,7 @@ using Qmk::Geostat::IGridData;
 
 namespace {
 
-constexpr int NI = 30, NJ = 20;
+constexpr int SEC_NI = 30, SEC_NJ = 20;
 
 // Reference pairs (secondary, primary) as a distribution adapter.
 class Pairs : public Qmk::Geostat::IBaseData {
@@ -32,18 +32,18 @@ private:
     std::vector<std::array<float, 2>> rows_;
 };
 
-// Left half (i < NI / 2) `left`, right half `right`.
+// Left half (i < SEC_NI / 2) `left`, right half `right`.
 void halves(ArrayGridData& grid, int attr, float left, float right) {
-    for (int j = 0; j < NJ; ++j)
-        for (int i = 0; i < NI; ++i) grid.setFloatValueAt(i, j, 0, attr, i < NI / 2 ? left : right);
+    for (int j = 0; j < SEC_NJ; ++j)
+        for (int i = 0; i < SEC_NI; ++i) grid.setFloatValueAt(i, j, 0, attr, i < SEC_NI / 2 ? left : right);
 }
 
 double halfMean(const ArrayGridData& grid, bool left) {
     double sum = 0;
     int count = 0;
-    for (int j = 0; j < NJ; ++j)
-        for (int i = 0; i < NI; ++i)
-            if ((i < NI / 2) == left) {
+    for (int j = 0; j < SEC_NJ; ++j)
+        for (int i = 0; i < SEC_NI; ++i)
+            if ((i < SEC_NI / 2) == left) {
                 sum += grid.getFloatValueAt(i, j, 0, 0);
                 ++count;
             }
@@ -51,7 +51,7 @@ double halfMean(const ArrayGridData& grid, bool left) {
 }
 
 GsLibParams params() {
-    GsLibParams p = fixtures::makeParams(NI, NJ, 1, 6.0, 0.0, 10.0);
+    GsLibParams p = fixtures::makeParams(SEC_NI, SEC_NJ, 1, 6.0, 0.0, 10.0);
     p.sstrat = 1;
     p.ndmax = 0;
     return p;
@@ -75,14 +75,14 @@ TEST(SecondaryData, BivariateTransformBackTransformsEachNodeWithItsSecondaryClas
     Qmk::Geostat::IBaseData cuts;  // no cut values: classes by quantiles of the pairs' secondary
     p.cutsFromFile = 0;
     p.ncuts = 2;
-    ArrayGridData bt(NI, NJ, 0, 0, 1), output(NI, NJ, 0, 0, 1);
+    ArrayGridData bt(SEC_NI, SEC_NJ, 0, 0, 1), output(SEC_NI, SEC_NJ, 0, 0, 1);
     halves(bt, 0, -1.0f, 1.0f);
     IGridData* secondaries[5] = {&bt, nullptr, nullptr, nullptr, nullptr};
     ASSERT_TRUE(sgsim(p, &none, &pairs, &cuts, nullptr, secondaries, &output));
     EXPECT_LT(halfMean(output, true), 2.0);
     EXPECT_GT(halfMean(output, false), 9.0);
-    for (int j = 0; j < NJ; ++j)
-        for (int i = 0; i < NI; ++i) {
+    for (int j = 0; j < SEC_NJ; ++j)
+        for (int i = 0; i < SEC_NI; ++i) {
             const float v = output.getFloatValueAt(i, j, 0, 0);
             ASSERT_GE(v, 0.0f);
             ASSERT_LE(v, 11.0f);
@@ -92,7 +92,7 @@ TEST(SecondaryData, BivariateTransformBackTransformsEachNodeWithItsSecondaryClas
 TEST(SecondaryData, LocallyVaryingMeanShiftsTheRealisation) {
     GsLibParams p = params();
     p.ktype = 2;
-    ArrayGridData mean(NI, NJ, 0, 0, 1), output(NI, NJ, 0, 0, 1);
+    ArrayGridData mean(SEC_NI, SEC_NJ, 0, 0, 1), output(SEC_NI, SEC_NJ, 0, 0, 1);
     halves(mean, 0, -3.0f, 3.0f);
     IGridData* secondaries[5] = {nullptr, &mean, nullptr, nullptr, nullptr};
     ASSERT_TRUE(sgsim(p, nullptr, nullptr, nullptr, nullptr, secondaries, &output));
@@ -109,14 +109,14 @@ TEST(SecondaryData, IndicatorPriorAsLocalMeanDecidesWhereNoDataSpeak) {
     p.variograms = {p.variogram, p.variogram};
     p.variograms[0].cc[0] = p.variograms[1].cc[0] = 0.25;
     p.rhos = {-9999.0, -9999.0};
-    ArrayGridData prior(NI, NJ, 0, 0, 2), output(NI, NJ, 0, 0, 1);
+    ArrayGridData prior(SEC_NI, SEC_NJ, 0, 0, 2), output(SEC_NI, SEC_NJ, 0, 0, 1);
     halves(prior, 0, 1.0f, 0.0f);
     halves(prior, 1, 0.0f, 1.0f);
     std::vector<IGridData*> secondaries(10, nullptr);
     secondaries[1] = &prior;
     ASSERT_TRUE(sisim(p, nullptr, nullptr, nullptr, secondaries.data(), &output));
-    for (int j = 0; j < NJ; ++j)
-        for (int i = 0; i < NI; ++i) ASSERT_EQ(output.getFloatValueAt(i, j, 0, 0), i < NI / 2 ? 4.0f : 7.0f);
+    for (int j = 0; j < SEC_NJ; ++j)
+        for (int i = 0; i < SEC_NI; ++i) ASSERT_EQ(output.getFloatValueAt(i, j, 0, 0), i < SEC_NI / 2 ? 4.0f : 7.0f);
 }
 
 TEST(SecondaryData, SisimHonoursItsDataAndWritesCodes) {
@@ -127,11 +127,12 @@ TEST(SecondaryData, SisimHonoursItsDataAndWritesCodes) {
     p.mik = 1;
     ArrayPointData wells(0, 1.0, 1.0, 1.0);
     rnd::Generator g(21);
-    for (int n = 0; n < 40; ++n) wells.add(g.getUniformInt(0, NI - 1), g.getUniformInt(0, NJ - 1), 0, float(1 + n % 3));
+    for (int n = 0; n < 40; ++n)
+        wells.add(g.getUniformInt(0, SEC_NI - 1), g.getUniformInt(0, SEC_NJ - 1), 0, float(1 + n % 3));
     wells.add(0, 0, 0, 8.0f);  // not a category: ignored
     for (int seed : {1, 2, 3}) {
         p.seed = seed;
-        ArrayGridData output(NI, NJ, 0, 0, 1);
+        ArrayGridData output(SEC_NI, SEC_NJ, 0, 0, 1);
         ASSERT_TRUE(sisim(p, &wells, nullptr, nullptr, nullptr, &output));
         // The last datum at a node wins only when closer; on the node all are at distance 0: the first stays.
         std::map<std::pair<int, int>, float> first;
@@ -142,7 +143,7 @@ TEST(SecondaryData, SisimHonoursItsDataAndWritesCodes) {
 }
 
 TEST(SecondaryData, RealCoordinatesFarFromTheOriginKrigeLikeTheUnitFrame) {
-    GsLibParams p = fixtures::makeParams(NI, NJ, 3, 8.0, 0.1, 20.0);
+    GsLibParams p = fixtures::makeParams(SEC_NI, SEC_NJ, 3, 8.0, 0.1, 20.0);
     p.xinc = p.yinc = 25.0;
     p.zinc = 2.0;
     p.variogram.a_hmax[0] = p.variogram.a_hmin[0] = 200.0;
@@ -155,9 +156,9 @@ TEST(SecondaryData, RealCoordinatesFarFromTheOriginKrigeLikeTheUnitFrame) {
     wells.originZ = -1800.0;
     rnd::Generator g(2);
     for (int n = 0; n < 25; ++n)
-        wells.add(g.getUniformInt(0, NI - 1), g.getUniformInt(0, NJ - 1), g.getUniformInt(0, 2),
+        wells.add(g.getUniformInt(0, SEC_NI - 1), g.getUniformInt(0, SEC_NJ - 1), g.getUniformInt(0, 2),
                   float(g.getUnitDraw()));
-    ArrayGridData unit(NI, NJ, 0, 2, 2), real(NI, NJ, 0, 2, 2);
+    ArrayGridData unit(SEC_NI, SEC_NJ, 0, 2, 2), real(SEC_NI, SEC_NJ, 0, 2, 2);
     real.originX = wells.originX;
     real.originY = wells.originY;
     real.originZ = wells.originZ;
@@ -167,8 +168,8 @@ TEST(SecondaryData, RealCoordinatesFarFromTheOriginKrigeLikeTheUnitFrame) {
     p.useXYZ = true;
     ASSERT_TRUE(kt3d(p, &wells, nullptr, nullptr, &real));
     for (int k = 0; k <= 2; ++k)
-        for (int j = 0; j < NJ; ++j)
-            for (int i = 0; i < NI; ++i)
+        for (int j = 0; j < SEC_NJ; ++j)
+            for (int i = 0; i < SEC_NI; ++i)
                 for (int a = 0; a < 2; ++a)
                     ASSERT_NEAR(real.getFloatValueAt(i, j, k, a), unit.getFloatValueAt(i, j, k, a), 1e-5);
 }
