@@ -81,6 +81,8 @@ struct LoopCase {
     int cancelAtCell = 0;  // a cancel requested from inside the loop, once this many cells are computed
 };
 
+using fixtures::PrintTo;
+
 class CellLoop : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(CellLoop, EdgeCases) {

@@ -212,6 +212,8 @@ struct NullCase {
     std::function<std::unique_ptr<MakeGenericGridPropertyAlg>(const ISimDomain&)> make;
 };
 
+using fixtures::PrintTo;
+
 template <class T>
 NullCase nullCase(const char* name) {
     return {name, [](const ISimDomain& d) { return std::make_unique<T>(d); }};

@@ -72,6 +72,8 @@ struct CalcCase {
     std::function<void(MakePropertyStyle&)> configure;
 };
 
+using fixtures::PrintTo;
+
 template <class T>
 std::function<std::unique_ptr<MakePropertyAlgValue>(const PillarGrid2&)> make() {
     return [](const PillarGrid2& g) { return std::make_unique<T>(g); };

@@ -7,6 +7,7 @@
 #include "celloria/dataanalysis/DAVariogramAlg.h"
 #include "celloria/dataanalysis/DAVariogramAlgWells.h"
 #include "tests/dataanalysis/DAVariogramTestSupport.h"
+#include "tests/fixtures/CaseNames.h"
 
 using namespace vartest;
 
@@ -21,6 +22,8 @@ struct BodyCase {
     Vertex3 offset;  // found - current
     bool contained;
 };
+
+using fixtures::PrintTo;
 
 class SearchBodyContains : public ::testing::TestWithParam<BodyCase> {};
 

@@ -10,6 +10,7 @@
 #include "host/shapes/Points2.h"
 #include "host/shapes/Points3.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 
 namespace {
 
@@ -199,6 +200,8 @@ struct BruteCase {
     double tol;
     double band;
 };
+
+using fixtures::PrintTo;
 
 class VariogramAlgBrute : public ::testing::TestWithParam<BruteCase> {};
 

@@ -13,6 +13,7 @@
 #include "host/shapes/Points2.h"
 #include "host/shapes/Points3.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ struct SurfaceCase {
     double compass;
     double band;
 };
+
+using fixtures::PrintTo;
 
 class VariogramSurface : public ::testing::TestWithParam<SurfaceCase> {};
 

@@ -16,6 +16,7 @@
 #include "host/shapes/Points3.h"
 #include "host/util/RecordingSink.h"
 #include "tests/dataanalysis/DAVariogramTestSupport.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 namespace {
@@ -84,6 +85,8 @@ struct VariogramPropertyCase {
     double compass;
     double band;
 };
+
+using fixtures::PrintTo;
 
 class VariogramPropertyAsPoints : public ::testing::TestWithParam<VariogramPropertyCase> {};
 

@@ -1,4 +1,5 @@
 #include "celloria/facies/FaciesStatus.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include "celloria/facies/AdaptiveChannel.h"
 #include "celloria/facies/FaciesBodyStyle.h"
@@ -101,6 +102,8 @@ struct WriterCase {
     std::vector<std::string> withLog;
     std::vector<std::string> withoutLog;
 };
+
+using fixtures::PrintTo;
 
 // Four body records (code 1) and two levee records (code 2); one of each lies in the unhonoured mask.
 struct Wells {

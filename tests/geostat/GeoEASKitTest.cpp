@@ -12,6 +12,7 @@
 #include "host/shapes/Points3.h"
 #include "host/shapes/Surface.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
 
@@ -331,6 +332,8 @@ struct LoadErrorCase {
     std::string text;
     int line;
 };
+
+using fixtures::PrintTo;
 
 class GeoEASKitLoadErrorTest : public GeoEASKitTest, public ::testing::WithParamInterface<LoadErrorCase> {};
 

@@ -4,6 +4,7 @@
 #include "celloria/modelling/Interpolate3Style.h"
 #include "host/grid2d/RegValGrid2.h"
 #include "host/util/Messages.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
 
@@ -54,6 +55,8 @@ struct MethodCase {
     bool setsMaxData;
     bool takesXYZ;
 };
+
+using fixtures::PrintTo;
 
 class SetUpByMethod : public ::testing::TestWithParam<MethodCase> {};
 

@@ -7,6 +7,7 @@
 #include "celloria/geostat/SgSimAlg.h"
 #include "celloria/geostat/SiSimAlg.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/WorkFolder.h"
 #include "tests/geostat/ParameterFileFixtures.h"
 #include "tests/fixtures/ScopedProcessState.h"
@@ -76,6 +77,8 @@ struct Layout {
     const char* name;
     Writer write;
 };
+
+using fixtures::PrintTo;
 
 // The indicator layouts come from a zone with a facies out of use: one variogram group per facies in use.
 std::vector<Layout> layouts() {

@@ -3,6 +3,7 @@
 #include "celloria/properties/PropertyFilter.h"
 #include "host/grid2d/DsDistribution.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/modelling/TransformerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,8 @@ struct ShortageCase {
     bool fromCrossPlot;
     const char* message;
 };
+
+using fixtures::PrintTo;
 
 class BVShortage : public ::testing::TestWithParam<ShortageCase> {};
 

@@ -11,6 +11,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/grid3d/Grid3IndexMap.h"
 #include "host/shapes/Surface.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ struct ServiceCase {
     const char* name;
     std::function<void()> check;
 };
+
+using fixtures::PrintTo;
 
 class GridServices : public ::testing::TestWithParam<ServiceCase> {};
 

@@ -5,6 +5,7 @@
 #include "host/shapes/Polygon3.h"
 #include "host/util/NewerVersionException.h"
 #include "tests/fixtures/ByteWriter.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,8 @@ struct Layout {
     int legacyVersion;   // own version of the legacy record (versions 3 and older)
     size_t tgsimLoaded;  // records after loading
 };
+
+using fixtures::PrintTo;
 
 // A style of method 16 with hierarchy children of codes 3 and 5, each part written by its record's own
 // writer, in the order of `version`.

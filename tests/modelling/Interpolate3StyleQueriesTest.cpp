@@ -3,6 +3,7 @@
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "host/base/Variables.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ struct QueryCase {
     std::function<Interpolate3Style*(Interpolate3Style& zone)> setUp;
     std::vector<Expect> expected;
 };
+
+using fixtures::PrintTo;
 
 void setLvmCokriging(Interpolate3Style& style) {
     style.getKriging().setCokrigingType(DsKriging::LVM);

@@ -6,6 +6,7 @@
 #include "celloria/modelling/ModelingStyle.h"
 #include "host/math/Random.h"
 #include "host/math/Undef.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <stdexcept>
@@ -109,6 +110,8 @@ struct RegenerateCase {
     int draws;
     bool replaced;  // the seed becomes the draws-th number after seeding with the old seed
 };
+
+using fixtures::PrintTo;
 
 class RegenerateSeeds : public ::testing::TestWithParam<RegenerateCase> {};
 

@@ -117,6 +117,8 @@ struct FactoryCase {
     int entry;  // the registry entry whose creator is used; -1: none
 };
 
+void PrintTo(const FactoryCase& c, std::ostream* os) { *os << "method " << c.method << ", entry " << c.entry; }
+
 class MainPropModAlgFactory : public ::testing::TestWithParam<FactoryCase> {};
 
 template <int... N>

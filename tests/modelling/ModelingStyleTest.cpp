@@ -6,6 +6,7 @@
 #include "host/util/NewerVersionException.h"
 #include "host/util/UniqueTagMap.h"
 #include "tests/fixtures/ByteWriter.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <vector>
@@ -167,6 +168,8 @@ struct OldCase {
     int expectedZoneIndex;
     bool expectedUsed;
 };
+
+using fixtures::PrintTo;
 
 class ModelingStyleOldArchive : public ::testing::TestWithParam<OldCase> {};
 

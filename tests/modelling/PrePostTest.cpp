@@ -371,6 +371,8 @@ struct VarianceCase {
     float whereUndefined;  // the variance 9 where the output is undefined
 };
 
+using fixtures::PrintTo;
+
 class VarianceOutput : public testing::TestWithParam<VarianceCase> {};
 
 // Kriging with records 1 and 5 (mean 3, standard deviation 2): the variance leaves the modelling domain

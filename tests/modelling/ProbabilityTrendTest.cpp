@@ -8,6 +8,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/shapes/Function2.h"
 #include "host/shapes/Surface.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/modelling/TransformerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,8 @@ struct ScaledCase {
     ProbabilityTrend::Type type;
     float expected;
 };
+
+using fixtures::PrintTo;
 
 class ProbabilityTrendScaled : public ::testing::TestWithParam<ScaledCase> {};
 

@@ -12,6 +12,7 @@
 #include "host/shapes/Function2.h"
 #include "host/shapes/Points3.h"
 #include "host/shapes/Surface.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/modelling/TransformerTestSupport.h"
 
@@ -291,6 +292,8 @@ struct DepthCase {
     Index3 cell;
     double expected;  // UNDEF_DOUBLE: undefined
 };
+
+using fixtures::PrintTo;
 
 class FunctionTrendDepth : public ::testing::TestWithParam<DepthCase> {};
 

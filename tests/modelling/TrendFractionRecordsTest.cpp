@@ -190,6 +190,8 @@ struct FractionCase {
     size_t length;
 };
 
+void PrintTo(const FractionCase& c, std::ostream* os) { *os << "version " << c.version; }
+
 class DsFractionVersions : public testing::TestWithParam<FractionCase> {};
 
 // The bytes of a fraction record of `version`: attribute probabilities on, vertical proportions (v2+) on,
@@ -258,9 +260,7 @@ TEST_P(DsFractionVersions, LoadsItsLayout) {
 INSTANTIATE_TEST_SUITE_P(AllVersions, DsFractionVersions,
                          testing::Values(FractionCase{0, 25}, FractionCase{1, 26}, FractionCase{2, 24},
                                          FractionCase{3, 25}, FractionCase{4, 35}, FractionCase{5, 40}),
-                         [](const testing::TestParamInfo<FractionCase>& info) {
-                             return fixtures::caseName("version " + std::to_string(info.param.version));
-                         });
+                         fixtures::PrintedName());
 
 TEST(DsFraction, OldInputTypeMovesIntoTheKrigingRecord) {
     for (int inputType : {1, 4}) {
@@ -317,6 +317,8 @@ struct FractionsCase {
     std::vector<int> counts;
     std::vector<double> fractions;
 };
+
+using fixtures::PrintTo;
 
 class RebuildFractions : public testing::TestWithParam<FractionsCase> {};
 

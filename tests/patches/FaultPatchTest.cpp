@@ -1,6 +1,7 @@
 #include "celloria/patches/FaultPatch.h"
 #include "host/shapes/Surface.h"
 #include "host/util/NewerVersionException.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,8 @@ struct OrientationCase {
     const char* name;
     bool rightHanded;
 };
+
+using fixtures::PrintTo;
 
 class FaultPatchOrientation : public ::testing::TestWithParam<OrientationCase> {};
 

@@ -1,4 +1,5 @@
 #include "celloria/patches/QhullTriangulation.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +124,8 @@ struct FailureCase {
     std::vector<Vertex2> points;
     Status status;
 };
+
+using fixtures::PrintTo;
 
 class QhullTriangulationFailure : public testing::TestWithParam<FailureCase> {};
 

@@ -5,6 +5,7 @@
 #include "celloria/properties/PropertyBinaryOp.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "celloria/properties/PropertyUnaryOp.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/properties/PropertyTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,8 @@ struct BinaryCase {
     int operation;
     float expected;
 };
+
+using fixtures::PrintTo;
 
 class PropertyBinaryOpCases : public testing::TestWithParam<BinaryCase> {};
 

@@ -1,5 +1,6 @@
 #include "celloria/properties/DiscreteVector.h"
 
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,16 @@ struct StoreCase {
     bool accepted;
     int readBack;
 };
+
+void PrintTo(const StoreCase& c, std::ostream* os) {
+    *os << c.width << " bits code ";
+    if (c.code == U)
+        *os << "undefined";
+    else if (c.code == INT_MIN)
+        *os << "lowest";
+    else
+        *os << c.code;
+}
 
 shared::Ptr<DiscreteVector> makeBuffer(const char* width, int size) {
     shared::Ptr<DiscreteVector> buffer;
@@ -59,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"16", 65534, true, 65534}, StoreCase{"16", 65535, false, 7},
                       StoreCase{"16", 300, true, 300}, StoreCase{"16", -1, true, UNDEF_STORED},
                       StoreCase{"32", 2000000000, true, 2000000000}, StoreCase{"32", 2147483646, true, 2147483646},
-                      StoreCase{"32", -5, true, UNDEF_STORED}, StoreCase{"32", UNDEF_STORED, true, UNDEF_STORED}));
+                      StoreCase{"32", -5, true, UNDEF_STORED}, StoreCase{"32", UNDEF_STORED, true, UNDEF_STORED}),
+    fixtures::PrintedName());
 
 TEST(DiscreteVector, UndefinedBufferReadsIntMaxAndDescribesItsWidth) {
     const std::pair<const char*, const char*> widths[] = {{"8", "8 bits"}, {"16", "16 bits"}, {"32", "32 bits"}};

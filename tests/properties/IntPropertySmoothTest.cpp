@@ -3,6 +3,7 @@
 #include "celloria/properties/PropertyFilter.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,8 @@ struct ColumnCase {
     int second;
 };
 
+void PrintTo(const ColumnCase& c, std::ostream* os) { *os << "importance " << fixtures::numberText(c.importance); }
+
 class SmoothColumn : public ::testing::TestWithParam<ColumnCase> {};
 
 TEST_P(SmoothColumn, WeightsAndUpscaledImportanceDecide) {
@@ -89,7 +92,8 @@ TEST_P(SmoothColumn, WeightsAndUpscaledImportanceDecide) {
 
 // Equal scores keep the lower code, even against the cell's own.
 INSTANTIATE_TEST_SUITE_P(Importance, SmoothColumn,
-                         ::testing::Values(ColumnCase{4.0, 3}, ColumnCase{4.5, 1}, ColumnCase{10.0, 1}));
+                         ::testing::Values(ColumnCase{4.0, 3}, ColumnCase{4.5, 1}, ColumnCase{10.0, 1}),
+                         fixtures::PrintedName());
 
 TEST(IntPropertySmooth, UpscaledCellsNeverChange) {
     shared::Ptr<IntProperty> p = block(Index3(5, 5, 5), 1);

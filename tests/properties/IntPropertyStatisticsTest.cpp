@@ -6,6 +6,7 @@
 #include "host/math/StatDesc.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/simgrid/ISimCellGeomQuery.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +116,8 @@ struct IntervalCase {
     int open2;
 };
 
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << "cut after " << c.depth << " cells"; }
+
 class CodeIntervals : public ::testing::TestWithParam<IntervalCase> {};
 
 TEST_P(CodeIntervals, IntervalsCloseWhenTheirCodeStartsAgainOrAnotherFollows) {
@@ -135,7 +138,8 @@ TEST_P(CodeIntervals, IntervalsCloseWhenTheirCodeStartsAgainOrAnotherFollows) {
 
 INSTANTIATE_TEST_SUITE_P(Column, CodeIntervals,
                          ::testing::Values(IntervalCase{2, {}, 2, {}, 0}, IntervalCase{3, {}, 2, {}, 0},
-                                           IntervalCase{4, {2}, 1, {}, 0}, IntervalCase{5, {2, 1}, 0, {}, 1}));
+                                           IntervalCase{4, {2}, 1, {}, 0}, IntervalCase{5, {2, 1}, 0, {}, 1}),
+                         fixtures::PrintedName());
 
 TEST(IntPropertyStatistics, OpenIntervalsCloseWhenTheirCodeStartsInALaterColumn) {
     const Index3 cells(2, 1, 2);

@@ -6,6 +6,7 @@
 #include "celloria/properties/DATransformedProperty.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/SimboxLVACorrection.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/properties/PropertyTestSupport.h"
 
@@ -148,6 +149,8 @@ struct CorrectionCase {
     Type type;
     float rotated30;  // expected reading on the grid rotated by 30 degrees
 };
+
+using fixtures::PrintTo;
 
 class SimboxLVACorrectionCases : public testing::TestWithParam<CorrectionCase> {};
 

@@ -7,6 +7,7 @@
 #include "host/grid2d/RegValGrid2.h"
 #include "host/shapes/Function2.h"
 #include "host/shapes/Surface.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,8 @@ struct KTrendCase {
     bool withFunction;
     bool ok;
 };
+
+using fixtures::PrintTo;
 
 class CreateKTrend : public testing::TestWithParam<KTrendCase> {};
 

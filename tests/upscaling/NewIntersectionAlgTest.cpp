@@ -6,6 +6,7 @@
 #include <string>
 
 #include "celloria/upscaling/NewIntersectionAlg.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/upscaling/IntersectionTestSupport.h"
 
@@ -64,6 +65,8 @@ struct BoxCase {
     Vertex3 aLo, aHi, bLo, bHi;
     double expected;
 };
+
+using fixtures::PrintTo;
 
 class BoxIntersectionTest : public ::testing::TestWithParam<BoxCase> {};
 

@@ -2,6 +2,7 @@
 #include "host/util/NewerVersionException.h"
 #include "host/util/UniqueTagMap.h"
 #include "tests/fixtures/ByteWriter.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,8 @@ struct ValidCase {
     bool expected;
     int sourceWeights = 0, targetWeights = 0;
 };
+
+using fixtures::PrintTo;
 
 shared::Ptr<PropertyUpscalingAlgStyle> averaging(bool volumeWeighted = true) {
     auto a = AveragingStyle::create();

@@ -4,6 +4,7 @@
 #include "host/math/Undef.h"
 #include "host/simgrid/ISimParentQuery.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,8 @@ struct AverageCase {
     double expected;
     bool hostToo;  // execute gives the same
 };
+
+using fixtures::PrintTo;
 
 class ScaleUpAverages : public ::testing::TestWithParam<AverageCase> {};
 

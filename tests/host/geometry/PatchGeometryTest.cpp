@@ -7,6 +7,7 @@
 #include "host/geometry/Triangle3.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ struct AzimuthCase {
     Vertex2 h;
     double azimuth;  // clockwise from north, in (-π, π]
 };
+
+using fixtures::PrintTo;
 
 class VertexAzimuth : public ::testing::TestWithParam<AzimuthCase> {};
 

@@ -30,6 +30,8 @@ struct LagCase {
     double tolerance;
 };
 
+using fixtures::PrintTo;
+
 class StructureValues : public ::testing::TestWithParam<LagCase> {};
 
 TEST_P(StructureValues, MatchTheModelAtZeroHalfRangeRangeAndTwiceTheRange) {

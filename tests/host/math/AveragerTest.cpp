@@ -4,6 +4,7 @@
 
 #include "host/math/Averager.h"
 #include "host/math/Undef.h"
+#include "tests/fixtures/CaseNames.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ struct AverageCase {
     std::vector<Offer> offers;
     double expected;
 };
+
+using fixtures::PrintTo;
 
 class AveragerMethods : public testing::TestWithParam<AverageCase> {};
 

@@ -1,4 +1,5 @@
 #include "host/math/BrentsMethod.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include "host/math/Undef.h"
 
@@ -27,6 +28,8 @@ struct MinimumCase {
     std::function<double(double)> fn;
     double lower, upper, minimiser, minimum;
 };
+
+using fixtures::PrintTo;
 
 class BrentsMethodMinimum : public testing::TestWithParam<MinimumCase> {};
 

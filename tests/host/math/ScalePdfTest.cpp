@@ -1,6 +1,7 @@
 // Rescaling facies fractions into a probability distribution around the trusted ones.
 #include "host/math/StatsLib.h"
 #include "host/util/Vectors.h"
+#include "tests/fixtures/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ struct PdfCase {
     std::vector<float> expected;
     bool scaled;
 };
+
+using fixtures::PrintTo;
 
 class ScalePdf : public ::testing::TestWithParam<PdfCase> {};
 

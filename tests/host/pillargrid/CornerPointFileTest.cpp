@@ -9,6 +9,7 @@
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
 #include "tests/platform/mfc/AllocationProbe.h"
@@ -68,13 +69,13 @@ shared::Ptr<PillarGrid2> faultedWithInactive() {
     return fixtures::makeGrid(spec);
 }
 
-class RoundTripTest : public ::testing::TestWithParam<Layout> {};
+class RoundTripTest : public ::testing::TestWithParam<fixtures::CornerPointLayoutCase> {};
 
 TEST_P(RoundTripTest, FaultedGridWithInactiveCellsAndKeywordsComesBackUnchanged) {
     auto grid = faultedWithInactive();
     const auto keywords = sampleKeywords(*grid);
     std::string text;
-    ASSERT_TRUE(CornerPointFile::format(text, *grid, &keywords, GetParam()));
+    ASSERT_TRUE(CornerPointFile::format(text, *grid, &keywords, GetParam().layout));
 
     shared::Ptr<PillarGrid2> back;
     std::vector<CornerPointKeyword> backKeywords;
@@ -82,8 +83,8 @@ TEST_P(RoundTripTest, FaultedGridWithInactiveCellsAndKeywordsComesBackUnchanged)
     ms::RecordingSink sink;
     ms::ScopedSink scope(sink);
     ASSERT_TRUE(CornerPointFile::parse(text, "round.grdecl", back, &backKeywords, &layout)) << sink.lines().front();
-    EXPECT_EQ(layout.kReversed, GetParam().kReversed);
-    EXPECT_EQ(layout.jReversed, GetParam().jReversed);
+    EXPECT_EQ(layout.kReversed, GetParam().layout.kReversed);
+    EXPECT_EQ(layout.jReversed, GetParam().layout.jReversed);
     expectSameGrid(*grid, *back);
     expectSameKeywords(keywords, backKeywords);
 
@@ -93,9 +94,8 @@ TEST_P(RoundTripTest, FaultedGridWithInactiveCellsAndKeywordsComesBackUnchanged)
     EXPECT_EQ(again, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripTest,
-                         ::testing::Values(Layout{false, false}, Layout{true, false}, Layout{false, true},
-                                           Layout{true, true}));
+INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripTest, ::testing::ValuesIn(fixtures::cornerPointLayouts()),
+                         fixtures::CaseName());
 
 TEST(CornerPointFileTest, FilesRoundTripThroughTheDisk) {
     auto grid = faultedWithInactive();
@@ -148,6 +148,8 @@ struct PillarListing {
     CornerPointFile::Layout layout;
     std::function<bool(size_t)> deeperFirst;
 };
+
+using fixtures::PrintTo;
 
 void PrintTo(const PillarListing& listing, std::ostream* out) { *out << listing.name; }
 

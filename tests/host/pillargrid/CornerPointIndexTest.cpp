@@ -7,16 +7,18 @@
 #include <vector>
 
 #include "host/pillargrid/CornerPointIndex.h"
+#include "tests/fixtures/CaseNames.h"
+#include "tests/fixtures/GridFixtures.h"
 
 namespace {
 
 constexpr Index3 CELLS(17, 19, 41);
 
-class CornerPointIndexTest : public ::testing::TestWithParam<CornerPointLayout> {};
+class CornerPointIndexTest : public ::testing::TestWithParam<fixtures::CornerPointLayoutCase> {};
 
 // The file's cells: i fastest, then the file's rows, then its layers; a reversed axis counts from its other end.
 TEST_P(CornerPointIndexTest, EveryCellAndNodeSitsWhereTheFileListsIt) {
-    const CornerPointLayout layout = GetParam();
+    const CornerPointLayout layout = GetParam().layout;
     const CornerPointIndex map(CELLS, layout);
     std::vector<int> hits(size_t(CELLS.i) * CELLS.j * CELLS.k, 0);
     for (int k = 0; k < CELLS.k; ++k)
@@ -44,7 +46,7 @@ TEST_P(CornerPointIndexTest, EveryCellAndNodeSitsWhereTheFileListsIt) {
 // neighbouring places: i- then i+, j- then j+ in the file's row order, and along the file's depth order
 // the shallower face first. A reversed axis reads the whole axis from its other end.
 TEST_P(CornerPointIndexTest, EveryZcornPositionHoldsItsCorner) {
-    const CornerPointLayout layout = GetParam();
+    const CornerPointLayout layout = GetParam().layout;
     const CornerPointIndex map(CELLS, layout);
     const int nx = 2 * CELLS.i, ny = 2 * CELLS.j, nz = 2 * CELLS.k;
     std::vector<int> hits(size_t(nx) * ny * nz, 0);
@@ -68,15 +70,7 @@ TEST_P(CornerPointIndexTest, EveryZcornPositionHoldsItsCorner) {
     EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), std::ptrdiff_t(hits.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, CornerPointIndexTest,
-                         ::testing::Values(CornerPointLayout{false, false}, CornerPointLayout{true, false},
-                                           CornerPointLayout{false, true}, CornerPointLayout{true, true}),
-                         [](const ::testing::TestParamInfo<CornerPointLayout>& info) {
-                             const CornerPointLayout& layout = info.param;
-                             if (layout.kReversed && layout.jReversed) return std::string("DeepestFirstAndJReversed");
-                             if (layout.kReversed) return std::string("DeepestFirst");
-                             if (layout.jReversed) return std::string("JReversed");
-                             return std::string("AsTheGrid");
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, CornerPointIndexTest, ::testing::ValuesIn(fixtures::cornerPointLayouts()),
+                         fixtures::CaseName());
 
 }  // namespace

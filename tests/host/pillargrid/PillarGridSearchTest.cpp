@@ -5,6 +5,7 @@
 
 #include "host/geometry/Angle.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 namespace {
@@ -16,11 +17,11 @@ IntVector ints(std::initializer_list<int> values) { return IntVector(values); }
 
 // A fine 4 x 4 x 4 grid of half-unit cells under a coarse 2 x 2 x 2 grid of unit cells, both with their top
 // at the origin's elevation; at the origin and at map coordinates.
-class FineUnderCoarseTest : public ::testing::TestWithParam<Vertex3> {
+class FineUnderCoarseTest : public ::testing::TestWithParam<fixtures::GridOriginCase> {
 protected:
     void SetUp() override {
-        fine_ = fixtures::makeBoxGrid(Index3(4, 4, 4), Vertex3(0.5, 0.5, 0.5), GetParam());
-        coarse_ = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(1.0, 1.0, 1.0), GetParam());
+        fine_ = fixtures::makeBoxGrid(Index3(4, 4, 4), Vertex3(0.5, 0.5, 0.5), GetParam().origin);
+        coarse_ = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(1.0, 1.0, 1.0), GetParam().origin);
     }
     Cell3 coarseCell(const Index3& cell) const {
         Cell3 result;
@@ -29,7 +30,7 @@ protected:
     }
     // A box cell given relative to the grids' top corner.
     Cell3 box(const Vertex3& lo, const Vertex3& hi) const {
-        const Vertex3 o = GetParam();
+        const Vertex3 o = GetParam().origin;
         return makeBoxCell(o + lo, o + hi, true);
     }
     shared::Ptr<PillarGrid2> fine_, coarse_;
@@ -96,11 +97,11 @@ TEST_P(FineUnderCoarseTest, PointSearchesFindTheHoldingCell) {
                 EXPECT_EQ(found, Index3(i, j, k));
             }
     Index3 found(1, 1, 1);
-    EXPECT_FALSE(fine_->findCell3(GetParam() + Vertex3(2.5, 0.5, -0.5), found, false));
+    EXPECT_FALSE(fine_->findCell3(GetParam().origin + Vertex3(2.5, 0.5, -0.5), found, false));
     EXPECT_EQ(found, Index3());
-    EXPECT_FALSE(fine_->findCell3(GetParam() + Vertex3(0.5, 0.5, 0.5), found, false));
+    EXPECT_FALSE(fine_->findCell3(GetParam().origin + Vertex3(0.5, 0.5, 0.5), found, false));
     // On a face shared by two cells: the lower index.
-    EXPECT_TRUE(fine_->findCell3(GetParam() + Vertex3(0.5, 0.25, -0.25), found, false));
+    EXPECT_TRUE(fine_->findCell3(GetParam().origin + Vertex3(0.5, 0.25, -0.25), found, false));
     EXPECT_EQ(found, Index3(0, 0, 0));
 
     // The down-scale search from a start in another column, within the layers given.
@@ -147,10 +148,9 @@ TEST_P(FineUnderCoarseTest, WithoutSortGridOrTargetTheSearchesFindNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, FineUnderCoarseTest,
-                         ::testing::Values(Vertex3(0.0, 0.0, 0.0), Vertex3(4.5e5, 6.7e6, -2500.0)),
-                         [](const ::testing::TestParamInfo<Vertex3>& info) {
-                             return info.param.x == 0.0 ? "AtOrigin" : "MapCoordinates";
-                         });
+                         ::testing::Values(fixtures::GridOriginCase{"AtOrigin", Vertex3(0.0, 0.0, 0.0)},
+                                           fixtures::GridOriginCase{"MapCoordinates", Vertex3(4.5e5, 6.7e6, -2500.0)}),
+                         fixtures::CaseName());
 
 // On a grid of non-planar cells far from the origin, the intersecting cells are exactly those a scan of
 // every cell finds, and their shares make up the whole target.

@@ -6,6 +6,7 @@
 #include "host/grid3d/MyRegGrid3.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/AllocationGuard.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 namespace {
@@ -22,10 +23,10 @@ void expectNear(const Vertex3& actual, const Vertex3& expected, double tol) {
 
 // ---- box grids: corners, centres and volumes are exact, also far from the origin ----
 
-class BoxGridTest : public ::testing::TestWithParam<Vertex3> {};
+class BoxGridTest : public ::testing::TestWithParam<fixtures::GridOriginCase> {};
 
 TEST_P(BoxGridTest, CornersCentresAndVolumesAreExact) {
-    const Vertex3 origin = GetParam();
+    const Vertex3 origin = GetParam().origin;
     const Vertex3 size(100.0, 50.0, 8.0);
     auto grid = fixtures::makeBoxGrid(Index3(3, 2, 4), size, origin);
     ASSERT_EQ(grid->getCell3Size(), Index3(3, 2, 4));
@@ -53,8 +54,10 @@ TEST_P(BoxGridTest, CornersCentresAndVolumesAreExact) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, BoxGridTest,
-                         ::testing::Values(Vertex3(0.0, 0.0, 0.0), Vertex3(1e6, 2e6, -3000.0),
-                                           Vertex3(-1e6, 1e6, 1e6)));
+                         ::testing::Values(fixtures::GridOriginCase{"AtOrigin", Vertex3(0.0, 0.0, 0.0)},
+                                           fixtures::GridOriginCase{"MapCoordinates", Vertex3(1e6, 2e6, -3000.0)},
+                                           fixtures::GridOriginCase{"NegativeXAboveSeaLevel", Vertex3(-1e6, 1e6, 1e6)}),
+                         fixtures::CaseName());
 
 TEST(PillarGrid2Test, DippingGridCellVolumesAreAreaTimesVerticalThickness) {
     GridSpec spec;
@@ -168,6 +171,8 @@ struct NamedSpec {
     const char* name;
     GridSpec spec;
 };
+
+using fixtures::PrintTo;
 
 GridSpec orientationSpec(Vertex3 origin, double dipI, double dipJ, int faultI, double wedge, double rotation,
                          Vertex2 tilt) {

@@ -15,6 +15,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/pillargrid/PolylineCutter.h"
 #include "host/simgrid/ISimDomain.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WellFixtures.h"
 
@@ -550,6 +551,8 @@ struct RandomCase {
     const char* name;
     fixtures::GridSpec spec;
 };
+
+using fixtures::PrintTo;
 
 class PolygonInCellsRandom : public ::testing::TestWithParam<RandomCase> {};
 

@@ -25,6 +25,8 @@ struct FormatCase {
     double value;
 };
 
+using fixtures::PrintTo;
+
 class NumberFormat : public ::testing::TestWithParam<FormatCase> {};
 
 // The formatters give printf's bytes (the process runs in the C locale here).
