@@ -61,6 +61,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/upscaling/ScaleUpFracPropStyle.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
   celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
+  celloria/volumetrics/VolumeSettingAccessors.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h
   celloria/welldata/LogsInCells.h celloria/welldata/ScaleUpLogAlg.h celloria/welldata/ScaleUpLogStyle.h
   celloria/welldata/UpscaledCell.h celloria/welldata/WellInCells.h
