@@ -5,8 +5,16 @@
 # and a name without a folder is a header beside the file.
 #
 # The table is data: one line per folder, "<folder>: <folders it may include>". A new subsystem or library adds
-# its line here; celloria/CMakeLists.txt reads the celloria/ lines to link each subsystem's object target to the
-# subsystems below it (the ones earlier in its list of subsystems).
+# its line here.
+#
+# Links go one way, down the list of subsystems. celloria/CMakeLists.txt reads the celloria/ lines of the table:
+# the object target celloria_<name> of a subsystem links (PUBLIC) the object target of each subsystem on its line
+# that stands BEFORE it in CELLORIA_SUBSYSTEMS (the list in celloria/CMakeLists.txt, from the bottom up), and of
+# no other. An include of a subsystem listed after it (an upward include, e.g. celloria/properties including
+# celloria/welldata) is allowed by this table but is not linked: the including target gets none of that
+# target's usage requirements, the two objects only meet in libcelloria.so, and the links can never form a
+# cycle. So a new subsystem folder goes into CELLORIA_SUBSYSTEMS after every subsystem it needs linked, and gets
+# its line here; a celloria/ line naming a folder missing from CELLORIA_SUBSYSTEMS stops the configure.
 #
 # Second check: the undefined int's literal. host/math/Undef.h alone spells out 2147483647 (in any form:
 # 2147483647.0, 2147483647u, -2147483647 - 1, 0x7FFFFFFF); every other tracked C++ file names it, UNDEF_INT where
