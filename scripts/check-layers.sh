@@ -5,8 +5,23 @@
 # and a name without a folder is a header beside the file.
 #
 # The table is data: one line per folder, "<folder>: <folders it may include>". A new subsystem or library adds
-# its line here; celloria/CMakeLists.txt reads the celloria/ lines to link each subsystem's object target to the
-# subsystems below it (the ones earlier in its list of subsystems).
+# its line here.
+#
+# Links go one way, down the list of subsystems. celloria/CMakeLists.txt reads the celloria/ lines of the table:
+# the object target celloria_<name> of a subsystem links (PUBLIC) the object target of each subsystem on its line
+# that stands BEFORE it in CELLORIA_SUBSYSTEMS (the list in celloria/CMakeLists.txt, from the bottom up), and of
+# no other. An include of a subsystem listed after it (an upward include, e.g. celloria/properties including
+# celloria/welldata) is allowed by this table but is not linked: the including target gets none of that
+# target's usage requirements, the two objects only meet in libcelloria.so, and the links can never form a
+# cycle. So a new subsystem folder goes into CELLORIA_SUBSYSTEMS after every subsystem it needs linked, and gets
+# its line here; a celloria/ line naming a folder missing from CELLORIA_SUBSYSTEMS stops the configure.
+#
+# Second check: the undefined int's literal. host/math/Undef.h alone spells out 2147483647 (in any form:
+# 2147483647.0, 2147483647u, -2147483647 - 1, 0x7FFFFFFF); every other tracked C++ file names it, UNDEF_INT where
+# it means undefined and INT32_MAX, INT32_MIN or std::numeric_limits where it means a limit or a range test, in
+# comments too. The only exception is the number as text in the tests of the number formatters, where the
+# quoted "2147483647" is the very output asserted: the files in LITERAL_TEXT_OK may hold it between double
+# quotes, and nowhere else in them. The test of Undef.h itself names the constants like everyone else.
 #   scripts/check-layers.sh [repository root]
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -55,6 +70,7 @@ fuzz: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
 EOF
 )
 TABLE=${TABLE//\$HOST/$HOST}
+failed=0
 
 git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' |
   xargs -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' |
@@ -116,5 +132,26 @@ git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' |
       if (why != "") { printf "%s:%s: includes \"%s\": %s\n", file, line, inc, why; bad = 1 }
     }
     END { exit bad }
-  ' || { echo "check-layers: include edges outside the table (scripts/check-layers.sh)" >&2; exit 1; }
-echo "check-layers: every include edge is in the table"
+  ' || { echo "check-layers: include edges outside the table (scripts/check-layers.sh)" >&2; failed=1; }
+[ "$failed" = 0 ] && echo "check-layers: every include edge is in the table"
+
+# The undefined int's literal (see the header).
+LITERAL_HOME=host/math/Undef.h
+LITERAL_TEXT_OK="tests/host/util/NumberTextTest.cpp tests/host/util/StrTest.cpp"
+LITERAL='(^|[^0-9A-Za-z_.])(2147483647|0[xX]7[fF]{7})[uUlL]*([^0-9A-Za-z_]|$)'
+git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' | grep -vxF "$LITERAL_HOME" |
+  xargs -r grep -HnE "$LITERAL" |
+  awk -v textOk="$LITERAL_TEXT_OK" -v literal="$LITERAL" '
+    BEGIN { n = split(textOk, list, " "); for (i = 1; i <= n; i++) ok[list[i]] = 1; bad = 0 }
+    {
+      k = index($0, ":"); file = substr($0, 1, k - 1); rest = substr($0, k + 1)
+      k = index(rest, ":"); line = substr(rest, 1, k - 1); text = substr(rest, k + 1)
+      if (file in ok) { gsub(/"2147483647"/, "\"\"", text); if (text !~ literal) next }
+      printf "%s:%s: the undefined int written as a number; use UNDEF_INT, or INT32_MAX/INT32_MIN for a limit\n",
+             file, line
+      bad = 1
+    }
+    END { exit bad }
+  ' || { echo "check-layers: 2147483647 outside $LITERAL_HOME (scripts/check-layers.sh)" >&2; failed=1; }
+[ "$failed" = 0 ] || exit 1
+echo "check-layers: the undefined int is spelled out only in $LITERAL_HOME"

@@ -1,6 +1,6 @@
 // Store and load of make-property settings whose zone-and-segment table holds 10,000 entries.
+#include "bench/ArchiveRoundTrip.h"
 #include "celloria/calculators/MakePropertyStyle.h"
-#include "platform/mfc/CFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,17 +15,7 @@ void BM_MakePropertyStyleStoreLoad(benchmark::State& state) {
         style->gridDividedValues[n].getPropVariable().set(float(n));
     shared::Ptr<MakePropertyStyle> target = MakePropertyStyle::create();
     for (auto _ : state) {
-        CMemFile file;
-        {
-            CArchive ar(&file, CArchive::store);
-            style->Serialize(ar);
-            ar.Close();
-        }
-        const std::vector<BYTE> bytes = file.bytes();
-        CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-        CArchive ar(&in, CArchive::load);
-        target->Serialize(ar);
-        ar.Close();
+        bench::storeAndLoad([&](CArchive& ar) { style->Serialize(ar); }, [&](CArchive& ar) { target->Serialize(ar); });
         benchmark::DoNotOptimize(target->gridDividedValues.data());
     }
     state.counters["entries"] = double(style->gridDividedValues.size());

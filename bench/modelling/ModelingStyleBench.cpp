@@ -2,6 +2,7 @@
 // children each, against the same number of bytes written and read as one raw buffer; and regenerating the
 // seeds of that tree (10 draws per style, each from a generator seeded anew) against the 10,500 plain draws
 // of the generator it makes. Compare each pair's times for the ratio.
+#include "bench/ArchiveRoundTrip.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/ModelingStyle.h"
@@ -19,21 +20,6 @@ constexpr int kZones = 50;
 constexpr int kFacies = 20;
 constexpr int kDraws = 10;
 
-std::vector<BYTE> store(const std::function<void(CArchive&)>& write) {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    write(ar);
-    ar.Close();
-    return file.bytes();
-}
-
-void load(const std::vector<BYTE>& bytes, const std::function<void(CArchive&)>& read) {
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    ar.Close();
-}
-
 shared::Ptr<ModelingStyle> makeProcess() {
     shared::Ptr<ModelingStyle> process = ModelingStyle::create();
     for (int z = 0; z < kZones; ++z) {
@@ -50,9 +36,9 @@ void BM_ModelingStyleStoreLoad(benchmark::State& state) {
     shared::Ptr<ModelingStyle> process = makeProcess();
     size_t bytesPerPass = 0;
     for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) { ar.WriteObject(process.get()); });
+        const std::vector<BYTE> bytes = bench::store([&](CArchive& ar) { ar.WriteObject(process.get()); });
         shared::Ptr<Storable> back;
-        load(bytes, [&](CArchive& ar) { back = Storable::load(ar); });
+        bench::load(bytes, [&](CArchive& ar) { back = Storable::load(ar); });
         bytesPerPass = bytes.size();
         benchmark::DoNotOptimize(back.get());
     }
@@ -64,15 +50,8 @@ BENCHMARK(BM_ModelingStyleStoreLoad)->Unit(benchmark::kMillisecond);
 // The same number of bytes as the settings tree, written and read as one raw block.
 void BM_ModelingStyleAsRawBuffer(benchmark::State& state) {
     shared::Ptr<ModelingStyle> process = makeProcess();
-    const size_t size = store([&](CArchive& ar) { ar.WriteObject(process.get()); }).size();
-    std::vector<BYTE> raw(size, 0x5A);
-    std::vector<BYTE> back(size);
-    for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) { serializeRawBlock(ar, raw.data(), raw.size()); });
-        load(bytes, [&](CArchive& ar) { serializeRawBlock(ar, back.data(), back.size()); });
-        benchmark::DoNotOptimize(back.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    const size_t size = bench::store([&](CArchive& ar) { ar.WriteObject(process.get()); }).size();
+    bench::runRawBlockRoundTrips(state, size);
 }
 BENCHMARK(BM_ModelingStyleAsRawBuffer)->Unit(benchmark::kMillisecond);
 

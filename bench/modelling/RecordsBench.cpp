@@ -1,6 +1,7 @@
 // Archive cost of the zone settings records: store and load of 10,000 sets of the six stored records
 // against writing and reading the same bytes as one raw buffer, and a vector of one million workflow
 // values against a raw vector buffer of one million doubles. Compare each pair's times for the ratio.
+#include "bench/ArchiveRoundTrip.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/modelling/ArchiveValues.h"
 #include "celloria/modelling/DsEstimation3.h"
@@ -39,21 +40,6 @@ struct RecordSet {
     }
 };
 
-std::vector<BYTE> store(const std::function<void(CArchive&)>& write) {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    write(ar);
-    ar.Close();
-    return file.bytes();
-}
-
-void load(const std::vector<BYTE>& bytes, const std::function<void(CArchive&)>& read) {
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    ar.Close();
-}
-
 void BM_RecordSetsStoreLoad(benchmark::State& state) {
     std::vector<RecordSet> sets(kSets);
     for (int n = 0; n < kSets; ++n) {
@@ -63,10 +49,10 @@ void BM_RecordSetsStoreLoad(benchmark::State& state) {
     std::vector<RecordSet> loaded(kSets);
     size_t bytesPerPass = 0;
     for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) {
+        const std::vector<BYTE> bytes = bench::store([&](CArchive& ar) {
             for (RecordSet& set : sets) set.serialize(ar);
         });
-        load(bytes, [&](CArchive& ar) {
+        bench::load(bytes, [&](CArchive& ar) {
             for (RecordSet& set : loaded) set.serialize(ar);
         });
         bytesPerPass = bytes.size();
@@ -79,17 +65,10 @@ BENCHMARK(BM_RecordSetsStoreLoad)->Unit(benchmark::kMillisecond);
 // The same number of bytes as the record sets, written and read as one raw block.
 void BM_RecordSetsAsRawBuffer(benchmark::State& state) {
     std::vector<RecordSet> sets(kSets);
-    const size_t size = store([&](CArchive& ar) {
+    const size_t size = bench::store([&](CArchive& ar) {
                             for (RecordSet& set : sets) set.serialize(ar);
                         }).size();
-    std::vector<BYTE> raw(size, 0x5A);
-    std::vector<BYTE> back(size);
-    for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) { serializeRawBlock(ar, raw.data(), raw.size()); });
-        load(bytes, [&](CArchive& ar) { serializeRawBlock(ar, back.data(), back.size()); });
-        benchmark::DoNotOptimize(back.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    bench::runRawBlockRoundTrips(state, size);
 }
 BENCHMARK(BM_RecordSetsAsRawBuffer)->Unit(benchmark::kMillisecond);
 
@@ -98,8 +77,8 @@ void BM_VariableVectorStoreLoad(benchmark::State& state) {
     for (int n = 0; n < kValues; ++n) values[n].set(n * 0.5);
     DoubleVariables loaded;
     for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) { serializeVariableVector(ar, values); });
-        load(bytes, [&](CArchive& ar) { serializeVariableVector(ar, loaded); });
+        const std::vector<BYTE> bytes = bench::store([&](CArchive& ar) { serializeVariableVector(ar, values); });
+        bench::load(bytes, [&](CArchive& ar) { serializeVariableVector(ar, loaded); });
         benchmark::DoNotOptimize(loaded.data());
     }
     state.counters["values"] = double(kValues);
@@ -111,8 +90,8 @@ void BM_DoubleVectorBufferStoreLoad(benchmark::State& state) {
     for (int n = 0; n < kValues; ++n) values[n] = n * 0.5;
     DoubleVector loaded;
     for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) { serializeVectorBuffer(ar, values, false); });
-        load(bytes, [&](CArchive& ar) { serializeVectorBuffer(ar, loaded, false); });
+        const std::vector<BYTE> bytes = bench::store([&](CArchive& ar) { serializeVectorBuffer(ar, values, false); });
+        bench::load(bytes, [&](CArchive& ar) { serializeVectorBuffer(ar, loaded, false); });
         benchmark::DoNotOptimize(loaded.data());
     }
     state.counters["values"] = double(kValues);

@@ -6,6 +6,7 @@
 // - store and load of a multipoint record of 1,000 regions of 100 values against writing and reading the
 //   same number of bytes as one raw buffer.
 // Compare each pair's times for the ratio.
+#include "bench/ArchiveRoundTrip.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/modelling/DsMPFacies.h"
 #include "celloria/modelling/DsTgsimFacies.h"
@@ -90,21 +91,6 @@ void BM_SplineLaterRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_SplineLaterRequest)->Unit(benchmark::kMicrosecond);
 
-std::vector<BYTE> store(const std::function<void(CArchive&)>& write) {
-    CMemFile file;
-    CArchive ar(&file, CArchive::store);
-    write(ar);
-    ar.Close();
-    return file.bytes();
-}
-
-void load(const std::vector<BYTE>& bytes, const std::function<void(CArchive&)>& read) {
-    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&file, CArchive::load);
-    read(ar);
-    ar.Close();
-}
-
 DsMPFacies largeMPFacies() {
     DsMPFacies record;
     record.regions.resize(kRegions);
@@ -121,8 +107,8 @@ void BM_MPFaciesStoreLoad(benchmark::State& state) {
     DsMPFacies loaded;
     size_t bytesPerPass = 0;
     for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) { record.serialize(ar); });
-        load(bytes, [&](CArchive& ar) { loaded.serialize(ar); });
+        const std::vector<BYTE> bytes = bench::store([&](CArchive& ar) { record.serialize(ar); });
+        bench::load(bytes, [&](CArchive& ar) { loaded.serialize(ar); });
         bytesPerPass = bytes.size();
         benchmark::DoNotOptimize(loaded.regions.data());
     }
@@ -132,15 +118,8 @@ BENCHMARK(BM_MPFaciesStoreLoad)->Unit(benchmark::kMillisecond);
 
 void BM_MPFaciesAsRawBuffer(benchmark::State& state) {
     DsMPFacies record = largeMPFacies();
-    const size_t size = store([&](CArchive& ar) { record.serialize(ar); }).size();
-    std::vector<BYTE> raw(size, 0x5A);
-    std::vector<BYTE> back(size);
-    for (auto _ : state) {
-        const std::vector<BYTE> bytes = store([&](CArchive& ar) { serializeRawBlock(ar, raw.data(), raw.size()); });
-        load(bytes, [&](CArchive& ar) { serializeRawBlock(ar, back.data(), back.size()); });
-        benchmark::DoNotOptimize(back.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    const size_t size = bench::store([&](CArchive& ar) { record.serialize(ar); }).size();
+    bench::runRawBlockRoundTrips(state, size);
 }
 BENCHMARK(BM_MPFaciesAsRawBuffer)->Unit(benchmark::kMillisecond);
 

@@ -1,12 +1,11 @@
 // Upscaling settings with four tag vectors of 250,000 entries: store and load against memcpy of the same
 // 4 MB, and areStylesEqual of two styles differing in the last tag against std::equal over the vectors.
+#include "bench/ArchiveRoundTrip.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
-#include "platform/mfc/CFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,34 +24,14 @@ void BM_StoreLoadStyle(benchmark::State& state) {
     auto s = bigStyle();
     auto target = PropertyUpscalingStyle::create();
     for (auto _ : state) {
-        CMemFile file;
-        {
-            CArchive ar(&file, CArchive::store);
-            s->Serialize(ar);
-            ar.Close();
-        }
-        const std::vector<BYTE> bytes = file.bytes();
-        CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-        CArchive ar(&in, CArchive::load);
-        target->Serialize(ar);
-        ar.Close();
+        bench::storeAndLoad([&](CArchive& ar) { s->Serialize(ar); }, [&](CArchive& ar) { target->Serialize(ar); });
         benchmark::DoNotOptimize(target->targetWeights_.data());
     }
     state.SetBytesProcessed(state.iterations() * int64_t(tagCount) * 4 * 4 * 2);
 }
 BENCHMARK(BM_StoreLoadStyle)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpySameBytes(benchmark::State& state) {
-    std::vector<char> from(size_t(tagCount) * 16, 1);
-    std::vector<char> mid(from.size());
-    std::vector<char> to(from.size());
-    for (auto _ : state) {
-        std::memcpy(mid.data(), from.data(), from.size());
-        std::memcpy(to.data(), mid.data(), mid.size());
-        benchmark::DoNotOptimize(to.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(from.size()) * 2);
-}
+void BM_MemcpySameBytes(benchmark::State& state) { bench::runMemcpyRoundTrips(state, size_t(tagCount) * 16); }
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 
 void BM_AreStylesEqual(benchmark::State& state) {

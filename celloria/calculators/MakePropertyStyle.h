@@ -3,7 +3,7 @@
 // methods side by side, a table of values per zone and segment, and run-time inputs that the host attaches
 // before a run (not owned, never stored, never copied).
 //
-// Undefined values: counts are 2147483647 when not set; workflow-variable values follow Variable<T>.
+// Undefined values: counts are UNDEF_INT when not set; workflow-variable values follow Variable<T>.
 // Setters store only a different value and return whether they did. Archive record version 20 (older
 // versions 0..19 load); a newer version throws sys::NewerVersionException*, a short or inconsistent record
 // CArchiveException* (counts are checked against the bytes left before anything is allocated).

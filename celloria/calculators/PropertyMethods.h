@@ -1,6 +1,7 @@
 #pragma once
 // The make-property methods: their numbers and the texts by which the settings name them.
 #include "celloria/Export.h"
+#include "host/math/Undef.h"
 
 class CELLORIA_API PropertyMethods {
 public:
@@ -30,10 +31,10 @@ public:
         VALUE_WELL_REGION = 22,
     };
     static constexpr unsigned noMethods = 23;
-    static constexpr unsigned undefined = 2147483647u;
+    static constexpr unsigned undefined = static_cast<unsigned>(UNDEF_INT);
 
     // The method's text, "UNDEF" for a number outside 0..22.
     static const char* getString(int method);
-    // The number of a text (compared ignoring ASCII case), 2147483647 for an unknown or null text.
+    // The number of a text (compared ignoring ASCII case), UNDEF_INT for an unknown or null text.
     static unsigned getPropertyMethod(const char* text);
 };

@@ -12,11 +12,12 @@
 #include "host/geometry/Grid3.h"
 #include "host/geostat/VariogramFinder.h"
 #include "host/grid2d/SortPosGrid2.h"
+#include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/pillargrid/RegZoneGrids.h"
 
 namespace {
-constexpr int NO_LAYER = 2147483647;
+constexpr int NO_LAYER = UNDEF_INT;
 
 }  // namespace
 

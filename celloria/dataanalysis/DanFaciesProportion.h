@@ -5,7 +5,7 @@
 // so a short curve repeats its last value downwards and a long one is cut.
 //
 // Owned by DanZoneStyle, which alone creates one and stores it inside its own record. Archive (version 1):
-// int32 version, int32 first layer (absent in version 0, where it stays 2147483647), the values (int32
+// int32 version, int32 first layer (absent in version 0, where it stays UNDEF_INT), the values (int32
 // count, then the doubles as one block), the visible codes (int32 count, then uint32 values), renormalize,
 // all curves and use percent (one byte each). A newer version throws sys::NewerVersionException*; a short
 // record, a negative count or one beyond the bytes left throws CArchiveException* and the curve stays as it

@@ -8,7 +8,7 @@
 // and hand the parent's hierarchy tag and UI zone indices down to the child they return. The UI top and
 // base zone indices (the zone's layer range, set by the host before use), the facies-code cache and the
 // facies and attribute properties are run-time state: never stored, never copied (a copy has the indices
-// 2147483647 and no attribute property).
+// UNDEF_INT and no attribute property).
 //
 // Archive (version 1, read back as the loaded version): int32 version, the Style part, the hierarchy-code
 // children (pointer vector), the facies record, proportion curve, thickness, attribute probability,
@@ -76,7 +76,7 @@ public:
     DanZoneStyle* getByFaciesCode(int code, bool create) const;
     void removeByFaciesCode(int code) { faciesChildren_.removeFaciesCode(code); }
     // Entry c of `codes` is true when a facies-code child has code c; the vector is cleared first and grows
-    // as far as the largest code. Undefined (2147483647) and negative codes are skipped.
+    // as far as the largest code. Undefined (UNDEF_INT) and negative codes are skipped.
     void findCodesInStyle(BoolVector* codes) const;
     // The facies codes that occur in the zone's layers (UI top to base zone index) of `facies`, cached
     // until the property or the layer range changes (Interpolate3Style::getUseCodeStatic).

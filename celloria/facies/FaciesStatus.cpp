@@ -15,7 +15,7 @@
 #include <limits>
 
 namespace {
-constexpr int kNoLimit = 2147483647;
+constexpr int kNoLimit = INT32_MAX;
 
 // A double truncated toward zero; the undefined int for a value that is not finite or out of int range.
 int truncated(double value) {
@@ -56,7 +56,7 @@ void FaciesStatus::initialize(const FaciesBodyStyle* style, const Cell3InfoArray
     } else {
         const double target = style->getFraction().getValue() * totalCells / 100.0;
         // A fraction beyond the int range (or not a number) cannot be reached: no cell target.
-        targetCells_ = std::isfinite(target) && target < 2147483647.0 ? static_cast<int>(target) : kNoLimit;
+        targetCells_ = std::isfinite(target) && target < double(INT32_MAX) ? static_cast<int>(target) : kNoLimit;
         if (std::isfinite(target) && target <= -2147483648.0) targetCells_ = std::numeric_limits<int>::min();
         maxBodies_ = kNoLimit;
     }

@@ -4,7 +4,7 @@
 // of object modelling, written through the host's message channel (ms::). Message-log and warning-log lines
 // go out only when `log` is set; progress lines and the two errors always.
 //
-// Counts are int32; 2147483647 means "no limit" for the target cells and the number of bodies. Percentages
+// Counts are int32; INT32_MAX means "no limit" for the target cells and the number of bodies. Percentages
 // are computed with 64-bit products, and are 0 when the total (or the well-record count) is 0. Not
 // thread-safe; one thread drives a run.
 #include "celloria/Export.h"

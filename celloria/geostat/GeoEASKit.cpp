@@ -235,7 +235,7 @@ bool GeoEASKit::saveWells(const CString& name, const Cell3InfoArray* cells, cons
             if (!c.isDef() || c.k < lowerLayer_ || c.k > upperLayer_) continue;
             const float v = info.getFloatValue();
             const int n = info.getIntValue();
-            // An undefined datum would reach the programs as a value (2147483647 as a category): skip it.
+            // An undefined datum would reach the programs as a value (UNDEF_INT as a category): skip it.
             if (asInteger ? n == UNDEF_INT : !isDef(v)) continue;
             line.clear();
             const int kk = upperLayer_ - c.k;
@@ -715,7 +715,7 @@ bool GeoEASKit::loadProperty(const CString& name, Property* property, bool repor
                         ints->setIntAt(cell, stored);
                         continue;
                     }
-                    if (parsed && !isUndefinedNumber(value, undefValue_) && std::fabs(value) < 2147483647.0)
+                    if (parsed && !isUndefinedNumber(value, undefValue_) && std::fabs(value) < double(INT32_MAX))
                         stored = math::round(value);
                     ints->setIntAt(cell, stored);
                     previous = stored;
@@ -758,7 +758,7 @@ bool GeoEASKit::loadProperties(const CString& name, const std::vector<PropertyTo
                                 floats->setFloatAt(cell, UNDEF_FLOAT);
                         } else if (auto* ints = dynamic_cast<IntProperty*>(c.property)) {
                             int& previous = last[c.column];
-                            if (!undefined && std::fabs(value) < 2147483647.0) {
+                            if (!undefined && std::fabs(value) < double(INT32_MAX)) {
                                 previous = math::round(value);
                                 ints->setIntAt(cell, previous);
                             } else if (c.onUndefined == 0) {

@@ -71,7 +71,7 @@ public:
     void setLogsInCells(const LogsInCells* logsInCells);
     void setSecondaryOldProperties(const Property* body, const Property* azimuth, const Property* intra);
     void setSecondaryLogsInCells(const LogsInCells* body, const LogsInCells* azimuth, const LogsInCells* intra);
-    // The zone range of the filter (2147483647 for either end: none); drops the two cell-centre grids but
+    // The zone range of the filter (UNDEF_INT for either end: none); drops the two cell-centre grids but
     // keeps the boundary. allLayers collects records outside the zone's layers too.
     void setZone(int kTop, int kBase, bool allLayers);
     bool setZoneName(const CString& name);

@@ -3,10 +3,10 @@
 // value, taken from the upscaled well data. Cell3InfoArray: the ordered records of a run, which the data
 // transformers change in place and the engine drivers read.
 //
-// A new record has an undefined cell and centre, the undefined float 3.4028235e38 and int 2147483647 as its
+// A new record has an undefined cell and centre, the undefined float 3.4028235e38 and int UNDEF_INT as its
 // values, and well index 0. Every setter returns true only when the stored value changed (element by
 // element, floats compared with ==). setValue keeps the two values in step through the one conversion rule
-// of the system: an undefined value stays undefined in both forms (the int 2147483647 gives the undefined
+// of the system: an undefined value stays undefined in both forms (the int UNDEF_INT gives the undefined
 // float, an undefined or out-of-range float the undefined int); a float is rounded halves away from zero.
 // Value types; not thread-safe.
 #include "celloria/Export.h"

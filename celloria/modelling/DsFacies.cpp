@@ -4,18 +4,13 @@
 
 void DsFacies::serialize(CArchive& ar) {
     serializeVersionChecked(ar, 0);
-    if (ar.IsStoring()) {
-        serializeValue(ar, use_);
-        ar << kidTag_;
-        return;
-    }
-    // Read whole before taking anything, so a short record leaves the settings as they were.
-    bool use = false;
-    KidTag tag;
-    serializeValue(ar, use);
-    ar >> tag;
-    use_ = use;
-    kidTag_ = tag;
+    serializeThroughCopy(ar, *this, [&](DsFacies& record) {
+        serializeValue(ar, record.use_);
+        if (ar.IsStoring())
+            ar << record.kidTag_;
+        else
+            ar >> record.kidTag_;
+    });
 }
 
 bool DsFacies::use(bool value) {

@@ -6,16 +6,10 @@
 
 void DsFraction::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        version_ = version;
-        serializeFields(ar);
-        return;
-    }
-    // Read whole before taking anything, so a short record leaves the settings as they were.
-    DsFraction loaded(*this);
-    loaded.version_ = version;
-    loaded.serializeFields(ar);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsFraction& record) {
+        record.version_ = version;
+        record.serializeFields(ar);
+    });
 }
 
 void DsFraction::serializeFields(CArchive& ar) {

@@ -3,7 +3,7 @@
 // the cells of the cached facies property within the cached layer range. Filled by
 // Interpolate3Style::getUseCodeStatic; `clear` only marks the cache invalid, so the next query rebuilds
 // the list. A new cache is invalid, with empty lists, no property and the undefined layer range
-// (2147483647). The property pointer is not owned. Never stored. A value type; not thread-safe.
+// (UNDEF_INT). The property pointer is not owned. Never stored. A value type; not thread-safe.
 //
 // Beside it, per facies code, the number of upscaled cells and of log samples (filled by their users) and
 // the percentages that rebuildFractions derives from them.

@@ -190,41 +190,40 @@ bool DsTgsimFacies::trustFraction(bool value) { return assignChanged(trustFracti
 
 void DsTgsimFacies::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        ar << faciesCode_ << innerCenterDist_ << outerCenterDist_;
-        // A facies not drawn yet has no polygon: an empty one stands in, as a load would give.
-        const shared::Ptr<Polygon3> empty = Polygon3::create();
-        (innerPolygon_ ? innerPolygon_ : empty)->Serialize(ar);
-        (outerPolygon_ ? outerPolygon_ : empty)->Serialize(ar);
-        fraction_.serialize(ar, true);
-        unsigned type = static_cast<unsigned>(fractionType_);
-        serializeValue(ar, type);
-        serializeValue(ar, useManual_);
-        serializeValue(ar, trustFraction_);
-        return;
-    }
-    // Read whole into a copy first, so a short record leaves this one as it was.
-    DsTgsimFacies loaded(*this);
-    ar >> loaded.faciesCode_ >> loaded.innerCenterDist_ >> loaded.outerCenterDist_;
-    loaded.innerPolygon_ = Polygon3::create();
-    loaded.outerPolygon_ = Polygon3::create();
-    if (version >= 1) {
-        loaded.innerPolygon_->Serialize(ar);
-        loaded.outerPolygon_->Serialize(ar);
-    }
-    if (version >= 2) {
-        loaded.fraction_.serialize(ar, true);
-        unsigned type = 0;
-        serializeValue(ar, type);
-        loaded.fractionType_ = static_cast<DsFraction::FractionType>(static_cast<int32_t>(type));
-        serializeValue(ar, loaded.useManual_);
-        serializeValue(ar, loaded.trustFraction_);
-    }
-    loaded.innerSpline_.reset();
-    loaded.outerSpline_.reset();
-    loaded.innerSplineValid_ = false;
-    loaded.outerSplineValid_ = false;
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsTgsimFacies& record) {
+        if (ar.IsStoring()) {
+            ar << record.faciesCode_ << record.innerCenterDist_ << record.outerCenterDist_;
+            // A facies not drawn yet has no polygon: an empty one stands in, as a load would give.
+            const shared::Ptr<Polygon3> empty = Polygon3::create();
+            (record.innerPolygon_ ? record.innerPolygon_ : empty)->Serialize(ar);
+            (record.outerPolygon_ ? record.outerPolygon_ : empty)->Serialize(ar);
+            record.fraction_.serialize(ar, true);
+            unsigned type = static_cast<unsigned>(record.fractionType_);
+            serializeValue(ar, type);
+            serializeValue(ar, record.useManual_);
+            serializeValue(ar, record.trustFraction_);
+            return;
+        }
+        ar >> record.faciesCode_ >> record.innerCenterDist_ >> record.outerCenterDist_;
+        record.innerPolygon_ = Polygon3::create();
+        record.outerPolygon_ = Polygon3::create();
+        if (version >= 1) {
+            record.innerPolygon_->Serialize(ar);
+            record.outerPolygon_->Serialize(ar);
+        }
+        if (version >= 2) {
+            record.fraction_.serialize(ar, true);
+            unsigned type = 0;
+            serializeValue(ar, type);
+            record.fractionType_ = static_cast<DsFraction::FractionType>(static_cast<int32_t>(type));
+            serializeValue(ar, record.useManual_);
+            serializeValue(ar, record.trustFraction_);
+        }
+        record.innerSpline_.reset();
+        record.outerSpline_.reset();
+        record.innerSplineValid_ = false;
+        record.outerSplineValid_ = false;
+    });
 }
 
 bool insertTgsimFacies(DsTgsimFaciesVector& vector, int index, const DsTgsimFacies& facies) {

@@ -1,7 +1,7 @@
 #pragma once
 // One facies of the truncated Gaussian method: the inner polygon (where the facies is certain) and the
 // outer polygon (where it fades out) drawn in map view, their cached spline forms, the facies code, the two
-// centre distances and the fraction settings. A new record has no polygons or caches, code 2147483647
+// centre distances and the fraction settings. A new record has no polygons or caches, code UNDEF_INT
 // (unset), both distances 3.4028234663852886e38 (undefined), fraction 0.0, fraction type OTHER, manual and
 // trust off.
 //
@@ -23,6 +23,7 @@
 #include "host/geometry/Angle.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
+#include "host/math/Undef.h"
 #include "host/util/Vectors.h"
 #include "platform/mfc/CArchive.h"
 
@@ -113,7 +114,7 @@ private:
     mutable bool innerSplineValid_ = false;
     mutable shared::Ptr<Polygon3> outerSpline_;
     mutable bool outerSplineValid_ = false;
-    int32_t faciesCode_ = 2147483647;
+    int32_t faciesCode_ = UNDEF_INT;
     double innerCenterDist_ = 3.4028234663852886e38;
     double outerCenterDist_ = 3.4028234663852886e38;
     Variable<double> fraction_{0.0};

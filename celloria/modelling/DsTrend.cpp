@@ -8,16 +8,10 @@
 
 void DsTrend::serialize(CArchive& ar) {
     const int version = serializeVersionChecked(ar, currentVersion);
-    if (ar.IsStoring()) {
-        version_ = version;
-        serializeFields(ar);
-        return;
-    }
-    // Read whole before taking anything, so a short record leaves the settings as they were.
-    DsTrend loaded(*this);
-    loaded.version_ = version;
-    loaded.serializeFields(ar);
-    *this = loaded;
+    serializeThroughCopy(ar, *this, [&](DsTrend& record) {
+        record.version_ = version;
+        record.serializeFields(ar);
+    });
 }
 
 void DsTrend::serializeFields(CArchive& ar) {

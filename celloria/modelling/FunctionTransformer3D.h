@@ -27,7 +27,7 @@ public:
     // Stores the inputs; for type 0 with a function, samples the layer values. With fit, or whenever there
     // is no function, fits the line over the records with a defined value and trend; else slope 1 and
     // intercept 0. Sets used and returns true. False, unused: a failed fit, or type 0 with a function and a
-    // top or base layer of 2147483647 or a base above the top (no layer values could be read).
+    // top or base layer of UNDEF_INT or a base above the top (no layer values could be read).
     bool initialize(const Cell3InfoArray& records, const Function2* function, propEnums::TrendType type, int topLayer,
                     int baseLayer, const PillarGrid2* grid, bool fit);
     // When used: every value v becomes v - slope * trend - intercept; a record without a value or without a

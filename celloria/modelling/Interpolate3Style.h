@@ -11,7 +11,7 @@
 // destruction clears the parent link of its facies children (which may be held elsewhere too).
 //
 // Run-time members (never stored, never copied, const setters, dropped by resetRedundant): the truncated
-// Gaussian facies code, the zone's top and base layer indices (2147483647 unset) and the data-analysis
+// Gaussian facies code, the zone's top and base layer indices (UNDEF_INT unset) and the data-analysis
 // link. `statistics` is a facies-code cache that survives resets and copies.
 //
 // Copies from a style of the same tree (the style itself, an ancestor or a descendant) work from a deep
@@ -93,7 +93,7 @@ public:
     // Defaults of this class: children, bodies and records emptied, method 19 and the defaults of every
     // member; statistics, smartVariogram, the parent link and archiveVersion stay.
     void localReset();
-    // Run-time links back to null (recursively), zone indices and truncated Gaussian code 2147483647.
+    // Run-time links back to null (recursively), zone indices and truncated Gaussian code UNDEF_INT.
     void resetRedundant() const;
     // On a method-19 style: indicator gives method 10 and X and Y ranges 1000.0, else method 8 and, unless
     // keepLimits, both limits absolute at -5.0 and 5.0. Then the children (facies ones as facies).

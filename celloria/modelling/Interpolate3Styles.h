@@ -76,7 +76,7 @@ public:
     // Erases the first child of that facies code, if any.
     void removeFaciesCode(int code);
     // Erases, from the last entry to the first, entries that are no child and children whose top or base
-    // zone index is unset (2147483647).
+    // zone index is unset (UNDEF_INT).
     void removeUnusedZones() const;
     // Erases entries that are no child; every child drops its run-time links (Interpolate3Style::
     // resetRedundant).

@@ -4,10 +4,12 @@
 #include "celloria/patches/SurfacePatches.h"
 #include "celloria/properties/CellValues.h"
 #include "host/geometry/Plane3.h"
+#include "host/math/Undef.h"
 #include "host/shapes/Surface.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 IMPLEMENT_SERIAL(FaultPatch, Storable, 1)
 CELLORIA_IDENTITY_ID(FaultPatch, "FaultPatch")
@@ -104,7 +106,7 @@ Index3 FaultPatch::toSpanCoords(const Vertex3& p) const {
     // Adding 0.5 and truncating toward zero; a coordinate outside the int range is undefined.
     const auto toInt = [](double v) {
         const double r = v + 0.5;
-        return std::isfinite(r) && r > -2147483648.0 && r < 2147483647.0 ? static_cast<int32_t>(r) : UNDEF_INT;
+        return std::isfinite(r) && r > double(INT32_MIN) && r < double(INT32_MAX) ? static_cast<int32_t>(r) : UNDEF_INT;
     };
     return Index3(toInt(q.x), toInt(q.y), toInt(q.z));
 }

@@ -6,6 +6,7 @@
 #include "host/util/StrParse.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace patchfile {
@@ -25,7 +26,7 @@ bool readLine(CStdioFile& file, CString& line) {
 // value + 0.5 truncated toward zero; false outside the int range.
 bool toIndex(double value, int& out) {
     const double v = std::trunc(value + 0.5);
-    if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+    if (!(v >= double(INT32_MIN) && v <= double(INT32_MAX))) return false;
     out = static_cast<int>(v);
     return true;
 }
@@ -131,7 +132,7 @@ shared::Ptr<FaultPatch> createFromSgeElement(const SgeElement& element, const Sp
         readElementFloats(element, "ZZCoordX", xs);
     // The vertex count truncated toward zero; beyond the int range the element is rejected.
     const double countValue = std::trunc(double(coordinates));
-    const bool countOk = read && countValue >= -2147483648.0 && countValue <= 2147483647.0;
+    const bool countOk = read && countValue >= double(INT32_MIN) && countValue <= double(INT32_MAX);
     const long long count = countOk ? static_cast<long long>(countValue) : -1;
     bool ok = countOk && inl.size() == 2 && xl.size() == 2 && time.size() >= 2 &&
               static_cast<long long>(zs.size()) == count && static_cast<long long>(ys.size()) == count &&

@@ -3,7 +3,7 @@
 // typed attribute columns; columns 0 to 2 are the row flags histogram-filtered, stereonet-filtered and hidden
 // (a patch with any of them set is filtered), column 3 the set id. Attribute numbers of 0 and up address
 // columns; negative numbers are built-in attributes computed from the patch (-1 azimuth, -2 dip, -3 size,
-// -4/-5/-6 index ranges, -7/-8 internal azimuth and dip, angles in degrees); 2147483647 means none.
+// -4/-5/-6 index ranges, -7/-8 internal azimuth and dip, angles in degrees); UNDEF_INT means none.
 // Row and column numbers outside the collection or table, and null entries, read as absent (null patch,
 // false flags, undefined or empty values); writes to them do nothing. Not thread-safe while changed.
 #include "celloria/Export.h"
@@ -13,6 +13,7 @@
 #include "host/geometry/Window1.h"
 #include "host/geometry/Window2.h"
 #include "host/geometry/Window3.h"
+#include "host/math/Undef.h"
 #include "host/shapes/Shape.h"
 #include "host/util/BaseVector.h"
 #include "host/util/KidTag.h"
@@ -35,7 +36,7 @@ class Polygons3;
 class CELLORIA_API PatchesBase : public Shape, public UserDataContainer {
     CELLORIA_IDENTITY(PatchesBase, Shape)
 public:
-    static constexpr int NO_ATTRIBUTE = 2147483647;
+    static constexpr int NO_ATTRIBUTE = UNDEF_INT;
     enum CoordSysType { COORD_INDEX = 0, COORD_WORLD = 1 };
 
     // Sort order of rows by one attribute (see sortByAttribute).

@@ -65,7 +65,7 @@ public:
 
     int getMeanInputAttrIndex() const { return meanInputColumn_; }
     int getTraceValueAttrIndex() const { return traceValueColumn_; }
-    // Attribute number of an old attribute code (2147483647 for an unknown code).
+    // Attribute number of an old attribute code (UNDEF_INT for an unknown code).
     int convertFromOldPropertyType(unsigned code) const;
 
 protected:

@@ -70,7 +70,7 @@ public:
     virtual int getBufferLength() const = 0;
     const Grid3IndexMap* getIndexMap() const { return indexMap_.get(); }
     const DefGrid3* getCellDefsGrid() const { return cellDefs_.get(); }
-    // The stamp of a property that follows no map (2147483647).
+    // The stamp of a property that follows no map (UNDEF_INT).
     static constexpr int NO_MAP_STAMP = INT_MAX;
     // The stamp of the map the buffer was last made consistent with; NO_MAP_STAMP for none.
     int getMapStamp() const { return mapStamp_; }

@@ -39,7 +39,7 @@ void addCode(HistogramDesc& desc, int32_t series, int32_t code, double weight) {
 
 void addFloating(HistogramDesc& desc, int32_t series, double value, double weight) {
     if (desc.isDiscrete()) {
-        addCode(desc, series, math::round(value), weight);  // out of int range gives 2147483647: skipped
+        addCode(desc, series, math::round(value), weight);  // out of int range gives UNDEF_INT: skipped
         return;
     }
     if (desc.isLog()) value = value > 0.0 ? std::log10(value) : kLog10Floor;

@@ -4,7 +4,7 @@
 // host's statistics and histogram records.
 //
 // Undefined values are those of host/math/Undef.h (float FLT_MAX or non-finite, double
-// FLT_MAX widened or non-finite, int 2147483647). Point tests look at x, then y, then z and
+// FLT_MAX widened or non-finite, int UNDEF_INT). Point tests look at x, then y, then z and
 // stop at the first coordinate that decides. All functions are free of hidden state; the
 // accumulators modify only the record passed in, so one record belongs to one thread.
 #include <cstdint>

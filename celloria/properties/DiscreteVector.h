@@ -4,7 +4,7 @@
 // DiscreteUShortVector (16 bits, 0..65534) and DiscreteUIntVector (32 bits, 0..2147483646) are at the same
 // time the paged HugeVector of their element type.
 //
-// Codes: the undefined code is always 2147483647 (INT_MAX), whatever the width; a negative code stores as
+// Codes: the undefined code is always UNDEF_INT, whatever the width; a negative code stores as
 // undefined. A store of a code that the width cannot hold is refused (false, element unchanged): a buffer
 // never widens itself, its owner moves the codes into a wider one. A 32-bit element above INT_MAX (only in
 // a corrupt archive) reads as undefined, so no read ever gives a negative code.

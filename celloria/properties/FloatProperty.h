@@ -4,8 +4,8 @@
 // truncation to limits, statistics and histograms over a filter, value filtering of a cell mask, the
 // simulation-grid accessors and the factories.
 //
-// Undefined: 3.4028235e38 or non-finite. The integer 2147483647 is the undefined integer: it stores the
-// undefined float, and an undefined or out-of-range value reads as 2147483647 (getIntAt rounds with
+// Undefined: 3.4028235e38 or non-finite. The integer UNDEF_INT is the undefined integer: it stores the
+// undefined float, and an undefined or out-of-range value reads as UNDEF_INT (getIntAt rounds with
 // math::round; the simulation-grid getters truncate toward zero and answer false and 0 instead).
 // A cell without slot reads undefined and ignores writes (nothing marked changed). Every write, clear,
 // allocation, size change and load marks the property changed.
@@ -52,10 +52,10 @@ public:
         setChanged();
     }
     void setFloatAt(const Index3& cell, float value) { setFloatAt(getLinearIndex(cell), value); }
-    // 2147483647 for an undefined value, else math::round of the value.
+    // UNDEF_INT for an undefined value, else math::round of the value.
     int getIntAt(int n) const { return floatToInt(getFloatAt(n)); }
     int getIntAt(const Index3& cell) const { return getIntAt(getLinearIndex(cell)); }
-    // 2147483647 stores the undefined float.
+    // UNDEF_INT stores the undefined float.
     void setIntAt(int n, int value) { setFloatAt(n, intToFloat(value)); }
     void setIntAt(const Index3& cell, int value) { setIntAt(getLinearIndex(cell), value); }
 
@@ -107,7 +107,7 @@ public:
     // a value outside the int range or an index outside the grid.
     bool simGetFloatPropValue(int n, double& value) const override;
     bool simGetIntPropValue(int n, int& value) const override;
-    // Store the value as a float: an undefined or out-of-float-range double and the integer 2147483647
+    // Store the value as a float: an undefined or out-of-float-range double and the integer UNDEF_INT
     // store the undefined float.
     void simSetFloatPropValue(int n, double value) override;
     void simSetIntPropValue(int n, int value) override;

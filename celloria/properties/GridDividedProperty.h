@@ -13,7 +13,7 @@
 // reads undefined until makeSizeConsistent or initialize gives it one.
 //
 // Undefined entry: 3.4028234663852886e38 (the float maximum widened) or non-finite. Reads by float give
-// 3.4028235e38 for it and for values beyond the float range; reads by integer give 2147483647 for it and
+// 3.4028235e38 for it and for values beyond the float range; reads by integer give UNDEF_INT for it and
 // for values beyond the int range, the simulation-grid getters 0 and false. Statistics are never
 // weighted. Every write, clear, initialize, logarithm conversion, load, and a flip or forceUndefFor that
 // changes an entry, marks the property changed.
@@ -40,7 +40,7 @@ public:
 
     // Sizes the lattice to cellCounts and the table to (largest segment tag + 1) x (largest zone + 1),
     // every entry undefined. segmentsEqual / zonesEqual (or no segments / an empty zonation) give a count
-    // of 1; a largest tag or zone of 2147483647 does too. The segment grid is kept (one reference) only
+    // of 1; a largest tag or zone of UNDEF_INT does too. The segment grid is kept (one reference) only
     // while the segment count is above 1, the zonation only while the zone count is.
     void initialize(const Index3& cellCounts, const IntVector& zonation, const SegmentGrid2* segments,
                     bool segmentsEqual, bool zonesEqual);
@@ -64,14 +64,14 @@ public:
     // Writes the cell's entry; nothing for a cell without entry.
     void setDoubleAt(int n, double value);
     void setDoubleAt(const Index3& cell, double value);
-    // 2147483647 for an undefined or out-of-range entry, else math::round of it.
+    // UNDEF_INT for an undefined or out-of-range entry, else math::round of it.
     int getIntAt(int n) const { return doubleToInt(getDoubleAt(n)); }
     int getIntAt(const Index3& cell) const { return doubleToInt(getDoubleAt(cell)); }
 
     float getVirtualAt(int n) const override;
     int getVirtualIntAt(int n) const override { return getIntAt(n); }
     void setVirtualAt(int n, float value) override { setDoubleAt(n, double(value)); }
-    // 2147483647 stores the undefined entry.
+    // UNDEF_INT stores the undefined entry.
     void setVirtualIntAt(int n, int value) override;
     bool isDefAt(int n) const override { return ::isDef(getDoubleAt(n)); }
     void clear() override;
@@ -119,7 +119,7 @@ public:
     bool simGetFloatPropValue(int n, double& value) const override;
     bool simGetIntPropValue(int n, int& value) const override;
     void simSetFloatPropValue(int n, double value) override { setDoubleAt(n, value); }
-    // 2147483647 stores the undefined entry.
+    // UNDEF_INT stores the undefined entry.
     void simSetIntPropValue(int n, int value) override;
 
     // Archive, version 1: int32 1; the Property record; int32 n and n doubles (the table); int32 m and m
@@ -138,7 +138,7 @@ protected:
     bool findBufferIndex(const Index3& cell, int& index) const;
     // The pair's entry index; -1 for a tag or zone outside the table.
     int getBufferIndex(const KidTag& segment, int zone) const;
-    // The first layer of the zone; 2147483647 when no layer has it.
+    // The first layer of the zone; UNDEF_INT when no layer has it.
     int getK(int zone) const;
 
 private:

@@ -55,8 +55,8 @@ struct HugeVectorTraits<unsigned short> {
 
 template <>
 struct HugeVectorTraits<unsigned int> {
-    static constexpr int shift = 17;                   // 131072 elements
-    static constexpr unsigned int undef = 0x7FFFFFFF;  // INT_MAX, not all bits set
+    static constexpr int shift = 17;                                             // 131072 elements
+    static constexpr unsigned int undef = static_cast<unsigned int>(UNDEF_INT);  // not all bits set
     static bool isDef(unsigned int v) { return v != undef; }
 };
 

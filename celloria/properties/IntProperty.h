@@ -6,7 +6,7 @@
 // on saveMemory and before an archive store. A width change moves the codes page by page, so it needs
 // about one page of each width beyond the cells already moved, never both buffers in full.
 //
-// Undefined: the code 2147483647 (INT_MAX), which reads as the undefined float 3.4028235e38. Negative
+// Undefined: the code UNDEF_INT, which reads as the undefined float 3.4028235e38. Negative
 // codes store as undefined. Float stores turn an undefined float (FLT_MAX, NaN, infinite) into INT_MAX and
 // round every other value with math::round (out of the int range: undefined); the simulation-grid float
 // setter truncates toward zero instead. A cell without slot reads undefined and ignores writes (nothing

@@ -4,7 +4,7 @@
 // local linear index to the parent's linear index, and the parent property. Every write is ignored.
 //
 // Without a link, for a cell outside the lattice, and for a parent index that is negative or not below
-// the parent's size, a cell reads undefined (3.4028235e38, 2147483647, str::undef()), isDiscrete is false
+// the parent's size, a cell reads undefined (UNDEF_FLOAT, UNDEF_INT, str::undef()), isDiscrete is false
 // and the filter and statistics operations answer false. The link is mutable state changed by const
 // members; it is never stored or copied: a copy, a loaded object and a rebuilt one start without it.
 // Memory per cell: none.

@@ -11,7 +11,7 @@
 // For assign and unaryOperation the bool `inside` chooses the selected cells (true) or the rejected cells
 // of the list or index range (false).
 //
-// Undefined values: float 3.4028235e38 or non-finite, int 2147483647. The changed flag (Numbers) is set
+// Undefined values: float 3.4028235e38 or non-finite, int UNDEF_INT. The changed flag (Numbers) is set
 // by the stored kinds whenever they write. Failures are the documented results; findMap reports
 // exhausted memory through ms::outOfMemory. Not thread-safe for writes; const members may run
 // concurrently when the kind's reads do.
@@ -134,7 +134,7 @@ public:
 
     // Hole filling and consistency (per-cell properties only; others are left unchanged).
     // Fills undefined filter cells from their defined neighbours, one ring per pass, until a pass finds
-    // nothing new or maxPasses passes ran (0 or 2147483647: no limit). Method 7 stands for 6 on a discrete
+    // nothing new or maxPasses passes ran (0 or INT32_MAX: no limit). Method 7 stands for 6 on a discrete
     // property and 0 otherwise. True when a filter cell was defined at the start.
     bool ensureValues(const PropertyFilter& filter, mathEnums::AverageMethod method, bool lateralOnly, int maxPasses);
     // Fills undefined filter cells of each column from the nearest defined cell above or below.

@@ -7,7 +7,7 @@
 // it. It keeps the address of the mask's bit array (taken when the mask is set) and reads the bits at every
 // test, so the mask may change its flags but must keep its array. Copies share the mask and the list.
 //
-// Layer values: 2147483647 means "not set"; the range is in force only when both ends are set.
+// Layer values: UNDEF_INT means "not set"; the range is in force only when both ends are set.
 // No operation reports an error. A mask of another size than the property's grid is seen only through
 // hasSameSize, which every consumer calls first (FilterWalk.h does). Tests of cells outside the mask's
 // lattice answer false.
@@ -41,7 +41,7 @@ public:
     // grid.
     virtual int getNoDefCells(const Grid3* grid) const;
     virtual void setFilterGrid(const DefGrid3* grid);
-    // Both set and k1 > k2: swapped. Either one 2147483647: no range, both values still stored.
+    // Both set and k1 > k2: swapped. Either one UNDEF_INT: no range, both values still stored.
     virtual void setInsideZone(int k1, int k2);
     // Null removes the list; an empty list selects no listed cell.
     virtual void setCells(const Index3Vector* cells);

@@ -1,8 +1,8 @@
 #pragma once
 // A plain growable array of floats, one per simulation-grid index, that the simulation-grid framework
 // creates, sizes, fills and stores through the library. Storage is a paged DynamicHugeVector<float>.
-// Undefined value: 3.4028235e38 (or any non-finite float). The integer 2147483647 stores the undefined
-// float; an undefined or out-of-range value reads as the integer 2147483647. Defined values read as
+// Undefined value: 3.4028235e38 (or any non-finite float). The integer UNDEF_INT stores the undefined
+// float; an undefined or out-of-range value reads as the integer UNDEF_INT. Defined values read as
 // integers are rounded by math::round through getVirtualIntAt (2.7 gives 3, as FloatProperty::getIntAt)
 // and truncated toward zero through simGetIntPropValue (2.7 gives 2).
 //
@@ -41,11 +41,11 @@ public:
     void setVirtualAt(int i, float value) override { values_[i] = value; }
     bool isDefAt(int i) const override { return isDef(values_[i]); }
 
-    // The value truncated toward zero; 2147483647 for an undefined or out-of-range value.
+    // The value truncated toward zero; UNDEF_INT for an undefined or out-of-range value.
     bool simGetIntPropValue(int i, int& value) const override;
     // The value widened to double.
     bool simGetFloatPropValue(int i, double& value) const override;
-    // The integer as float; 2147483647 stores the undefined float.
+    // The integer as float; UNDEF_INT stores the undefined float.
     void simSetIntPropValue(int i, int value) override;
     // The value narrowed to float; undefined or beyond the float range stores the undefined float.
     void simSetFloatPropValue(int i, double value) override;

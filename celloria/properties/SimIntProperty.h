@@ -1,8 +1,8 @@
 #pragma once
 // A plain growable array of integers, one per simulation-grid index, that the simulation-grid framework
 // creates, sizes, fills and stores through the library. Storage is a paged DynamicHugeVector<int>, so
-// arrays of grid size need no single large block. Undefined value: 2147483647; it converts to and from
-// the undefined float, and an undefined or out-of-range float stores 2147483647. Defined floats are
+// arrays of grid size need no single large block. Undefined value: UNDEF_INT; it converts to and from
+// the undefined float, and an undefined or out-of-range float stores UNDEF_INT. Defined floats are
 // truncated toward zero.
 //
 // Size and storage agree after setSize, push_back, create(n) and loading; deleteBuffer empties the
@@ -43,12 +43,12 @@ public:
     void setVirtualIntAt(int i, int value) override { values_[i] = value; }
     bool isDefAt(int i) const override { return values_[i] != UNDEF_INT; }
 
-    // The value; an undefined one gives 2147483647 and true.
+    // The value; an undefined one gives UNDEF_INT and true.
     bool simGetIntPropValue(int i, int& value) const override;
     // The value as double; an undefined one gives the undefined float widened to double.
     bool simGetFloatPropValue(int i, double& value) const override;
     void simSetIntPropValue(int i, int value) override;
-    // The value truncated toward zero; undefined or out of the int range stores 2147483647.
+    // The value truncated toward zero; undefined or out of the int range stores UNDEF_INT.
     void simSetFloatPropValue(int i, double value) override;
 
 protected:

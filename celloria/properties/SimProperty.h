@@ -27,7 +27,7 @@ protected:
     SimProperty(const SimProperty& other) : Numbers(other) {}
     ~SimProperty() override = default;
 
-    // A value truncated toward zero; 2147483647 (undefined) for an undefined value and for one outside the
+    // A value truncated toward zero; UNDEF_INT (undefined) for an undefined value and for one outside the
     // int range, so no conversion overflows and nothing undefined turns into a number.
     static int truncateToInt(double value);
 };

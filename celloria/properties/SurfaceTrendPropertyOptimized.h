@@ -19,7 +19,7 @@ public:
     ~SurfaceTrendPropertyOptimized() override = default;
 
     // Size (ni + 1, nj + 1, layers + 1) for a column grid of ni x nj nodes: one cell column per node. Empty
-    // for a null surface or column grid, a negative layer count or 2147483647 layers.
+    // for a null surface or column grid, a negative layer count or UNDEF_INT layers.
     static shared::Ptr<SurfaceTrendPropertyOptimized> create(const Surface* surface, const ValGrid2* columns,
                                                              int layers);
     static shared::Ptr<SurfaceTrendPropertyOptimized> duplicate(const Shared* object);

@@ -31,18 +31,18 @@ public:
 
     // Size: the grid's node size; a type-0 trend without grid gets (1, 1, kBase) (no cells in I and J, so
     // only getAtCell reads it). Empty for no function, types 1 to 3 without grid, and type 0 with
-    // kBase < kTop or 2147483647 for either. Type 0 samples kBase - kTop + 1 values over the function's
+    // kBase < kTop or UNDEF_INT for either. Type 0 samples kBase - kTop + 1 values over the function's
     // range (Function2::findEqualSpacedYvalues, ends included). A type outside 0..3 is built and reads
     // undefined.
     static shared::Ptr<VerticalTrendProperty> create(const Function2* function, propEnums::TrendType type, int kTop,
                                                      int kBase, const PillarGrid2* grid);
     // A layer trend of the given node size sampled from the function. Empty when kTop or kBase is
-    // 2147483647, the node size is undefined, kTop >= kBase, kBase >= the node size's k count, or there is
+    // UNDEF_INT, the node size is undefined, kTop >= kBase, kBase >= the node size's k count, or there is
     // no function.
     static shared::Ptr<VerticalTrendProperty> createKTrend(const Function2* function, int kTop, int kBase,
                                                            const Index3& nodeSize);
     // A layer trend whose values are the curve's probabilities, one per layer kTop..kBase (kTop = kBase
-    // gives one layer). Empty, with an empty message, for a curve without probabilities, 2147483647 for
+    // gives one layer). Empty, with an empty message, for a curve without probabilities, UNDEF_INT for
     // kTop or kBase, an undefined node size, kBase < kTop or kBase >= the node size's k count; empty, with
     // the curve's message, when the curve has another number of layers.
     static shared::Ptr<VerticalTrendProperty> createDanKTrend(const DanFaciesProportion& curve, int kTop, int kBase,

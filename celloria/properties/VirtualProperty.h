@@ -79,7 +79,7 @@ public:
     static bool normalScore(const DynamicHugeVector<float>& values, DynamicHugeVector<float>& scores);
 
     // Correlation coefficient of a and b over the listed cells, in list order. With codes given and code
-    // not 2147483647 only the cells whose code equals `code` count. logA takes ln of a's defined values
+    // not UNDEF_INT only the cells whose code equals `code` count. logA takes ln of a's defined values
     // (ln(0.0001) for values at or below 0); normalScoreA / normalScoreB replace the values by their
     // normal scores first. False (coefficient untouched) for a failed normal score, a failed correlation or
     // an undefined coefficient, and for a code filter while the integer kind is not registered.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <new>
 
 namespace {
@@ -24,6 +25,17 @@ bool findSourceCell(const PillarGrid2& grid, const Grid3& grid3, int c, Cell3& c
     if (ni <= 0 || nij <= 0) return false;
     const Index3 index(c % ni, (c % nij) / ni, c / nij);
     return grid.findCell3(index, cell, false);
+}
+
+// The averager's result into the target cell: 0 without values, nothing for an undefined average.
+template <class AveragerType>
+void storeAverage(Property& target, const Index3& cellIndex, const AveragerType& averager) {
+    if (averager.getNoValues() == 0) {
+        target.setAtCell(cellIndex, 0.0f);
+        return;
+    }
+    const double average = averager.getAverage();
+    if (isDef(average)) target.setAtCell(cellIndex, static_cast<float>(average));
 }
 
 // Multiplies the weight by every defined weight-property value at c.
@@ -265,6 +277,39 @@ void ScaleUpPropAlg::addCells2(const IntVector& list, const Property* source, in
 
 // ---- runs ----
 
+bool ScaleUpPropAlg::walkTargetCells(bool useFilter, int progressTotal, bool downScale,
+                                     const std::function<void(const Index3&, const Index3&)>& onDownScale,
+                                     const std::function<void(const Index3&, const Cell3&, const IntVector&)>& onCell) {
+    const Grid3& targetGrid3 = target_->getGrid3();
+    const int ni = targetGrid3.getNoCellsI();
+    const int nj = targetGrid3.getNoCellsJ();
+    const int nk = targetGrid3.getNoCellsK();
+    Vertex3 frame[3];
+    if (downScale) makeDownScaleFrame(frame);
+    IntVector list;
+    for (int i = 0; i < ni; ++i) {
+        for (int j = 0; j < nj; ++j) {
+            ms::progress(i * nj + j, progressTotal);
+            if (ms::isCancelRequested()) return false;
+            if (!target_->isCellDefAt(Index2(i, j))) continue;
+            Index3 downScaleCell;
+            for (int k = 0; k < nk; ++k) {
+                const Index3 cellIndex(i, j, k);
+                if (useFilter && !filter_.isFilterDef(cellIndex)) continue;
+                Cell3 cell;
+                if (!target_->findCell3(cellIndex, cell, false)) continue;
+                if (downScale) {
+                    if (findDownScaleCell(frame, k, cell, downScaleCell)) onDownScale(cellIndex, downScaleCell);
+                    continue;
+                }
+                if (!findIntersectingCells(cell, k, target_->getCellIndex(cellIndex), list)) continue;
+                onCell(cellIndex, cell, list);
+            }
+        }
+    }
+    return true;
+}
+
 bool ScaleUpPropAlg::execute(Property* target, const Property* source, const BaseVector<const Property*>& weights) {
     if (!target || !source || !target_ || !source_ || !style_) return false;
     if (target->getSize() != target_->getNoCells3()) return false;
@@ -280,41 +325,17 @@ bool ScaleUpPropAlg::execute(Property* target, const Property* source, const Bas
 
     const Grid3& targetGrid3 = target_->getGrid3();
     const Grid3& sourceGrid3 = source_->getGrid3();
-    const int ni = targetGrid3.getNoCellsI();
-    const int nj = targetGrid3.getNoCellsJ();
-    const int nk = targetGrid3.getNoCellsK();
-    const int total = static_cast<int>(ni * nj * 1.1);
-    Vertex3 frame[3];
-    if (!parentQuery_ && style_->useDownScale()) makeDownScaleFrame(frame);
-    IntVector list;
-    for (int i = 0; i < ni; ++i) {
-        for (int j = 0; j < nj; ++j) {
-            ms::progress(i * nj + j, total);
-            if (ms::isCancelRequested()) return false;
-            if (!target_->isCellDefAt(Index2(i, j))) continue;
-            Index3 downScaleCell;
-            for (int k = 0; k < nk; ++k) {
-                const Index3 cellIndex(i, j, k);
-                if (useFilter && !filter_.isFilterDef(cellIndex)) continue;
-                Cell3 cell;
-                if (!target_->findCell3(cellIndex, cell, false)) continue;
-                const int targetIndex = target_->getCellIndex(cellIndex);
-                if (!parentQuery_ && style_->useDownScale()) {
-                    if (findDownScaleCell(frame, k, cell, downScaleCell))
-                        target->setAtCell(cellIndex, source->getAtCell(downScaleCell));
-                    continue;
-                }
-                if (!findIntersectingCells(cell, k, targetIndex, list)) continue;
-                addCells(averager, list, source, cell, sourceGrid3, weights);
-                if (averager.getNoValues() == 0) {
-                    target->setAtCell(cellIndex, 0.0f);
-                    continue;
-                }
-                const double average = averager.getAverage();
-                if (isDef(average)) target->setAtCell(cellIndex, static_cast<float>(average));
-            }
-        }
-    }
+    const int total = static_cast<int>(targetGrid3.getNoCellsI() * targetGrid3.getNoCellsJ() * 1.1);
+    const bool walked = walkTargetCells(
+        useFilter, total, !parentQuery_ && style_->useDownScale(),
+        [&](const Index3& cellIndex, const Index3& sourceCell) {
+            target->setAtCell(cellIndex, source->getAtCell(sourceCell));
+        },
+        [&](const Index3& cellIndex, const Cell3& cell, const IntVector& list) {
+            addCells(averager, list, source, cell, sourceGrid3, weights);
+            storeAverage(*target, cellIndex, averager);
+        });
+    if (!walked) return false;
     const PropertyFilter& runFilter = useFilter ? filter_ : PropertyFilter::null();
     if (style_->doEnsureValues()) {
         PropertyFilter zoneFilter(runFilter);
@@ -382,49 +403,24 @@ bool ScaleUpPropAlg::execute2(const BaseVector<Property*>& targets, const BaseVe
     } catch (const std::bad_alloc&) { return false; }
     const bool weighted = std::any_of(averagers.begin(), averagers.end(), [](const auto& a) { return a->useWeight(); });
 
-    const int ni = targetGrid3.getNoCellsI();
-    const int nj = targetGrid3.getNoCellsJ();
-    const int nk = targetGrid3.getNoCellsK();
-    const int total = ni * nj;
-    const bool downScale = style_->useDownScale();
-    Vertex3 frame[3];
-    if (downScale) makeDownScaleFrame(frame);
-    IntVector list;
     std::vector<double> volumes;
-    for (int i = 0; i < ni; ++i) {
-        for (int j = 0; j < nj; ++j) {
-            ms::progress(i * nj + j, total);
-            if (ms::isCancelRequested()) return false;
-            if (!target_->isCellDefAt(Index2(i, j))) continue;
-            Index3 downScaleCell;
-            for (int k = 0; k < nk; ++k) {
-                const Index3 cellIndex(i, j, k);
-                if (useFilter && !filter_.isFilterDef(cellIndex)) continue;
-                Cell3 cell;
-                if (!target_->findCell3(cellIndex, cell, false)) continue;
-                if (downScale) {
-                    if (!findDownScaleCell(frame, k, cell, downScaleCell)) continue;
-                    for (size_t p = 0; p < n; ++p)
-                        if (write[p]) targets[p]->setAtCell(cellIndex, sources[p]->getAtCell(downScaleCell));
-                    continue;
-                }
-                if (!findIntersectingCells(cell, k, target_->getCellIndex(cellIndex), list)) continue;
-                if (weighted) calcIntersectionVolumes(list, size, sourceGrid3, cell, volumes);
-                for (size_t p = 0; p < n; ++p) {
-                    if (!write[p]) continue;
-                    IAverager& averager = *averagers[p];
-                    averager.clear();
-                    addCells2(list, sources[p], size, averager, volumes, weights[p]);
-                    if (averager.getNoValues() == 0) {
-                        targets[p]->setAtCell(cellIndex, 0.0f);
-                        continue;
-                    }
-                    const double average = averager.getAverage();
-                    if (isDef(average)) targets[p]->setAtCell(cellIndex, static_cast<float>(average));
-                }
+    const bool walked = walkTargetCells(
+        useFilter, targetGrid3.getNoCellsI() * targetGrid3.getNoCellsJ(), style_->useDownScale(),
+        [&](const Index3& cellIndex, const Index3& sourceCell) {
+            for (size_t p = 0; p < n; ++p)
+                if (write[p]) targets[p]->setAtCell(cellIndex, sources[p]->getAtCell(sourceCell));
+        },
+        [&](const Index3& cellIndex, const Cell3& cell, const IntVector& list) {
+            if (weighted) calcIntersectionVolumes(list, size, sourceGrid3, cell, volumes);
+            for (size_t p = 0; p < n; ++p) {
+                if (!write[p]) continue;
+                IAverager& averager = *averagers[p];
+                averager.clear();
+                addCells2(list, sources[p], size, averager, volumes, weights[p]);
+                storeAverage(*targets[p], cellIndex, averager);
             }
-        }
-    }
+        });
+    if (!walked) return false;
     const PropertyFilter& runFilter = useFilter ? filter_ : PropertyFilter::null();
     if (style_->doEnsureValues()) {
         PropertyFilter zoneFilter(runFilter);

@@ -17,6 +17,7 @@
 // (documented per member); false on a cancel request (what was written stays, no hole filling); true with
 // nothing written when the filter is asked for but there is no cell mask. The grids, settings, mask and
 // query are not owned and must outlive the object. Not thread-safe: one run at a time per object.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,13 @@ private:
     // The source cell under the target cell's centre; `cell` carries the previous layer's find.
     bool findDownScaleCell(const Vertex3 (&frame)[3], int k, const Cell3& targetCell, Index3& cell) const;
     void makeDownScaleFrame(Vertex3 (&frame)[3]) const;
+    // The walk of both runs over the target cells, column by column (a progress step out of progressTotal and
+    // a cancel poll per column), leaving out undefined columns, cells outside the filter (with useFilter) and
+    // cells without geometry. With downScale a cell goes to onDownScale with the source cell under its centre
+    // (none: left out); otherwise to onCell with its source cells (none: left out). False when cancelled.
+    bool walkTargetCells(bool useFilter, int progressTotal, bool downScale,
+                         const std::function<void(const Index3&, const Index3&)>& onDownScale,
+                         const std::function<void(const Index3&, const Cell3&, const IntVector&)>& onCell);
 
     int tetraPoolSize_ = 512;
     int vertexPoolSize_ = 512;

@@ -7,6 +7,7 @@
 // Archive record version 1; a newer version throws sys::NewerVersionException*, a short or inconsistent
 // record CArchiveException* (list counts are checked before anything is allocated). Not thread-safe.
 #include "celloria/Export.h"
+#include "celloria/volumetrics/VolumeSettingAccessors.h"
 #include "host/base/Style.h"
 #include "host/util/KidTagMapper.h"
 #include "host/util/Vectors.h"
@@ -72,50 +73,42 @@ public:
     // The 18 property mappers: Phi, Ng, OilRec, GasRec, gas Sw..Gor, oil Sw..Gor.
     void getPropertyKidTagMappers(BaseVector<KidTagMapper*>* out, bool clear);
 
-#define CELLORIA_VCS_FLAG(name, member)            \
-    bool& name() { return f_.member; }             \
-    const bool& name() const { return f_.member; } \
-    bool name(bool v) { return assign(f_.member, v); }
-#define CELLORIA_VCS_VALUE(Name, Type, member)          \
-    Type& get##Name() { return f_.member; }             \
-    const Type& get##Name() const { return f_.member; } \
-    bool set##Name(const Type& v) { return assign(f_.member, v); }
-#define CELLORIA_VCS_PARAM(Prefix, Name, member)                  \
-    CELLORIA_VCS_FLAG(use##Prefix##Const##Name, member.useConst)  \
-    CELLORIA_VCS_VALUE(Prefix##Const##Name, double, member.value) \
-    CELLORIA_VCS_VALUE(Prefix##Name, KidTagMapper, member.mapper)
+#define CELLORIA_VCS_PARAM(Prefix, Name, member)                        \
+    CELLORIA_VOLUME_FLAG(use##Prefix##Const##Name, f_.member.useConst)  \
+    CELLORIA_VOLUME_VALUE(Prefix##Const##Name, double, f_.member.value) \
+    CELLORIA_VOLUME_VALUE(Prefix##Name, KidTagMapper, f_.member.mapper)
 
-    CELLORIA_VCS_VALUE(Name, CString, name)
-    CELLORIA_VCS_FLAG(isActive, isActive)
-    CELLORIA_VCS_FLAG(useFilter, useFilter)
-    CELLORIA_VCS_FLAG(useWells, useWells)
-    CELLORIA_VCS_VALUE(WellRadius, double, wellRadius)
-    CELLORIA_VCS_VALUE(WellsUniqueTags, UniqueTagVector, wells)
-    CELLORIA_VCS_FLAG(usePolygons, usePolygons)
-    CELLORIA_VCS_VALUE(PolygonsUniqueTags, UniqueTagVector, polygons)
-    CELLORIA_VCS_FLAG(useOil, useOil)
-    CELLORIA_VCS_FLAG(useGas, useGas)
-    CELLORIA_VCS_FLAG(useUpperGasContact, useUpperGasContact)
-    CELLORIA_VCS_FLAG(useOilGasContact, useOilGasContact)
-    CELLORIA_VCS_FLAG(useLowerOilContact, useLowerOilContact)
-    CELLORIA_VCS_VALUE(UpperGasHierarchyTag, KidTagMapper, upperGas)
-    CELLORIA_VCS_VALUE(OilGasHierarchyTag, KidTagMapper, oilGas)
-    CELLORIA_VCS_VALUE(LowerOilHierarchyTag, KidTagMapper, lowerOil)
+    CELLORIA_VOLUME_VALUE(Name, CString, f_.name)
+    CELLORIA_VOLUME_FLAG(isActive, f_.isActive)
+    CELLORIA_VOLUME_FLAG(useFilter, f_.useFilter)
+    CELLORIA_VOLUME_FLAG(useWells, f_.useWells)
+    CELLORIA_VOLUME_VALUE(WellRadius, double, f_.wellRadius)
+    CELLORIA_VOLUME_VALUE(WellsUniqueTags, UniqueTagVector, f_.wells)
+    CELLORIA_VOLUME_FLAG(usePolygons, f_.usePolygons)
+    CELLORIA_VOLUME_VALUE(PolygonsUniqueTags, UniqueTagVector, f_.polygons)
+    CELLORIA_VOLUME_FLAG(useOil, f_.useOil)
+    CELLORIA_VOLUME_FLAG(useGas, f_.useGas)
+    CELLORIA_VOLUME_FLAG(useUpperGasContact, f_.useUpperGasContact)
+    CELLORIA_VOLUME_FLAG(useOilGasContact, f_.useOilGasContact)
+    CELLORIA_VOLUME_FLAG(useLowerOilContact, f_.useLowerOilContact)
+    CELLORIA_VOLUME_VALUE(UpperGasHierarchyTag, KidTagMapper, f_.upperGas)
+    CELLORIA_VOLUME_VALUE(OilGasHierarchyTag, KidTagMapper, f_.oilGas)
+    CELLORIA_VOLUME_VALUE(LowerOilHierarchyTag, KidTagMapper, f_.lowerOil)
     CELLORIA_VCS_PARAM(, Phi, phi)
     CELLORIA_VCS_PARAM(, Ng, ng)
     CELLORIA_VCS_PARAM(, OilRec, oilRec)
     CELLORIA_VCS_PARAM(, GasRec, gasRec)
-    CELLORIA_VCS_FLAG(gasUseSW, gasUseSW)
+    CELLORIA_VOLUME_FLAG(gasUseSW, f_.gasUseSW)
     CELLORIA_VCS_PARAM(Gas, Sw, gasSw)
     CELLORIA_VCS_PARAM(Gas, Sg, gasSg)
     CELLORIA_VCS_PARAM(Gas, Bg, gasBg)
     CELLORIA_VCS_PARAM(Gas, Ogr, gasOgr)
-    CELLORIA_VCS_FLAG(noFreeOil, noFreeOil)
+    CELLORIA_VOLUME_FLAG(noFreeOil, f_.noFreeOil)
     CELLORIA_VCS_PARAM(Gas, So, gasSo)
     CELLORIA_VCS_PARAM(Gas, Bo, gasBo)
     CELLORIA_VCS_PARAM(Gas, Gor, gasGor)
-    CELLORIA_VCS_FLAG(oilUseSW, oilUseSW)
-    CELLORIA_VCS_FLAG(noFreeGas, noFreeGas)
+    CELLORIA_VOLUME_FLAG(oilUseSW, f_.oilUseSW)
+    CELLORIA_VOLUME_FLAG(noFreeGas, f_.noFreeGas)
     CELLORIA_VCS_PARAM(Oil, Sw, oilSw)
     CELLORIA_VCS_PARAM(Oil, Sg, oilSg)
     CELLORIA_VCS_PARAM(Oil, Bg, oilBg)
@@ -123,21 +116,12 @@ public:
     CELLORIA_VCS_PARAM(Oil, So, oilSo)
     CELLORIA_VCS_PARAM(Oil, Bo, oilBo)
     CELLORIA_VCS_PARAM(Oil, Gor, oilGor)
-#undef CELLORIA_VCS_FLAG
-#undef CELLORIA_VCS_VALUE
 #undef CELLORIA_VCS_PARAM
 
 protected:
     ~VolumeCalcSingleStyle() override = default;
 
 private:
-    template <class T>
-    static bool assign(T& member, const T& value) {
-        if (member == value) return false;  // a NaN double compares unequal: stored
-        member = value;
-        return true;
-    }
-
     // Every field, in archive order.
     struct Fields {
         CString name;

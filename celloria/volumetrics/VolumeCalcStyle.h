@@ -10,6 +10,7 @@
 #include "celloria/Export.h"
 #include "celloria/properties/PropEnums.h"
 #include "celloria/volumetrics/VolumeCalcSingleStyle.h"
+#include "celloria/volumetrics/VolumeSettingAccessors.h"
 #include "host/base/Style.h"
 #include "host/math/Undef.h"
 #include "host/math/Units.h"
@@ -87,57 +88,49 @@ public:
     void getContactKidTagMappers(BaseVector<KidTagMapper*>* out);
     void getPropertyKidTagMappers(BaseVector<KidTagMapper*>* out);
 
-#define CELLORIA_VC_FLAG(name, member)          \
-    bool& name() { return member; }             \
-    const bool& name() const { return member; } \
-    bool name(bool v) { return assign(member, v); }
-#define CELLORIA_VC_VALUE(Name, Type, member)        \
-    Type& get##Name() { return member; }             \
-    const Type& get##Name() const { return member; } \
-    bool set##Name(const Type& v) { return assign(member, v); }
-#define CELLORIA_VC_OUTPUT(Name, index)            \
-    CELLORIA_VC_FLAG(prop##Name, prop_[index])     \
-    CELLORIA_VC_FLAG(report##Name, report_[index]) \
-    CELLORIA_VC_FLAG(distr##Name, distr_[index])
+#define CELLORIA_VC_OUTPUT(Name, index)                \
+    CELLORIA_VOLUME_FLAG(prop##Name, prop_[index])     \
+    CELLORIA_VOLUME_FLAG(report##Name, report_[index]) \
+    CELLORIA_VOLUME_FLAG(distr##Name, distr_[index])
 
-    CELLORIA_VC_FLAG(resample, resample_)
-    CELLORIA_VC_FLAG(resampleContacts, resampleContacts_)
-    CELLORIA_VC_VALUE(NoRealizations, int, noRealizations_)
-    CELLORIA_VC_FLAG(useSeed, useSeed_)
-    CELLORIA_VC_VALUE(Seed, int, seed_)
-    CELLORIA_VC_FLAG(outputToFile, outputToFile_)
-    CELLORIA_VC_VALUE(Filename, CString, filename_)
-    CELLORIA_VC_FLAG(pivotTableFormat, pivotTableFormat_)
-    CELLORIA_VC_FLAG(makeBatchReport, makeBatchReport_)
-    CELLORIA_VC_FLAG(boundaryInReport, boundaryInReport_)
-    CELLORIA_VC_VALUE(BoundaryLevel, int, boundaryLevel_)
-    CELLORIA_VC_FLAG(zoneInReport, zoneInReport_)
-    CELLORIA_VC_VALUE(ZoneLevel, int, zoneLevel_)
-    CELLORIA_VC_FLAG(segmentInReport, segmentInReport_)
-    CELLORIA_VC_VALUE(SegmentLevel, int, segmentLevel_)
-    CELLORIA_VC_FLAG(faciesInReport, faciesInReport_)
-    CELLORIA_VC_VALUE(FaciesLevel, int, faciesLevel_)
-    CELLORIA_VC_VALUE(Facies, KidTagMapper, facies_)
-    CELLORIA_VC_VALUE(MaxDistrDetail, int, maxDistrDetail_)
-    CELLORIA_VC_FLAG(makeSingleRunReport, makeSingleRunReport_)
-    CELLORIA_VC_VALUE(MaxSingleRunDetail, int, maxSingleRunDetail_)
-    CELLORIA_VC_FLAG(resetSheet, resetSheet_)
-    CELLORIA_VC_FLAG(negativeVolumeWarning, negativeVolumeWarning_)
-    CELLORIA_VC_VALUE(UnitOil, unitsKit::VolumeUnit, unitOil_)
-    CELLORIA_VC_FLAG(useOilMultiplier, useOilMultiplier_)
-    CELLORIA_VC_VALUE(UnitOilFactor, double, unitOilFactor_)
-    CELLORIA_VC_VALUE(OilMultiplier, int, oilMultiplier_)
-    CELLORIA_VC_VALUE(UnitGas, unitsKit::VolumeUnit, unitGas_)
-    CELLORIA_VC_FLAG(useGasMultiplier, useGasMultiplier_)
-    CELLORIA_VC_VALUE(UnitGasFactor, double, unitGasFactor_)
-    CELLORIA_VC_VALUE(GasMultiplier, int, gasMultiplier_)
-    CELLORIA_VC_VALUE(UnitVolumes, unitsKit::VolumeUnit, unitVolumes_)
-    CELLORIA_VC_FLAG(useVolumesMultiplier, useVolumesMultiplier_)
-    CELLORIA_VC_VALUE(UnitVolumesFactor, double, unitVolumesFactor_)
-    CELLORIA_VC_VALUE(VolumesMultiplier, int, volumesMultiplier_)
-    CELLORIA_VC_FLAG(specifyNoDecimals, specifyNoDecimals_)
-    CELLORIA_VC_VALUE(NoDecimals, int, noDecimals_)
-    CELLORIA_VC_FLAG(overwriteProps, overwriteProps_)
+    CELLORIA_VOLUME_FLAG(resample, resample_)
+    CELLORIA_VOLUME_FLAG(resampleContacts, resampleContacts_)
+    CELLORIA_VOLUME_VALUE(NoRealizations, int, noRealizations_)
+    CELLORIA_VOLUME_FLAG(useSeed, useSeed_)
+    CELLORIA_VOLUME_VALUE(Seed, int, seed_)
+    CELLORIA_VOLUME_FLAG(outputToFile, outputToFile_)
+    CELLORIA_VOLUME_VALUE(Filename, CString, filename_)
+    CELLORIA_VOLUME_FLAG(pivotTableFormat, pivotTableFormat_)
+    CELLORIA_VOLUME_FLAG(makeBatchReport, makeBatchReport_)
+    CELLORIA_VOLUME_FLAG(boundaryInReport, boundaryInReport_)
+    CELLORIA_VOLUME_VALUE(BoundaryLevel, int, boundaryLevel_)
+    CELLORIA_VOLUME_FLAG(zoneInReport, zoneInReport_)
+    CELLORIA_VOLUME_VALUE(ZoneLevel, int, zoneLevel_)
+    CELLORIA_VOLUME_FLAG(segmentInReport, segmentInReport_)
+    CELLORIA_VOLUME_VALUE(SegmentLevel, int, segmentLevel_)
+    CELLORIA_VOLUME_FLAG(faciesInReport, faciesInReport_)
+    CELLORIA_VOLUME_VALUE(FaciesLevel, int, faciesLevel_)
+    CELLORIA_VOLUME_VALUE(Facies, KidTagMapper, facies_)
+    CELLORIA_VOLUME_VALUE(MaxDistrDetail, int, maxDistrDetail_)
+    CELLORIA_VOLUME_FLAG(makeSingleRunReport, makeSingleRunReport_)
+    CELLORIA_VOLUME_VALUE(MaxSingleRunDetail, int, maxSingleRunDetail_)
+    CELLORIA_VOLUME_FLAG(resetSheet, resetSheet_)
+    CELLORIA_VOLUME_FLAG(negativeVolumeWarning, negativeVolumeWarning_)
+    CELLORIA_VOLUME_VALUE(UnitOil, unitsKit::VolumeUnit, unitOil_)
+    CELLORIA_VOLUME_FLAG(useOilMultiplier, useOilMultiplier_)
+    CELLORIA_VOLUME_VALUE(UnitOilFactor, double, unitOilFactor_)
+    CELLORIA_VOLUME_VALUE(OilMultiplier, int, oilMultiplier_)
+    CELLORIA_VOLUME_VALUE(UnitGas, unitsKit::VolumeUnit, unitGas_)
+    CELLORIA_VOLUME_FLAG(useGasMultiplier, useGasMultiplier_)
+    CELLORIA_VOLUME_VALUE(UnitGasFactor, double, unitGasFactor_)
+    CELLORIA_VOLUME_VALUE(GasMultiplier, int, gasMultiplier_)
+    CELLORIA_VOLUME_VALUE(UnitVolumes, unitsKit::VolumeUnit, unitVolumes_)
+    CELLORIA_VOLUME_FLAG(useVolumesMultiplier, useVolumesMultiplier_)
+    CELLORIA_VOLUME_VALUE(UnitVolumesFactor, double, unitVolumesFactor_)
+    CELLORIA_VOLUME_VALUE(VolumesMultiplier, int, volumesMultiplier_)
+    CELLORIA_VOLUME_FLAG(specifyNoDecimals, specifyNoDecimals_)
+    CELLORIA_VOLUME_VALUE(NoDecimals, int, noDecimals_)
+    CELLORIA_VOLUME_FLAG(overwriteProps, overwriteProps_)
     CELLORIA_VC_OUTPUT(Bulk, 0)
     CELLORIA_VC_OUTPUT(Net, 1)
     CELLORIA_VC_OUTPUT(Por, 2)
@@ -147,34 +140,26 @@ public:
     CELLORIA_VC_OUTPUT(GIIP, 6)
     CELLORIA_VC_OUTPUT(RecOil, 7)
     CELLORIA_VC_OUTPUT(RecGas, 8)
-    CELLORIA_VC_FLAG(addToExistingDistribution, addToExistingDistribution_)
-    CELLORIA_VC_VALUE(MapTypes, BoolVector, mapTypes_)
-#undef CELLORIA_VC_FLAG
-#undef CELLORIA_VC_VALUE
+    CELLORIA_VOLUME_FLAG(addToExistingDistribution, addToExistingDistribution_)
+    CELLORIA_VOLUME_VALUE(MapTypes, BoolVector, mapTypes_)
 #undef CELLORIA_VC_OUTPUT
 
     int getExpandNoNodes() const { return expandNoNodes_; }
-    bool setExpandNoNodes(int v) { return assign(expandNoNodes_, v); }
+    bool setExpandNoNodes(int v) { return volumeSettings::assign(expandNoNodes_, v); }
     bool smoothMaps() const { return smoothMaps_; }
-    bool smoothMaps(bool v) { return assign(smoothMaps_, v); }
+    bool smoothMaps(bool v) { return volumeSettings::assign(smoothMaps_, v); }
     double getXInc() const { return xInc_; }
-    bool setXInc(double v) { return assign(xInc_, v); }
+    bool setXInc(double v) { return volumeSettings::assign(xInc_, v); }
     double getYInc() const { return yInc_; }
-    bool setYInc(double v) { return assign(yInc_, v); }
+    bool setYInc(double v) { return volumeSettings::assign(yInc_, v); }
     bool ogrReset() const { return ogrReset_; }
-    bool ogrReset(bool v) { return assign(ogrReset_, v); }
+    bool ogrReset(bool v) { return volumeSettings::assign(ogrReset_, v); }
     bool isUniqueTagFormat() const { return isUniqueTagFormat_; }
 
 protected:
     ~VolumeCalcStyle() override = default;
 
 private:
-    template <class T>
-    static bool assign(T& member, const T& value) {
-        if (member == value) return false;  // a NaN double compares unequal: stored
-        member = value;
-        return true;
-    }
     static bool valid(OutputEntry e) { return e >= 0 && e < VolumeCalcSingleStyle::noOutputs; }
 
     std::vector<shared::Ptr<VolumeCalcSingleStyle>> runs_;

@@ -46,7 +46,7 @@ public:
 
     // The samples of the piece with the given first and last path points and entry and exit points: midValue
     // becomes the log's value at the middle of the interval, then the samples of the interval (restricted to
-    // biasCode on biasLog unless it is 2147483647) are appended with their weights. False without log or
+    // biasCode on biasLog unless it is UNDEF_INT) are appended with their weights. False without log or
     // trace (midValue untouched), else whether a sample was appended.
     static bool findCellLogValues(const WellLog* log, const WellTrace3* trace, const wellEnums::DepthType& depthType,
                                   FloatVector& values, FloatVector& weights, int firstPoint, int lastPoint,
@@ -68,7 +68,7 @@ public:
                                   int lastPoint, const Vertex3& entry, const Vertex3& exit);
 
     // The dominant facies code of the pieces: the code of the heaviest interval-coding record (one per code
-    // and piece), the first of equally heavy ones; 2147483647 without log, trace or records.
+    // and piece), the first of equally heavy ones; UNDEF_INT without log, trace or records.
     int getMostOfFacies(const std::vector<const PolygonInCell*>& pieces, const WellLog* log, const WellTrace3* trace,
                         const wellEnums::DepthType& depthType, bool flag) const;
 

@@ -15,7 +15,7 @@
 // CArchiveException* before anything is allocated, a short archive throws endOfFile. A stored object of
 // another class than the attribute's loads as null (and is freed).
 //
-// Typed accessors: undefined or out-of-range doubles become the undefined int 2147483647 and the undefined
+// Typed accessors: undefined or out-of-range doubles become the undefined int UNDEF_INT and the undefined
 // int becomes the undefined double 3.4028235e38; doubles convert to int by truncation toward zero. Types
 // without a numeric form answer the undefined value and refuse every setter (false, nothing stored).
 //
@@ -51,7 +51,7 @@ using RangesRef = const Ranges*;
 
 // Conversions of the typed accessors (see the header's rule on undefined values).
 inline int32_t truncateToInt(double value) {
-    if (!isDef(value) || value <= -2147483649.0 || value >= 2147483647.0) return UNDEF_INT;
+    if (!isDef(value) || value <= -2147483649.0 || value >= double(INT32_MAX)) return UNDEF_INT;
     return static_cast<int32_t>(value);
 }
 inline double intToDouble(int32_t value) { return isIntDef(value) ? double(value) : UNDEF_DOUBLE; }

@@ -2,7 +2,7 @@
 // The host's indexed value set: the base of every grid property. Values are addressed by an index from 0
 // to getSize() - 1 and read and written as floats or integers through virtual accessors; a derived class
 // keeps the storage. Undefined values are those of host/math/Undef.h (float FLT_MAX or non-finite, int
-// 2147483647), and the integer accessors convert through them, so an undefined value stays undefined.
+// UNDEF_INT), and the integer accessors convert through them, so an undefined value stays undefined.
 //
 // The changed mark (MemorySaver's) tells the host that the set must be saved; stored kinds raise it when
 // they write. It is an atomic flag, so parallel writers of distinct values may raise it together; everything
@@ -32,11 +32,11 @@ public:
     // Display text of a value: the number, or str::undef() for an undefined one.
     virtual CString getStringAt(int i) const;
     virtual float getVirtualAt(int i) const = 0;
-    // The value rounded by math::round; 2147483647 for an undefined or out-of-range one.
+    // The value rounded by math::round; UNDEF_INT for an undefined or out-of-range one.
     virtual int getVirtualIntAt(int i) const;
     // The base ignores writes (a read-only set).
     virtual void setVirtualAt(int i, float value);
-    // setVirtualAt of the integer; 2147483647 writes the undefined float.
+    // setVirtualAt of the integer; UNDEF_INT writes the undefined float.
     virtual void setVirtualIntAt(int i, int value);
     virtual bool isDefAt(int i) const;
     virtual bool isDiscrete() const = 0;

@@ -3,7 +3,7 @@
 // expression, the last value and the variable stamp of its last evaluation, and re-evaluates only when a
 // variable set is active, the expression is not empty and the host's stamp has changed since.
 // T is int, unsigned, float or double. A new value is undefined (3.4028235e38 for float and double,
-// 2147483647 for int and unsigned). Copies keep expression and value but start with stamp 0, so a copy
+// UNDEF_INT for int and unsigned). Copies keep expression and value but start with stamp 0, so a copy
 // bound to an expression evaluates afresh. Not thread-safe: read settings on one thread.
 #include "host/base/Storable.h"
 #include "host/base/Variables.h"

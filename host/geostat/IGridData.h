@@ -9,13 +9,14 @@
 // getFloatValueAt in their shortest exact text, an undefined value as -999. False when the file cannot be
 // written. Not thread-safe.
 #include "host/geostat/IBaseData.h"
+#include "host/math/Undef.h"
 
 namespace Qmk::Geostat {
 
 class IGridData : public IBaseData {
 public:
-    virtual int getIntUndefValue() const { return 2147483647; }
-    virtual float getFloatUndefValue() const { return 3.4028235e38f; }
+    virtual int getIntUndefValue() const { return UNDEF_INT; }
+    virtual float getFloatUndefValue() const { return UNDEF_FLOAT; }
 
     virtual int getNoCellsI() const { return 0; }
     virtual int getNoCellsJ() const { return 0; }

@@ -17,12 +17,10 @@ shared::Ptr<PosGrid2> PosGrid2::create(const Index2& nodeCounts, const Vertex2& 
     if (!(dx > 0.0) || !(dy > 0.0) || !std::isfinite(dx) || !std::isfinite(dy)) return {};
     if (!isDef(origin.x) || !isDef(origin.y)) return {};
     shared::Ptr<PosGrid2> grid(sys::guardedAllocation([] { return new PosGrid2; }));
-    if (!grid->setCellSize(Index2(nodeCounts.i - 1, nodeCounts.j - 1))) return {};
-    const Index2 nodes = grid->getNode2Size();
+    if (!grid->setNodeCounts(nodeCounts)) return {};
     grid->origin_ = origin;
     grid->dx_ = dx;
     grid->dy_ = dy;
-    sys::guardedAllocation([&] { grid->values_.assign(static_cast<size_t>(nodes.i) * size_t(nodes.j), 0.0); });
     grid->update();
     return grid;
 }
@@ -50,22 +48,6 @@ bool PosGrid2::findNodeRange(const Window2& box, Index2& lo, Index2& hi) const {
     lo = Index2(int(i0), int(j0));
     hi = Index2(int(i1), int(j1));
     return true;
-}
-
-double PosGrid2::getValueAt(const Index2& node) const {
-    const int n = getNodeIndex(node);
-    return n >= 0 ? values_[size_t(n)] : UNDEF_DOUBLE;
-}
-
-void PosGrid2::setValueAt(const Index2& node, double value) {
-    const int n = getNodeIndex(node);
-    if (n >= 0) values_[size_t(n)] = value;
-}
-
-double PosGrid2::getDefValueAt(const Index2& node) const {
-    if (!isNodeDefAt(node)) return UNDEF_DOUBLE;
-    const double v = getValueAt(node);
-    return isDef(v) ? v : UNDEF_DOUBLE;
 }
 
 double PosGrid2::interpolate(const Vertex2& point, Index2* node, bool* inside) const {
@@ -102,33 +84,7 @@ bool PosGrid2::findStatDesc(StatDesc& stats) const {
     return any;
 }
 
-bool PosGrid2::calculateByConstant(oper::AriOp op, double constant) {
-    const Index2 nodes = getNode2Size();
-    for (int j = 0; j < nodes.j; ++j)
-        for (int i = 0; i < nodes.i; ++i) {
-            const Index2 node(i, j);
-            if (!isNodeDefAt(node)) continue;
-            const double r = oper::getResult(constant, op, getValueAt(node));
-            setValueAt(node, r);
-            if (!isDef(r)) setNodeDefAt(node, false);
-        }
-    return true;
-}
-
-bool PosGrid2::calculateBySurface(oper::AriOp op, const PosGrid2* other) {
-    if (!other || !(other->getNode2Size() == getNode2Size())) return false;
-    const Index2 nodes = getNode2Size();
-    for (int j = 0; j < nodes.j; ++j)
-        for (int i = 0; i < nodes.i; ++i) {
-            const Index2 node(i, j);
-            if (!isNodeDefAt(node)) continue;
-            const double c = other->getDefValueAt(node);
-            const double r = isDef(c) ? oper::getResult(c, op, getValueAt(node)) : UNDEF_DOUBLE;
-            setValueAt(node, r);
-            if (!isDef(r)) setNodeDefAt(node, false);
-        }
-    return true;
-}
+bool PosGrid2::calculateBySurface(oper::AriOp op, const PosGrid2* other) { return calculateByNodes(op, other); }
 
 bool PosGrid2::eliminateByConstant(oper::LogOp op, double constant) {
     const Index2 nodes = getNode2Size();

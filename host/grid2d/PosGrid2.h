@@ -1,7 +1,7 @@
 #pragma once
 // PosGrid2: a two-dimensional value grid on a regular, unrotated lattice of ni x nj nodes in the map
 // plane: node (i, j) lies at origin + (i * dx, j * dy) and holds a double value and a definition flag
-// (the DefGrid2 base, on the (ni - 1) x (nj - 1) cells between the nodes). A node's value counts only
+// (the NodeValueGrid2 base, on the (ni - 1) x (nj - 1) cells between the nodes). A node's value counts only
 // where its flag is set; values of undefined nodes are kept, so operations may set values and flags
 // separately. Undefined value: UNDEF_DOUBLE or non-finite.
 //
@@ -16,14 +16,14 @@
 #include "host/geometry/Index2.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Window2.h"
-#include "host/grid2d/DefGrid2.h"
+#include "host/grid2d/NodeValueGrid2.h"
 #include "host/shapes/Oper.h"
 #include "host/shapes/Surface.h"
 
 class Points3;
 class StatDesc;
 
-class PosGrid2 : public Surface, public DefGrid2 {
+class PosGrid2 : public Surface, public NodeValueGrid2 {
     CELLORIA_IDENTITY(PosGrid2, Surface)
 public:
     // A grid of nodeCounts nodes (each at least 2), all values 0 and every node defined. Empty for
@@ -34,8 +34,6 @@ public:
     // Throws CMemoryException* when memory runs out.
     Shared* duplicate() const override;
 
-    Index2 getNodeCounts() const { return getNode2Size(); }
-    int getNoNodes() const { return static_cast<int>(values_.size()); }
     // The node's position; undefined outside the lattice.
     Vertex2 getNodePosition(const Index2& node) const;
     // The range of nodes whose positions lie inside the box (edges included). False, lo and hi untouched,
@@ -44,19 +42,10 @@ public:
     // Node index i + ni * j; -1 outside.
     int getNodeIndex(const Index2& node) const { return Grid2::getNodeIndex(node); }
 
-    // The stored value (also of an undefined node); UNDEF_DOUBLE outside.
-    double getValueAt(const Index2& node) const;
-    void setValueAt(const Index2& node, double value);
-    // The value when the node is defined and the value defined; UNDEF_DOUBLE otherwise.
-    double getDefValueAt(const Index2& node) const;
-
     // Offers every defined node value to the statistics (StatDesc::offer, so its log flag holds). True when
     // one was offered.
     bool findStatDesc(StatDesc& stats) const;
 
-    // Every defined node's value becomes getResult(constant, op, value); a node whose result is undefined
-    // becomes undefined. True.
-    bool calculateByConstant(oper::AriOp op, double constant);
     // Node by node with the other grid's value as the constant, for nodes defined in both; a node defined
     // here but not in the other (or with an undefined result) becomes undefined. False, nothing changed,
     // for a null grid or one of other node counts.
@@ -98,6 +87,5 @@ private:
     Vertex2 origin_{0.0, 0.0};
     double dx_ = 1.0;
     double dy_ = 1.0;
-    std::vector<double> values_;
     Window3 limit_;
 };

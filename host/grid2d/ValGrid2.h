@@ -1,6 +1,6 @@
 #pragma once
 // ValGrid2: a two-dimensional value grid of ni x nj nodes (each count at least 2), one double value and one
-// definition flag per node (the DefGrid2 base, on the (ni - 1) x (nj - 1) cells between the nodes). Where
+// definition flag per node (the NodeValueGrid2 base, on the (ni - 1) x (nj - 1) cells between the nodes). Where
 // the nodes lie in the map plane is the subclass's (getNodePosition). A node's value counts only where
 // its flag is set; values of undefined nodes are kept. Undefined value: UNDEF_DOUBLE or non-finite.
 //
@@ -12,14 +12,14 @@
 #include "host/geometry/Index2.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
-#include "host/grid2d/DefGrid2.h"
+#include "host/grid2d/NodeValueGrid2.h"
 #include "host/shapes/Oper.h"
 #include "host/shapes/Shape.h"
 
 class Polygons3;
 class PosGrid2;
 
-class ValGrid2 : public Shape, public DefGrid2 {
+class ValGrid2 : public Shape, public NodeValueGrid2 {
     CELLORIA_IDENTITY(ValGrid2, Shape)
 public:
     // A value grid of the same nodes, positions, values and node flags as the position grid, for code that
@@ -30,8 +30,6 @@ public:
     // Throws CMemoryException* when memory runs out.
     static shared::Ptr<ValGrid2> create(const Index2& nodeCounts);
 
-    Index2 getNodeCounts() const { return getNode2Size(); }
-    int getNoNodes() const { return static_cast<int>(values_.size()); }
     // The node's position in the map plane; undefined outside the lattice.
     virtual Vertex2 getNodePosition(const Index2& node) const = 0;
 
@@ -51,22 +49,13 @@ public:
     // an outline was added.
     bool findBoundary(Polygons3& polygons, bool closed) const;
 
-    // The stored value (also of an undefined node); UNDEF_DOUBLE outside. setValueAt ignores a node outside.
-    double getValueAt(const Index2& node) const;
-    void setValueAt(const Index2& node, double value);
-    // The value when the node is defined and the value defined; UNDEF_DOUBLE otherwise.
-    double getDefValueAt(const Index2& node) const;
-
     // The values of every node, node i + ni * j at index i + ni * j, for code that fills the grid directly.
-    double* getValueBuffer() { return values_.data(); }
-    const double* getValueBuffer() const { return values_.data(); }
+    double* getValueBuffer() { return nodeValues(); }
+    const double* getValueBuffer() const { return nodeValues(); }
     // Empties the list, then appends the point (x, y, value) of every node in index order; the value is
     // getDefValueAt (undefined for an undefined node). True when the list is not empty.
     bool findNodePoints(std::vector<Vertex3>& points) const;
 
-    // Every defined node's value becomes oper::getResult(constant, op, value); a node whose result is
-    // undefined becomes undefined. True.
-    bool calculateByConstant(oper::AriOp op, double constant);
     // Node by node with the other grid's value as the constant (value op other), for the nodes defined
     // here; a node the other leaves undefined, or whose result is undefined (a division by 0), becomes
     // undefined. The flag is accepted and unused. False, nothing changed, for a null grid or one of other
@@ -80,11 +69,4 @@ protected:
     ValGrid2() = default;
     ValGrid2(const ValGrid2& other) = default;
     ~ValGrid2() override = default;
-
-    // Sizes the lattice to nodeCounts nodes, every node defined with the value 0. False (lattice empty) for
-    // fewer than 2 nodes along an axis or counts beyond int32.
-    bool setNodeCounts(const Index2& nodeCounts);
-
-private:
-    std::vector<double> values_;
 };

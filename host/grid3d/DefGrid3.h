@@ -33,7 +33,7 @@ public:
     DefGrid3(const DefGrid3& other);
 
     // A mask of these cell counts with every cell defined; an empty handle for invalid counts (negative,
-    // undefined or more than 2147483647 cells). Allocation failure throws CMemoryException*.
+    // undefined or more than INT32_MAX cells). Allocation failure throws CMemoryException*.
     static shared::Ptr<DefGrid3> create(const Index3& cellCounts);
     // Deep copy of a DefGrid3; an empty handle for anything else.
     static shared::Ptr<DefGrid3> duplicate(const Shared* object);

@@ -5,7 +5,7 @@
 //
 // Every map has a stamp, a process-wide number given when the map is built (a duplicate keeps it, as it
 // holds the same slots), so that a buffer made for one map can tell whether another map is the same one.
-// Stamps are never 2147483647, the "no map" value of the buffers.
+// Stamps are never UNDEF_INT, the "no map" value of the buffers.
 //
 // Memory: 1.5 bits per cell (one bit per cell and a 32-bit slot count per 64 cells); getBufferIndexAt is
 // constant time. Shared and reference counted; immutable, so any thread may read it.

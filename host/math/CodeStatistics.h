@@ -32,7 +32,7 @@ public:
     const std::vector<double>& getThicknesses() const { return thicknesses_; }
     const std::vector<int>& getIntervalCells() const { return intervalCells_; }
     // The open interval: its cells, its thickness (sum of top - bottom), its top and base elevation
-    // (UNDEF_DOUBLE when empty) and its top and bottom layer (2147483647 when empty).
+    // (UNDEF_DOUBLE when empty) and its top and bottom layer (UNDEF_INT when empty).
     int getCurrentCells() const { return currentCells_; }
     double getCurrentThickness() const { return currentThickness_; }
     double getCurrentTop() const { return currentTop_; }

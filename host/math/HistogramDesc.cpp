@@ -1,7 +1,9 @@
 #include "host/math/HistogramDesc.h"
+#include "host/math/Undef.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 bool HistogramDesc::initContinuous(double min, double max, int32_t nBins, bool useLog, int32_t nSeries) {
     *this = HistogramDesc();
@@ -79,7 +81,7 @@ bool HistogramDesc::initialize(bool discrete) {
     if (discrete) {
         const auto code = [](double v) {
             const double r = std::floor(v + 0.5);
-            return isDef(v) && r >= -2147483648.0 && r < 2147483647.0 ? static_cast<int32_t>(r) : UNDEF_INT;
+            return isDef(v) && r >= double(INT32_MIN) && r < double(INT32_MAX) ? static_cast<int32_t>(r) : UNDEF_INT;
         };
         ok = initDiscrete(code(layout.min_), code(layout.max_), nSeries);
     } else {

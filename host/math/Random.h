@@ -29,7 +29,7 @@ int getUniformInt(int a, int b);
 
 // A uniform double in [0, 1) (a scripted value is returned as it stands).
 double getUnit();
-// A uniform non-negative int, 0 .. 2147483647 both included.
+// A uniform non-negative int, 0 .. INT32_MAX both included.
 int getRandom();
 
 // A double in [0, 1) with 53 random bits: from the thread's key stream inside a KeyScope, else from the

@@ -3,7 +3,7 @@
 //
 // The one rounding rule of the host: the nearest integer, halves away from zero
 // (2.5 -> 3, -2.5 -> -3). NaN, infinities, the undefined float 3.4028235e38 and every
-// value whose rounded result lies outside the int32 range give 2147483647, the undefined
+// value whose rounded result lies outside the int32 range give UNDEF_INT, the undefined
 // integer. No input causes undefined behaviour. Stateless and thread-safe.
 #include <cstdint>
 

@@ -37,7 +37,7 @@
 
 class PillarGrid2;
 
-// One cell keyword: its values in the grid's linear cell order, integers (undefined: 2147483647) or floats
+// One cell keyword: its values in the grid's linear cell order, integers (undefined: UNDEF_INT) or floats
 // (undefined: 3.4028235e38).
 struct CornerPointKeyword {
     CString name;

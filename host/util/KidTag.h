@@ -1,7 +1,7 @@
 #pragma once
 // 32-bit tag of a sub-item of a host object (segment, zone, fault, property of a grid): one int32 value,
 // exactly four bytes, so vectors of tags are archived as raw blocks. Values from 0 up number the items
-// (null() is the tag 0, a grid's first or only segment); undef() is 2147483647, the undefined integer,
+// (null() is the tag 0, a grid's first or only segment); undef() is UNDEF_INT, the undefined integer,
 // and a default tag is undefined. Archive form: one little-endian int32. Value type.
 #include "platform/mfc/CArchive.h"
 #include "host/math/Undef.h"

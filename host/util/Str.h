@@ -5,7 +5,7 @@
 //   width >= 0 (integers): decimal, right-aligned in `width` blanks (0: no padding; capped at 256).
 //   decimals >= 0 (floating): fixed notation with that many decimals ("%.*f"), decimals capped at 30.
 //   GOOD_NO_ZEROS: display form: at most 7 significant digits for float and 15 for double, trailing zeros
-//     removed ("2.5", "1e+21"); an undefined value (3.4028235e38, non-finite, 2147483647) gives undef().
+//     removed ("2.5", "1e+21"); an undefined value (UNDEF_FLOAT, non-finite, UNDEF_INT) gives undef().
 //   GOOD_WITH_ZEROS: exact form for files: the shortest text that reads back as the same float or double,
 //     with a decimal point kept on whole numbers ("2.0", "0.33333334", "3.4028235e+38"); undefined values
 //     are written as numbers. On integers it means no padding.

@@ -43,7 +43,7 @@ public:
     // in [first, last] (ends included), weighted by the stretch of log it stands for, clipped to
     // [first, last]: half-way to the samples before and after (a log's first and last sample stand for
     // nothing beyond themselves), or with `discrete` from the sample down to the next one. Samples of
-    // weight 0 are dropped. A bias code other than 2147483647 keeps only the samples where biasLog's value
+    // weight 0 are dropped. A bias code other than UNDEF_INT keeps only the samples where biasLog's value
     // at their md rounds to that code (none without a bias log). Appends to values and weights; true when
     // a sample was appended, false (nothing appended) for an undefined bound or an empty log.
     bool findLogValues(double first, double last, FloatVector& values, FloatVector& weights, bool discrete,
@@ -63,7 +63,7 @@ public:
     // Appends one (summed length, code) record per code met in [first, last], in the order of first
     // meeting; true when one was appended. The flag is the host's reading switch and changes nothing here.
     virtual bool findIntervalCoding(double first, double last, CodeIntervals& out, bool flag) const;
-    // The code of the longest record, the first of equally long ones; 2147483647 without records.
+    // The code of the longest record, the first of equally long ones; UNDEF_INT without records.
     static int findMostOfCode(const CodeIntervals& records);
 
 protected:

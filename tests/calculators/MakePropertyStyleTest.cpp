@@ -1,5 +1,6 @@
 #include "celloria/calculators/MakePropertyStyle.h"
 #include "host/base/DataLocator.h"
+#include "host/math/Undef.h"
 #include "host/util/NewerVersionException.h"
 #include "host/util/UniqueTagMap.h"
 #include "host/wells/WellTrace3.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -100,8 +102,8 @@ TEST(MakePropertyStyle, MethodTexts) {
     EXPECT_STREQ(MakePropertyStyle::getString(21), "VALUE_WELL_INDEX");
     EXPECT_EQ(MakePropertyStyle::getPropertyMethod("VALUE_WELL_REGION"), 22u);
     EXPECT_EQ(MakePropertyStyle::getPropertyMethod("value_constant"), 0u);
-    EXPECT_EQ(MakePropertyStyle::getPropertyMethod("VALUE_NOTHING"), 2147483647u);
-    EXPECT_EQ(MakePropertyStyle::getPropertyMethod(nullptr), 2147483647u);
+    EXPECT_EQ(MakePropertyStyle::getPropertyMethod("VALUE_NOTHING"), static_cast<unsigned>(UNDEF_INT));
+    EXPECT_EQ(MakePropertyStyle::getPropertyMethod(nullptr), static_cast<unsigned>(UNDEF_INT));
 }
 
 TEST(MakePropertyStyle, ZoneAndSegmentTable) {
@@ -286,7 +288,7 @@ TEST(MakePropertyStyle, Versions11To16) {
 TEST(MakePropertyStyle, UntrustedCountsThrow) {
     auto s = MakePropertyStyle::create();
     const Bytes good = store(*s);
-    for (int32_t count : {-1, 0x7FFFFFFF}) {
+    for (int32_t count : {-1, INT32_MAX}) {
         Bytes bad = good;
         std::memcpy(bad.data() + 8, &count, 4);  // the entry count after version and style part
         EXPECT_NE(archiveCause([&] { load(bad); }), -1) << count;

@@ -6,6 +6,7 @@
 #include "celloria/dataanalysis/DACellCenterBuffer.h"
 #include "celloria/dataanalysis/DAVariogramAlg.h"
 #include "celloria/dataanalysis/DAVariogramAlgWells.h"
+#include "host/math/Undef.h"
 #include "tests/dataanalysis/DAVariogramTestSupport.h"
 #include "tests/fixtures/CaseNames.h"
 
@@ -181,7 +182,7 @@ TEST(CellCenterBuffer, SimboxWithoutZoneGridsAnswersUndefinedPoints) {
 
 struct PropertyCase {
     const char* name;
-    int kFirst;  // 2147483647: no layer range
+    int kFirst;  // UNDEF_INT: no layer range
     int kLast;
     bool insideZone;
     bool simbox;
@@ -214,8 +215,8 @@ TEST_P(PropertySearch, EqualsBruteForce) {
     // Discrete: one value per defined filtered cell of the searched layers.
     std::vector<float> values;
     const int nk = grid->getNoCellsK();
-    const int kmin = std::clamp(c.kFirst == 2147483647 ? 0 : c.kFirst, 0, nk - 1);
-    const int kmax = std::clamp(c.kLast == 2147483647 ? nk - 1 : c.kLast, 0, nk - 1);
+    const int kmin = std::clamp(c.kFirst == UNDEF_INT ? 0 : c.kFirst, 0, nk - 1);
+    const int kmax = std::clamp(c.kLast == UNDEF_INT ? nk - 1 : c.kLast, 0, nk - 1);
     for (int e = 0; e < grid->getNoCells3(); ++e) {
         const int k = grid->getGrid3().getCellFromCellIndex(e).k;
         if (k >= kmin && k <= kmax && filter.isFilterDef(e) && isDef(property->getVirtualAt(e)))
@@ -226,10 +227,10 @@ TEST_P(PropertySearch, EqualsBruteForce) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PropertySearch,
                          ::testing::Values(PropertyCase{"LayerRangeInsideZone", 1, 4, true, false},
-                                           PropertyCase{"NoLayerRange", 2147483647, 2147483647, false, false},
+                                           PropertyCase{"NoLayerRange", UNDEF_INT, UNDEF_INT, false, false},
                                            PropertyCase{"RangeOutsideTheGrid", -2, 100, true, false},
                                            PropertyCase{"SimboxLayerRangeInsideZone", 1, 4, true, true},
-                                           PropertyCase{"SimboxNoLayerRange", 2147483647, 2147483647, false, true}),
+                                           PropertyCase{"SimboxNoLayerRange", UNDEF_INT, UNDEF_INT, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PropertySearch, RefusesMismatchedInputsBeforeClear) {

@@ -15,6 +15,7 @@
 #include "celloria/welldata/LogsInCells.h"
 #include "host/geostat/VariogramFinder.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/pillargrid/RegZoneGrids.h"
 #include "tests/fixtures/GridFixtures.h"
@@ -98,8 +99,8 @@ inline std::vector<Pair> bruteForceCells(const PillarGrid2& grid, const Property
                                          const IntVector& zones, bool insideZone, bool simbox) {
     const Grid3& g = grid.getGrid3();
     const int nk = g.getNoCellsK();
-    const int kmin = std::clamp(filter.getMinK() == 2147483647 ? 0 : filter.getMinK(), 0, nk - 1);
-    const int kmax = std::clamp(filter.getMaxK() == 2147483647 ? nk - 1 : filter.getMaxK(), 0, nk - 1);
+    const int kmin = std::clamp(filter.getMinK() == UNDEF_INT ? 0 : filter.getMinK(), 0, nk - 1);
+    const int kmax = std::clamp(filter.getMaxK() == UNDEF_INT ? nk - 1 : filter.getMaxK(), 0, nk - 1);
     auto regular = grid.createRegularZoneGrids(zones);
     auto centre = [&](const Index3& c) { return simbox ? regular->getCellCenter(c) : grid.getCellCenter(c); };
     std::vector<Pair> pairs;

@@ -12,13 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kNoLimit = 2147483647;
+constexpr int kNoLimit = INT32_MAX;
 
 Cell3InfoArray recordsOf(const std::vector<int>& codes) {
     Cell3InfoArray records;

@@ -6,6 +6,7 @@
 #include "host/grid2d/RegValGrid2.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Random.h"
+#include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Function2.h"
 #include "host/shapes/Points2.h"
@@ -77,7 +78,7 @@ TEST_F(GeoEASKitTest, PropertyAndKeyoutRunFromTheBaseLayerAndMarkExcludedCells) 
     EXPECT_EQ(readFileLines(file("p.dat"))[4], "-999.500000");
 
     auto codes = IntProperty::createByCellSize(Index3(3, 2, 6));
-    codes->setIntAt(Index3(0, 0, 5), 2147483647);
+    codes->setIntAt(Index3(0, 0, 5), UNDEF_INT);
     codes->setIntAt(Index3(0, 1, 5), 7);
     ASSERT_TRUE(zone.kit().saveProperty(file("i.dat"), codes.get(), false));
     lines = readFileLines(file("i.dat"));
@@ -257,8 +258,8 @@ TEST_F(GeoEASKitTest, IntegerAndFloatReadersMapUndefinedForms) {
     ASSERT_TRUE(kit.loadProperty(file("r.out"), codes.get(), true));
     EXPECT_EQ(codes->getIntAt(Index3(0, 0, 5)), 3);
     EXPECT_EQ(codes->getIntAt(Index3(1, 0, 5)), 42);
-    EXPECT_EQ(codes->getIntAt(Index3(2, 0, 5)), 2147483647);  // previous record was skipped
-    EXPECT_EQ(codes->getIntAt(Index3(0, 1, 5)), 2147483647);
+    EXPECT_EQ(codes->getIntAt(Index3(2, 0, 5)), UNDEF_INT);  // previous record was skipped
+    EXPECT_EQ(codes->getIntAt(Index3(0, 1, 5)), UNDEF_INT);
     EXPECT_EQ(codes->getIntAt(Index3(1, 1, 5)), 3);
     EXPECT_EQ(codes->getIntAt(Index3(2, 1, 5)), 3);
 
@@ -294,10 +295,10 @@ TEST_F(GeoEASKitTest, ColumnsFollowTheirUndefinedModes) {
     GeoEASKit kit = zone.kit();
     ASSERT_TRUE(
         kit.loadProperties(file("two.out"), {{keep.get(), 0, 1}, {carry.get(), 1, 2}, {floats.get(), 1, 0}}, true));
-    EXPECT_EQ(keep->getIntAt(Index3(0, 1, 5)), 9);            // mode 1 keeps the cell
-    EXPECT_EQ(carry->getIntAt(Index3(2, 0, 5)), 2);           // record 2 is "1 2"
-    EXPECT_EQ(carry->getIntAt(Index3(0, 1, 5)), 2);           // mode 2: the column's last value...
-    EXPECT_EQ(carry->getIntAt(Index3(1, 1, 5)), 2147483647);  // ...then forgotten
+    EXPECT_EQ(keep->getIntAt(Index3(0, 1, 5)), 9);           // mode 1 keeps the cell
+    EXPECT_EQ(carry->getIntAt(Index3(2, 0, 5)), 2);          // record 2 is "1 2"
+    EXPECT_EQ(carry->getIntAt(Index3(0, 1, 5)), 2);          // mode 2: the column's last value...
+    EXPECT_EQ(carry->getIntAt(Index3(1, 1, 5)), UNDEF_INT);  // ...then forgotten
     EXPECT_FALSE(isDef(floats->getFloatAt(Index3(0, 1, 5))));
     EXPECT_EQ(floats->getFloatAt(Index3(0, 0, 5)), 5.0f);
 
@@ -317,7 +318,7 @@ TEST_F(GeoEASKitTest, IndicatorsPickTheWeightedLargestProbability) {
     GeoEASKit kit = zone.kit();
     const IntVector categories{10, 20, 30};
     ASSERT_TRUE(kit.loadIndicators(file("ind.out"), codes.get(), categories, FloatVector{1, 1, 1}, true));
-    EXPECT_EQ(codes->getIntAt(Index3(0, 0, 5)), 2147483647);
+    EXPECT_EQ(codes->getIntAt(Index3(0, 0, 5)), UNDEF_INT);
     EXPECT_EQ(codes->getIntAt(Index3(2, 0, 5)), 10);
     EXPECT_EQ(codes->getIntAt(Index3(0, 1, 5)), 30);
     ASSERT_TRUE(kit.loadIndicators(file("ind.out"), codes.get(), categories, FloatVector{1, 1, 0.1f}, true));

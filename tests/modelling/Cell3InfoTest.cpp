@@ -51,7 +51,7 @@ TEST(Cell3Info, SettersReportOnlyAChange) {
     EXPECT_FALSE(record.setValue(3.0f));
 }
 
-// The two values stay in step; an undefined value never turns into a number on the way (the int 2147483647
+// The two values stay in step; an undefined value never turns into a number on the way (the int UNDEF_INT
 // gives the undefined float, not 2147483648.0).
 TEST(Cell3Info, SetValueConvertsBothWays) {
     struct Case {

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                 }
             }},
         // The run's layer range is in force only with both ends; reversed ends are swapped; a new filter
-        // stores 2147483647 for both.
+        // stores UNDEF_INT for both.
         ServiceCase{"ZoneRangeOfARun",
                     [] {
                         PropertyFilter filter;

@@ -5,6 +5,7 @@
 
 #include "celloria/properties/FloatProperty.h"
 #include "host/base/Variables.h"
+#include "host/math/Undef.h"
 #include "host/util/NewerVersionException.h"
 #include "host/util/UniqueTagMap.h"
 #include "tests/fixtures/ByteWriter.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -102,15 +104,15 @@ TEST(DsUser, DefaultsArchiveAndOlderVersion) {
                          .u8(0)
                          .u8(0)
                          .i32(4)
-                         .i32(2147483647)
+                         .i32(UNDEF_INT)
                          .text("c")
                          .text("")
                          .text("x")
                          .u8(0)
                          .u8(1)
                          .u8(0)
-                         .i32(2147483647)
-                         .i32(2147483647)
+                         .i32(UNDEF_INT)
+                         .i32(UNDEF_INT)
                          .i32(6)
                          .bytes());
     DsUser loaded;
@@ -272,13 +274,13 @@ TEST(DsObject, DefaultsArchiveAndOlderVersion) {
                            .i32(0)
                            .i32(3)
                            .u8(0)
-                           .i32(2147483647)
+                           .i32(UNDEF_INT)
                            .u8(0)
                            .i32(9)
                            .u8(1)
-                           .i32(2147483647)
+                           .i32(UNDEF_INT)
                            .u8(0)
-                           .i32(2147483647)
+                           .i32(UNDEF_INT)
                            .u8(1)
                            .u8(1)
                            .u32(2)
@@ -404,7 +406,7 @@ TEST(DsMPFacies, StoredCountsResizeAndBadCountsAreRefused) {
     // The same for a region's value count.
     Bytes badValues = bytes;
     const size_t valueCount = 4 + 4 + 2 * (1 + 16 + 4 + 4) + (1 + 16 + 4);
-    const int32_t huge = 0x7FFFFFFF;
+    const int32_t huge = INT32_MAX;
     std::memcpy(badValues.data() + valueCount, &huge, 4);
     DsMPFacies target;
     EXPECT_NE(archiveCause([&] { load(badValues, target); }), -1);

@@ -2,6 +2,7 @@
 #include "celloria/modelling/DsTgsimGeometry.h"
 
 #include "host/grid2d/ValGrid2.h"
+#include "host/math/Undef.h"
 #include "host/shapes/Polygon3.h"
 #include "host/util/NewerVersionException.h"
 #include "host/util/UniqueTagMap.h"
@@ -54,7 +55,7 @@ TEST(DsTgsimFacies, Defaults) {
     EXPECT_FALSE(f.getInnerPolygon());
     EXPECT_FALSE(f.getOuterPolygon());
     EXPECT_FALSE(f.getInnerDrawPolygon(true));
-    EXPECT_EQ(f.getFaciesCode(), 2147483647);
+    EXPECT_EQ(f.getFaciesCode(), UNDEF_INT);
     EXPECT_EQ(f.getInnerCenterDist(), kUndef);
     EXPECT_EQ(f.getOuterCenterDist(), kUndef);
     EXPECT_EQ(f.getFraction().getStoredValue(), 0.0);
@@ -320,7 +321,7 @@ TEST(DsTgsimGeometry, DefaultsAndArchiveVersions) {
                            .f64(kUndef)
                            .f64(kUndef)
                            .u8(0)
-                           .i32(2147483647)
+                           .i32(UNDEF_INT)
                            .u8(0)
                            .u8(0)
                            .bytes();

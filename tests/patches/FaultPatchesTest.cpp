@@ -1,6 +1,7 @@
 #include "celloria/patches/FaultPatch.h"
 #include "celloria/patches/FaultPatches.h"
 #include "host/geometry/Span3.h"
+#include "host/math/Undef.h"
 #include "host/util/RecordingSink.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
@@ -120,7 +121,7 @@ TEST(FaultPatches, ArchiveVersionZeroMapsTheFilteredAttribute) {
     const struct {
         unsigned code;
         int attribute;
-    } cases[] = {{0, -1}, {2, 4}, {4, 5}, {7, -6}, {9, 2147483647}};
+    } cases[] = {{0, -1}, {2, 4}, {4, 5}, {7, -6}, {9, UNDEF_INT}};
     for (const auto& tc : cases) {
         auto empty = FaultPatches::create();
         const Bytes bytes = storeToBytes([&](CArchive& ar) {

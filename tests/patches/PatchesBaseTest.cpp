@@ -3,6 +3,7 @@
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
 #include "host/geometry/Plane3.h"
+#include "host/math/Undef.h"
 #include "host/shapes/Points3.h"
 #include "host/shapes/Polygon3.h"
 #include "host/shapes/Polygons3.h"
@@ -76,7 +77,7 @@ TEST(PatchesBase, NewCollectionHasBuiltInColumns) {
     EXPECT_EQ(c->getAttrTypeAt(2), str::BOOL);
     EXPECT_EQ(c->getAttrTypeAt(3), str::INT);
     EXPECT_EQ(c->getAttrTypeAt(-2), str::DOUBLE);
-    EXPECT_EQ(c->getAttrFilter(), 2147483647);
+    EXPECT_EQ(c->getAttrFilter(), UNDEF_INT);
     EXPECT_EQ(c->getSetIDAttrIndex(), 3);
     EXPECT_EQ(c->getSize(), 0);
     EXPECT_FALSE(c->addPatch(nullptr));
@@ -297,7 +298,7 @@ TEST(PatchesBase, FindMaxAndMinReportTheHighestPatchAmongEquals) {
     c->setAt(col, 0, NAN);
     c->setAt(col, 1, UNDEF_DOUBLE);
     EXPECT_FALSE(c->findMax(col, v, &at));
-    EXPECT_EQ(at, 2147483647);
+    EXPECT_EQ(at, UNDEF_INT);
 }
 
 TEST(PatchesBase, FindLimitMask) {
@@ -361,7 +362,7 @@ TEST(PatchesBase, LimitsWidenOverPatches) {
     const Window3 w = c->getLimit();
     EXPECT_EQ(w.lo, Vertex3(-1, 0, 0));
     EXPECT_EQ(w.hi, Vertex3(1, 3, 1));
-    EXPECT_EQ(c->getLimitByValueFilterAt(2147483647, 0.0).lo, Vertex3::undef());
+    EXPECT_EQ(c->getLimitByValueFilterAt(UNDEF_INT, 0.0).lo, Vertex3::undef());
     const Window3 f = c->getLimitByValueFilterAt(3, 0.0);
     EXPECT_EQ(f.lo.x, -1.0);
 }

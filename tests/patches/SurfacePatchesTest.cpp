@@ -2,6 +2,7 @@
 #include "celloria/patches/FaultPatches.h"
 #include "celloria/patches/SurfacePatches.h"
 #include "host/geometry/Vertex2Archive.h"
+#include "host/math/Undef.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,8 @@ TEST(SurfacePatches, ColumnsAndOldCodes) {
     EXPECT_EQ(c->getNoAttr(), 6);
     EXPECT_EQ(c->getAttrTypeAt(4), str::DOUBLE);
     EXPECT_EQ(c->getAttrTypeAt(5), str::DOUBLE);
-    const std::pair<unsigned, int> cases[] = {{0, -1}, {2, 4},          {4, 5},
-                                              {7, -6}, {8, 2147483647}, {0xFFFFFFFFu, 2147483647}};
+    const std::pair<unsigned, int> cases[] = {{0, -1}, {2, 4},         {4, 5},
+                                              {7, -6}, {8, UNDEF_INT}, {0xFFFFFFFFu, UNDEF_INT}};
     for (const auto& [code, attribute] : cases) EXPECT_EQ(c->convertFromOldPropertyType(code), attribute) << code;
     EXPECT_TRUE(storeToBytes([&](CArchive& ar) { c->Serialize(ar); }).empty());
 }
@@ -85,7 +86,7 @@ TEST(SurfacePatches, VersionThreeKeepsSurfacePatches) {
     ASSERT_EQ(r->getSize(), 1);
     EXPECT_NE(SurfacePatch::narrow(r->getAt(0)), nullptr);
     EXPECT_EQ(r->getAt(0)->getVertexSize(), 0);
-    EXPECT_EQ(r->getAttrFilter(), 2147483647);
+    EXPECT_EQ(r->getAttrFilter(), UNDEF_INT);
     r->setRebuildFlag();
     r->setChanged();
     r->rebuild();

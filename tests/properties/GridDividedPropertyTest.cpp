@@ -5,6 +5,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
+#include "host/math/Undef.h"
 #include "host/pillargrid/PillarGridChangedDesc.h"
 #include "host/pillargrid/SegmentGrid2.h"
 #include "host/util/AllocationGuard.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -112,7 +114,7 @@ TEST(GridDividedProperty, UndefinedLargestTagOrZoneCountsAsOne) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j) noTags->setSegmentAt(Index2(i, j), KidTag::undef());
     shared::Ptr<GridDividedProperty> p = GridDividedProperty::create(false);
-    p->initialize(kCells, IntVector{0, 2147483647, 0, 0, 0}, noTags.get(), false, false);
+    p->initialize(kCells, IntVector{0, UNDEF_INT, 0, 0, 0}, noTags.get(), false, false);
     EXPECT_EQ(p->getNoSegments(), 1);
     EXPECT_EQ(p->getNoZones(), 1);
     EXPECT_EQ(p->getBufferSize(), 1);
@@ -177,7 +179,7 @@ TEST(GridDividedProperty, ValueConversions) {
     int i = 0;
     double d = 0.0;
 
-    p->setVirtualIntAt(0, 2147483647);
+    p->setVirtualIntAt(0, UNDEF_INT);
     EXPECT_EQ(p->getDoubleAt(0), kUndef);
     p->setVirtualIntAt(1, 4);
     EXPECT_EQ(p->getDoubleAt(0), 4.0);
@@ -194,10 +196,10 @@ TEST(GridDividedProperty, ValueConversions) {
     EXPECT_FALSE(p->isCellDefAt(Index3(1, 0, 0)));
     EXPECT_FALSE(p->simGetFloatPropValue(0, d));
     EXPECT_EQ(d, 0.0);
-    EXPECT_EQ(p->getIntAt(0), 2147483647);
+    EXPECT_EQ(p->getIntAt(0), UNDEF_INT);
 
     // The integer undefined value stores the undefined entry through the simulation grid too.
-    p->simSetIntPropValue(0, 2147483647);
+    p->simSetIntPropValue(0, UNDEF_INT);
     EXPECT_EQ(p->getDoubleAt(0), kUndef);
     // A defined entry beyond the int range: undefined as an integer.
     p->simSetFloatPropValue(0, 3.0e9);
@@ -206,7 +208,7 @@ TEST(GridDividedProperty, ValueConversions) {
     i = 5;
     EXPECT_FALSE(p->simGetIntPropValue(0, i));
     EXPECT_EQ(i, 0);
-    EXPECT_EQ(p->getIntAt(0), 2147483647);
+    EXPECT_EQ(p->getIntAt(0), UNDEF_INT);
     // Beyond the float range: undefined as a float, defined as a double.
     p->setDoubleAt(0, 1.0e300);
     EXPECT_EQ(p->getVirtualAt(0), 3.4028235e38f);
@@ -383,7 +385,7 @@ TEST(GridDividedProperty, ArchiveVersionZeroAndBadRecords) {
     // A damaged segment count: below 1, or a table far beyond the cells.
     const Bytes zero = concat({head, Bytes{0, 0}, Bytes{0, 0}, dividedInt32Bytes(0), Bytes{0, 0, 1}});
     EXPECT_EQ(archiveCause([&] { loadGridDivided(zero); }), CArchiveException::badIndex);
-    const Bytes huge = concat({head, Bytes{0, 0}, Bytes{0, 0}, dividedInt32Bytes(2147483647), Bytes{0, 0, 1}});
+    const Bytes huge = concat({head, Bytes{0, 0}, Bytes{0, 0}, dividedInt32Bytes(INT32_MAX), Bytes{0, 0, 1}});
     EXPECT_EQ(archiveCause([&] { loadGridDivided(huge); }), CArchiveException::badIndex);
     const Bytes v1zones = concat({dividedInt32Bytes(1), propertyRecord(Index3(1, 1, 1)), dividedInt32Bytes(0),
                                   dividedInt32Bytes(0), dividedInt32Bytes(1), dividedInt32Bytes(0), Bytes{0}});

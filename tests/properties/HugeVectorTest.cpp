@@ -1,5 +1,6 @@
 #include "celloria/properties/HugeVector.h"
 
+#include "host/math/Undef.h"
 #include "host/util/AllocationGuard.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
 
@@ -36,12 +37,12 @@ struct Layout<unsigned short> {
 template <>
 struct Layout<unsigned int> {
     static constexpr int perPage = 131072;
-    static constexpr uint64_t undefBits = 0x7FFFFFFF;
+    static constexpr uint64_t undefBits = UNDEF_INT;
 };
 template <>
 struct Layout<int> {
     static constexpr int perPage = 131072;
-    static constexpr uint64_t undefBits = 0x7FFFFFFF;
+    static constexpr uint64_t undefBits = UNDEF_INT;
 };
 template <>
 struct Layout<float> {

@@ -7,6 +7,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
+#include "host/math/Undef.h"
 #include "host/util/Str.h"
 #include "tests/fixtures/CountingSimHolder.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
@@ -54,7 +55,7 @@ TEST(LocalInheritedProperty, ReadsThroughTheLinkOnly) {
     double d = 5.0;
     const auto expectUndefined = [&](int n) {
         EXPECT_EQ(p.getVirtualAt(n), 3.4028235e38f) << n;
-        EXPECT_EQ(p.getVirtualIntAt(n), 2147483647) << n;
+        EXPECT_EQ(p.getVirtualIntAt(n), UNDEF_INT) << n;
         EXPECT_FALSE(p.isDefAt(n)) << n;
         EXPECT_EQ(p.getStringAt(n), str::undef()) << n;
         EXPECT_FALSE(p.simGetIntPropValue(n, i));

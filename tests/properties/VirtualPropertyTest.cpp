@@ -226,7 +226,7 @@ TEST(CorrCoeff, CodeFilterGoesThroughTheIntegerKind) {
     ASSERT_TRUE(VirtualProperty::findCorrCoeff(&r, *a, *b, cells, codes, 1, false, false, false));
     EXPECT_NEAR(r, 1.0, 1e-12);
     EXPECT_EQ(lookups, 4);
-    // Code 2147483647 switches the filter off even with codes given.
+    // Code UNDEF_INT switches the filter off even with codes given.
     ASSERT_TRUE(VirtualProperty::findCorrCoeff(&r, *a, *b, cells, codes, INT_MAX, false, false, false));
     EXPECT_LT(r, 0.0);
     EXPECT_EQ(lookups, 4);

@@ -1,4 +1,5 @@
 #include "celloria/upscaling/ScaleUpFracPropStyle.h"
+#include "host/math/Undef.h"
 #include "host/util/NewerVersionException.h"
 #include "tests/fixtures/ByteWriter.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
@@ -15,7 +16,7 @@ Bytes storeFracStyle(Storable& s) {
 }
 
 ByteWriter& undefKids(ByteWriter& w, int n) {
-    for (int i = 0; i < n; ++i) w.u32(0x7FFFFFFF);
+    for (int i = 0; i < n; ++i) w.u32(UNDEF_INT);
     return w;
 }
 ByteWriter& zeros(ByteWriter& w, int n) {
@@ -39,7 +40,7 @@ TEST(ScaleUpFracPropStyle, DefaultsAndVersion1Bytes) {
     EXPECT_FALSE(ScaleUpFracPropStyle::initAttrManager());
 
     ByteWriter w;
-    w.i32(1).i32(0).i32(0).u32(2).u32(1).u32(0x7FFFFFFF).u16(11);
+    w.i32(1).i32(0).i32(0).u32(2).u32(1).u32(UNDEF_INT).u16(11);
     undefKids(w, 11).u8(1).u8(0).u8(4).u8('f').u8('r').u8('a').u8('c');
     w.u8(0).u8(1).u8(1).u8(1).u8(1);
     zeros(w, 32);

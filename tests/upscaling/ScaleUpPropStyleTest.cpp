@@ -1,5 +1,6 @@
 #include "celloria/upscaling/ScaleUpMultiPropStyle.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
+#include "host/math/Undef.h"
 #include "host/util/UniqueTagMap.h"
 #include "tests/properties/SettingsTestSupport.h"
 
@@ -40,11 +41,11 @@ Bytes defaultRecord() {
     Bytes r = concat({i32(8), kStylePart, u32(7), flag(true), flag(false)});
     r = concat({r, flag(true), flag(false), flag(false), flag(true), flag(true), flag(false), i32(1)});
     r = concat({r, flag(false), flag(true)});
-    r = concat({r, flag(false), flag(false), flag(false), flag(true), flag(false), i32(2147483647)});
+    r = concat({r, flag(false), flag(false), flag(false), flag(true), flag(false), i32(UNDEF_INT)});
     r = concat({r, flag(true), u32(0), u32(0), i32(1), i32(1), flag(false), flag(false), flag(false)});
     r = concat({r, flag(false), flag(false), flag(false), i32(0), i32(0), i32(0), u32(2)});
     r = concat({r, u16(0), u16(7)});
-    for (int n = 0; n < 7; ++n) r = concat({r, i32(2147483647)});
+    for (int n = 0; n < 7; ++n) r = concat({r, i32(UNDEF_INT)});
     r = concat({r, flag(false), flag(false), text(""), flag(false), f64(1.0), flag(false), f64(0.0)});
     return r;
 }

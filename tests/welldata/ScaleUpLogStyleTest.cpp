@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -348,7 +349,7 @@ TEST(ScaleUpLogStyle, NewerVersionsThrowAndLeaveTheSettings) {
 // Counts read from an archive are checked before anything is resized.
 TEST(ScaleUpLogStyle, BadCountsThrowTheArchiveException) {
     for (const Layout& l : {Layout{.faciesCount = -1}, Layout{.faciesCount = 100000000}, Layout{.wellKidCount = -3},
-                            Layout{.wellKidCount = 0x7FFFFFFF}}) {
+                            Layout{.wellKidCount = INT32_MAX}}) {
         auto s = ScaleUpLogStyle::create();
         EXPECT_NE(archiveCause([&] { loadFromBytes(layoutRecord(l), [&](CArchive& ar) { s->Serialize(ar); }); }), -1);
         expectDefaults(*s);

@@ -15,51 +15,14 @@
 
 namespace {
 
-const Vertex3 kOrigin(1e6, 1e6, -1000.0);
-const Index3 kCells(6, 5, 4);
-const Vertex3 kSize(100.0, 80.0, 10.0);
-constexpr double kThrow = 15.0;
+namespace wellGrid = fixtures::faultedWellGrid;
+const Vertex3 kOrigin = wellGrid::kOrigin;
+const Index3 kCells = wellGrid::kCells;
+const Vertex3 kSize = wellGrid::kSize;
 
-Vertex3 at(double x, double y, double z) { return Vertex3(kOrigin.x + x, kOrigin.y + y, kOrigin.z + z); }
+Vertex3 at(double x, double y, double z) { return wellGrid::at(x, y, z); }
 
-double dist(const Vertex3& a, const Vertex3& b) {
-    const Vertex3 d = a - b;
-    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-}
-
-// Length of segment a-b inside an axis-aligned box.
-double clippedLength(const Vertex3& a, const Vertex3& b, const Vertex3& lo, const Vertex3& hi) {
-    double t0 = 0.0, t1 = 1.0;
-    const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        const double d = pb[axis] - pa[axis];
-        if (d == 0.0) {
-            if (pa[axis] < l[axis] || pa[axis] > h[axis]) return 0.0;
-            continue;
-        }
-        double s0 = (l[axis] - pa[axis]) / d, s1 = (h[axis] - pa[axis]) / d;
-        if (s0 > s1) std::swap(s0, s1);
-        t0 = std::max(t0, s0);
-        t1 = std::min(t1, s1);
-    }
-    return t1 > t0 ? (t1 - t0) * dist(a, b) : 0.0;
-}
-
-// The faulted grid: columns i >= 3 dropped by kThrow; each block is a box.
-double lengthInFaultedGrid(const std::vector<Vertex3>& path) {
-    const double xFault = kOrigin.x + 3 * kSize.x, yEnd = kOrigin.y + kCells.j * kSize.y;
-    const double top = kOrigin.z, bottom = kOrigin.z - kCells.k * kSize.z;
-    double length = 0.0;
-    for (size_t s = 0; s + 1 < path.size(); ++s) {
-        length +=
-            clippedLength(path[s], path[s + 1], Vertex3(kOrigin.x, kOrigin.y, bottom), Vertex3(xFault, yEnd, top));
-        length += clippedLength(path[s], path[s + 1], Vertex3(xFault, kOrigin.y, bottom - kThrow),
-                                Vertex3(kOrigin.x + kCells.i * kSize.x, yEnd, top - kThrow));
-    }
-    return length;
-}
-
-shared::Ptr<PillarGrid2> faultedGrid() { return fixtures::makeFaultedGrid(kCells, kSize, 3, kThrow, kOrigin); }
+shared::Ptr<PillarGrid2> faultedGrid() { return wellGrid::makeGrid(); }
 
 // Consecutive pieces that meet: the exit side is opposite the next entry side and md out equals the next
 // md in, exactly.
@@ -80,14 +43,13 @@ double sumOfMds(const WellInCells& well) {
 
 TEST(WellInCells, DeviatedWellPiecesSumToItsLengthInsideTheGrid) {
     auto grid = faultedGrid();
-    const std::vector<Vertex3> path = {at(-40.0, 20.0, 10.0),   at(130.0, 60.0, -12.0),  at(260.0, 170.0, -24.0),
-                                       at(333.0, 210.0, -31.0), at(480.0, 290.0, -47.0), at(650.0, 395.0, -70.0)};
+    const std::vector<Vertex3> path = wellGrid::deviatedPath();
     auto trace = fixtures::makeTrace(path, 1500.0);
     auto well = WellInCells::create();
     ASSERT_TRUE(well->makeWellInCells(grid.get(), trace.get(), wellEnums::DEPTH_Z, true));
     ASSERT_GT(well->getSize(), 5);
     EXPECT_EQ(well->getNoMDs(), static_cast<unsigned>(well->getSize()));
-    const double expected = lengthInFaultedGrid(path);
+    const double expected = wellGrid::lengthInside(path);
     EXPECT_NEAR(sumOfMds(*well), expected, 1e-9 * expected);
     for (int n = 0; n < well->getSize(); ++n) {
         EXPECT_TRUE(isDef(well->getMdIn(n)));
@@ -114,14 +76,14 @@ TEST(WellInCells, CrossingTheFaultStepsToTheLayerAcrossTheThrow) {
 
 TEST(WellInCells, WellStartingAndEndingInsideCells) {
     auto grid = faultedGrid();
-    const std::vector<Vertex3> path = {at(50.0, 30.0, -5.0), at(150.0, 90.0, -15.0), at(420.0, 230.0, -33.0)};
+    const std::vector<Vertex3> path = wellGrid::pathStartingAndEndingInside();
     auto trace = fixtures::makeTrace(path, 200.0);
     auto well = WellInCells::create();
     ASSERT_TRUE(well->makeWellInCells(grid.get(), trace.get(), wellEnums::DEPTH_Z, true));
     ASSERT_GT(well->getSize(), 2);
     EXPECT_EQ(well->getMdIn(0), 200.0);
     EXPECT_EQ(well->getMdOut(well->getSize() - 1), trace->getMdAt(2, 1));
-    const double expected = lengthInFaultedGrid(path);
+    const double expected = wellGrid::lengthInside(path);
     EXPECT_NEAR(sumOfMds(*well), expected, 1e-9 * expected);
     checkMeetingPieces(*well);
 }

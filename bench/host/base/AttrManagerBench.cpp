@@ -1,12 +1,11 @@
 // Attribute tables: archive of a large index-vector attribute against a plain memcpy of the same bytes, and
 // table copy/reset of a 20-attribute owner against hand-written member copies.
+#include "bench/ArchiveRoundTrip.h"
 #include "host/base/AttrManager.h"
 #include "host/base/Style.h"
-#include "platform/mfc/CFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,34 +35,15 @@ void BM_StoreLoadIndexVector(benchmark::State& state) {
     for (int n = 0; n < cellCount; ++n) owner->cells_[size_t(n)] = Index3(n, n + 1, n + 2);
     shared::Ptr<CellsOwner> target(new CellsOwner);
     for (auto _ : state) {
-        CMemFile file;
-        {
-            CArchive ar(&file, CArchive::store);
-            CellsOwner::manager_->serialize(ar, 0, owner.get());
-            ar.Close();
-        }
-        const std::vector<BYTE> bytes = file.bytes();
-        CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-        CArchive ar(&in, CArchive::load);
-        CellsOwner::manager_->serialize(ar, 0, target.get());
-        ar.Close();
+        bench::storeAndLoad([&](CArchive& ar) { CellsOwner::manager_->serialize(ar, 0, owner.get()); },
+                            [&](CArchive& ar) { CellsOwner::manager_->serialize(ar, 0, target.get()); });
         benchmark::DoNotOptimize(target->cells_.data());
     }
     state.SetBytesProcessed(state.iterations() * int64_t(cellCount) * 12 * 2);
 }
 BENCHMARK(BM_StoreLoadIndexVector)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpySameBytes(benchmark::State& state) {
-    std::vector<char> from(size_t(cellCount) * 12, 1);
-    std::vector<char> mid(from.size());
-    std::vector<char> to(from.size());
-    for (auto _ : state) {
-        std::memcpy(mid.data(), from.data(), from.size());
-        std::memcpy(to.data(), mid.data(), mid.size());
-        benchmark::DoNotOptimize(to.data());
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(from.size()) * 2);
-}
+void BM_MemcpySameBytes(benchmark::State& state) { bench::runMemcpyRoundTrips(state, size_t(cellCount) * 12); }
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 
 // Twenty plain attributes.

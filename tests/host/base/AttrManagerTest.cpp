@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -258,7 +259,7 @@ TEST(AttrManager, ValueFormsOnLoad) {
 TEST(AttrManager, UntrustedCountsThrowBeforeAllocating) {
     shared::Ptr<Owner> o(new Owner);
     for (const char* name : {"cells", "tags"}) {
-        for (uint32_t count : {0xFFFFFFFFu, 0x7FFFFFFFu, 2u}) {
+        for (uint32_t count : {0xFFFFFFFFu, static_cast<uint32_t>(INT32_MAX), 2u}) {
             const Bytes bytes = concat({le32(count), le32(1)});
             EXPECT_NE(archiveCause([&] {
                           loadFromBytes(bytes, [&](CArchive& ar) { attribute(name).serialize(ar, 0, o.get()); });

@@ -1,4 +1,5 @@
 #include "host/base/Variable.h"
+#include "host/math/Undef.h"
 #include "host/util/NewerVersionException.h"
 #include "platform/mfc/CFile.h"
 #include "tests/fixtures/ScopedProcessState.h"
@@ -22,8 +23,8 @@ std::vector<BYTE> store(Variable<int>& v, bool record) {
 }
 
 TEST(Variable, DefaultsAreUndefined) {
-    EXPECT_EQ(Variable<int>().get(), 2147483647);
-    EXPECT_EQ(Variable<unsigned>().get(), 2147483647u);
+    EXPECT_EQ(Variable<int>().get(), UNDEF_INT);
+    EXPECT_EQ(Variable<unsigned>().get(), static_cast<unsigned>(UNDEF_INT));
     EXPECT_EQ(Variable<float>().get(), 3.4028235e38f);
     EXPECT_EQ(Variable<double>().get(), double(3.4028235e38f));
 }

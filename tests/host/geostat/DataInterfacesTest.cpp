@@ -1,6 +1,7 @@
 #include "host/geostat/GsLibParams.h"
 #include "host/geostat/IGridData.h"
 #include "host/geostat/IPointData.h"
+#include "host/math/Undef.h"
 #include "tests/fixtures/GeostatFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
 
@@ -41,7 +42,7 @@ TEST(DataInterfaces, UnoverriddenReadsGiveZeroOrUndefinedAndWritesAreIgnored) {
     EXPECT_EQ(grid.getFloatValue(0, 0), 3.4028235e38f);
     grid.setFloatValueAt(0, 0, 0, 0, 1.0f);
     EXPECT_EQ(grid.getFloatValueAt(0, 0, 0, 0), 3.4028235e38f);
-    EXPECT_EQ(grid.getIntUndefValue(), 2147483647);
+    EXPECT_EQ(grid.getIntUndefValue(), UNDEF_INT);
     double x = 0, y = 0, z = 0;
     grid.getCellCenter(0, 0, 0, &x, &y, &z);
     EXPECT_EQ(x, double(3.4028235e38f));

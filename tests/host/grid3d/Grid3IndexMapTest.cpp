@@ -1,6 +1,7 @@
 #include "host/grid3d/Grid3IndexMap.h"
 
 #include "host/grid3d/DefGrid3.h"
+#include "host/math/Undef.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(Grid3IndexMap, StampsTellMapsApart) {
     auto a = Grid3IndexMap::create(*mask);
     auto b = Grid3IndexMap::create(*mask);
     EXPECT_NE(a->getStamp(), b->getStamp());
-    EXPECT_NE(a->getStamp(), 2147483647);
+    EXPECT_NE(a->getStamp(), UNDEF_INT);
     auto copy = Grid3IndexMap::duplicate(a.get());
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->getStamp(), a->getStamp());

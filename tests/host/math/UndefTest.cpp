@@ -81,7 +81,8 @@ TEST(Round, NearestWithHalvesAwayFromZero) {
 
 // Each of these would be undefined behaviour in a plain cast; the sanitizer build checks that.
 TEST(Round, UnrepresentableValuesGiveTheUndefinedInt) {
-    const double cases[] = {1e10, -1e10, 2147483647.5, -2147483648.5, kNan, kInf, -kInf, UNDEF_DOUBLE, -UNDEF_DOUBLE};
+    const double cases[] = {1e10,         -1e10,        double(INT32_MAX) + 0.5, -2147483648.5, kNan, kInf, -kInf,
+                            UNDEF_DOUBLE, -UNDEF_DOUBLE};
     for (double value : cases) EXPECT_EQ(math::round(value), INT_MAX) << value;
     EXPECT_EQ(math::round(FLT_MAX), INT_MAX);
     EXPECT_EQ(math::round(kNanF), INT_MAX);

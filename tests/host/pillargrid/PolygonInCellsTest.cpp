@@ -21,7 +21,7 @@
 
 namespace {
 
-const Vertex3 kOrigin(1e6, 1e6, -1000.0);
+const Vertex3 kOrigin = fixtures::faultedWellGrid::kOrigin;
 constexpr double kLengthTol = 1e-9;  // relative
 constexpr double kPointTol = 1e-6;   // absolute, in metres
 
@@ -244,42 +244,13 @@ void checkAgainstBruteForce(const PillarGrid2& grid, const Cut& cut, bool active
 
 // ---- fixtures ----
 
-const Index3 kCells(6, 5, 4);
-const Vertex3 kSize(100.0, 80.0, 10.0);
+namespace wellGrid = fixtures::faultedWellGrid;
+const Index3 kCells = wellGrid::kCells;
+const Vertex3 kSize = wellGrid::kSize;
 
-shared::Ptr<PillarGrid2> faultedGrid() { return fixtures::makeFaultedGrid(kCells, kSize, 3, 15.0, kOrigin); }
+shared::Ptr<PillarGrid2> faultedGrid() { return wellGrid::makeGrid(); }
 
-// Length of segment a-b inside the axis-aligned box.
-double clippedLength(const Vertex3& a, const Vertex3& b, const Vertex3& lo, const Vertex3& hi) {
-    double t0 = 0.0, t1 = 1.0;
-    const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z}, l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        const double d = pb[axis] - pa[axis];
-        if (d == 0.0) {
-            if (pa[axis] < l[axis] || pa[axis] > h[axis]) return 0.0;
-            continue;
-        }
-        double s0 = (l[axis] - pa[axis]) / d, s1 = (h[axis] - pa[axis]) / d;
-        if (s0 > s1) std::swap(s0, s1);
-        t0 = std::max(t0, s0);
-        t1 = std::min(t1, s1);
-    }
-    return t1 > t0 ? (t1 - t0) * dist(a, b) : 0.0;
-}
-
-// Length of a path inside the faulted grid: the blocks on either side of the fault are boxes.
-double lengthInFaultedGrid(const std::vector<Vertex3>& path) {
-    const double xFault = kOrigin.x + 3 * kSize.x, yEnd = kOrigin.y + kCells.j * kSize.y;
-    const double top = kOrigin.z, bottom = kOrigin.z - kCells.k * kSize.z;
-    const Vertex3 loA(kOrigin.x, kOrigin.y, bottom), hiA(xFault, yEnd, top);
-    const Vertex3 loB(xFault, kOrigin.y, bottom - 15.0), hiB(kOrigin.x + kCells.i * kSize.x, yEnd, top - 15.0);
-    double length = 0.0;
-    for (size_t s = 0; s + 1 < path.size(); ++s)
-        length += clippedLength(path[s], path[s + 1], loA, hiA) + clippedLength(path[s], path[s + 1], loB, hiB);
-    return length;
-}
-
-Vertex3 at(double x, double y, double z) { return Vertex3(kOrigin.x + x, kOrigin.y + y, kOrigin.z + z); }
+Vertex3 at(double x, double y, double z) { return wellGrid::at(x, y, z); }
 
 // ---- the cut ----
 
@@ -304,12 +275,11 @@ TEST(PolygonInCells, VerticalWellStepsDownItsColumn) {
 
 TEST(PolygonInCells, DeviatedPathSumsToItsLengthInsideTheFaultedGrid) {
     auto grid = faultedGrid();
-    const std::vector<Vertex3> path = {at(-40.0, 20.0, 10.0),   at(130.0, 60.0, -12.0),  at(260.0, 170.0, -24.0),
-                                       at(333.0, 210.0, -31.0), at(480.0, 290.0, -47.0), at(650.0, 395.0, -70.0)};
+    const std::vector<Vertex3> path = wellGrid::deviatedPath();
     const Cut cut = cutPath(grid.get(), path);
     ASSERT_TRUE(cut.ok);
     ASSERT_GT(cut.cells->getSize(), 5);
-    const double expected = lengthInFaultedGrid(path);
+    const double expected = wellGrid::lengthInside(path);
     EXPECT_NEAR(totalLength(cut), expected, kLengthTol * expected);
     checkPieces(cut);
     checkChain(cut);
@@ -337,7 +307,7 @@ TEST(PolygonInCells, CrossingTheFaultStepsAcrossTheThrow) {
 
 TEST(PolygonInCells, PathStartingAndEndingInsideCells) {
     auto grid = faultedGrid();
-    const std::vector<Vertex3> path = {at(50.0, 30.0, -5.0), at(150.0, 90.0, -15.0), at(420.0, 230.0, -33.0)};
+    const std::vector<Vertex3> path = wellGrid::pathStartingAndEndingInside();
     const Cut cut = cutPath(grid.get(), path);
     ASSERT_TRUE(cut.ok);
     ASSERT_GE(cut.cells->getSize(), 3);
@@ -350,7 +320,7 @@ TEST(PolygonInCells, PathStartingAndEndingInsideCells) {
     EXPECT_FALSE(defined(last.getExitPoint()));
     EXPECT_EQ(last.getExitFace(), PolygonInCell::NO_SIDE);
     EXPECT_EQ(last.getLastPoint(), 2);
-    const double expected = lengthInFaultedGrid(path);
+    const double expected = wellGrid::lengthInside(path);
     EXPECT_NEAR(totalLength(cut), expected, kLengthTol * expected);
     checkPieces(cut);
     checkChain(cut);
@@ -508,7 +478,7 @@ TEST(PolygonInCells, PathPointsOnFacesAndEdges) {
                                        at(500.0, 200.0, -60.0)};
     const Cut cut = cutPath(grid.get(), path);
     ASSERT_TRUE(cut.ok);
-    const double expected = lengthInFaultedGrid(path);
+    const double expected = wellGrid::lengthInside(path);
     EXPECT_NEAR(totalLength(cut), expected, kLengthTol * expected);
     checkPieces(cut);
     checkChain(cut);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 
 namespace {
@@ -105,7 +106,7 @@ TEST(Polygon3, ArchiveForm) {
     EXPECT_EQ(loaded->getNoAttributes(), 0);
 
     // Counts are checked before anything is resized; the polygon stays as it was.
-    for (const int32_t count : {-1, 3, 0x7FFFFFFF}) {
+    for (const int32_t count : {-1, 3, INT32_MAX}) {
         const Bytes bad = ByteWriter().i32(0).u8(0).i32(count).f64(1).f64(2).f64(3).f64(4).f64(5).f64(6).bytes();
         EXPECT_NE(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { loaded->Serialize(ar); }); }), -1) << count;
         EXPECT_EQ(loaded->getSize(), 2);

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 TEST(SerializeBuffer, WritesRawBytesAndReadsThemBack) {
-    int32_t values[3] = {1, -2, 0x7FFFFFFF};
+    int32_t values[3] = {1, -2, INT32_MAX};
     Bytes bytes = storeToBytes([&](CArchive& ar) { sys::serializeBuffer(ar, values, sizeof(values)); });
     ASSERT_EQ(bytes.size(), 12u);
     int32_t back[3] = {};

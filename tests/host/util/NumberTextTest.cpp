@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     fixtures::CaseName());
 
 TEST(NumberText, IntegersAndAppendingKeepWhatIsThere) {
-    EXPECT_EQ(str::formatInt(2147483647), "2147483647");
+    EXPECT_EQ(str::formatInt(INT32_MAX), "2147483647");
     EXPECT_EQ(str::formatInt(-2147483648LL), "-2147483648");
     EXPECT_EQ(str::formatInt(0), "0");
     std::string line = "1 ";
@@ -158,7 +159,7 @@ TEST(NumberText, FloatsAndIntegersKeepTheirRange) {
     EXPECT_TRUE(str::parseNumber("+7", n));
     EXPECT_EQ(n, 7);
     EXPECT_TRUE(str::parseNumber("-2147483648", n));
-    EXPECT_EQ(n, -2147483647 - 1);
+    EXPECT_EQ(n, INT32_MIN);
     for (const char* bad : {"3.0", "1e3", "2147483648", "", "x", "4 "}) {
         n = 5;
         EXPECT_FALSE(str::parseNumber(bad, n)) << bad;

@@ -2,6 +2,7 @@
 #include "host/util/Str.h"
 #include "host/util/TypeVectors.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,9 +17,9 @@ TEST(Ranges, MergeBackJoinsFollowingAndOverlappingNumbers) {
     r.mergeBack(11, 20);
     EXPECT_EQ(r.pairs(), (Pairs{{2, 4}, {7, 7}, {9, 10}, {8, 20}}));
     Ranges top;
-    top.mergeBack(2147483646);
-    top.mergeBack(2147483647);
-    EXPECT_EQ(top.pairs(), (Pairs{{2147483646, 2147483647}}));
+    top.mergeBack(INT32_MAX - 1);
+    top.mergeBack(INT32_MAX);
+    EXPECT_EQ(top.pairs(), (Pairs{{INT32_MAX - 1, INT32_MAX}}));
 }
 
 TEST(Ranges, SetIntersectionClipsAndDropsEmptyRanges) {
