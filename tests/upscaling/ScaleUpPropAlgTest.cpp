@@ -1,7 +1,6 @@
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/upscaling/ScaleUpPropAlg.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
-#include "host/grid2d/Grid2.h"
 #include "host/math/Undef.h"
 #include "host/simgrid/ISimParentQuery.h"
 #include "host/util/RecordingSink.h"
@@ -424,45 +423,6 @@ TEST(ScaleUpPropAlgRun, PinchedTargetCellEndsUndefined) {
 
 // ---- a source grid with a pinched layer and pinch-outs under two coarse cells ----
 
-// A 4 x 2 x 3 grid of 10 m columns, rotated and dipping, far from the origin, 10 m thick between flat top
-// and base. Layer 1 is pinched out everywhere; layer 2 (4 m) thins to nothing at the last pillar row and at
-// the inner pillar (2, 1), so that the cells beside them have one or two pillar edges of no length, and
-// layer 0 fills the rest, its base warped.
-constexpr double kPinchedRotation = 30.0, kPinchedDip = 0.05;
-const Vertex3 kPinchedOrigin(1.0e6, 2.0e6, -1000.0);
-
-shared::Ptr<PillarGrid2> makePinchOutSourceGrid() {
-    shared::Ptr<PillarGrid2> grid = PillarGrid2::create();
-    const Index3 n(4, 2, 3);
-    EXPECT_TRUE(grid->initialize(n));
-    const double angle = kPinchedRotation * std::acos(-1.0) / 180.0;
-    auto topZ = [](const Index2& node) { return kPinchedOrigin.z + kPinchedDip * node.i * 10.0; };
-    auto layer2 = [](const Index2& node) { return node.i == 4 || (node.i == 2 && node.j == 1) ? 0.0 : 4.0; };
-    for (int pj = 0; pj <= n.j; ++pj)
-        for (int pi = 0; pi <= n.i; ++pi) {
-            const double lx = pi * 10.0, ly = pj * 10.0;
-            const double x = kPinchedOrigin.x + std::cos(angle) * lx - std::sin(angle) * ly;
-            const double y = kPinchedOrigin.y + std::sin(angle) * lx + std::cos(angle) * ly;
-            const double top = topZ(Index2(pi, pj));
-            grid->setPillar(Index2(pi, pj), Vertex3(x, y, top + 1.0), Vertex3(x, y, top - 11.0));
-        }
-    for (int j = 0; j < n.j; ++j)
-        for (int i = 0; i < n.i; ++i) {
-            double z[3][Cell3::NO_CORNERS];
-            for (int c = 0; c < 4; ++c) {
-                const Index2 node = Grid2::getNode(Index2(i, j), c);
-                const double top = topZ(node), base = top - 10.0, middle = base + layer2(node);
-                z[0][c + 4] = top;
-                z[0][c] = z[1][c + 4] = z[1][c] = z[2][c + 4] = middle;
-                z[2][c] = base;
-            }
-            for (int k = 0; k < n.k; ++k) EXPECT_TRUE(grid->setCellCorners(Index3(i, j, k), z[k]));
-        }
-    grid->createSortGrid();
-    grid->createRegularGrid();
-    return grid;
-}
-
 // A plain volume-weighted mean of (value, weight) pairs by averaging method, or a power mean when
 // `exponent` is not 0.
 double plainWeightedMean(const std::vector<std::pair<double, double>>& values, int method, double exponent) {
@@ -504,13 +464,12 @@ double plainWeightedMean(const std::vector<std::pair<double, double>>& values, i
 // The pinched layer holds 100 among values of 1 to 8: any weight it gets shows in every mean. A partly
 // pinched cell keeps its volume.
 TEST(ScaleUpPropAlgRun, PinchedLayerTakesNoPartAndPinchOutsKeepTheirVolume) {
-    shared::Ptr<PillarGrid2> fine = makePinchOutSourceGrid();
-    fixtures::GridSpec coarse;
+    shared::Ptr<PillarGrid2> fine = fixtures::makePinchOutGrid();
+    // Two coarse columns of 2 x 2 fine ones over the fine grid's whole thickness.
+    fixtures::GridSpec coarse = fixtures::pinchOutGridSpec();
     coarse.cells = Index3(2, 1, 1);
     coarse.cellSize = Vertex3(20.0, 20.0, 10.0);
-    coarse.origin = kPinchedOrigin;
-    coarse.rotation = kPinchedRotation;
-    coarse.dipI = kPinchedDip;
+    coarse.layerThickness.clear();
     shared::Ptr<PillarGrid2> target = fixtures::makeGrid(coarse);
 
     const Index3 n(4, 2, 3);
