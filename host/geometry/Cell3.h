@@ -74,7 +74,7 @@ public:
 
     // Relative size below which a shape counts as flat: a tetrahedron whose |6 V| is at most FLAT_TOLERANCE
     // times the cube of its longest edge, an edge no longer than FLAT_TOLERANCE times the cell's bounding-box
-    // diagonal. Far above the rounding of map coordinates (1e-16 of 1e6) over cells of a metre or more.
+    // diagonal: ten times the rounding of map coordinates near 1e6 (1e-10) over a cell of one metre.
     static constexpr double FLAT_TOLERANCE = 1e-9;
 
     // ((t3 - t2) x (t3 - t1)) . (t3 - t0) / 6: positive for (t0, t1, t2, t3) ordered as the tables above.
@@ -89,11 +89,12 @@ public:
     bool hasNoVolume() const;
     // Volume two cells share, exact for planar faces: both cells split by their own flags, every pair of
     // tetrahedra intersected by half-space clipping. A pair counts with the product of its two tetrahedra's
-    // signs, so that twisted cells share volume the way getVolume measures them; the shares of a cell with
-    // cells that tile space sum to its volume. The result is the same for both orders of the cells, in
-    // [0, the smaller |getVolume|]: a cell turned inside out as a whole (its volume negative) shares the
-    // space it covers, a flat tetrahedron takes no part and a cell without volume (hasNoVolume) shares
-    // nothing. 0 when a corner of either cell is undefined. Allocates nothing; never fails.
+    // signs, so that twisted cells share volume the way getVolume measures them. The result is the same for
+    // both orders of the cells and lies in [0, the smaller |getVolume|]: a cell turned inside out as a whole
+    // (its volume negative) shares the space it covers, the parts of a twisted cell wound against the rest
+    // share nothing, a flat tetrahedron takes no part and a cell without volume (hasNoVolume) shares nothing.
+    // So the shares of a cell whose tetrahedra all have one sign with cells that tile space sum to |its
+    // volume|. 0 when a corner of either cell is undefined. Allocates nothing; never fails.
     static double getIntersectionVolume(const Cell3& a, const Cell3& b);
 
 private:
