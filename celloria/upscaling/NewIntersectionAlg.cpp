@@ -293,21 +293,31 @@ void NewIntersectionAlg::raiseCounters(int& maxTetras, int& maxVertices) const {
 double NewIntersectionAlg::getIntersectionVolumeFullTetras(const Cell3& a, const Cell3& b, int& maxTetras,
                                                            int& maxVertices) {
     maxTetras = maxVertices = 0;
+    // A cell without volume shares none, whichever cell is clipped.
+    if (a.hasNoVolume() || b.hasNoVolume()) return 0.0;
     Vertex3 ca[Cell3::NO_CORNERS], cb[Cell3::NO_CORNERS];
     localCorners(a, b, ca, cb);
+    // A flat tetrahedron shares nothing; clipped by its face planes (zero or arbitrary normals) another
+    // tetrahedron would keep volume.
     auto takesPart = [this](const Vertex3(&c)[Cell3::NO_CORNERS], const int* t) {
+        if (Cell3::isFlatTetra(c[t[0]], c[t[1]], c[t[2]], c[t[3]])) return false;
         if (!ignoreNegativeTetras_) return true;
         const double volume = getVolume(c[t[0]], c[t[1]], c[t[2]], c[t[3]]);
         return isDef(volume) && volume >= 0.0;
     };
+    bool partsA[Cell3::NO_TETRAS], partsB[Cell3::NO_TETRAS];
+    for (int t = 0; t < Cell3::NO_TETRAS; ++t) {
+        partsA[t] = takesPart(ca, a.getTetra(t));
+        partsB[t] = takesPart(cb, b.getTetra(t));
+    }
     double volume = 0.0;
     try {
         for (int s = 0; s < Cell3::NO_TETRAS; ++s) {
+            if (!partsA[s]) continue;
             const int* ta = a.getTetra(s);
-            if (!takesPart(ca, ta)) continue;
             for (int t = 0; t < Cell3::NO_TETRAS; ++t) {
+                if (!partsB[t]) continue;
                 const int* tb = b.getTetra(t);
-                if (!takesPart(cb, tb)) continue;
                 volume += getTetraIntersectionVolume(ca[ta[0]], ca[ta[1]], ca[ta[2]], ca[ta[3]], cb[tb[0]], cb[tb[1]],
                                                      cb[tb[2]], cb[tb[3]]);
                 raiseCounters(maxTetras, maxVertices);

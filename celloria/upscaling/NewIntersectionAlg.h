@@ -39,8 +39,10 @@ public:
     NewIntersectionAlg(const NewIntersectionAlg&) = delete;
     NewIntersectionAlg& operator=(const NewIntersectionAlg&) = delete;
 
-    // The shared volume by clipping every tetrahedron of a against every tetrahedron of b. With negative
-    // tetrahedra ignored, tetrahedra of undefined or negative volume take no part. maxTetras and
+    // The shared volume by clipping every tetrahedron of a against every tetrahedron of b. Flat tetrahedra
+    // (Cell3::isFlatTetra) take no part, and a cell without volume (Cell3::hasNoVolume) shares none, so that
+    // both orders of two cells give the same volume. With negative tetrahedra ignored, tetrahedra of
+    // undefined or negative volume take no part either. maxTetras and
     // maxVertices are set to 0 first and left at the largest numbers in use seen after each tetrahedron
     // pair (or at the exhausted pool, before the exception is passed on).
     double getIntersectionVolumeFullTetras(const Cell3& a, const Cell3& b, int& maxTetras, int& maxVertices);

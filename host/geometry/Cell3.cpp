@@ -23,6 +23,44 @@ double Cell3::getTetraVolume(const Vertex3& t0, const Vertex3& t1, const Vertex3
     return (cx * c.x + cy * c.y + cz * c.z) / 6.0;
 }
 
+bool Cell3::isFlatTetra(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3) {
+    const Vertex3* t[4] = {&t0, &t1, &t2, &t3};
+    double longest = 0.0;
+    for (int u = 0; u < 4; ++u)
+        for (int v = u + 1; v < 4; ++v) {
+            const Vertex3 e = *t[v] - *t[u];
+            longest = std::max(longest, e.x * e.x + e.y * e.y + e.z * e.z);
+        }
+    const double volume6 = std::fabs(6.0 * getTetraVolume(t0, t1, t2, t3));
+    return !(volume6 > FLAT_TOLERANCE * longest * std::sqrt(longest));
+}
+
+bool Cell3::hasNoVolume() const {
+    if (!isDef()) return false;
+    // Relative to corner 0, so that map coordinates keep their precision.
+    Vertex3 c[NO_CORNERS];
+    for (int n = 0; n < NO_CORNERS; ++n) c[n] = corners_[n] - corners_[0];
+    const Window3 box = getLimit();
+    const Vertex3 diagonal = box.hi - box.lo;
+    const double size2 = diagonal.x * diagonal.x + diagonal.y * diagonal.y + diagonal.z * diagonal.z;
+    static constexpr int EDGES[3][4][2] = {
+        {{0, 3}, {1, 2}, {4, 7}, {5, 6}}, {{0, 1}, {3, 2}, {4, 5}, {7, 6}}, {{0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+    const double tolerance2 = FLAT_TOLERANCE * FLAT_TOLERANCE * size2;
+    for (const auto& direction : EDGES) {
+        bool collapsed = true;
+        for (const auto& edge : direction) {
+            const Vertex3 e = c[edge[1]] - c[edge[0]];
+            collapsed = collapsed && e.x * e.x + e.y * e.y + e.z * e.z <= tolerance2;
+        }
+        if (collapsed) return true;
+    }
+    for (int t = 0; t < NO_TETRAS; ++t) {
+        const int* v = getTetra(t);
+        if (!isFlatTetra(c[v[0]], c[v[1]], c[v[2]], c[v[3]])) return false;
+    }
+    return true;
+}
+
 double Cell3::getVolume() const {
     if (!isDef()) return UNDEF_DOUBLE;
     double volume = 0.0;

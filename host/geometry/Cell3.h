@@ -72,13 +72,29 @@ public:
     // it was, for an undefined corner or a step count below 1.
     bool getInsideOutMeasure(int si, int sj, int sk, double& minScaled, int& o1, int& o2, int& o3, int& o4) const;
 
+    // Relative size below which a shape counts as flat: a tetrahedron whose |6 V| is at most FLAT_TOLERANCE
+    // times the cube of its longest edge, an edge no longer than FLAT_TOLERANCE times the cell's bounding-box
+    // diagonal: ten times the rounding of map coordinates near 1e6 (1e-10) over a cell of one metre.
+    static constexpr double FLAT_TOLERANCE = 1e-9;
+
     // ((t3 - t2) x (t3 - t1)) . (t3 - t0) / 6: positive for (t0, t1, t2, t3) ordered as the tables above.
     static double getTetraVolume(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3);
+    // A tetrahedron without volume (within FLAT_TOLERANCE): its corners on one plane, one line or one point.
+    // Its faces have no trustworthy planes, so it takes no part in intersections. True for a non-finite volume.
+    static bool isFlatTetra(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2, const Vertex3& t3);
+    // A cell without volume: every tetrahedron of its decomposition flat, or all four edges of one direction
+    // (I, J or the pillar edges c to c + 4) of zero length, as in a layer pinched out over the whole cell.
+    // The collapsed cell's central tetrahedron keeps the volume of its warped face, which is no volume of
+    // the cell. False for a cell with an undefined corner.
+    bool hasNoVolume() const;
     // Volume two cells share, exact for planar faces: both cells split by their own flags, every pair of
     // tetrahedra intersected by half-space clipping. A pair counts with the product of its two tetrahedra's
-    // signs, so that twisted cells share volume the way getVolume measures them; the shares of a cell with
-    // cells that tile space sum to its volume. 0 when a corner of either cell is undefined. Allocates
-    // nothing; never fails.
+    // signs, so that twisted cells share volume the way getVolume measures them. The result is the same for
+    // both orders of the cells and lies in [0, the smaller |getVolume|]: a cell turned inside out as a whole
+    // (its volume negative) shares the space it covers, the parts of a twisted cell wound against the rest
+    // share nothing, a flat tetrahedron takes no part and a cell without volume (hasNoVolume) shares nothing.
+    // So the shares of a cell whose tetrahedra all have one sign with cells that tile space sum to |its
+    // volume|. 0 when a corner of either cell is undefined. Allocates nothing; never fails.
     static double getIntersectionVolume(const Cell3& a, const Cell3& b);
 
 private:

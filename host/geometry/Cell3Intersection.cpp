@@ -105,30 +105,50 @@ double sharedVolume(const Tetra& a, const Tetra& b) {
     return volume;
 }
 
+// A strict order of cells (corners, then flag), so that both orders of a pair are computed alike.
+bool precedes(const Cell3& a, const Cell3& b) {
+    for (int c = 0; c < Cell3::NO_CORNERS; ++c) {
+        const Vertex3 &p = a.getCorners()[c], &q = b.getCorners()[c];
+        if (p.x != q.x) return p.x < q.x;
+        if (p.y != q.y) return p.y < q.y;
+        if (p.z != q.z) return p.z < q.z;
+    }
+    return a.getDecompositionFlag() < b.getDecompositionFlag();
+}
+
 }  // namespace
 
-double Cell3::getIntersectionVolume(const Cell3& a, const Cell3& b) {
-    if (!a.isDef() || !b.isDef()) return 0.0;
+double Cell3::getIntersectionVolume(const Cell3& first, const Cell3& second) {
+    if (!first.isDef() || !second.isDef() || first.hasNoVolume() || second.hasNoVolume()) return 0.0;
+    const bool swapped = precedes(second, first);
+    const Cell3& a = swapped ? second : first;
+    const Cell3& b = swapped ? first : second;
     // A local origin keeps map coordinates far from the origin precise.
     const Vertex3 origin = a.corners_[0];
     Tetra ta[NO_TETRAS], tb[NO_TETRAS];
+    // Signed volumes; 0 for a flat tetrahedron, whose face planes would clip at random.
     double va[NO_TETRAS], vb[NO_TETRAS];
+    double volumeA = 0.0, volumeB = 0.0;
     for (int t = 0; t < NO_TETRAS; ++t) {
         for (int v = 0; v < 4; ++v) {
             ta[t][v] = a.corners_[a.getTetra(t)[v]] - origin;
             tb[t][v] = b.corners_[b.getTetra(t)[v]] - origin;
         }
-        va[t] = volumeOf(ta[t]);
-        vb[t] = volumeOf(tb[t]);
+        va[t] = isFlatTetra(ta[t][0], ta[t][1], ta[t][2], ta[t][3]) ? 0.0 : volumeOf(ta[t]);
+        vb[t] = isFlatTetra(tb[t][0], tb[t][1], tb[t][2], tb[t][3]) ? 0.0 : volumeOf(tb[t]);
+        volumeA += va[t];
+        volumeB += vb[t];
     }
     double volume = 0.0;
     for (int s = 0; s < NO_TETRAS; ++s) {
-        if (!(va[s] != 0.0) || !std::isfinite(va[s])) continue;
+        if (va[s] == 0.0) continue;
         for (int t = 0; t < NO_TETRAS; ++t) {
-            if (!(vb[t] != 0.0) || !std::isfinite(vb[t]) || !boxesOverlap(ta[s], tb[t])) continue;
-            const double shared = sharedVolume(ta[s], tb[t]);
+            if (vb[t] == 0.0 || !boxesOverlap(ta[s], tb[t])) continue;
+            const double shared = std::min(sharedVolume(ta[s], tb[t]), std::min(std::fabs(va[s]), std::fabs(vb[t])));
             volume += (va[s] > 0.0) == (vb[t] > 0.0) ? shared : -shared;
         }
     }
-    return volume;
+    // A cell inside out as a whole covers its space all the same.
+    if ((volumeA < 0.0) != (volumeB < 0.0)) volume = -volume;
+    return std::clamp(volume, 0.0, std::min(std::fabs(volumeA), std::fabs(volumeB)));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -95,6 +96,123 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"CubeShiftedTwo", {0, 0, 0}, {1, 1, 1}, {2, 0, 0}, {3, 1, 1}, 0.0},
         BoxCase{"OverlappingBoxes", {0.1, 0.3, 0.2}, {1.3, 0.9, 1.7}, {0.3, 0.1, 0.05}, {1.0, 1.2, 1.1}, 0.378}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
+// ---- cells with flat tetrahedra or no volume at all against boxes, in both orders ----
+
+struct DegenerateCellCase {
+    const char* name;
+    Vertex3 bottom[4], top[4];
+    Vertex3 boxLo, boxHi;
+    double expected;  // the shared volume, by hand
+};
+
+void PrintTo(const DegenerateCellCase& c, std::ostream* os) { *os << c.name; }
+
+class DegenerateCellIntersectionTest : public ::testing::TestWithParam<DegenerateCellCase> {};
+
+TEST_P(DegenerateCellIntersectionTest, HostAndEngineGiveTheSharedVolumeInBothOrders) {
+    const DegenerateCellCase& c = GetParam();
+    NewIntersectionAlg keepingNegative(512, 512, false);
+    auto engines = [&](const Cell3& a, const Cell3& b, double& ignoring, double& keeping) {
+        int maxTetras, maxVertices;
+        ignoring = fullTetras(a, b);
+        keeping = keepingNegative.getIntersectionVolumeFullTetras(a, b, maxTetras, maxVertices);
+    };
+    for (bool flagCell : {true, false})
+        for (bool flagBox : {true, false})
+            for (bool map : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "flags " << flagCell << flagBox << (map ? " map" : " unit"));
+                Vertex3 corners[Cell3::NO_CORNERS];
+                std::copy(c.bottom, c.bottom + 4, corners);
+                std::copy(c.top, c.top + 4, corners + 4);
+                Cell3 cell(corners, flagCell), box = makeBoxCell(c.boxLo, c.boxHi, flagBox);
+                if (map) {
+                    cell = toMap(cell);
+                    box = toMap(box);
+                }
+                const double scale = map ? kMapScale * kMapScale * kMapScale : 1.0;
+                const double expected = c.expected * scale, tolerance = (map ? kMapTol : kUnitTol) * scale;
+                const double host = Cell3::getIntersectionVolume(box, cell);
+                EXPECT_NEAR(host, expected, tolerance);
+                EXPECT_EQ(Cell3::getIntersectionVolume(cell, box), host);
+                double ignoring, keeping;
+                engines(box, cell, ignoring, keeping);
+                EXPECT_NEAR(ignoring, expected, tolerance) << "engine (box, cell)";
+                EXPECT_NEAR(keeping, expected, tolerance) << "engine (box, cell), negative tetrahedra kept";
+                engines(cell, box, ignoring, keeping);
+                EXPECT_NEAR(ignoring, expected, tolerance) << "engine (cell, box)";
+                EXPECT_NEAR(keeping, expected, tolerance) << "engine (cell, box), negative tetrahedra kept";
+            }
+}
+
+// Corners in Cell3's order: the bottom face (0..3) at (i-, j-), (i-, j+), (i+, j+), (i+, j-), the top face
+// (4..7) above it.
+INSTANTIATE_TEST_SUITE_P(
+    Cells, DegenerateCellIntersectionTest,
+    ::testing::Values(
+        DegenerateCellCase{"all corners one point",
+                           {{.5, .5, .5}, {.5, .5, .5}, {.5, .5, .5}, {.5, .5, .5}},
+                           {{.5, .5, .5}, {.5, .5, .5}, {.5, .5, .5}, {.5, .5, .5}},
+                           {0, 0, 0},
+                           {1, 1, 1},
+                           0.0},
+        DegenerateCellCase{"all corners on one vertical line",
+                           {{.5, .5, .2}, {.5, .5, .25}, {.5, .5, .3}, {.5, .5, .2}},
+                           {{.5, .5, .8}, {.5, .5, .7}, {.5, .5, .9}, {.5, .5, .8}},
+                           {0, 0, 0},
+                           {1, 1, 1},
+                           0.0},
+        // A sheared cell laid into the plane x + y + z = 1.5: no two corners alike, every tetrahedron flat.
+        DegenerateCellCase{"all corners on one inclined plane",
+                           {{.2, .2, 1.1}, {.2, .7, .6}, {.7, .7, .1}, {.7, .2, .6}},
+                           {{.45, .45, .6}, {.45, .95, .1}, {.95, .95, -.4}, {.95, .45, .1}},
+                           {0, 0, -1},
+                           {1, 1, 2},
+                           0.0},
+        // Corner c + 4 on corner c over a warped face: the central tetrahedron of either split keeps the
+        // warp's volume (1/30), which is none of the cell's.
+        DegenerateCellCase{"zero thickness over a warped face",
+                           {{0, 0, .5}, {0, 1, .6}, {1, 1, .5}, {1, 0, .6}},
+                           {{0, 0, .5}, {0, 1, .6}, {1, 1, .5}, {1, 0, .6}},
+                           {0, 0, 0},
+                           {1, 1, 1},
+                           0.0},
+        // The two pillars of each I row coincide: a warped vertical sheet.
+        DegenerateCellCase{"I edges of zero length",
+                           {{.5, 0, .2}, {.5, 1, .3}, {.5, 1, .3}, {.5, 0, .2}},
+                           {{.6, 0, .8}, {.4, 1, .9}, {.4, 1, .9}, {.6, 0, .8}},
+                           {0, 0, 0},
+                           {1, 1, 1},
+                           0.0},
+        // The i- pillars coincide and pinch at one point: a pyramid over the unit square at x = 1, apex at
+        // x = 0, of volume 1/3; from x = 0.5 on, its sections x^2 leave 7/24.
+        DegenerateCellCase{"two coincident pillars pinched there",
+                           {{0, .5, .5}, {0, .5, .5}, {1, 1, 0}, {1, 0, 0}},
+                           {{0, .5, .5}, {0, .5, .5}, {1, 1, 1}, {1, 0, 1}},
+                           {0, 0, 0},
+                           {1, 1, 1},
+                           1.0 / 3.0},
+        DegenerateCellCase{"two coincident pillars pinched there, box from the middle",
+                           {{0, .5, .5}, {0, .5, .5}, {1, 1, 0}, {1, 0, 0}},
+                           {{0, .5, .5}, {0, .5, .5}, {1, 1, 1}, {1, 0, 1}},
+                           {.5, 0, 0},
+                           {1.5, 1, 1},
+                           7.0 / 24.0},
+        // Over the unit square, bottom z = 0, top z = x + y: the pillar edge at (0, 0) has no length. Volume 1;
+        // below z = 1 the box keeps 1 - 1/6.
+        DegenerateCellCase{"one pillar edge of zero length",
+                           {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+                           {{0, 0, 0}, {0, 1, 1}, {1, 1, 2}, {1, 0, 1}},
+                           {0, 0, 0},
+                           {1, 1, 1},
+                           5.0 / 6.0},
+        DegenerateCellCase{"one pillar edge of zero length, box around it",
+                           {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+                           {{0, 0, 0}, {0, 1, 1}, {1, 1, 2}, {1, 0, 1}},
+                           {-1, -1, -1},
+                           {2, 2, 3},
+                           1.0}),
+    fixtures::CaseName());
 
 TEST(NewIntersectionAlgTest, CubeWithUpperFaceFirstCounterClockwiseIsPositiveAndSharesItsVolume) {
     // Corners 0..3 the upper face counter-clockwise seen from above, 4..7 the lower face below them.

@@ -424,6 +424,110 @@ TEST(ScaleUpPropAlgRun, PinchedTargetCellEndsUndefined) {
     EXPECT_FALSE(isDef(result->getFloatAt(1)));
 }
 
+// ---- a source grid with a pinched layer and pinch-outs under two coarse cells ----
+
+// A plain volume-weighted mean of (value, weight) pairs by averaging method, or a power mean when
+// `exponent` is not 0.
+double plainWeightedMean(const std::vector<std::pair<double, double>>& values, int method, double exponent) {
+    double sumW = 0.0, sum = 0.0;
+    for (const auto& [v, w] : values) {
+        sumW += w;
+        if (exponent != 0.0) {
+            sum += w * std::pow(v, exponent);
+            continue;
+        }
+        switch (method) {
+        case mathEnums::AVERAGE_HARMONIC: sum += w / v; break;
+        case mathEnums::AVERAGE_GEOMETRIC: sum += w * std::log(v); break;
+        default: sum += w * v; break;
+        }
+    }
+    if (exponent != 0.0) return std::pow(sum / sumW, 1.0 / exponent);
+    switch (method) {
+    case mathEnums::AVERAGE_HARMONIC: return sumW / sum;
+    case mathEnums::AVERAGE_GEOMETRIC: return std::exp(sum / sumW);
+    case mathEnums::AVERAGE_SUM: return sum;
+    case mathEnums::AVERAGE_MOST_OF: {
+        double best = 0.0, bestWeight = -1.0;
+        for (const auto& [v, ignored] : values) {
+            double total = 0.0;
+            for (const auto& [u, w] : values)
+                if (u == v) total += w;
+            if (total > bestWeight) {
+                best = v;
+                bestWeight = total;
+            }
+        }
+        return best;
+    }
+    default: return sum / sumW;
+    }
+}
+
+// The pinched layer holds 100 among values of 1 to 8: any weight it gets shows in every mean. A partly
+// pinched cell keeps its volume.
+TEST(ScaleUpPropAlgRun, PinchedLayerTakesNoPartAndPinchOutsKeepTheirVolume) {
+    shared::Ptr<PillarGrid2> fine = fixtures::makePinchOutGrid();
+    // Two coarse columns of 2 x 2 fine ones over the fine grid's whole thickness.
+    fixtures::GridSpec coarse = fixtures::pinchOutGridSpec();
+    coarse.cells = Index3(2, 1, 1);
+    coarse.cellSize = Vertex3(20.0, 20.0, 10.0);
+    coarse.layerThickness.clear();
+    shared::Ptr<PillarGrid2> target = fixtures::makeGrid(coarse);
+
+    const Index3 n(4, 2, 3);
+    std::vector<float> values;
+    for (int k = 0; k < n.k; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i)
+                values.push_back(k == 1 ? 100.0f : static_cast<float>(1 + (3 * i + 5 * j + 7 * k) % 8));
+    shared::Ptr<FloatProperty> source = makeProperty(n, values);
+    // The unpinched source cells of each coarse column, with their volumes.
+    std::vector<std::pair<double, double>> reference[2];
+    for (int k : {0, 2})
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                Cell3 cell;
+                ASSERT_TRUE(fine->findCell3(Index3(i, j, k), cell, false));
+                ASSERT_GT(cell.getVolume(), 0.0);
+                reference[i / 2].emplace_back(values[static_cast<size_t>((k * n.j + j) * n.i + i)], cell.getVolume());
+            }
+    ASSERT_NEAR(reference[1].back().second, 200.0, 1e-6);  // the pinch-out at the last pillar row
+
+    struct MeanCase {
+        const char* name;
+        int method;
+        double exponent;  // a power mean when not 0 (execute2 only)
+    };
+    const MeanCase means[] = {
+        {"arithmetic", mathEnums::AVERAGE_ARITHMETIC, 0.0}, {"harmonic", mathEnums::AVERAGE_HARMONIC, 0.0},
+        {"geometric", mathEnums::AVERAGE_GEOMETRIC, 0.0},   {"sum", mathEnums::AVERAGE_SUM, 0.0},
+        {"most of", mathEnums::AVERAGE_MOST_OF, 0.0},       {"power 0.5", mathEnums::AVERAGE_ARITHMETIC, 0.5},
+        {"power -2", mathEnums::AVERAGE_ARITHMETIC, -2.0}};
+    for (const MeanCase& mean : means) {
+        SCOPED_TRACE(mean.name);
+        shared::Ptr<ScaleUpPropStyle> style = ScaleUpPropStyle::create();
+        style->setAverageMethod(mathEnums::AverageMethod(mean.method));
+        style->usePowerMethod(mean.exponent != 0.0);
+        style->setPowerExpon(mean.exponent);
+        TestAlg alg(target.get(), fine.get(), nullptr, style.get(), nullptr);
+        alg.setZoneMap(IntVector{0}, IntVector{3});
+        alg.setTopBaseZoneIndices(IntVector{0}, IntVector{0});
+        shared::Ptr<FloatProperty> result = makeProperty(Index3(2, 1, 1), {U, U});
+        BoolVector write{ByteBool(true)};
+        ASSERT_TRUE(alg.execute2(BaseVector<Property*>{result.get()}, BaseVector<const Property*>{source.get()},
+                                 BaseVector<const ScaleUpPropStyle*>{style.get()},
+                                 BaseVector<BaseVector<const Property*>>(1), false, write));
+        for (int c = 0; c < 2; ++c)
+            expectNear(result->getFloatAt(c), plainWeightedMean(reference[c], mean.method, mean.exponent));
+        if (mean.exponent != 0.0) continue;
+        result = makeProperty(Index3(2, 1, 1), {U, U});
+        ASSERT_TRUE(alg.execute(result.get(), source.get(), {}));
+        for (int c = 0; c < 2; ++c)
+            expectNear(result->getFloatAt(c), plainWeightedMean(reference[c], mean.method, 0.0));
+    }
+}
+
 TEST(ScaleUpPropAlgRun, HoleFillingOfWeightedSumAveragesTheNeighbours) {
     // The middle source cell is inactive, so the middle target cell finds no source cell and is a hole
     // among cells of 1.0: it is filled by their mean, not by their weighted sum.

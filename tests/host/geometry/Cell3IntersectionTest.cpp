@@ -15,9 +15,10 @@ using fixtures::makeBoxCell;
 
 // ---- Cell3::getIntersectionVolume beyond the box cases the engine's tests share with it ----
 
-// A cell with corners moved so far that some of its tetrahedra turn negative: its shares of a box grid's
-// cells still sum to its (signed) volume, because every tetrahedron pair counts with its signs.
-TEST(Cell3IntersectionTest, TwistedCellSharesSumToItsVolume) {
+// A cell with corners moved so far that some of its tetrahedra turn negative: its share of each cell of a
+// box grid is the same in both orders and lies in [0, the smaller volume]. Only the parts wound against the
+// cell's own orientation are dropped, so the shares sum to at least its volume.
+TEST(Cell3IntersectionTest, TwistedCellSharesAreSymmetricAndNeverNegative) {
     auto grid = fixtures::makeBoxGrid(Index3(6, 6, 6), Vertex3(1.0, 1.0, 1.0), Vertex3(1e6, 2e6, -1000.0));
     const Vertex3 o(1e6 + 1.5, 2e6 + 1.5, -1004.5);
     const Vertex3 corners[8] = {o + Vertex3(0, 0, 0),       o + Vertex3(1.9, 0.3, 0.2), o + Vertex3(2.4, 2.2, -0.3),
@@ -31,19 +32,25 @@ TEST(Cell3IntersectionTest, TwistedCellSharesSumToItsVolume) {
             hasNegative |= Cell3::getTetraVolume(corners[v[0]], corners[v[1]], corners[v[2]], corners[v[3]]) < 0.0;
         }
         EXPECT_TRUE(hasNegative) << "flag " << flag;
+        const double volume = std::fabs(twisted.getVolume());
         double sum = 0.0;
         for (int k = 0; k < 6; ++k)
             for (int j = 0; j < 6; ++j)
                 for (int i = 0; i < 6; ++i) {
                     Cell3 cell;
                     ASSERT_TRUE(grid->findCell3(Index3(i, j, k), cell, false));
-                    sum += Cell3::getIntersectionVolume(twisted, cell);
+                    const double share = Cell3::getIntersectionVolume(twisted, cell);
+                    EXPECT_EQ(share, Cell3::getIntersectionVolume(cell, twisted));
+                    EXPECT_GE(share, 0.0);
+                    EXPECT_LE(share, std::min(volume, cell.getVolume()));
+                    sum += share;
                 }
-        EXPECT_NEAR(sum, twisted.getVolume(), 1e-9 * std::fabs(twisted.getVolume())) << "flag " << flag;
+        EXPECT_GE(sum, volume * (1.0 - 1e-9)) << "flag " << flag;
     }
 }
 
-TEST(Cell3IntersectionTest, MirroredCellSharesNegativeVolumeAndUndefinedCellsShareNothing) {
+// Corners listed top face first turn every tetrahedron negative: the cell still covers the cube's space.
+TEST(Cell3IntersectionTest, MirroredCellSharesItsSpaceAndUndefinedCellsShareNothing) {
     const Cell3 cube = makeBoxCell({0, 0, 0}, {1, 1, 1}, true);
     Vertex3 corners[8];
     for (int c = 0; c < 4; ++c) {
@@ -51,8 +58,11 @@ TEST(Cell3IntersectionTest, MirroredCellSharesNegativeVolumeAndUndefinedCellsSha
         corners[c + 4] = cube.getCorner(c);
     }
     const Cell3 mirrored(corners, false);
-    EXPECT_NEAR(Cell3::getIntersectionVolume(mirrored, cube), -1.0, 1e-12);
-    EXPECT_NEAR(Cell3::getIntersectionVolume(cube, mirrored), -1.0, 1e-12);
+    EXPECT_NEAR(mirrored.getVolume(), -1.0, 1e-12);
+    EXPECT_NEAR(Cell3::getIntersectionVolume(mirrored, cube), 1.0, 1e-12);
+    EXPECT_NEAR(Cell3::getIntersectionVolume(cube, mirrored), 1.0, 1e-12);
+    EXPECT_NEAR(Cell3::getIntersectionVolume(mirrored, mirrored), 1.0, 1e-12);
+    EXPECT_NEAR(Cell3::getIntersectionVolume(mirrored, makeBoxCell({0.5, 0, 0}, {1.5, 1, 1}, false)), 0.5, 1e-12);
 
     Cell3 undefined = cube;
     undefined.setCorner(6, Vertex3(1.0, UNDEF_DOUBLE, 1.0));

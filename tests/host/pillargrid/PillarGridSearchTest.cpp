@@ -188,6 +188,35 @@ TEST(PillarGridSearchTest, IntersectingCellsOfNonPlanarGridMatchAScanOfEveryCell
     }
 }
 
+// A column through a pinched layer (warped, far from the origin) shares volume with the cells above and
+// below it, none with the pinched cell, whose largest share is never taken either; partly pinched cells
+// below keep theirs.
+TEST(PillarGridSearchTest, PinchedCellIsNeitherIntersectingNorTheLargestShare) {
+    auto grid = fixtures::makePinchOutGrid();
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(testing::Message() << "column " << i << ", " << j);
+            Cell3 top, bottom;
+            ASSERT_TRUE(grid->findCell3(Index3(i, j, 0), top, false));
+            ASSERT_TRUE(grid->findCell3(Index3(i, j, 2), bottom, false));
+            Vertex3 corners[Cell3::NO_CORNERS];
+            for (int c = 0; c < 4; ++c) {
+                corners[c] = bottom.getCorner(c);
+                corners[c + 4] = top.getCorner(c + 4);
+            }
+            for (bool flag : {true, false}) {
+                const Cell3 column(corners, flag);
+                IntVector cells;
+                EXPECT_TRUE(grid->findCellsIntersecting(column, cells, false, 0, 3));
+                EXPECT_EQ(cells, ints({grid->getCellIndex(Index3(i, j, 0)), grid->getCellIndex(Index3(i, j, 2))}));
+                Index3 cell;
+                EXPECT_TRUE(grid->findCellIntersecting(cell, column, false, true, false, 1, 2));
+                EXPECT_EQ(cell, Index3(i, j, 2));
+                EXPECT_FALSE(grid->findCellIntersecting(cell, column, false, true, false, 1, 1));
+            }
+        }
+}
+
 TEST(PillarGridSearchTest, InactiveCellsAreFoundOnlyWhenAskedFor) {
     auto grid = fixtures::makeGridWithInactiveCells(Index3(3, 3, 2), Vertex3(10, 10, 5), {Index3(1, 1, 0)});
     Index3 found;
