@@ -109,8 +109,16 @@ protected:
 private:
     // The bin of a separation at the given distance under the sample-variogram rules; -1 when unused.
     int findBinAt(double hx, double hy, double distance) const;
-    // One pair of points or surface nodes: separation (hx, hy), values a (current) and b (other).
-    void accumulate(double hx, double hy, double a, double b, bool map);
+    // One pair of points or surface nodes: separation (hx, hy), values a (current) and b (other); later
+    // when the other datum comes after the current one.
+    void accumulate(double hx, double hy, double a, double b, bool map, bool later);
+    // Sample variogram: whether the search meets the pair of separation h also from its other end (-h in
+    // the sector and the box): on the edge of the half plane or of a 90-degree sector, at zero distance,
+    // and everywhere in the square box of the vertical search.
+    bool isMetFromBothEnds(double hx, double hy) const;
+    // The one end at which such a pair is kept: hy > 0, or hy = 0 and hx > 0; at zero separation the
+    // end whose other datum comes later.
+    static bool keepsAtThisEnd(double hx, double hy, bool later);
     bool hasVariance() const;
 
     VarDiffFunction varDiff_ = &varDiffSemi;
