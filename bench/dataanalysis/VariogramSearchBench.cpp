@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -199,13 +200,14 @@ BENCHMARK(BM_LogsAllPairs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 // ---- points as one-sample records ----
 
-// Bins the pairs by distance as a host's finder would, without keeping them.
-class BinningVariogramFinder : public VariogramFinder {
+// Bins the pairs by distance as a host's finder would, without keeping them. Cache-line aligned, so that
+// finders side by side on several threads share no line.
+class alignas(64) BinningVariogramFinder : public VariogramFinder {
 public:
-    explicit BinningVariogramFinder(double lagWidth) : lagWidth_(lagWidth), sums_(64), counts_(64) {}
+    explicit BinningVariogramFinder(double lagWidth) : lagWidth_(lagWidth) { clear(); }
     void clear() override {
-        std::fill(sums_.begin(), sums_.end(), 0.0);
-        std::fill(counts_.begin(), counts_.end(), 0);
+        sums_.fill(0.0);
+        counts_.fill(0);
     }
     void addValue(float) override {}
     void addPair(float found, float current, const double* distance) override {
@@ -222,8 +224,8 @@ public:
 
 private:
     double lagWidth_;
-    std::vector<double> sums_;
-    std::vector<uint64_t> counts_;
+    std::array<double, 64> sums_;
+    std::array<uint64_t, 64> counts_;
 };
 
 // 20,000 random points over 10 km at a 1e6 offset, each one well of one record of one sample in its cell
@@ -248,7 +250,8 @@ struct PointsSetup {
             points->push_back(Vertex3(p.x, p.y, v));
             LogInCell record;
             record.setLogValuesOld(p, FloatVector{v});
-            record.setCell(Index3(std::min(static_cast<int>(x / 100.0), 99), std::min(static_cast<int>(y / 100.0), 99), 0));
+            record.setCell(
+                Index3(std::min(static_cast<int>(x / 100.0), 99), std::min(static_cast<int>(y / 100.0), 99), 0));
             shared::Ptr<LogInCells> well = LogInCells::create();
             well->push_back(record);
             logs->push_back(well.get());
@@ -324,8 +327,8 @@ void BM_PointsAsRecordsThreads(benchmark::State& state) {
         std::vector<BinningVariogramFinder> finders(static_cast<size_t>(objects), BinningVariogramFinder(50.0));
         std::vector<std::unique_ptr<DAVariogramAlg>> algs;
         for (auto& f : finders)
-            algs.push_back(std::make_unique<DAVariogramAlg_Logs>(&f, &s.body, &s.filter, s.property.get(),
-                                                                 s.logs.get(), s.grid.get(), s.zones, false));
+            algs.push_back(std::make_unique<DAVariogramAlg_Logs>(&f, &s.body, &s.filter, s.property.get(), s.logs.get(),
+                                                                 s.grid.get(), s.zones, false));
         CCriticalSection lock;
         bool cancel = false;
         const auto start = std::chrono::steady_clock::now();

@@ -192,7 +192,8 @@ public:
         }
         origin_ = extent.lo;
         const double spanX = extent.hi.x - extent.lo.x, spanY = extent.hi.y - extent.lo.y;
-        const double boxX = std::fabs(bodyLimit.hi.x - bodyLimit.lo.x), boxY = std::fabs(bodyLimit.hi.y - bodyLimit.lo.y);
+        const double boxX = std::fabs(bodyLimit.hi.x - bodyLimit.lo.x),
+                     boxY = std::fabs(bodyLimit.hi.y - bodyLimit.lo.y);
         sizeX_ = boxX > 0.0 && std::isfinite(boxX) ? boxX / 4.0 : spanX;
         sizeY_ = boxY > 0.0 && std::isfinite(boxY) ? boxY / 4.0 : spanY;
         const double most = 2.0 * static_cast<double>(data.size()) + 16.0;
@@ -216,8 +217,8 @@ public:
         for (size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
         std::vector<int> order(data.size());
         std::vector<int> next(start_.begin(), start_.end() - 1);
-        for (size_t n = 0; n < data.size(); ++n) order[static_cast<size_t>(next[static_cast<size_t>(bucket[n])]++)] =
-            static_cast<int>(n);
+        for (size_t n = 0; n < data.size(); ++n)
+            order[static_cast<size_t>(next[static_cast<size_t>(bucket[n])]++)] = static_cast<int>(n);
         for (size_t b = 0; b + 1 < start_.size(); ++b)
             std::sort(order.begin() + start_[b], order.begin() + start_[b + 1], [&](int u, int v) {
                 const double zu = data[static_cast<size_t>(u)].p.z, zv = data[static_cast<size_t>(v)].p.z;

@@ -202,8 +202,8 @@ int VariogramAlg::findBin(double hx, double hy) const { return findBinAt(hx, hy,
 bool VariogramAlg::isMetFromBothEnds(double hx, double hy) const {
     if (omnidirectional_) return hy == 0.0;  // the box is the half plane y >= 0
     const Vertex2 back(-hx, -hy);
-    return isInsideCone(back) && back.x >= searchBox_.lo.x && back.x <= searchBox_.hi.x &&
-           back.y >= searchBox_.lo.y && back.y <= searchBox_.hi.y;
+    return isInsideCone(back) && back.x >= searchBox_.lo.x && back.x <= searchBox_.hi.x && back.y >= searchBox_.lo.y &&
+           back.y <= searchBox_.hi.y;
 }
 
 bool VariogramAlg::keepsAtThisEnd(double hx, double hy, bool later) {

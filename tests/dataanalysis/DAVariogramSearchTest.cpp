@@ -376,9 +376,9 @@ TEST(WellSearch, RegressionPairsOfAVerticalWellWereMetTwice) {
     for (int kind = 0; kind < 6; ++kind) {
         SCOPED_TRACE(kind);
         RecordingVariogramFinder finder;
-        std::unique_ptr<DAVariogramAlg> alg(
-            DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true, &finder, &body, &all,
-                                                 property.get(), grid.get(), logs.get(), zones, false));
+        std::unique_ptr<DAVariogramAlg> alg(DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true,
+                                                                                 &finder, &body, &all, property.get(),
+                                                                                 grid.get(), logs.get(), zones, false));
         ASSERT_TRUE(alg->execute(&lock, &cancel));
         EXPECT_EQ(finder.getPairs().size(), 10U);
     }

@@ -196,7 +196,7 @@ TEST(VariogramProperty, FailingLayerDropsOnlyThatLayer) {
     shared::Ptr<Shape> result;
     ASSERT_TRUE(alg.executeForProperty(result, IntVector{}));
     EXPECT_EQ(alg.getBinCount(2), 9U);  // other column, k2 >= k, from both columns, k2 = k once
-    EXPECT_EQ(alg.getBinCount(0), 6U);   // own column, k2 > k
+    EXPECT_EQ(alg.getBinCount(0), 6U);  // own column, k2 > k
 }
 
 // A mask that leaves one layer: the search keeps to it.
