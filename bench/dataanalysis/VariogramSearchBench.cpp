@@ -316,31 +316,52 @@ void BM_PointsAsRecordsAgainstVariogramAlg(benchmark::State& state) {
 }
 BENCHMARK(BM_PointsAsRecordsAgainstVariogramAlg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// state.range(0) searches over the points on as many threads against one search alone: wall-time ratio.
+// Seconds of one VariogramAlg run over the points.
+double runPointsAlg(const PointsSetup& s) {
+    VariogramAlg alg(s.settings.get());
+    shared::Ptr<Shape> result;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(alg.executeForPoints(s.points.get(), result));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// Seconds of `objects` calls of run, each on its own thread.
+template <class Run>
+double onThreads(int objects, Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < objects; ++n) threads.emplace_back(run);
+    for (auto& t : threads) t.join();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// state.range(0) searches over the points on as many threads against one search alone: the wall-time
+// ratio. The same for VariogramAlg runs, which share nothing, as the machine's own figure (alg_ratio).
 void BM_PointsAsRecordsThreads(benchmark::State& state) {
     const PointsSetup& s = pointsSetup();
     const int objects = static_cast<int>(state.range(0));
-    double alone = 0.0, together = 0.0;
+    double alone = 0.0, together = 0.0, algAlone = 0.0, algTogether = 0.0;
     for (auto _ : state) {
         uint64_t pairs = 0;
         alone += runPointsSearch(s, pairs);
-        std::vector<BinningVariogramFinder> finders(static_cast<size_t>(objects), BinningVariogramFinder(50.0));
-        std::vector<std::unique_ptr<DAVariogramAlg>> algs;
-        for (auto& f : finders)
-            algs.push_back(std::make_unique<DAVariogramAlg_Logs>(&f, &s.body, &s.filter, s.property.get(), s.logs.get(),
-                                                                 s.grid.get(), s.zones, false));
+        // One host cancel flag and lock shared by every search, as the host runs them.
         CCriticalSection lock;
         bool cancel = false;
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> threads;
-        for (auto& alg : algs) threads.emplace_back([&] { alg->execute(&lock, &cancel); });
-        for (auto& t : threads) t.join();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        together += took.count();
+        together += onThreads(objects, [&] {
+            BinningVariogramFinder finder(50.0);
+            DAVariogramAlg_Logs alg(&finder, &s.body, &s.filter, s.property.get(), s.logs.get(), s.grid.get(), s.zones,
+                                    false);
+            alg.execute(&lock, &cancel);
+        });
+        algAlone += runPointsAlg(s);
+        algTogether += onThreads(objects, [&] { runPointsAlg(s); });
     }
     state.counters["alone_ms"] = 1e3 * alone / static_cast<double>(state.iterations());
     state.counters["together_ms"] = 1e3 * together / static_cast<double>(state.iterations());
     state.counters["ratio"] = together / alone;
+    state.counters["alg_ratio"] = algTogether / algAlone;
 }
 BENCHMARK(BM_PointsAsRecordsThreads)
     ->Arg(2)
