@@ -169,9 +169,8 @@ bool DAVariogramAlg_WellData::isSameCell(const LogInCell& a, const LogInCell& b)
 
 namespace {
 
-// The samples of a raw-log search: every defined value at a defined position of an eligible record, in the
-// order of wells, records and samples (the data), and the same samples in buckets over x and y, each bucket
-// in increasing z, for the candidates of a search box.
+// The samples of a raw-log search: every defined value at a defined position of an eligible record (the
+// data), kept in buckets over x and y, each bucket in increasing z, for the candidates of a search box.
 class LogSampleIndex {
 public:
     struct Sample {
@@ -230,7 +229,11 @@ public:
             sorted_[n] = data[static_cast<size_t>(order[n])];
             z_[n] = sorted_[n].p.z;
         }
+        data = std::vector<Sample>();
     }
+
+    // The samples bucket by bucket, each bucket in increasing z: neighbours in space are neighbours here.
+    const std::vector<Sample>& getSorted() const { return sorted_; }
 
     // Visits every sample whose bucket overlaps the box and whose z lies in the box's z range.
     template <class Visit>
@@ -275,7 +278,6 @@ bool DAVariogramAlg_Logs::execute(CCriticalSection* cancelLock, bool* cancel) {
     const int noWells = logs_->getSize();
     // Eligibility, zone and position are settled once per record and sample here, not per pair.
     LogSampleIndex index;
-    std::vector<double> progressOf;  // the progress at each datum
     for (int w = 0; w < noWells; ++w) {
         if (isCancelSet(cancelLock, cancel)) return false;
         const int nr = noRecords(logs_, w);
@@ -289,7 +291,6 @@ bool DAVariogramAlg_Logs::execute(CCriticalSection* cancelLock, bool* cancel) {
                 const Vertex3 p = record.getVertexAt(s);
                 if (!isDef(value) || !isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
                 index.data.push_back(LogSampleIndex::Sample{p, value, zone});
-                progressOf.push_back(((static_cast<double>(s) / ns) / nr + static_cast<double>(r) / nr + w) / noWells);
             }
         }
     }
@@ -306,13 +307,16 @@ bool DAVariogramAlg_Logs::execute(CCriticalSection* cancelLock, bool* cancel) {
             }
     }
 
-    for (size_t n = 0; n < index.data.size(); ++n) {
+    // The data in bucket order: the candidates of one datum are mostly those of the one before, still in
+    // the cache.
+    const std::vector<LogSampleIndex::Sample>& data = index.getSorted();
+    for (size_t n = 0; n < data.size(); ++n) {
         if (isCancelSet(cancelLock, cancel)) return false;
-        const LogSampleIndex::Sample& datum = index.data[n];
+        const LogSampleIndex::Sample& datum = data[n];
         const Vertex3& p1 = datum.p;
         Window3 box;
         body_->findLimit(box, p1);
-        setProgress(progressOf[n]);
+        setProgress(static_cast<double>(n) / static_cast<double>(data.size()));
         CSingleLock lock(&finderLock_, TRUE);
         index.forEachCandidate(box, [&](const LogSampleIndex::Sample& candidate) {
             const Vertex3& p2 = candidate.p;
