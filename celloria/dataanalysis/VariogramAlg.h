@@ -13,9 +13,10 @@
 // (and, for a property, a null grid, missing well data for the well-log input types or too few zone
 // indices); after the progress and cancel push it returns false, result unchanged, for invalid lags or
 // ranges, a directional sample variogram whose angle tolerance lies outside [0, 90] degrees (with the
-// settings' error message naming it; 90 is the half plane), a cancel, or input that cannot be searched. A run without pairs succeeds and leaves the result
-// unchanged. Standardisation divides by the population variance of the data only when that is defined
-// and finite; a variance of 0 leaves a sample variogram unscaled and makes every map node undefined.
+// settings' error message naming it; 90 is the half plane), a cancel, or input that cannot be searched.
+// A run without pairs succeeds and leaves the result unchanged. Standardisation divides by the population
+// variance of the data only when that is defined and finite; a variance of 0 leaves a sample variogram
+// unscaled and makes every map node undefined.
 //
 // The objects read (settings, grid, property, mask, well data) are not owned and must outlive the object.
 // Not thread-safe; one object serves one computation at a time. Copies keep their own bins and share the
