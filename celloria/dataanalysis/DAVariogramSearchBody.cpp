@@ -23,17 +23,17 @@ bool DAVariogramSearchBody::initialize(double bandWidth, double range, const Ang
         const Vertex3 z(x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x);
         rotation_.setCoordinateSystem(x, y, z);
     }
-    startCone_ = std::fabs(tolerance.getRadians()) == std::numbers::pi / 2.0
-                     ? 0.0
-                     : bandWidth / std::tan(tolerance.getRadians());
+    // 90 degrees given in radians may carry a rounding error: within it the body is the half space.
+    const double halfPlane = std::numbers::pi / 2.0;
+    const bool right = std::fabs(std::fabs(tolerance.getRadians()) - halfPlane) <= halfPlane * 1e-12;
+    startCone_ = right ? 0.0 : bandWidth / std::tan(tolerance.getRadians());
     verticalScale_ = bandWidth / thickness;
     bandWidth2_ = bandWidth * bandWidth;
     range2_ = range * range;
     thickness_ = thickness;
     findLimit(range, bandWidth);
     tolerance_ = tolerance.getRadians();
-    // 90 degrees given in radians may carry a rounding error.
-    valid_ = tolerance_ >= 0.0 && tolerance_ <= std::numbers::pi / 2.0 * (1.0 + 1e-12);
+    valid_ = tolerance_ >= 0.0 && (tolerance_ <= halfPlane || right);
     return valid_;
 }
 

@@ -1,5 +1,6 @@
 // The variogram pair searches against brute force, the search body, zone narrowing, the factory, the
 // cell-centre buffers, progress and cancel.
+#include <cmath>
 #include <memory>
 #include <typeinfo>
 
@@ -73,6 +74,9 @@ TEST(DAVariogramAlg, RegressionToleranceOutsideZeroToNinetyWasUsed) {
     DAVariogramSearchBody body;
     EXPECT_TRUE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(0.0), 5.0));
     EXPECT_TRUE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(90.0 * kDeg), 5.0));
+    // 90 degrees a rounding step too wide is still the half space.
+    EXPECT_TRUE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(std::nextafter(kDeg * 90.0, 4.0)), 5.0));
+    EXPECT_EQ(body.getStartConeLength(), 0.0);
     EXPECT_FALSE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(95.0 * kDeg), 5.0));
     EXPECT_FALSE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(-5.0 * kDeg), 5.0));
     EXPECT_FALSE(body.isValid());
