@@ -1,19 +1,29 @@
 // Variogram pair search: the small centre buffer against the large-grid cache, several searches on
 // threads against the same runs one after another, and the well search against a plain all-pairs loop.
+// Points given as one-sample well records: the raw-log search against VariogramAlg on the same points
+// (ratio of their times per pair, one core), and N searches on N threads against one alone (ratio of
+// wall times).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "celloria/dataanalysis/DAVariogramAlg.h"
 #include "celloria/dataanalysis/DAVariogramAlgWells.h"
 #include "celloria/dataanalysis/DAVariogramSearchBody.h"
+#include "celloria/dataanalysis/VariogramAlg.h"
+#include "celloria/dataanalysis/VariogramStyle.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "celloria/welldata/LogsInCells.h"
 #include "host/geostat/VariogramFinder.h"
+#include "host/shapes/Points3.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WellFixtures.h"
 
@@ -186,6 +196,180 @@ void BM_LogsAllPairs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LogsAllPairs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+
+// ---- points as one-sample records ----
+
+// Bins the pairs by distance as a host's finder would, without keeping them. Cache-line aligned, so that
+// finders side by side on several threads share no line.
+class alignas(64) BinningVariogramFinder : public VariogramFinder {
+public:
+    explicit BinningVariogramFinder(double lagWidth) : lagWidth_(lagWidth) { clear(); }
+    void clear() override {
+        sums_.fill(0.0);
+        counts_.fill(0);
+    }
+    void addValue(float) override {}
+    void addPair(float found, float current, const double* distance) override {
+        const size_t bin = std::min(static_cast<size_t>(*distance / lagWidth_), sums_.size() - 1);
+        const double d = static_cast<double>(found) - current;
+        sums_[bin] += d * d;
+        ++counts_[bin];
+    }
+    uint64_t pairs() const {
+        uint64_t n = 0;
+        for (const uint64_t c : counts_) n += c;
+        return n;
+    }
+
+private:
+    double lagWidth_;
+    std::array<double, 64> sums_;
+    std::array<uint64_t, 64> counts_;
+};
+
+// 20,000 random points over 10 km at a 1e6 offset, each one well of one record of one sample in its cell
+// of a 100 x 100 x 1 grid. VariogramAlg: isotropic, range 1000 in 10 lags (pairs to 1050 m); the pair
+// search: the half space y >= 0 (direction north, tolerance 90) to the same distance.
+struct PointsSetup {
+    static constexpr int POINTS = 20000;
+    static constexpr double EXTENT = 10000.0;
+    PointsSetup()
+        : grid(fixtures::makeBoxGrid(Index3(100, 100, 1), Vertex3(100.0, 100.0, 10.0), Vertex3(1e6, 2e6, -1000.0))),
+          property(makeProperty(*grid)),
+          logs(LogsInCells::create()),
+          points(Points3::create()),
+          settings(VariogramStyle::create()),
+          body(makeBody(1050.0, 1050.0, 90.0, 90.0, 1.0)) {
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> position(0.0, EXTENT), value(0.0, 10.0);
+        for (int n = 0; n < POINTS; ++n) {
+            const double x = position(random), y = position(random);
+            const float v = static_cast<float>(value(random));
+            const Vertex3 p(1e6 + x, 2e6 + y, -995.0);
+            points->push_back(Vertex3(p.x, p.y, v));
+            LogInCell record;
+            record.setLogValuesOld(p, FloatVector{v});
+            record.setCell(
+                Index3(std::min(static_cast<int>(x / 100.0), 99), std::min(static_cast<int>(y / 100.0), 99), 0));
+            shared::Ptr<LogInCells> well = LogInCells::create();
+            well->push_back(record);
+            logs->push_back(well.get());
+        }
+        zones.assign(1, 0);
+        settings->setRangeX(1000.0);
+        settings->setLagsX(10);
+        settings->useStandardize(false);
+    }
+    shared::Ptr<PillarGrid2> grid;
+    shared::Ptr<FloatProperty> property;
+    shared::Ptr<LogsInCells> logs;
+    shared::Ptr<Points3> points;
+    shared::Ptr<VariogramStyle> settings;
+    PropertyFilter filter;
+    IntVector zones;
+    DAVariogramSearchBody body;
+};
+
+const PointsSetup& pointsSetup() {
+    static const PointsSetup setup;
+    return setup;
+}
+
+// Seconds of one raw-log search over the points; its pair count to pairs.
+double runPointsSearch(const PointsSetup& s, uint64_t& pairs) {
+    BinningVariogramFinder finder(50.0);
+    DAVariogramAlg_Logs alg(&finder, &s.body, &s.filter, s.property.get(), s.logs.get(), s.grid.get(), s.zones, false);
+    CCriticalSection lock;
+    bool cancel = false;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(alg.execute(&lock, &cancel));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    pairs = finder.pairs();
+    return took.count();
+}
+
+// Times per pair of the raw-log search and of VariogramAlg on the same points, and their ratio.
+void BM_PointsAsRecordsAgainstVariogramAlg(benchmark::State& state) {
+    const PointsSetup& s = pointsSetup();
+    double searchSeconds = 0.0, algSeconds = 0.0;
+    uint64_t searchPairs = 0, algPairs = 0;
+    for (auto _ : state) {
+        uint64_t pairs = 0;
+        searchSeconds += runPointsSearch(s, pairs);
+        searchPairs += pairs;
+        VariogramAlg alg(s.settings.get());
+        shared::Ptr<Shape> result;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(alg.executeForPoints(s.points.get(), result));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        algSeconds += took.count();
+        for (int b = 0; b < alg.getNumberOfBins(); ++b) algPairs += alg.getBinCount(b);
+    }
+    const double searchNs = 1e9 * searchSeconds / static_cast<double>(searchPairs);
+    const double algNs = 1e9 * algSeconds / static_cast<double>(algPairs);
+    state.counters["pairs"] = static_cast<double>(searchPairs) / static_cast<double>(state.iterations());
+    state.counters["alg_pairs"] = static_cast<double>(algPairs) / static_cast<double>(state.iterations());
+    state.counters["search_ns_per_pair"] = searchNs;
+    state.counters["alg_ns_per_pair"] = algNs;
+    state.counters["ratio"] = searchNs / algNs;
+}
+BENCHMARK(BM_PointsAsRecordsAgainstVariogramAlg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Seconds of one VariogramAlg run over the points.
+double runPointsAlg(const PointsSetup& s) {
+    VariogramAlg alg(s.settings.get());
+    shared::Ptr<Shape> result;
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(alg.executeForPoints(s.points.get(), result));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// Seconds of `objects` calls of run, each on its own thread.
+template <class Run>
+double onThreads(int objects, Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < objects; ++n) threads.emplace_back(run);
+    for (auto& t : threads) t.join();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// state.range(0) searches over the points on as many threads against one search alone: the wall-time
+// ratio. The same for VariogramAlg runs, which share nothing, as the machine's own figure (alg_ratio).
+void BM_PointsAsRecordsThreads(benchmark::State& state) {
+    const PointsSetup& s = pointsSetup();
+    const int objects = static_cast<int>(state.range(0));
+    double alone = 0.0, together = 0.0, algAlone = 0.0, algTogether = 0.0;
+    for (auto _ : state) {
+        uint64_t pairs = 0;
+        alone += runPointsSearch(s, pairs);
+        // One host cancel flag and lock shared by every search, as the host runs them.
+        CCriticalSection lock;
+        bool cancel = false;
+        together += onThreads(objects, [&] {
+            BinningVariogramFinder finder(50.0);
+            DAVariogramAlg_Logs alg(&finder, &s.body, &s.filter, s.property.get(), s.logs.get(), s.grid.get(), s.zones,
+                                    false);
+            alg.execute(&lock, &cancel);
+        });
+        algAlone += runPointsAlg(s);
+        algTogether += onThreads(objects, [&] { runPointsAlg(s); });
+    }
+    state.counters["alone_ms"] = 1e3 * alone / static_cast<double>(state.iterations());
+    state.counters["together_ms"] = 1e3 * together / static_cast<double>(state.iterations());
+    state.counters["ratio"] = together / alone;
+    state.counters["alg_ratio"] = algTogether / algAlone;
+}
+BENCHMARK(BM_PointsAsRecordsThreads)
+    ->Arg(2)
+    ->Arg(4)
+    ->ArgNames({"objects"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

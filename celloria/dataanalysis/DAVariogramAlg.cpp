@@ -7,6 +7,7 @@
 #include "celloria/dataanalysis/DAVariogramAlgWells.h"
 #include "celloria/dataanalysis/DAVariogramSearchBody.h"
 #include "celloria/properties/CellValues.h"
+#include "celloria/dataanalysis/VariogramStyle.h"
 #include "celloria/properties/Property.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "host/geometry/Grid3.h"
@@ -15,6 +16,7 @@
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/pillargrid/RegZoneGrids.h"
+#include "host/util/Messages.h"
 
 namespace {
 constexpr int NO_LAYER = UNDEF_INT;
@@ -64,6 +66,7 @@ void DAVariogramAlg::reset() {
 
 bool DAVariogramAlg::hasValidInputs() const {
     if (!isOk()) return false;
+    if (!body_->isValid()) return ms::error(VariogramStyle::angleToleranceError(body_->getToleranceDegrees()), false);
     if (property_->getSize() != grid_->getNoCells3()) return false;
     if (!filter_->hasSameSize(&grid_->getGrid3())) return false;
     if (insideZone_ && zoneOfLayer_.size() < static_cast<size_t>(grid_->getNoCellsK())) return false;
@@ -180,7 +183,7 @@ bool DAVariogramAlg_Property::search(DACellCenterBuffer& buffer, bool simbox, CC
             const float b = property_->getVirtualAt(index);
             if (!isDef(b) || !filter_->isFilterDef(index)) return;
             const Vertex3 p2 = *buffer.getCenter(index, cell, grid_);
-            if (!isAnyDef(p2) || !body_->contains(p2, p1)) return;
+            if (!isAnyDef(p2) || !body_->contains(p2, p1, index > e)) return;
             const double d = distance(p1, p2);
             finder_->addPair(b, a, &d);
         };

@@ -163,80 +163,165 @@ bool DAVariogramAlg_WellData::isSameCell(const LogInCell& a, const LogInCell& b)
     return a.getCell() == b.getCell();
 }
 
+namespace {
+
+// The samples of a raw-log search: every defined value at a defined position of an eligible record (the
+// data), kept in buckets over x and y, each bucket in increasing z, for the candidates of a search box.
+class LogSampleIndex {
+public:
+    struct Sample {
+        Vertex3 p;
+        float value;
+        int zone;  // the zone of the record's layer with inside zone, else 0
+    };
+
+    std::vector<Sample> data;
+
+    // Buckets about a quarter of the search box wide, at most about two for each sample.
+    void build(const Window3& bodyLimit) {
+        if (data.empty()) return;
+        Window2 extent(Vertex2(data[0].p.x, data[0].p.y), Vertex2(data[0].p.x, data[0].p.y));
+        for (const Sample& s : data) {
+            extent.lo = Vertex2(std::min(extent.lo.x, s.p.x), std::min(extent.lo.y, s.p.y));
+            extent.hi = Vertex2(std::max(extent.hi.x, s.p.x), std::max(extent.hi.y, s.p.y));
+        }
+        origin_ = extent.lo;
+        const double spanX = extent.hi.x - extent.lo.x, spanY = extent.hi.y - extent.lo.y;
+        const double boxX = std::fabs(bodyLimit.hi.x - bodyLimit.lo.x),
+                     boxY = std::fabs(bodyLimit.hi.y - bodyLimit.lo.y);
+        sizeX_ = boxX > 0.0 && std::isfinite(boxX) ? boxX / 4.0 : spanX;
+        sizeY_ = boxY > 0.0 && std::isfinite(boxY) ? boxY / 4.0 : spanY;
+        const double most = 2.0 * static_cast<double>(data.size()) + 16.0;
+        for (;;) {
+            const double ni = sizeX_ > 0.0 ? std::floor(spanX / sizeX_) + 1.0 : 1.0;
+            const double nj = sizeY_ > 0.0 ? std::floor(spanY / sizeY_) + 1.0 : 1.0;
+            if (ni * nj <= most) {
+                nbi_ = static_cast<int>(ni);
+                nbj_ = static_cast<int>(nj);
+                break;
+            }
+            sizeX_ *= 2.0;
+            sizeY_ *= 2.0;
+        }
+        std::vector<int> bucket(data.size());
+        start_.assign(static_cast<size_t>(nbi_) * static_cast<size_t>(nbj_) + 1, 0);
+        for (size_t n = 0; n < data.size(); ++n) {
+            bucket[n] = bucketI(data[n].p.x) + nbi_ * bucketJ(data[n].p.y);
+            ++start_[static_cast<size_t>(bucket[n]) + 1];
+        }
+        for (size_t b = 1; b < start_.size(); ++b) start_[b] += start_[b - 1];
+        std::vector<int> order(data.size());
+        std::vector<int> next(start_.begin(), start_.end() - 1);
+        for (size_t n = 0; n < data.size(); ++n)
+            order[static_cast<size_t>(next[static_cast<size_t>(bucket[n])]++)] = static_cast<int>(n);
+        for (size_t b = 0; b + 1 < start_.size(); ++b)
+            std::sort(order.begin() + start_[b], order.begin() + start_[b + 1], [&](int u, int v) {
+                const double zu = data[static_cast<size_t>(u)].p.z, zv = data[static_cast<size_t>(v)].p.z;
+                return zu < zv || (zu == zv && u < v);
+            });
+        sorted_.resize(data.size());
+        z_.resize(data.size());
+        for (size_t n = 0; n < order.size(); ++n) {
+            sorted_[n] = data[static_cast<size_t>(order[n])];
+            z_[n] = sorted_[n].p.z;
+        }
+        data = std::vector<Sample>();
+    }
+
+    // The samples bucket by bucket, each bucket in increasing z: neighbours in space are neighbours here.
+    const std::vector<Sample>& getSorted() const { return sorted_; }
+
+    // Visits every sample whose bucket overlaps the box and whose z lies in the box's z range.
+    template <class Visit>
+    void forEachCandidate(const Window3& box, Visit visit) const {
+        if (sorted_.empty()) return;
+        const int i0 = bucketI(box.lo.x), i1 = bucketI(box.hi.x);
+        const int j0 = bucketJ(box.lo.y), j1 = bucketJ(box.hi.y);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const size_t b = static_cast<size_t>(j) * static_cast<size_t>(nbi_) + static_cast<size_t>(i);
+                const auto first = z_.begin() + start_[b], last = z_.begin() + start_[b + 1];
+                const auto from = std::lower_bound(first, last, box.lo.z);
+                const auto to = std::upper_bound(from, last, box.hi.z);
+                for (auto n = from - z_.begin(); n < to - z_.begin(); ++n) visit(sorted_[static_cast<size_t>(n)]);
+            }
+    }
+
+private:
+    static int clampBucket(double offset, double size, int count) {
+        if (!(size > 0.0)) return 0;
+        const double cell = std::floor(offset / size);
+        if (!(cell >= 0.0)) return 0;  // also NaN
+        return cell >= count - 1 ? count - 1 : static_cast<int>(cell);
+    }
+    int bucketI(double x) const { return clampBucket(x - origin_.x, sizeX_, nbi_); }
+    int bucketJ(double y) const { return clampBucket(y - origin_.y, sizeY_, nbj_); }
+
+    Vertex2 origin_{0.0, 0.0};
+    double sizeX_ = 0.0;
+    double sizeY_ = 0.0;
+    int nbi_ = 1;
+    int nbj_ = 1;
+    std::vector<int> start_;
+    std::vector<Sample> sorted_;
+    std::vector<double> z_;
+};
+
+}  // namespace
+
 bool DAVariogramAlg_Logs::execute(CCriticalSection* cancelLock, bool* cancel) {
     if (!hasValidInputs()) return false;
     const int noWells = logs_->getSize();
-    std::vector<Window3> boxes(static_cast<size_t>(noWells));
-    std::vector<std::vector<double>> low(static_cast<size_t>(noWells)), high(static_cast<size_t>(noWells));
+    // Eligibility, zone and position are settled once per record and sample here, not per pair.
+    LogSampleIndex index;
     for (int w = 0; w < noWells; ++w) {
-        const LogInCells* well = logs_->getAt(w);
-        if (!well) continue;
-        boxes[static_cast<size_t>(w)] = well->getLimit();
-        for (int r = 0; r < well->getSize(); ++r) {
-            const LogInCell& record = well->getAt(r);
-            double lo = UNDEF_DOUBLE, hi = UNDEF_DOUBLE;
-            for (int s = 0; s < record.getSize(); ++s) {
-                const double z = record.getVertexAt(s).z;
-                if (!isDef(z)) continue;
-                lo = isDef(lo) ? std::min(lo, z) : z;
-                hi = isDef(hi) ? std::max(hi, z) : z;
+        if (isCancelSet(cancelLock, cancel)) return false;
+        const int nr = noRecords(logs_, w);
+        for (int r = 0; r < nr; ++r) {
+            const LogInCell& record = logs_->getAt(w)->getAt(r);
+            if (!isEligible(record)) continue;
+            const int zone = datumZone(record);
+            const int ns = record.getSize();
+            for (int s = 0; s < ns; ++s) {
+                const float value = record.getValueAt(s);
+                const Vertex3 p = record.getVertexAt(s);
+                if (!isDef(value) || !isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
+                index.data.push_back(LogSampleIndex::Sample{p, value, zone});
             }
-            low[static_cast<size_t>(w)].push_back(lo);
-            high[static_cast<size_t>(w)].push_back(hi);
         }
     }
-    Index index;
-    if (!prepare(index, std::move(boxes), low, high, cancelLock, cancel)) return false;
+    index.build(body_->getLimit());
     reset();
     if (discrete_) {
+        CSingleLock lock(&finderLock_, TRUE);
         for (int w = 0; w < noWells; ++w)
             for (int r = 0; r < noRecords(logs_, w); ++r) {
                 const LogInCell& record = logs_->getAt(w)->getAt(r);
                 if (!isEligible(record)) continue;
                 for (int s = 0; s < record.getSize(); ++s)
-                    if (isDef(record.getValueAt(s))) {
-                        CSingleLock lock(&finderLock_, TRUE);
-                        finder_->addValue(record.getValueAt(s));
-                    }
+                    if (isDef(record.getValueAt(s))) finder_->addValue(record.getValueAt(s));
             }
     }
 
-    IntVector wells;
-    for (int i = 0; i < noWells; ++i) {
-        const int nr = noRecords(logs_, i);
-        for (int j = 0; j < nr; ++j) {
-            const LogInCell& datum = logs_->getAt(i)->getAt(j);
-            if (!isEligible(datum)) continue;
-            const int z1 = datumZone(datum);
-            const int ns = datum.getSize();
-            for (int l = 0; l < ns; ++l) {
-                const float a = datum.getValueAt(l);
-                if (!isDef(a)) continue;
-                const Vertex3 p1 = datum.getVertexAt(l);
-                Window3 box;
-                body_->findLimit(box, p1);
-                if (!findWells(index, box, wells)) continue;
-                setProgress(((static_cast<double>(l) / ns) / nr + static_cast<double>(j) / nr + i) / noWells);
-                for (const int w : wells) {
-                    int first, last;
-                    findRecordRange(index, w, box.lo.z, box.hi.z, first, last);
-                    for (int m = first; m <= last; ++m) {
-                        const LogInCell& candidate = logs_->getAt(w)->getAt(m);
-                        if (!passesZone(candidate, z1) || !isEligible(candidate)) continue;
-                        if (isCancelSet(cancelLock, cancel)) return false;
-                        CSingleLock lock(&finderLock_, TRUE);
-                        for (int s = 0; s < candidate.getSize(); ++s) {
-                            const float b = candidate.getValueAt(s);
-                            if (!isDef(b)) continue;
-                            const Vertex3 p2 = candidate.getVertexAt(s);
-                            if (!body_->contains(p2, p1)) continue;
-                            const double d = distance(p1, p2);
-                            if (d != 0.0) finder_->addPair(b, a, &d);
-                        }
-                    }
-                }
-            }
-        }
+    // The data in bucket order: the candidates of one datum are mostly those of the one before, still in
+    // the cache.
+    const std::vector<LogSampleIndex::Sample>& data = index.getSorted();
+    for (size_t n = 0; n < data.size(); ++n) {
+        if (isCancelSet(cancelLock, cancel)) return false;
+        const LogSampleIndex::Sample& datum = data[n];
+        const Vertex3& p1 = datum.p;
+        Window3 box;
+        body_->findLimit(box, p1);
+        setProgress(static_cast<double>(n) / static_cast<double>(data.size()));
+        CSingleLock lock(&finderLock_, TRUE);
+        index.forEachCandidate(box, [&](const LogSampleIndex::Sample& candidate) {
+            const Vertex3& p2 = candidate.p;
+            if (candidate.zone != datum.zone || p2.x < box.lo.x || p2.x > box.hi.x || p2.y < box.lo.y ||
+                p2.y > box.hi.y || !body_->contains(p2, p1))
+                return;
+            const double d = distance(p1, p2);
+            if (d != 0.0) finder_->addPair(candidate.value, datum.value, &d);
+        });
     }
     return true;
 }
@@ -306,6 +391,8 @@ bool DAVariogramAlg_LogsSimbox::execute(CCriticalSection* cancelLock, bool* canc
             if (!findWells(index, box, wells)) continue;
             const int z1 = datumZone(datum);
             buffer.reset();
+            if (isCancelSet(cancelLock, cancel)) return false;
+            CSingleLock lock(&finderLock_, TRUE);
             const int ns = datum.getSize();
             for (int m = 0; m < ns; ++m) {
                 const float a = datum.getValueAt(m);
@@ -318,10 +405,8 @@ bool DAVariogramAlg_LogsSimbox::execute(CCriticalSection* cancelLock, bool* canc
                         const LogInCell& candidate = logs_->getAt(w)->getAt(r);
                         if (!passesZone(candidate, z1) || isSameCell(candidate, datum)) continue;
                         const Vertex3 p2 = centreOf(candidate);
-                        if (!isAnyDef(p2) || !body_->contains(p2, p1)) continue;
+                        if (!isAnyDef(p2) || !body_->contains(p2, p1, w > i || (w == i && r > j))) continue;
                         const double d = distance(p1, p2);
-                        if (isCancelSet(cancelLock, cancel)) return false;
-                        CSingleLock lock(&finderLock_, TRUE);
                         for (int s = 0; s < candidate.getSize(); ++s) {
                             const float b = candidate.getValueAt(s);
                             if (isDef(b)) finder_->addPair(b, a, &d);
@@ -376,18 +461,18 @@ bool DAVariogramAlg_Upscaled::execute(CCriticalSection* cancelLock, bool* cancel
             setProgress((static_cast<double>(j) / nr + i) / noWells);
             buffer.reset();
             const int z1 = datumZone(datum);
+            if (isCancelSet(cancelLock, cancel)) return false;
+            CSingleLock lock(&finderLock_, TRUE);
             for (const int w : wells) {
-                if (isCancelSet(cancelLock, cancel)) return false;
                 int first, last;
                 findRecordRange(index, w, box.lo.z, box.hi.z, first, last);
-                CSingleLock lock(&finderLock_, TRUE);
                 for (int r = first; r <= last; ++r) {
                     const LogInCell& candidate = logs_->getAt(w)->getAt(r);
                     if (!passesZone(candidate, z1) || isSameCell(candidate, datum)) continue;
                     const float b = valueOf(candidate);
                     if (!isDef(b)) continue;
                     const Vertex3& p2 = buffer.getKeptCenter(w, r);
-                    if (!isAnyDef(p2) || !body_->contains(p2, p1)) continue;
+                    if (!isAnyDef(p2) || !body_->contains(p2, p1, w > i || (w == i && r > j))) continue;
                     const double d = distance(p1, p2);
                     finder_->addPair(b, a, &d);
                 }

@@ -8,9 +8,12 @@
 //   wells pass through, at the cell centres in grid or regular coordinates.
 // A record is a datum or a candidate only when its cell lies inside the grid, its layer passes the
 // filter's zone range and its cell the filter's mask; with inside zone a candidate's layer must be in the
-// datum's zone. Candidate wells come from a box index over the wells' extents; within a well only the
-// records whose z range can reach the search box are examined (halving on running z extremes).
-// A cancel seen during the preparation ends the run with false before the finder's clear.
+// datum's zone. DAVariogramAlg_Logs takes part only samples with a defined value at a defined position and
+// searches them bucket by bucket over x and y, each bucket in increasing z, and finds the candidates in the
+// same buckets (memory: about 40 bytes a sample per run, twice that while the buckets are made). The cell
+// classes find candidate wells through a box index over the wells' extents; within a well only the records
+// whose z range can reach the search box are examined (halving on running z extremes). A cancel seen during
+// the preparation ends the run with false before the finder's clear.
 #include <vector>
 
 #include "celloria/dataanalysis/DAVariogramAlg.h"

@@ -12,7 +12,7 @@ bool isRightAngle(double radians) {
 }
 }  // namespace
 
-void DAVariogramSearchBody::initialize(double bandWidth, double range, const Angle& direction, const Angle& dip,
+bool DAVariogramSearchBody::initialize(double bandWidth, double range, const Angle& direction, const Angle& dip,
                                        const Angle& tolerance, double thickness) {
     if (isRightAngle(dip.getRadians())) {
         rotation_.setCoordinateSystem(Vertex3(0.0, 0.0, 1.0), Vertex3(1.0, 0.0, 0.0), Vertex3(0.0, 1.0, 0.0));
@@ -23,15 +23,21 @@ void DAVariogramSearchBody::initialize(double bandWidth, double range, const Ang
         const Vertex3 z(x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x);
         rotation_.setCoordinateSystem(x, y, z);
     }
-    startCone_ = std::fabs(tolerance.getRadians()) == std::numbers::pi / 2.0
-                     ? 0.0
-                     : bandWidth / std::tan(tolerance.getRadians());
+    // 90 degrees given in radians may carry a rounding error: within it the body is the half space.
+    const double halfPlane = std::numbers::pi / 2.0;
+    const bool right = std::fabs(std::fabs(tolerance.getRadians()) - halfPlane) <= halfPlane * 1e-12;
+    startCone_ = right ? 0.0 : bandWidth / std::tan(tolerance.getRadians());
     verticalScale_ = bandWidth / thickness;
     bandWidth2_ = bandWidth * bandWidth;
     range2_ = range * range;
     thickness_ = thickness;
     findLimit(range, bandWidth);
+    tolerance_ = tolerance.getRadians();
+    valid_ = tolerance_ >= 0.0 && (tolerance_ <= halfPlane || right);
+    return valid_;
 }
+
+double DAVariogramSearchBody::getToleranceDegrees() const { return tolerance_ * 180.0 / std::numbers::pi; }
 
 void DAVariogramSearchBody::findLimit(double range, double bandWidth) {
     bool first = true;
@@ -58,11 +64,15 @@ bool DAVariogramSearchBody::isInsideEllipsePipe(const Vertex3& local) const {
     return local.y * local.y + local.z * local.z < bandWidth2_;
 }
 
-bool DAVariogramSearchBody::contains(const Vertex3& found, const Vertex3& current) const {
+bool DAVariogramSearchBody::contains(const Vertex3& found, const Vertex3& current, bool foundIsLater) const {
     const Vertex3 d = found - current;
     if (!(d.x * d.x + d.y * d.y + d.z * d.z <= range2_)) return false;  // also NaN
     Vertex3 local = rotation_.getWorld(d);
     if (local.x < 0.0) return false;
+    // The boundary plane of the half space: the separation and its reverse both have x = 0 (exactly, as the
+    // rotation is linear), and only one of the two ends keeps the pair.
+    if (local.x == 0.0 && !(local.y > 0.0 || (local.y == 0.0 && (local.z > 0.0 || (local.z == 0.0 && foundIsLater)))))
+        return false;
     local.z *= verticalScale_;
     return shouldBeInsideStartCone(local) ? isInsideStartCone(local) : isInsideEllipsePipe(local);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <numbers>
 
 #include "celloria/dataanalysis/VariogramStyle.h"
 #include "celloria/properties/Property.h"
@@ -108,16 +109,26 @@ bool VariogramAlg::initializeSampleVariogram() {
             searchBox_ = Window2(Vertex2(-r, 0.0), Vertex2(r, r));
         } else {
             const double theta = s.getMathAngle().getRadians();
-            const double t = Angle::degToRad(s.getAngleTolerance());
+            const double tolerance = s.getAngleTolerance();
+            if (!VariogramStyle::isValidAngleTolerance(tolerance))
+                return ms::error(VariogramStyle::angleToleranceError(tolerance), false);
+            const double t = Angle::degToRad(tolerance);
             const double step = t / 19.0;
             searchBox_ = Window2(Vertex2(0.0, 0.0), Vertex2(0.0, 0.0));
-            for (int m = 0; m <= 38; ++m) {
-                const double a = theta - t + m * step;
+            auto extend = [&](double a) {
                 const double x = r * std::cos(a), y = r * std::sin(a);
                 searchBox_.lo.x = std::min(searchBox_.lo.x, x);
                 searchBox_.lo.y = std::min(searchBox_.lo.y, y);
                 searchBox_.hi.x = std::max(searchBox_.hi.x, x);
                 searchBox_.hi.y = std::max(searchBox_.hi.y, y);
+            };
+            for (int m = 0; m <= 38; ++m) extend(theta - t + m * step);
+            // The arc reaches furthest along an axis where it crosses that axis: every axis direction inside
+            // the sector bounds the box, wherever the samples fall.
+            for (int quarter = 0; quarter < 4; ++quarter) {
+                const double axis = quarter * std::numbers::pi / 2.0;
+                const double offset = std::remainder(axis - theta, 2.0 * std::numbers::pi);
+                if (std::fabs(offset) <= t) extend(axis);
             }
             firstEdge_ = Vertex2(std::cos(theta - t), std::sin(theta - t));
             secondEdge_ = Vertex2(std::cos(theta + t), std::sin(theta + t));
@@ -188,6 +199,17 @@ int VariogramAlg::findBinAt(double hx, double hy, double distance) const {
 
 int VariogramAlg::findBin(double hx, double hy) const { return findBinAt(hx, hy, std::sqrt(hx * hx + hy * hy)); }
 
+bool VariogramAlg::isMetFromBothEnds(double hx, double hy) const {
+    if (omnidirectional_) return hy == 0.0;  // the box is the half plane y >= 0
+    const Vertex2 back(-hx, -hy);
+    return isInsideCone(back) && back.x >= searchBox_.lo.x && back.x <= searchBox_.hi.x && back.y >= searchBox_.lo.y &&
+           back.y <= searchBox_.hi.y;
+}
+
+bool VariogramAlg::keepsAtThisEnd(double hx, double hy, bool later) {
+    return hy > 0.0 || (hy == 0.0 && (hx > 0.0 || (hx == 0.0 && later)));
+}
+
 void VariogramAlg::updatePoints(int bin, double difference, int count) {
     if (bin < 0 || bin >= numberOfBins_) return;
     binSums_[static_cast<size_t>(bin)] += difference;
@@ -203,7 +225,7 @@ void VariogramAlg::updateMap(int node, double difference, int count) {
     pairs = static_cast<float>(pairs) + static_cast<float>(count);
 }
 
-void VariogramAlg::accumulate(double hx, double hy, double a, double b, bool map) {
+void VariogramAlg::accumulate(double hx, double hy, double a, double b, bool map, bool later) {
     if (map) {
         Index2 cell;
         if (!sumGrid_->findCellFast(hx, hy, cell)) return;
@@ -213,6 +235,7 @@ void VariogramAlg::accumulate(double hx, double hy, double a, double b, bool map
     }
     const int bin = findBin(hx, hy);
     if (bin < 0) return;
+    if (isMetFromBothEnds(hx, hy) && !keepsAtThisEnd(hx, hy, later)) return;
     const double d = varDiff_(a, b);
     if (isDef(d)) updatePoints(bin, d, 1);
 }
@@ -294,7 +317,7 @@ bool VariogramAlg::makeVariogramForPoints(const Points3* points, bool map) {
             if (!isDef(b)) continue;
             const Vertex2& q = xy[static_cast<size_t>(j)];
             if (q.x < box.lo.x || q.x > box.hi.x || q.y < box.lo.y || q.y > box.hi.y) continue;
-            accumulate(q.x - p.x, q.y - p.y, a, b, map);
+            accumulate(q.x - p.x, q.y - p.y, a, b, map, j > i);
         }
     }
     return true;
@@ -339,7 +362,7 @@ bool VariogramAlg::makeVariogramForSurface(const PosGrid2* grid, bool map) {
                     if (m == n || !usable[m]) continue;
                     const Vertex3& q = nodes[m];
                     if (q.x < box.lo.x || q.x > box.hi.x || q.y < box.lo.y || q.y > box.hi.y) continue;
-                    accumulate(q.x - p.x, q.y - p.y, p.z, q.z, map);
+                    accumulate(q.x - p.x, q.y - p.y, p.z, q.z, map, m > n);
                 }
         }
     }
@@ -478,6 +501,17 @@ bool VariogramAlg::makeVariogramForProperty(bool map) {
         hi[static_cast<size_t>(k)] = h;
     }
 
+    // Whether the candidate cell n2 (layer k2), searched as a datum, meets the current cell (layer k) as
+    // well: it holds a value, the current layer is among those it searches and the vertical test passes
+    // the other way round (h is the separation from the current cell, o its horizontal length).
+    auto isMetFromCandidate = [&](size_t n2, int k, int k2, const Vertex3& h, double o) {
+        if (!isDef(property_->getVirtualAt(static_cast<int>(n2)))) return false;
+        if (k < lo[static_cast<size_t>(k2)] || k > hi[static_cast<size_t>(k2)]) return false;
+        if (zInfluence == 0) return true;
+        const double sz = zInfluence == 2 ? -h.z : std::abs(k2 - k);
+        return vertical ? sz >= o * f : sz < o * f;
+    };
+
     IntVector columns;
     columns.reserve(5000);
     Bools columnBits(ni * nj);
@@ -541,7 +575,11 @@ bool VariogramAlg::makeVariogramForProperty(bool map) {
                         else
                             distance = o != 0.0 ? o : h.getLength2(false);
                         const int bin = findBinAt(h.x, h.y, distance);
-                        if (bin >= 0) updatePoints(bin, d, count);
+                        if (bin < 0) continue;
+                        if (n2 != n1 && isMetFromBothEnds(h.x, h.y) && !keepsAtThisEnd(h.x, h.y, n2 > n1) &&
+                            isMetFromCandidate(n2, k, k2, h, o))
+                            continue;
+                        updatePoints(bin, d, count);
                     }
             }
         }

@@ -4,14 +4,19 @@
 // per separation vector, a RegValGrid2 or a Points3 of (x, y, semivariance)). Pairs are gathered inside a
 // search box around each datum with the settings' difference function, direction sector and band width;
 // a property is searched column by column through the grid's sort grid, with the layers above and below
-// that the z influence allows.
+// that the z influence allows. A sample variogram uses each pair once: a pair the search meets from both
+// ends (separation h on the edge of the half plane y >= 0 or of a 90-degree sector, every pair of the
+// vertical search's square box) is kept where hy > 0, or hy = 0 and hx > 0, and a zero separation at the
+// later datum. A variogram map keeps every pair at both ends (it is symmetric by design).
 //
 // Every execute operation returns false, result unchanged and nothing pushed, for null settings or input
 // (and, for a property, a null grid, missing well data for the well-log input types or too few zone
 // indices); after the progress and cancel push it returns false, result unchanged, for invalid lags or
-// ranges, a cancel, or input that cannot be searched. A run without pairs succeeds and leaves the result
-// unchanged. Standardisation divides by the population variance of the data only when that is defined
-// and finite; a variance of 0 leaves a sample variogram unscaled and makes every map node undefined.
+// ranges, a directional sample variogram whose angle tolerance lies outside [0, 90] degrees (with the
+// settings' error message naming it; 90 is the half plane), a cancel, or input that cannot be searched.
+// A run without pairs succeeds and leaves the result unchanged. Standardisation divides by the population
+// variance of the data only when that is defined and finite; a variance of 0 leaves a sample variogram
+// unscaled and makes every map node undefined.
 //
 // The objects read (settings, grid, property, mask, well data) are not owned and must outlive the object.
 // Not thread-safe; one object serves one computation at a time. Copies keep their own bins and share the
@@ -85,9 +90,10 @@ public:
     double varDiff(double a, double b) const { return varDiff_(a, b); }
     float getVariance() const { return variance_; }
 
-    // Prepares the difference function and the bins or the map grids with the search box. False for a
-    // lag width that is not positive and finite or fewer than one bin, for a map with lags below 1 or a
-    // range that is not positive, or when the map grids cannot be made.
+    // Prepares the difference function and the bins or the map grids with the search box (for a sector:
+    // its arc and every axis direction inside it). False for a lag width that is not positive and finite
+    // or fewer than one bin, for a sector's angle tolerance outside [0, 90] (with an error message), for
+    // a map with lags below 1 or a range that is not positive, or when the map grids cannot be made.
     bool initialize(bool map);
     bool isInsideCone(const Vertex2& h) const;
     // Sample variogram: the bin of separation (hx, hy) under the search rules of points and surfaces, or
@@ -109,8 +115,16 @@ protected:
 private:
     // The bin of a separation at the given distance under the sample-variogram rules; -1 when unused.
     int findBinAt(double hx, double hy, double distance) const;
-    // One pair of points or surface nodes: separation (hx, hy), values a (current) and b (other).
-    void accumulate(double hx, double hy, double a, double b, bool map);
+    // One pair of points or surface nodes: separation (hx, hy), values a (current) and b (other); later
+    // when the other datum comes after the current one.
+    void accumulate(double hx, double hy, double a, double b, bool map, bool later);
+    // Sample variogram: whether the search meets the pair of separation h also from its other end (-h in
+    // the sector and the box): on the edge of the half plane or of a 90-degree sector, at zero distance,
+    // and everywhere in the square box of the vertical search.
+    bool isMetFromBothEnds(double hx, double hy) const;
+    // The one end at which such a pair is kept: hy > 0, or hy = 0 and hx > 0; at zero separation the
+    // end whose other datum comes later.
+    static bool keepsAtThisEnd(double hx, double hy, bool later);
     bool hasVariance() const;
 
     VarDiffFunction varDiff_ = &varDiffSemi;

@@ -94,6 +94,10 @@ bool VariogramStyle::useStandardize(bool value) { return assignChanged(s_.standa
 bool VariogramStyle::isIsotropic(bool value) { return assignChanged(s_.isotropic, value); }
 bool VariogramStyle::setOrientation(const Angle& angle) { return assignChanged(s_.orientation, angle); }
 bool VariogramStyle::setAngleTolerance(double value) { return assignChanged(s_.angleTolerance, value); }
+
+CString VariogramStyle::angleToleranceError(double degrees) {
+    return "Angle tolerance " + str::getNice(degrees, 6) + " is outside 0 to 90 degrees (90 is the half plane)";
+}
 bool VariogramStyle::useBandWidth(bool value) { return assignChanged(s_.useBandWidth, value); }
 bool VariogramStyle::setBandWidth(double value) { return assignChanged(s_.bandWidth, value); }
 bool VariogramStyle::setRangeX(double value) { return assignChanged(s_.rangeX, value); }

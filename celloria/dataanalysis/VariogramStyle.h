@@ -65,8 +65,13 @@ public:
     const Angle& getOrientation() const { return s_.orientation; }
     // Compares the value only; an equal value in another convention keeps the stored angle.
     bool setOrientation(const Angle& angle);
+    // Compass degrees either side of the orientation; the searches take [0, 90] (90 is the half plane) and
+    // refuse any other value with angleToleranceError. The setter stores any value.
     double getAngleTolerance() const { return s_.angleTolerance; }
     bool setAngleTolerance(double value);
+    static bool isValidAngleTolerance(double degrees) { return degrees >= 0.0 && degrees <= 90.0; }
+    // The message a search gives for an angle tolerance it refuses, naming the value.
+    static CString angleToleranceError(double degrees);
     bool useBandWidth() const { return s_.useBandWidth; }
     bool useBandWidth(bool value);
     double getBandWidth() const { return s_.bandWidth; }

@@ -1,5 +1,6 @@
 // The variogram pair searches against brute force, the search body, zone narrowing, the factory, the
 // cell-centre buffers, progress and cancel.
+#include <cmath>
 #include <memory>
 #include <typeinfo>
 
@@ -7,6 +8,7 @@
 #include "celloria/dataanalysis/DAVariogramAlg.h"
 #include "celloria/dataanalysis/DAVariogramAlgWells.h"
 #include "host/math/Undef.h"
+#include "host/util/RecordingSink.h"
 #include "tests/dataanalysis/DAVariogramTestSupport.h"
 #include "tests/fixtures/CaseNames.h"
 
@@ -49,6 +51,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchBodyContains,
                                            BodyCase{"VerticalUp", 45, 90, Vertex3(0, 0, 50), true},
                                            BodyCase{"VerticalDown", 45, 90, Vertex3(0, 0, -50), false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With tolerance 90 the body is the half space x >= 0: of a separation on its boundary plane and its
+// reverse exactly one is contained (y > 0, or y = 0 and z > 0), and a zero separation at the earlier datum.
+// Regression: the boundary plane was contained from both ends.
+TEST(SearchBody, RegressionHalfSpaceBoundaryWasMetFromBothEnds) {
+    const DAVariogramSearchBody body = makeBody(10.0, 100.0, 0.0, 0.0, 90.0, 5.0);
+    const Vertex3 current(1e6, 2e6, -1500.0);
+    for (const Vertex3& h : {Vertex3(0, 5, 0), Vertex3(0, 5, -3), Vertex3(0, 0, 3), Vertex3(0, -2, 4)}) {
+        SCOPED_TRACE(testing::Message() << h.x << " " << h.y << " " << h.z);
+        EXPECT_NE(body.contains(current + h, current), body.contains(current - h, current));
+    }
+    EXPECT_TRUE(body.contains(current + Vertex3(0, 5, 0), current));
+    EXPECT_TRUE(body.contains(current, current, true));
+    EXPECT_FALSE(body.contains(current, current, false));
+    // Within a cone the plane x = 0 stays outside at both ends.
+    const DAVariogramSearchBody cone = makeBody(10.0, 100.0, 0.0, 0.0, 45.0, 5.0);
+    EXPECT_FALSE(cone.contains(current + Vertex3(0, 1, 0), current));
+    EXPECT_FALSE(cone.contains(current - Vertex3(0, 1, 0), current));
+}
+
+// A tolerance outside [0, 90] degrees makes an invalid body; every search refuses it before the finder's
+// clear with the settings' message naming the value. Regression: a negative tolerance acted as 90 and one
+// above 90 selected a wedge about the opposite direction, silently.
+TEST(DAVariogramAlg, RegressionToleranceOutsideZeroToNinetyWasUsed) {
+    DAVariogramSearchBody body;
+    EXPECT_TRUE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(0.0), 5.0));
+    EXPECT_TRUE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(90.0 * kDeg), 5.0));
+    // 90 degrees a rounding step too wide is still the half space.
+    EXPECT_TRUE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(std::nextafter(kDeg * 90.0, 4.0)), 5.0));
+    EXPECT_EQ(body.getStartConeLength(), 0.0);
+    EXPECT_FALSE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(95.0 * kDeg), 5.0));
+    EXPECT_FALSE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(-5.0 * kDeg), 5.0));
+    EXPECT_FALSE(body.isValid());
+    auto grid = makeSearchGrid();
+    auto property = makeProperty(*grid, 5);
+    auto logs = makeWells(*grid, 5, 6);
+    PropertyFilter all;
+    CCriticalSection lock;
+    bool cancel = false;
+    for (int kind = 0; kind < 6; ++kind) {
+        SCOPED_TRACE(kind);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        RecordingVariogramFinder finder;
+        std::unique_ptr<DAVariogramAlg> alg(
+            DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true, &finder, &body, &all,
+                                                 property.get(), grid.get(), logs.get(), zonesOf(*grid), false));
+        EXPECT_FALSE(alg->execute(&lock, &cancel));
+        EXPECT_EQ(finder.getNoClears(), 0);
+        ASSERT_EQ(sink.texts("error").size(), 1U);
+        EXPECT_EQ(sink.texts("error")[0], "Angle tolerance -5 is outside 0 to 90 degrees (90 is the half plane)");
+    }
+}
 
 TEST(SearchBody, ConeLengthAxesAndLimit) {
     EXPECT_DOUBLE_EQ(makeBody(10, 100, 0, 0, 45, 5).getStartConeLength(), 10.0);
@@ -303,6 +358,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, WellSearch,
                                            WellCase{"UpscaledInsideZone", WellMode::UPSCALED, true},
                                            WellCase{"UpscaledSimbox", WellMode::UPSCALED_SIMBOX, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One vertical well through a column of five cells, one sample at each centre, searched horizontally with
+// tolerance 90: every pair lies on the boundary plane of the half space and is met once, by every class.
+// Regression: each was met from both ends (20 pairs for 10).
+TEST(WellSearch, RegressionPairsOfAVerticalWellWereMetTwice) {
+    auto grid = fixtures::makeBoxGrid(Index3(1, 1, 5), Vertex3(50.0, 40.0, 5.0), Vertex3(1e6, 2e6, -1500.0));
+    shared::Ptr<FloatProperty> property = FloatProperty::createByCellSize(grid->getCell3Size());
+    auto logs = LogsInCells::create();
+    auto well = LogInCells::create();
+    for (int k = 0; k < 5; ++k) {
+        property->setVirtualAt(k, static_cast<float>(k * k));
+        LogInCell record;
+        record.setLogValuesOld(grid->getCellCenter(Index3(0, 0, k)), FloatVector{static_cast<float>(10 + k)});
+        record.setCell(Index3(0, 0, k));
+        well->push_back(record);
+    }
+    logs->push_back(well.get());
+    const IntVector zones(5, 0);
+    const DAVariogramSearchBody body = makeBody(60.0, 180.0, 30.0, 0.0, 90.0, 60.0);
+    PropertyFilter all;
+    CCriticalSection lock;
+    bool cancel = false;
+    // kind 0, 1: property (grid, simbox); 2, 3: logs; 4, 5: upscaled.
+    for (int kind = 0; kind < 6; ++kind) {
+        SCOPED_TRACE(kind);
+        RecordingVariogramFinder finder;
+        std::unique_ptr<DAVariogramAlg> alg(DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true,
+                                                                                 &finder, &body, &all, property.get(),
+                                                                                 grid.get(), logs.get(), zones, false));
+        ASSERT_TRUE(alg->execute(&lock, &cancel));
+        EXPECT_EQ(finder.getPairs().size(), 10U);
+    }
+}
 
 TEST(WellSearch, WellsWithoutDefinedBoxGiveNoPairsAndATrueRun) {
     auto grid = makeSearchGrid();

@@ -115,7 +115,7 @@ inline std::vector<Pair> bruteForceCells(const PillarGrid2& grid, const Property
             if (e2 == e || c2.k < kmin || c2.k > kmax || !filter.isFilterDef(e2) || !isDef(b)) continue;
             if (insideZone && zones[static_cast<size_t>(c2.k)] != zones[static_cast<size_t>(c1.k)]) continue;
             const Vertex3 p2 = centre(c2);
-            if (!body.contains(p2, p1)) continue;
+            if (!body.contains(p2, p1, e2 > e)) continue;
             pairs.push_back(Pair{b, a, dist(p1, p2)});
         }
     }
@@ -217,6 +217,7 @@ inline std::vector<Pair> bruteForceWells(WellMode mode, const PillarGrid2& grid,
         if (!eligible(datum)) continue;
         for (const RecordRef& c : records) {
             const LogInCell& candidate = *c.data;
+            const bool later = c.well > d.well || (c.well == d.well && c.record > d.record);
             if (!eligible(candidate) || !sameZone(datum, candidate)) continue;
             if (mode == WellMode::LOGS) {
                 for (int l = 0; l < datum.getSize(); ++l) {
@@ -233,7 +234,7 @@ inline std::vector<Pair> bruteForceWells(WellMode mode, const PillarGrid2& grid,
             }
             if (candidate.getCell() == datum.getCell()) continue;
             const Vertex3 p1 = centre(datum), p2 = centre(candidate);
-            if (!anyDef(p1) || !anyDef(p2) || !body.contains(p2, p1)) continue;
+            if (!anyDef(p1) || !anyDef(p2) || !body.contains(p2, p1, later)) continue;
             if (mode == WellMode::LOGS_SIMBOX) {
                 for (int l = 0; l < datum.getSize(); ++l) {
                     if (!isDef(datum.getValueAt(l))) continue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "celloria/dataanalysis/VariogramAlg.h"
@@ -96,7 +97,7 @@ TEST(VariogramAlg, SampleVariogramOfThreePoints) {
 
     // A copy destroyed after the run leaves the original's bins intact.
     { VariogramAlg copy(alg); }
-    EXPECT_EQ(alg.getBinCount(2), 4U);  // y = 0 is met from both ends
+    EXPECT_EQ(alg.getBinCount(2), 2U);  // y = 0: each pair once, at its western end
 }
 
 TEST(VariogramAlg, NoPairKeepsResultAndNullInputFails) {
@@ -149,13 +150,100 @@ TEST(VariogramAlg, DirectionalRules) {
     EXPECT_GE(alg.findBin(1000 * std::cos(t), 1000 * std::sin(t)), 0);
 }
 
-TEST(VariogramAlg, IsotropicCountsZeroYFromBothEnds) {
+TEST(VariogramAlg, IsotropicBinsZeroYAtBothEnds) {
     shared::Ptr<VariogramStyle> s = settings(10, 3000);
     VariogramAlg alg(s.get());
     ASSERT_TRUE(alg.initialize(false));
     EXPECT_EQ(alg.findBin(-1000, 0), 6);
     EXPECT_EQ(alg.findBin(1000, 0), 6);
     EXPECT_EQ(alg.getSearchBox().lo.y, 0.0);  // negative y lies outside the box: met from the other point
+}
+
+// A row of points (same y) and a point twice, far from the origin: every pair once, the two identical points
+// once at distance 0, in the half-plane search and in a 90-degree sector whose edge runs along the row.
+// Regression: pairs with hy = 0 were met from both ends, every count of the row doubled.
+struct VariogramEdgeCase {
+    const char* name;
+    bool isotropic;
+    double compass;
+};
+
+class VariogramAlgHalfPlaneEdge : public ::testing::TestWithParam<VariogramEdgeCase> {};
+
+TEST_P(VariogramAlgHalfPlaneEdge, RegressionPairsOnTheEdgeWereMetTwice) {
+    const VariogramEdgeCase& c = GetParam();
+    shared::Ptr<VariogramStyle> s = settings(2, 200);  // lag width 50, pairs to 250
+    s->isIsotropic(c.isotropic);
+    s->setOrientation(Angle::fromDegrees(c.compass));
+    s->setAngleTolerance(90.0);
+    const double x0 = 1e6, y0 = 2e6;
+    shared::Ptr<Points3> p =
+        points({{x0, y0, 1.0}, {x0 + 100, y0, 2.0}, {x0 + 200, y0, 4.0}, {x0, y0, 3.0}, {x0 + 100, y0 + 300, 9.0}});
+    VariogramAlg alg(s.get());
+    shared::Ptr<Shape> result;
+    ASSERT_TRUE(alg.executeForPoints(p.get(), result));
+    EXPECT_EQ(alg.getBinCount(0), 1U);  // the two points at (x0, y0)
+    EXPECT_DOUBLE_EQ(alg.getBinSum(0), 4.0);
+    EXPECT_EQ(alg.getBinCount(2), 3U);  // 100 m: 1-2, 2-4, 3-2
+    EXPECT_DOUBLE_EQ(alg.getBinSum(2), 1.0 + 4.0 + 1.0);
+    EXPECT_EQ(alg.getBinCount(4), 2U);  // 200 m: 1-4, 3-4
+    EXPECT_DOUBLE_EQ(alg.getBinSum(4), 9.0 + 1.0);
+    EXPECT_EQ(alg.getBinCount(1) + alg.getBinCount(3), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Searches, VariogramAlgHalfPlaneEdge,
+                         ::testing::Values(VariogramEdgeCase{"isotropic", true, 0.0},
+                                           VariogramEdgeCase{"north90", false, 0.0},
+                                           VariogramEdgeCase{"south90", false, 180.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Azimuth 10, tolerance 22.5: north lies inside the sector between two of the arc's samples. Two points
+// 3074.95 m apart due north, under the box's reach of 3075, make one pair.
+// Regression: the box was the hull of the arc's samples and fell short of north by 0.13 m.
+TEST(VariogramAlg, RegressionDirectionalBoxLostTheSectorsNorthExtreme) {
+    shared::Ptr<VariogramStyle> s = settings(20, 3000);  // lag width 75, reach 3075
+    s->isIsotropic(false);
+    s->setOrientation(Angle::fromDegrees(10.0));
+    s->setAngleTolerance(22.5);
+    VariogramAlg alg(s.get());
+    ASSERT_TRUE(alg.initialize(false));
+    EXPECT_NEAR(alg.getSearchBox().hi.y, 3075.0, 1e-9);
+    shared::Ptr<Points3> p = points({{1e6, 2e6, 1.0}, {1e6, 2e6 + 3074.95, 3.0}});
+    shared::Ptr<Shape> result;
+    ASSERT_TRUE(alg.executeForPoints(p.get(), result));
+    EXPECT_EQ(alg.getBinCount(40), 1U);
+}
+
+// Tolerances the sector cannot mean are refused with the settings' message naming the value; 0 and 90 (the
+// half plane) are taken. Regression: above 90 a clipped wedge about the opposite direction was used
+// silently, a negative tolerance as its absolute value.
+TEST(VariogramAlg, RegressionToleranceOutsideZeroToNinetyWasUsed) {
+    shared::Ptr<Points3> p = points({{1e6, 2e6, 1.0}, {1e6 + 10, 2e6 + 100, 3.0}});
+    for (const double tolerance : {-5.0, 90.5, 180.0, std::nan("")}) {
+        SCOPED_TRACE(tolerance);
+        shared::Ptr<VariogramStyle> s = settings(5, 200);
+        s->isIsotropic(false);
+        s->setAngleTolerance(tolerance);
+        VariogramAlg alg(s.get());
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        shared::Ptr<Shape> result;
+        EXPECT_FALSE(alg.executeForPoints(p.get(), result));
+        EXPECT_FALSE(result);
+        ASSERT_EQ(sink.texts("error").size(), 1U);
+        EXPECT_EQ(sink.texts("error")[0], std::string(VariogramStyle::angleToleranceError(tolerance).GetString()));
+        EXPECT_TRUE(sink.isBalanced());
+    }
+    EXPECT_EQ(std::string(VariogramStyle::angleToleranceError(-5.0).GetString()),
+              "Angle tolerance -5 is outside 0 to 90 degrees (90 is the half plane)");
+    for (const double tolerance : {0.0, 90.0}) {
+        shared::Ptr<VariogramStyle> s = settings(5, 200);
+        s->isIsotropic(false);
+        s->setAngleTolerance(tolerance);
+        VariogramAlg alg(s.get());
+        shared::Ptr<Shape> result;
+        EXPECT_TRUE(alg.executeForPoints(p.get(), result)) << tolerance;
+    }
 }
 
 // Brute-force O(n^2) reference over the same rules, written from the geometry of the rules.
@@ -176,7 +264,7 @@ Reference bruteForce(const std::vector<Vertex3>& pts, int lags, double range, bo
             const double hx = pts[j].x - pts[i].x, hy = pts[j].y - pts[i].y;
             const double dist = std::hypot(hx, hy);
             if (iso) {
-                if (hy < 0) continue;
+                if (hy < 0 || (hy == 0 && (hx < 0 || (hx == 0 && j < i)))) continue;
             } else {
                 double diff = std::atan2(hy, hx) - theta;
                 while (diff > Angle::PI) diff -= 2 * Angle::PI;

@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(Searches, VariogramPropertyAsPoints,
                                            VariogramPropertyCase{"map", true, true, 0.0, 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Without z influence only pairs within a layer are made; a vertical variogram puts them all in bin 0.
+// Without z influence only pairs within a layer are made; a vertical variogram puts them all in bin 0,
+// each pair once. Regression: the vertical search's square box met every pair from both ends (4 for 2).
 TEST(VariogramProperty, SameLayerOnlyAndVerticalBinZero) {
     const auto grid = fixtures::makeBoxGrid(Index3(2, 1, 2), Vertex3(100.0, 100.0, 10.0), Vertex3(1e6, 2e6, -1000.0));
     const auto property = propertyOf(*grid, {0.0f, 1.0f, 10.0f, 13.0f});
@@ -154,11 +155,12 @@ TEST(VariogramProperty, SameLayerOnlyAndVerticalBinZero) {
     VariogramAlg horizontal(s.get(), grid.get(), property.get(), nullptr, nullptr);
     shared::Ptr<Shape> result;
     ASSERT_TRUE(horizontal.executeForProperty(result, IntVector{0, 0}));
-    expectCurve(result, {{100.0, (2 * 1.0 + 2 * 9.0) / 8.0}});
+    expectCurve(result, {{100.0, (1.0 + 9.0) / 4.0}});
+    EXPECT_EQ(horizontal.getBinCount(2), 2U);
     s->isVertical(true);
     VariogramAlg vertical(s.get(), grid.get(), property.get(), nullptr, nullptr);
     ASSERT_TRUE(vertical.executeForProperty(result, IntVector{0, 0}));
-    EXPECT_EQ(vertical.getBinCount(0), 4U);
+    EXPECT_EQ(vertical.getBinCount(0), 2U);
     for (int b = 1; b < vertical.getNumberOfBins(); ++b) EXPECT_EQ(vertical.getBinCount(b), 0U);
 }
 
@@ -183,7 +185,9 @@ TEST(VariogramProperty, ZInfluenceCellsAndInsideZone) {
 }
 
 // A horizontal search with a vertical distance: the layers above a cell fail the test, the layers at and
-// below it pass; a failing layer drops that layer alone and the scan of the column goes on.
+// below it pass; a failing layer drops that layer alone and the scan of the column goes on. A pair that
+// passes from both ends (the same layer of the two columns, on the edge of the half plane) counts once.
+// Regression: the same-layer pairs of the two columns were met from both ends (12 for 9).
 TEST(VariogramProperty, FailingLayerDropsOnlyThatLayer) {
     const auto grid = fixtures::makeBoxGrid(Index3(2, 1, 3), Vertex3(100.0, 100.0, 10.0), Vertex3(1e6, 2e6, -1000.0));
     const auto property = propertyOf(*grid, {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f});
@@ -194,8 +198,8 @@ TEST(VariogramProperty, FailingLayerDropsOnlyThatLayer) {
     VariogramAlg alg(s.get(), grid.get(), property.get(), nullptr, nullptr);
     shared::Ptr<Shape> result;
     ASSERT_TRUE(alg.executeForProperty(result, IntVector{}));
-    EXPECT_EQ(alg.getBinCount(2), 12U);  // other column, k2 >= k, from both columns
-    EXPECT_EQ(alg.getBinCount(0), 6U);   // own column, k2 > k
+    EXPECT_EQ(alg.getBinCount(2), 9U);  // other column, k2 >= k, from both columns, k2 = k once
+    EXPECT_EQ(alg.getBinCount(0), 6U);  // own column, k2 > k
 }
 
 // A mask that leaves one layer: the search keeps to it.
