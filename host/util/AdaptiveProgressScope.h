@@ -1,18 +1,31 @@
 #pragma once
 // Progress scope of a loop of known length whose steps may run on many threads at once. The constructor
 // opens a progress scope (and a cancel scope when allowCancel is set), the destructor closes them.
-// progress() counts steps with one atomic add and polls ms::isCancelRequested; it forwards
-// ms::progress(done, total) only when the whole percentage grows, from one thread at a time, so reports
-// are few and never go backwards. Once a cancel was seen, every later call returns false.
+//
+// Counting: a thread counts its steps in a share of its own and adds them to the scope's count in batches:
+// at most 4096 steps, at most its part of one percent (a percent of the total divided by the hardware's
+// thread count) and, when steps are slow, about a millisecond of work. The thread that adds a batch forwards
+// ms::progress(done, total) when the whole percentage grows, one thread at a time, so reports are few, never
+// go backwards and come at every percent, late by less than a percent of the steps. The destructor adds the
+// steps the threads still hold, so a loop that ran to the end reports total/total last.
+//
+// Cancel: every call reads two atomic flags, the scope's own and the installed sink's (ms::isCancelFlagSet),
+// and takes no lock; at the end of a batch, at most every 2 ms of the scope's run, one thread also asks the
+// sink (ms::isCancelRequested). So a cancel of the sink's flag is seen by the next call on every thread, one
+// that only the sink's answer shows within a batch of every thread (a few milliseconds of work). Once a
+// cancel was seen, every later call on every thread returns false.
+//
 // The stand-in keeps of its arguments the step count, allowCancel and the text (the empty text and
 // str::undef() mean none); `fraction`, `offset` and the two trailing switches describe how the host's
 // progress bar divides between nested scopes and are accepted without effect.
-// Thread-safe: progress(), isStarted() and isCancelRequested() may be called concurrently.
+// Thread-safe: progress(), isStarted(), done() and isCancelRequested() may be called concurrently.
 #include "platform/mfc/CString.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class AdaptiveProgressScope {
 public:
@@ -26,18 +39,33 @@ public:
     bool progress() { return progress(1); }
     bool progress(int n);
 
-    // True once the first step was reported.
-    bool isStarted() const { return done_.load(std::memory_order_relaxed) > 0; }
+    // True once the first step was counted.
+    bool isStarted() const { return done() > 0; }
     bool isCancelRequested();
-    int64_t done() const { return done_.load(std::memory_order_relaxed); }
+    // The steps counted so far, those the threads still hold included.
+    int64_t done() const;
+
+    // The largest batch of one thread.
+    static constexpr int64_t MAX_BATCH = 4096;
 
 private:
+    struct Share;
+
+    Share& joinScope();
+    bool endBatch(Share& share, int64_t steps);
+    void askSink(int64_t nowTicks);
     void report();
 
     int total_;
     bool allowCancel_;
-    std::atomic<int64_t> done_{0};
-    std::atomic<bool> cancelled_{false};
+    int64_t maxBatch_;
+    uint64_t serial_;  // tells this scope from an earlier one at the same address
+    alignas(64) std::atomic<int64_t> done_{0};
+    alignas(64) std::atomic<bool> cancelled_{false};
+    std::atomic<int64_t> nextSinkPoll_{0};  // steady-clock ticks
+    mutable std::mutex sharesMutex_;
+    std::vector<std::unique_ptr<Share>> shares_;  // guarded by sharesMutex_
     std::mutex reportMutex_;
-    int reportedPercent_ = -1;  // guarded by reportMutex_
+    std::atomic<bool> reportWanted_{false};
+    int reportedPercent_ = 0;  // guarded by reportMutex_
 };
