@@ -6,7 +6,9 @@
 // The cell loop runs in parallel (OpenMP, static schedule) unless the calculator's marker file exists in the
 // application folder, which makes it serial, in increasing cell index on the calling thread. The marker
 // "noprogress.lock" switches progress reports off, and with them the only point where a run can be
-// cancelled. Both markers are looked for anew at every run.
+// cancelled. Both markers are looked for anew at every run. The workers count their cells in batches
+// (AdaptiveProgressScope) and see a cancel of the host's flag at their next cell, one that only the host's
+// answer shows within a batch of a few milliseconds.
 //
 // Undefined values: a cell whose value comes out undefined (3.4028235e38 or not finite) keeps its previous
 // value, unless the calculator writes undefined values (writesUndefinedValues).

@@ -102,7 +102,7 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
     std::atomic<int> taken{0};
     std::atomic<bool> requested{false};
     std::vector<int> countedAfterRequest(cancelThreads, 0);
-    std::vector<bool> stopped(cancelThreads, false);
+    std::vector<char> stopped(cancelThreads, 0);  // one byte per thread: vector<bool> shares bytes
     std::latch start(cancelThreads);
     std::vector<std::thread> workers;
     for (int t = 0; t < cancelThreads; ++t)
@@ -115,7 +115,7 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
                 }
                 const bool seen = requested.load();
                 if (!scope.progress()) {
-                    stopped[size_t(t)] = true;
+                    stopped[size_t(t)] = 1;
                     return;
                 }
                 if (seen) ++countedAfterRequest[size_t(t)];
@@ -127,8 +127,6 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
     for (int t = 0; t < cancelThreads; ++t) {
         EXPECT_LE(countedAfterRequest[size_t(t)], AdaptiveProgressScope::MAX_BATCH) << "thread " << t;
         // A thread that did not stop had counted all its steps before the request.
-        if (!stopped[size_t(t)]) {
-            EXPECT_EQ(countedAfterRequest[size_t(t)], 0) << "thread " << t;
-        }
+        EXPECT_TRUE(stopped[size_t(t)] != 0 || countedAfterRequest[size_t(t)] == 0) << "thread " << t;
     }
 }
