@@ -181,13 +181,9 @@ void BM_CellLoopProgressRatios(benchmark::State& state) {
     }
     state.counters["on_ms_t1"] = fastest[{1, false}] * 1e3;
 }
-BENCHMARK(BM_CellLoopProgressRatios)
-    ->ArgName("volume")
-    ->Arg(CONSTANT)
-    ->Arg(VOLUME)
-    ->Iterations(10)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Rounds of all eight cases: the constant loop is short, so it takes more rounds to find its fastest runs.
+BENCHMARK(BM_CellLoopProgressRatios)->ArgName("volume")->Arg(CONSTANT)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellLoopProgressRatios)->ArgName("volume")->Arg(VOLUME)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ZonesWithSegmentsIntoIntProperty(benchmark::State& state) {
     const IntVector zones = benchGrid().findZonation();

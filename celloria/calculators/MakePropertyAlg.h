@@ -29,7 +29,7 @@
 #include "celloria/Export.h"
 #include "host/geometry/Index3.h"
 
-class AdaptiveProgressScope;
+class AdaptiveProgressCounter;
 class MakePropertyStyle;
 class PillarGrid2;
 class Property;
@@ -83,8 +83,8 @@ private:
     virtual bool writesUndefinedValues() const { return false; }
 
     bool mainLoop(const MakePropertyStyle* settings, Property* property);
-    // One cell; true when the run was cancelled (nothing computed then).
-    bool inLoop(AdaptiveProgressScope& scope, int i, Property* property);
+    // One cell; true when the run was cancelled (nothing computed then). `progress` is the calling thread's.
+    bool inLoop(AdaptiveProgressCounter& progress, int i, Property* property);
 
     uint64_t runKey_ = 0;
 };

@@ -35,16 +35,6 @@ int64_t maxBatchOf(int total) {
 
 }  // namespace
 
-// One thread's count. pending is written by its thread only and read by done() and the destructor; the
-// rest belongs to the thread. sinkFlag is the installed sink's cancel flag, looked up anew at every batch.
-struct AdaptiveProgressScope::Share {
-    alignas(64) std::atomic<int64_t> pending{0};
-    std::thread::id owner;
-    int64_t batch = 1;
-    Clock::time_point batchStart;
-    const std::atomic<bool>* sinkFlag = nullptr;
-};
-
 AdaptiveProgressScope::AdaptiveProgressScope(int total, double, double, bool allowCancel, const CString& text, bool,
                                              bool)
     : total_(std::max(total, 0)),
@@ -100,12 +90,7 @@ AdaptiveProgressScope::Share& AdaptiveProgressScope::joinScope() {
 bool AdaptiveProgressScope::progress(int n) {
     const CachedShare& cached = cachedShare;
     Share& own = cached.scope == this && cached.serial == serial_ ? *static_cast<Share*>(cached.share) : joinScope();
-    const int64_t held = own.pending.load(std::memory_order_relaxed) + std::max(n, 0);
-    if (held >= own.batch) return endBatch(own, held);
-    own.pending.store(held, std::memory_order_relaxed);
-    if (!cancelled_.load(std::memory_order_relaxed) && !own.sinkFlag->load(std::memory_order_relaxed)) return true;
-    cancelled_.store(true, std::memory_order_relaxed);
-    return false;
+    return step(own, std::max(n, 0));
 }
 
 bool AdaptiveProgressScope::endBatch(Share& own, int64_t steps) {

@@ -15,6 +15,9 @@
 // that only the sink's answer shows within a batch of every thread (a few milliseconds of work). Once a
 // cancel was seen, every later call on every thread returns false.
 //
+// A loop that runs millions of cheap steps gives each worker an AdaptiveProgressCounter (below): the same
+// counting with the per-step part inlined into the loop.
+//
 // The stand-in keeps of its arguments the step count, allowCancel and the text (the empty text and
 // str::undef() mean none); `fraction`, `offset` and the two trailing switches describe how the host's
 // progress bar divides between nested scopes and are accepted without effect.
@@ -22,9 +25,11 @@
 #include "platform/mfc/CString.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class AdaptiveProgressScope {
@@ -49,8 +54,27 @@ public:
     static constexpr int64_t MAX_BATCH = 4096;
 
 private:
-    struct Share;
+    friend class AdaptiveProgressCounter;
 
+    // One thread's count. pending is written by its thread only and read by done() and the destructor; the
+    // rest belongs to the thread. sinkFlag is the installed sink's cancel flag, looked up anew at every batch.
+    struct Share {
+        alignas(64) std::atomic<int64_t> pending{0};
+        std::thread::id owner;
+        int64_t batch = 1;
+        std::chrono::steady_clock::time_point batchStart;
+        const std::atomic<bool>* sinkFlag = nullptr;
+    };
+
+    // The per-step part of progress(n) once the thread's share is known.
+    bool step(Share& own, int64_t n) {
+        const int64_t held = own.pending.load(std::memory_order_relaxed) + n;
+        if (held >= own.batch) return endBatch(own, held);
+        own.pending.store(held, std::memory_order_relaxed);
+        if (!cancelled_.load(std::memory_order_relaxed) && !own.sinkFlag->load(std::memory_order_relaxed)) return true;
+        cancelled_.store(true, std::memory_order_relaxed);
+        return false;
+    }
     Share& joinScope();
     bool endBatch(Share& share, int64_t steps);
     void askSink(int64_t nowTicks);
@@ -68,4 +92,24 @@ private:
     std::mutex reportMutex_;
     std::atomic<bool> reportWanted_{false};
     int reportedPercent_ = 0;  // guarded by reportMutex_
+};
+
+// One thread's handle on a scope, for a loop of many cheap steps: made on the worker thread (inside the parallel
+// region), it counts exactly as the scope's progress() does, without looking up the thread's share at every
+// step. Use it on the thread that made it only, while the scope lives.
+class AdaptiveProgressCounter {
+public:
+    explicit AdaptiveProgressCounter(AdaptiveProgressScope& scope) noexcept : scope_(scope) {}
+    AdaptiveProgressCounter(const AdaptiveProgressCounter&) = delete;
+    AdaptiveProgressCounter& operator=(const AdaptiveProgressCounter&) = delete;
+
+    // One step; false once a cancel was requested. The first call may throw std::bad_alloc.
+    bool progress() {
+        if (!share_) share_ = &scope_.joinScope();
+        return scope_.step(*share_, 1);
+    }
+
+private:
+    AdaptiveProgressScope& scope_;
+    AdaptiveProgressScope::Share* share_ = nullptr;
 };

@@ -90,8 +90,9 @@ TEST(AdaptiveProgressScopeThreads, EveryStepAfterACancelReturnsFalse) {
     EXPECT_LT(result.falseResults, kSteps);
 }
 
-// Eight std::threads share a loop of a million steps in equal parts; the step that brings the loop half-way
-// requests the cancel. A thread that has seen the request may count at most one batch more, then stops.
+// Eight std::threads share a loop of a million steps in equal parts, half of them counting through the scope,
+// half through counters of their own; the step that brings the loop half-way requests the cancel. A thread that
+// has seen the request may count at most one batch more, then stops.
 TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWay) {
     constexpr int cancelThreads = 8;
     constexpr int cancelSteps = 1000000;
@@ -107,6 +108,8 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
     std::vector<std::thread> workers;
     for (int t = 0; t < cancelThreads; ++t)
         workers.emplace_back([&, t] {
+            AdaptiveProgressCounter counter(scope);
+            const auto step = [&] { return t % 2 == 0 ? scope.progress() : counter.progress(); };
             start.arrive_and_wait();
             for (int i = 0; i < perThread; ++i) {
                 if (taken.fetch_add(1, std::memory_order_relaxed) + 1 == cancelSteps / 2) {
@@ -114,7 +117,7 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
                     requested.store(true);
                 }
                 const bool seen = requested.load();
-                if (!scope.progress()) {
+                if (!step()) {
                     stopped[size_t(t)] = 1;
                     return;
                 }
