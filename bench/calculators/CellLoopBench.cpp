@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -151,10 +152,18 @@ void cellLoopArgs(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_CellLoop)->Apply(cellLoopArgs);
 
+// The processor time of the whole process so far (every thread), in seconds.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // The two figures of the progress reports, in one row per calculator: every iteration runs the loop with progress
 // on and off at 1, 2, 4 and 8 threads in turn, and each counter uses the fastest run of its case, so that load
 // from other processes, which comes and goes, weighs little. on_vs_off_tN: progress on over off at N threads;
-// speedup_on_tN: progress on at 1 thread over progress on at N threads.
+// speedup_on_tN: progress on at 1 thread over progress on at N threads; cpu_on_vs_off_tN: the same as
+// on_vs_off_tN in processor time of all threads, which time slices lost to other processes do not inflate.
 void BM_CellLoopProgressRatios(benchmark::State& state) {
     const int calc = static_cast<int>(state.range(0));
     constexpr int THREADS[] = {1, 2, 4, 8};
@@ -162,21 +171,27 @@ void BM_CellLoopProgressRatios(benchmark::State& state) {
     auto property = FloatProperty::createByCellSize(benchGrid().getCell3Size());
     auto alg = makeCalc(calc);
     MakePropertyAlg& base = *alg;
-    std::map<std::pair<int, bool>, double> fastest;
+    std::map<std::pair<int, bool>, double> fastest, leastCpu;
+    const auto keepLeast = [](std::map<std::pair<int, bool>, double>& kept, std::pair<int, bool> key, double v) {
+        auto [it, added] = kept.emplace(key, v);
+        if (!added) it->second = std::min(it->second, v);
+    };
     for (auto _ : state)
         for (int threads : THREADS)
             for (bool noProgress : {false, true}) {
                 markers().set("noprogress.lock", noProgress);
                 omp_set_num_threads(threads);
+                const double cpuBefore = processCpuSeconds();
                 const double s =
                     secondsOf([&] { benchmark::DoNotOptimize(base.execute(settings.get(), property.get())); });
-                auto [it, added] = fastest.emplace(std::make_pair(threads, noProgress), s);
-                if (!added) it->second = std::min(it->second, s);
+                keepLeast(fastest, {threads, noProgress}, s);
+                keepLeast(leastCpu, {threads, noProgress}, processCpuSeconds() - cpuBefore);
             }
     markers().set("noprogress.lock", false);
     for (int threads : THREADS) {
         const std::string t = std::to_string(threads);
         state.counters["on_vs_off_t" + t] = fastest[{threads, false}] / fastest[{threads, true}];
+        state.counters["cpu_on_vs_off_t" + t] = leastCpu[{threads, false}] / leastCpu[{threads, true}];
         if (threads > 1) state.counters["speedup_on_t" + t] = fastest[{1, false}] / fastest[{threads, false}];
     }
     state.counters["on_ms_t1"] = fastest[{1, false}] * 1e3;
