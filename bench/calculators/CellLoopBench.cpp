@@ -1,16 +1,20 @@
 // The per-cell calculators' cell loop on a 200 x 200 x 50 dipping grid at 1, 2, 4 and 8 threads, with and
 // without "noprogress.lock": Constant and Volume reported as speed-up over the serial loop (marker file) and as
-// a ratio to a plain OpenMP loop writing the same values; Zones with segments into an integer property (every
+// a ratio to a plain OpenMP loop writing the same values, and the cost of progress reports and the speed-up
+// with them on as ratios of interleaved runs; Zones with segments into an integer property (every
 // store takes the property family's one lock); and 10^7 uniform draws per thread count, keyed against the
 // process generator behind its mutex.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "celloria/calculators/MakePropertyAlg_ValueConstant.h"
 #include "celloria/calculators/MakePropertyAlg_ValueVolume.h"
@@ -147,6 +151,54 @@ void cellLoopArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"volume", "threads", "noprogress"})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_CellLoop)->Apply(cellLoopArgs);
+
+// The processor time of the whole process so far (every thread), in seconds.
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The two figures of the progress reports, in one row per calculator: every iteration runs the loop with progress
+// on and off at 1, 2, 4 and 8 threads in turn, and each counter uses the fastest run of its case, so that load
+// from other processes, which comes and goes, weighs little. on_vs_off_tN: progress on over off at N threads;
+// speedup_on_tN: progress on at 1 thread over progress on at N threads; cpu_on_vs_off_tN: the same as
+// on_vs_off_tN in processor time of all threads, which time slices lost to other processes do not inflate.
+void BM_CellLoopProgressRatios(benchmark::State& state) {
+    const int calc = static_cast<int>(state.range(0));
+    constexpr int THREADS[] = {1, 2, 4, 8};
+    auto settings = MakePropertyStyle::create();
+    auto property = FloatProperty::createByCellSize(benchGrid().getCell3Size());
+    auto alg = makeCalc(calc);
+    MakePropertyAlg& base = *alg;
+    std::map<std::pair<int, bool>, double> fastest, leastCpu;
+    const auto keepLeast = [](std::map<std::pair<int, bool>, double>& kept, std::pair<int, bool> key, double v) {
+        auto [it, added] = kept.emplace(key, v);
+        if (!added) it->second = std::min(it->second, v);
+    };
+    for (auto _ : state)
+        for (int threads : THREADS)
+            for (bool noProgress : {false, true}) {
+                markers().set("noprogress.lock", noProgress);
+                omp_set_num_threads(threads);
+                const double cpuBefore = processCpuSeconds();
+                const double s =
+                    secondsOf([&] { benchmark::DoNotOptimize(base.execute(settings.get(), property.get())); });
+                keepLeast(fastest, {threads, noProgress}, s);
+                keepLeast(leastCpu, {threads, noProgress}, processCpuSeconds() - cpuBefore);
+            }
+    markers().set("noprogress.lock", false);
+    for (int threads : THREADS) {
+        const std::string t = std::to_string(threads);
+        state.counters["on_vs_off_t" + t] = fastest[{threads, false}] / fastest[{threads, true}];
+        state.counters["cpu_on_vs_off_t" + t] = leastCpu[{threads, false}] / leastCpu[{threads, true}];
+        if (threads > 1) state.counters["speedup_on_t" + t] = fastest[{1, false}] / fastest[{threads, false}];
+    }
+    state.counters["on_ms_t1"] = fastest[{1, false}] * 1e3;
+}
+// Rounds of all eight cases: the constant loop is short, so it takes more rounds to find its fastest runs.
+BENCHMARK(BM_CellLoopProgressRatios)->ArgName("volume")->Arg(CONSTANT)->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellLoopProgressRatios)->ArgName("volume")->Arg(VOLUME)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ZonesWithSegmentsIntoIntProperty(benchmark::State& state) {
     const IntVector zones = benchGrid().findZonation();

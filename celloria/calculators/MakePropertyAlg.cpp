@@ -32,8 +32,9 @@ bool MakePropertyAlgValue::mainLoop(const MakePropertyStyle* settings, Property*
     runKey_ = rnd::newRunKey();
 
     if (serialMarker.LockFileExists()) {
+        AdaptiveProgressCounter progress(scope);
         for (int i = 0; i < n; ++i)
-            if (inLoop(scope, i, property)) return false;
+            if (inLoop(progress, i, property)) return false;
         return true;
     }
 
@@ -43,30 +44,36 @@ bool MakePropertyAlgValue::mainLoop(const MakePropertyStyle* settings, Property*
     std::atomic<bool> failed{false};
     std::exception_ptr firstError;
     std::mutex errorLock;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < n; ++i) {
-        if (failed.load(std::memory_order_relaxed)) continue;
-        try {
-            if (inLoop(scope, i, property)) cancelled.store(true, std::memory_order_relaxed);
-        } catch (CException* e) {
-            std::lock_guard<std::mutex> guard(errorLock);
-            if (!firstError)
-                firstError = std::current_exception();
-            else
-                e->Delete();
-            failed.store(true, std::memory_order_relaxed);
-        } catch (...) {
-            std::lock_guard<std::mutex> guard(errorLock);
-            if (!firstError) firstError = std::current_exception();
-            failed.store(true, std::memory_order_relaxed);
+    // Each worker counts its cells in its own counter (one per thread of the team).
+#pragma omp parallel
+    {
+        AdaptiveProgressCounter progress(scope);
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) {
+            if (failed.load(std::memory_order_relaxed)) continue;
+            try {
+                if (inLoop(progress, i, property) && !cancelled.load(std::memory_order_relaxed))
+                    cancelled.store(true, std::memory_order_relaxed);
+            } catch (CException* e) {
+                std::lock_guard<std::mutex> guard(errorLock);
+                if (!firstError)
+                    firstError = std::current_exception();
+                else
+                    e->Delete();
+                failed.store(true, std::memory_order_relaxed);
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(errorLock);
+                if (!firstError) firstError = std::current_exception();
+                failed.store(true, std::memory_order_relaxed);
+            }
         }
     }
     if (firstError) std::rethrow_exception(firstError);
     return !cancelled.load();
 }
 
-bool MakePropertyAlgValue::inLoop(AdaptiveProgressScope& scope, int i, Property* property) {
-    if (showProgress_ && !scope.progress()) return true;
+bool MakePropertyAlgValue::inLoop(AdaptiveProgressCounter& progress, int i, Property* property) {
+    if (showProgress_ && !progress.progress()) return true;
     const Index3 cell = property->getCellFromCellIndex(i);
     float value;
     {

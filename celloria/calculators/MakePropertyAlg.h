@@ -6,7 +6,9 @@
 // The cell loop runs in parallel (OpenMP, static schedule) unless the calculator's marker file exists in the
 // application folder, which makes it serial, in increasing cell index on the calling thread. The marker
 // "noprogress.lock" switches progress reports off, and with them the only point where a run can be
-// cancelled. Both markers are looked for anew at every run.
+// cancelled. Both markers are looked for anew at every run. The workers count their cells in batches
+// (AdaptiveProgressScope) and see a cancel of the host's flag at their next cell, one that only the host's
+// answer shows within a batch of a few milliseconds.
 //
 // Undefined values: a cell whose value comes out undefined (3.4028235e38 or not finite) keeps its previous
 // value, unless the calculator writes undefined values (writesUndefinedValues).
@@ -27,7 +29,7 @@
 #include "celloria/Export.h"
 #include "host/geometry/Index3.h"
 
-class AdaptiveProgressScope;
+class AdaptiveProgressCounter;
 class MakePropertyStyle;
 class PillarGrid2;
 class Property;
@@ -81,8 +83,8 @@ private:
     virtual bool writesUndefinedValues() const { return false; }
 
     bool mainLoop(const MakePropertyStyle* settings, Property* property);
-    // One cell; true when the run was cancelled (nothing computed then).
-    bool inLoop(AdaptiveProgressScope& scope, int i, Property* property);
+    // One cell; true when the run was cancelled (nothing computed then). `progress` is the calling thread's.
+    bool inLoop(AdaptiveProgressCounter& progress, int i, Property* property);
 
     uint64_t runKey_ = 0;
 };

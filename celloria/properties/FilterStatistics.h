@@ -8,12 +8,16 @@
 // histogramForFilter: false when `filter`, or `second` unless it is the null filter, has another size;
 // otherwise every cell of the walk over `filter` adds its value to series 0 when `second` is the null
 // filter or selects the cell, else to series 1, with the cell volume as weight when the record is
-// weighted (then inside a progress scope, reporting per cell; a cancel does not stop the pass); true.
+// weighted (then inside a progress scope, reporting the cell's linear index whenever its whole percentage of
+// the grid changes; a cancel does not stop the pass); true.
 #include "celloria/properties/CellValues.h"
 #include "celloria/properties/FilterWalk.h"
 #include "host/math/HistogramDesc.h"
 #include "host/math/StatDesc.h"
 #include "host/util/Messages.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace propertystats {
 
@@ -48,8 +52,13 @@ bool histogramForFilter(HistogramDesc& histogram, const PropertyFilter& filter, 
     }
     ms::ProgressScope progress;
     const int total = grid.getNoCells();
+    int shownPercent = -1;
     forEachFilterCell(filter, grid, true, [&](int n, const Index3& cell) {
         addToHistogram(histogram, seriesOf(cell), valueAt(n, cell), volumeAt(n, cell));
+        // Every cell counts, but the sink hears of it only when the shown percentage changes.
+        const int percent = static_cast<int>(int64_t(n) * 100 / std::max(total, 1));
+        if (percent == shownPercent) return;
+        shownPercent = percent;
         ms::progress(n, total);
     });
     return true;

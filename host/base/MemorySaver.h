@@ -25,7 +25,10 @@ public:
     const CString& getDataLocator() const { return dataLocator_; }
 
     bool isChanged() const { return changed_.load(std::memory_order_relaxed); }
-    void setChanged(bool changed = true) { changed_.store(changed, std::memory_order_relaxed); }
+    // Writes only a change, so parallel writers of cells share the mark's cache line instead of taking turns.
+    void setChanged(bool changed = true) {
+        if (changed_.load(std::memory_order_relaxed) != changed) changed_.store(changed, std::memory_order_relaxed);
+    }
 
     // The host's second rebuild flag (beside the changed mark): set when the host wants the object to drop
     // what it derives from other objects at its next rebuild. Not stored, not copied.

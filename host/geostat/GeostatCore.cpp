@@ -561,6 +561,13 @@ bool Progress::step(long long done) {
             break;
         }
     }
+    if (!cancelled_ && params_.isCancelRequested) {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        if (now >= nextPoll_) {
+            nextPoll_ = now + std::chrono::milliseconds(2);
+            if (params_.isCancelRequested()) cancelled_ = true;
+        }
+    }
     return !cancelled_;
 }
 

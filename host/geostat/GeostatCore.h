@@ -9,6 +9,7 @@
 // Every class here is a value type; const members may be called from several threads at once.
 #include "host/geostat/GsLibParams.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -196,8 +197,10 @@ private:
     std::vector<double> values_, scores_, cdf_;
 };
 
-// Progress through the block's pointers every 1% of `total` steps; false once a cancel is requested.
-// Pushes a progress scope for its lifetime.
+// Progress through the block's pointers every 1% of `total` steps; false once a cancel is requested. The
+// block's cancel poll is asked after every report and, between reports, at most every 2 ms of calls, so a
+// cancel is seen within a few milliseconds even when a percent of the steps takes long. Pushes a progress
+// scope for its lifetime.
 class Progress {
 public:
     Progress(const GsLibParams& params, long long total);
@@ -217,6 +220,7 @@ private:
     long long next_;
     long long reported_ = 0;
     bool cancelled_ = false;
+    std::chrono::steady_clock::time_point nextPoll_{};
 };
 
 // ---- The runs -----------------------------------------------------------------------------------------

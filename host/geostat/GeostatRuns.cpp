@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <cmath>
 #include <numeric>
@@ -329,8 +330,9 @@ void buildTransform(const GsLibParams& p, const RunInput& in, const std::vector<
 }
 
 // Runs work(node, thread) for every node in one OpenMP team, nodes handed out in small batches. The calling
-// thread reports progress as the count of finished nodes passes each 1%; a cancel stops every thread.
-// False when cancelled.
+// thread reports progress as the count of finished nodes passes each 1% and polls the cancel (Progress); once
+// its own nodes are done it looks again every 200 microseconds rather than spinning on a core the others need.
+// A cancel stops every thread before its next batch. False when cancelled.
 template <class Work>
 bool forEachNode(size_t total, Progress& progress, Work work) {
     constexpr long long BATCH = 32;
@@ -354,7 +356,7 @@ bool forEachNode(size_t total, Progress& progress, Work work) {
                 const long long now = finished.load();
                 if (!progress.step(now)) stop.store(true);
                 if (now >= static_cast<long long>(total)) break;
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
     }
     return !stop.load() && !progress.cancelled();

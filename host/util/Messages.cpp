@@ -131,6 +131,7 @@ bool progressWorking() { return sink().progressWorking(); }
 void pushCancel() { sink().pushCancel(); }
 void popCancel() noexcept { sink().popCancel(); }
 bool isCancelRequested() { return sink().isCancelRequested(); }
+bool isCancelFlagSet() noexcept { return sink().isCancelFlagSet(); }
 
 void pushCursor(CursorType type) { sink().pushCursor(type); }
 void popCursor() noexcept { sink().popCursor(); }

@@ -10,6 +10,7 @@
 // still reporting is the installer's responsibility; sinks themselves must be thread-safe.
 #include "platform/mfc/CString.h"
 
+#include <atomic>
 #include <vector>
 
 namespace ms {
@@ -18,7 +19,9 @@ namespace ms {
 enum CursorType { NORMAL = 0, WAIT = 4 };
 
 // Receiver of everything the ms:: functions report. push/pop calls must not throw (they run in
-// destructors); isCancelRequested is polled by parallel loop workers on every step and must be cheap.
+// destructors). The cancel flag is what the host's cancel command sets (from any thread): loop workers read it
+// per step through ms::isCancelFlagSet, one atomic load; isCancelRequested answers with it unless a sink
+// overrides it, and is asked only now and then, so it may take a lock.
 class Sink {
 public:
     enum class Kind { error, warning, messageLog, errorLog, warningLog, print };
@@ -41,10 +44,18 @@ public:
 
     virtual void pushCancel() {}
     virtual void popCancel() noexcept {}
-    virtual bool isCancelRequested() { return false; }
+    virtual bool isCancelRequested() { return isCancelFlagSet(); }
+
+    void setCancelFlag(bool requested) noexcept { cancelFlag_.store(requested, std::memory_order_release); }
+    bool isCancelFlagSet() const noexcept { return cancelFlag_.load(std::memory_order_acquire); }
+    // The flag itself, for a loop that keeps its address for the length of a batch of steps.
+    const std::atomic<bool>& cancelFlag() const noexcept { return cancelFlag_; }
 
     virtual void pushCursor(CursorType) {}
     virtual void popCursor() noexcept {}
+
+private:
+    std::atomic<bool> cancelFlag_{false};
 };
 
 // Installs `sink` (null: the default sink) and returns the one it replaces. The sink is not owned.
@@ -84,6 +95,9 @@ bool progressWorking();
 void pushCancel();
 void popCancel() noexcept;
 bool isCancelRequested();
+// The installed sink's cancel flag: one atomic load, no lock and no call of the sink, for loops that poll per
+// item. A sink that overrides isCancelRequested may show a cancel only there; such loops ask it now and then.
+bool isCancelFlagSet() noexcept;
 
 void pushCursor(CursorType type);
 void popCursor() noexcept;

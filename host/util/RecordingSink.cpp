@@ -56,7 +56,7 @@ bool RecordingSink::countProgress() {
     bool wasCancelled = isCancelRequested();
     int seen = progressReports_.fetch_add(1) + 1;
     int limit = cancelAfter_.load();
-    if (limit > 0 && seen >= limit) cancelled_.store(true, std::memory_order_release);
+    if (limit > 0 && seen >= limit) setCancelFlag(true);
     return !wasCancelled;
 }
 
@@ -93,7 +93,7 @@ void RecordingSink::cancelAfter(int n) {
 
 void RecordingSink::clearCancel() {
     cancelAfter_.store(0);
-    cancelled_.store(false, std::memory_order_release);
+    setCancelFlag(false);
 }
 
 void RecordingSink::scriptAnswer(int button) {
@@ -150,7 +150,7 @@ void RecordingSink::clear() {
     unbalanced_ = false;
     progressReports_.store(0);
     cancelAfter_.store(0);
-    cancelled_.store(false);
+    setCancelFlag(false);
 }
 
 }  // namespace ms

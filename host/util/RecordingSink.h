@@ -36,7 +36,6 @@ public:
 
     void pushCancel() override;
     void popCancel() noexcept override;
-    bool isCancelRequested() override { return cancelled_.load(std::memory_order_acquire); }
 
     void pushCursor(CursorType type) override;
     void popCursor() noexcept override;
@@ -45,7 +44,7 @@ public:
     // The next n progress reports return true; from the n-th on isCancelRequested is true, and every
     // later report returns false. n <= 0 requests the cancel at once.
     void cancelAfter(int n);
-    void requestCancel() { cancelled_.store(true, std::memory_order_release); }
+    void requestCancel() { setCancelFlag(true); }
     void clearCancel();
     // Answers for the next questions, in order: a button index.
     void scriptAnswer(int button);
@@ -83,7 +82,6 @@ private:
     bool unbalanced_ = false;
     std::atomic<int> progressReports_{0};
     std::atomic<int> cancelAfter_{0};  // 0: never
-    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace ms

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -267,6 +269,25 @@ TEST(FloatProperty, HistogramSplitsTheCellsBySecondFilter) {
     shared::Ptr<DefGrid3> otherMask = DefGrid3::create(Index3(3, 1, 1));
     EXPECT_FALSE(p->findHistogramForFilter(h, PropertyFilter::null(), PropertyFilter(otherMask.get()),
                                            static_cast<const PillarGrid2*>(nullptr), 1.0));
+}
+
+// A weighted histogram used to call the sink once per cell; it reports once per percent of the grid.
+TEST(FloatProperty, WeightedHistogramReportsOncePerPercentNotPerCell) {
+    shared::Ptr<FloatProperty> p = makeFloat(Index3(10, 10, 10), nullptr, [](const Index3& c) { return float(c.i); });
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    HistogramDesc weighted;
+    ASSERT_TRUE(weighted.initContinuous(0.0, 10.0, 10, false, 1));
+    weighted.setWeighted(true);
+    ASSERT_TRUE(p->findHistogramForFilter(weighted, PropertyFilter::null(), PropertyFilter::null(),
+                                          proptest::VolumeQuery(std::vector<double>(1000, 1.0))));
+    EXPECT_EQ(weighted.getBins(0), std::vector<double>(10, 100.0));
+    const std::vector<std::string> reports = sink.texts("progress");
+    ASSERT_EQ(reports.size(), 100u);
+    EXPECT_EQ(reports.front(), "0/1000");
+    EXPECT_EQ(reports[1], "10/1000");
+    EXPECT_EQ(reports.back(), "990/1000");
+    EXPECT_TRUE(sink.isBalanced());
 }
 
 TEST(FloatProperty, BufferOperationsMarkTheProperty) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -85,4 +88,48 @@ TEST(AdaptiveProgressScopeThreads, EveryStepAfterACancelReturnsFalse) {
     EXPECT_EQ(result.falseAfterCancelSeen, result.callsAfterCancelSeen);
     EXPECT_GE(result.falseResults, result.callsAfterCancelSeen);
     EXPECT_LT(result.falseResults, kSteps);
+}
+
+// Eight std::threads share a loop of a million steps in equal parts, half of them counting through the scope,
+// half through counters of their own; the step that brings the loop half-way requests the cancel. A thread that
+// has seen the request may count at most one batch more, then stops.
+TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWay) {
+    constexpr int cancelThreads = 8;
+    constexpr int cancelSteps = 1000000;
+    constexpr int perThread = cancelSteps / cancelThreads;
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    AdaptiveProgressScope scope(cancelSteps, 0.1, 0.0, true, CString(), false, false);
+    std::atomic<int> taken{0};
+    std::atomic<bool> requested{false};
+    std::vector<int> countedAfterRequest(cancelThreads, 0);
+    std::vector<char> stopped(cancelThreads, 0);  // one byte per thread: vector<bool> shares bytes
+    std::latch start(cancelThreads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < cancelThreads; ++t)
+        workers.emplace_back([&, t] {
+            AdaptiveProgressCounter counter(scope);
+            const auto step = [&] { return t % 2 == 0 ? scope.progress() : counter.progress(); };
+            start.arrive_and_wait();
+            for (int i = 0; i < perThread; ++i) {
+                if (taken.fetch_add(1, std::memory_order_relaxed) + 1 == cancelSteps / 2) {
+                    sink.requestCancel();
+                    requested.store(true);
+                }
+                const bool seen = requested.load();
+                if (!step()) {
+                    stopped[size_t(t)] = 1;
+                    return;
+                }
+                if (seen) ++countedAfterRequest[size_t(t)];
+            }
+        });
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_TRUE(scope.isCancelRequested());
+    EXPECT_LT(scope.done(), cancelSteps);
+    for (int t = 0; t < cancelThreads; ++t) {
+        EXPECT_LE(countedAfterRequest[size_t(t)], AdaptiveProgressScope::MAX_BATCH) << "thread " << t;
+        // A thread that did not stop had counted all its steps before the request.
+        EXPECT_TRUE(stopped[size_t(t)] != 0 || countedAfterRequest[size_t(t)] == 0) << "thread " << t;
+    }
 }
