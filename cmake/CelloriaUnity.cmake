@@ -6,6 +6,10 @@
 #
 # Files compiled together share their file-local names: anonymous namespaces and static functions of the
 # files of one target must not collide, and a file leaves no macro or using-directive behind for the next.
+# With CELLORIA_UNITY_REVERSE the files of each batch come in the reverse order (the same batches): a file that
+# leans on an earlier file of its batch, for a file-local name or an include, then fails to compile. CI builds
+# one configuration each way, so such a file cannot hide in a batch.
+#
 # A source with the property SKIP_UNITY_BUILD_INCLUSION is compiled on its own, and so are the ones named in
 # CELLORIA_UNITY_ALONE: the replacements of the global allocation functions, which the compiler would otherwise
 # see inlined beside their callers.
@@ -98,7 +102,11 @@ function(_celloria_unity_target target shared)
   set(index 0)
   foreach(path ${batched})
     file(RELATIVE_PATH relative ${folder} ${path})
-    string(APPEND content "#include \"${relative}\"\n")
+    if(CELLORIA_UNITY_REVERSE)
+      string(PREPEND content "#include \"${relative}\"\n")
+    else()
+      string(APPEND content "#include \"${relative}\"\n")
+    endif()
     math(EXPR in_batch "${in_batch} + 1")
     if(in_batch EQUAL CELLORIA_UNITY_BATCH)
       _celloria_unity_write(${folder}/${target}_${index}.cpp "${content}")

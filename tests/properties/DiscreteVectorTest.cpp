@@ -26,7 +26,7 @@ struct StoreCase {
 
 void PrintTo(const StoreCase& c, std::ostream* os) {
     *os << c.width << " bits code ";
-    if (c.code == U)
+    if (c.code == UNDEF_STORED)
         *os << "undefined";
     else if (c.code == INT_MIN)
         *os << "lowest";
