@@ -136,9 +136,10 @@ GsLibStrings::~GsLibStrings() {
 void GsLibStrings::clearWellFileName() { params.datafl = "NOT_EXISTING"; }
 
 int GsLibStrings::engineSeed(int s) {
-    // Unsigned arithmetic: large style seeds wrap instead of overflowing.
-    const uint32_t wrapped = 2u * static_cast<uint32_t>(s) + 2003u;
-    return static_cast<int>(wrapped);
+    // Unsigned arithmetic: large style seeds wrap instead of overflowing. The remainder leaves every seed the
+    // programs can read as it was (the wrapped value is odd, so never exactly the limit) and folds the rest in.
+    const auto wrapped = static_cast<int>(2u * static_cast<uint32_t>(s) + 2003u);
+    return wrapped % Qmk::Geostat::MAX_FILE_INTEGER;
 }
 
 bool GsLibStrings::initialize(const Interpolate3Style& style, const PillarGrid2& grid, int topK, int baseK) {

@@ -46,7 +46,9 @@ public:
     // Deletes the run files that exist (the bivariate secondary file excepted).
     void removeTempFiles();
 
-    // The engine seed of a style seed s: 2·s + 2003, wrapped in 32 bits.
+    // The engine seed of a style seed s: 2·s + 2003, wrapped in 32 bits, then folded into the range of a
+    // parameter file's integers (the remainder of a division by MAX_FILE_INTEGER, sign kept). Both routes, the
+    // in-process engines and the external programs, receive this one value.
     static int engineSeed(int s);
 
     Qmk::Geostat::GsLibParams params;

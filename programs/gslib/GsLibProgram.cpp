@@ -70,7 +70,8 @@ public:
         if (!numbers(count, what, raw, error)) return false;
         values.clear();
         for (double v : raw) {
-            if (v != std::floor(v) || std::fabs(v) > 2e9) return unreadable(what, count, error);
+            if (v != std::floor(v) || std::fabs(v) > Qmk::Geostat::MAX_FILE_INTEGER)
+                return unreadable(what, count, error);
             values.push_back(static_cast<int>(v));
         }
         return true;

@@ -148,8 +148,33 @@ TEST(GsLibStrings, EngineSeedWrapsInsteadOfOverflowing) {
     EXPECT_EQ(GsLibStrings::engineSeed(10), 2023);
     EXPECT_EQ(GsLibStrings::engineSeed(0), 2003);
     EXPECT_EQ(GsLibStrings::engineSeed(INT_MAX), 2001);
-    // The first seed whose doubled value leaves the int range: same bit pattern as the unsigned sum.
-    EXPECT_EQ(GsLibStrings::engineSeed(1073740823), static_cast<int>(2u * 1073740823u + 2003u));
+    // The first seed whose doubled value leaves the int range: wrapped to -2147483647, then folded.
+    EXPECT_EQ(GsLibStrings::engineSeed(1073740823), -147483647);
+}
+
+// Seeds whose wrapped engine seed lay beyond 2e9 gave parameter files the programs refused ("random number seed
+// is unreadable"). Every engine seed now lies within the programs' range; those already inside keep their value.
+TEST(GsLibStrings, EngineSeedStaysWithinTheRangeTheProgramsRead) {
+    struct SeedCase {
+        int style;
+        int engine;
+    };
+    const SeedCase cases[] = {
+        {999998998, 1999999999},    // the last seed below the former gap, unchanged
+        {999998999, 1},             // 2000000001 folded
+        {1147482646, -1},           // wrapped to -2000000001, folded
+        {1147482647, -1999999999},  // the first seed above the gap, unchanged
+        {-1000001002, -1},          // the mirror gap below zero
+        {-1000001001, -1999999999},
+        {INT_MIN, 2003},
+    };
+    for (const SeedCase& c : cases) EXPECT_EQ(GsLibStrings::engineSeed(c.style), c.engine) << c.style;
+    for (const int base : {999998999, 1147482646, -1000001002, -1147484649})
+        for (int d = -3; d <= 3; ++d) {
+            const int seed = GsLibStrings::engineSeed(base + d);
+            EXPECT_LE(seed, Qmk::Geostat::MAX_FILE_INTEGER) << base + d;
+            EXPECT_GE(seed, -Qmk::Geostat::MAX_FILE_INTEGER) << base + d;
+        }
 }
 
 TEST(GsLibStrings, ConstructionHandsTheHostFunctionsAndCopiesKeepTheTexts) {
