@@ -4,6 +4,7 @@
 #include "celloria/modelling/Interpolate3Style.h"
 #include "host/grid2d/RegValGrid2.h"
 #include "host/util/Messages.h"
+#include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <filesystem>
 #include <string>
@@ -403,6 +406,51 @@ TEST(GsLibStrings, VariogramFromTheSettings) {
     v.setAverageLvaAzimuth(12.5);
     s.initializeVariogram(*zone);
     EXPECT_EQ(s.params.variogram.ang1[0], 12.5);
+}
+
+// A non-finite variogram setting was written as "nan" or "inf" into the parameter file, which the programs
+// refuse; the set-up now refuses it, naming the setting, and leaves the block as it was.
+TEST(GsLibStrings, NonFiniteVariogramSettingIsRefusedAtSetUp) {
+    struct NonFiniteCase {
+        const char* setting;
+        std::function<void(DsVariogram&, double)> set;
+    };
+    const NonFiniteCase cases[] = {
+        {"major range", [](DsVariogram& v, double x) { v.setRange(Vertex3(x, 400.0, 20.0)); }},
+        {"minor range", [](DsVariogram& v, double x) { v.setRange(Vertex3(800.0, x, 20.0)); }},
+        {"vertical range", [](DsVariogram& v, double x) { v.setRange(Vertex3(800.0, 400.0, x)); }},
+        {"nugget", [](DsVariogram& v, double x) { v.getNugget().set(x); }},
+        {"azimuth", [](DsVariogram& v, double x) { v.getAzimuth().set(x); }},
+        {"dip", [](DsVariogram& v, double x) { v.getDip().set(x); }},
+    };
+    for (const NonFiniteCase& c : cases)
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            const std::string label = std::string(c.setting) + " " + std::to_string(bad);
+            // The zone's own variogram, and a facies' under indicator simulation.
+            shared::Ptr<Interpolate3Style> zone = zoneWithMethod(8);
+            c.set(zone->getVariogram(), bad);
+            shared::Ptr<Interpolate3Style> facies = zoneWithMethod(10);
+            faciesInUse(*facies, 1);
+            c.set(faciesInUse(*facies, 2).getVariogram(), bad);
+
+            ms::RecordingSink sink;
+            ms::ScopedSink scoped(sink);
+            GsLibStrings s;
+            s.zoneText = "\n(For zone: Z1)";
+            EXPECT_FALSE(s.initializeVariogram(*zone)) << label;
+            EXPECT_EQ(s.params.variogram, Qmk::Geostat::GsLibVariogram()) << label;
+            EXPECT_FALSE(s.initializeGlobalPdf(*facies, IntVector{1, 2}, FloatVector{0.5f, 0.5f}, false)) << label;
+            EXPECT_TRUE(s.params.variograms.empty()) << label;
+            const std::vector<ms::RecordingSink::Event> events = sink.events();
+            ASSERT_EQ(events.size(), 2u) << label;
+            EXPECT_EQ(events[0].kind, "error");
+            EXPECT_EQ(events[0].text.rfind(std::string("The variogram ") + c.setting + " is not a finite number", 0),
+                      0u)
+                << events[0].text;
+            EXPECT_NE(events[0].text.find("(For zone: Z1)"), std::string::npos) << events[0].text;
+            EXPECT_EQ(events[1].text.rfind(std::string("The variogram ") + c.setting + " of facies 2 is not", 0), 0u)
+                << events[1].text;
+        }
 }
 
 TEST(GsLibStrings, GaussianVariogramRemarks) {
