@@ -151,7 +151,7 @@ TEST(GsLibStrings, EngineSeedWrapsInsteadOfOverflowing) {
     EXPECT_EQ(GsLibStrings::engineSeed(10), 2023);
     EXPECT_EQ(GsLibStrings::engineSeed(0), 2003);
     EXPECT_EQ(GsLibStrings::engineSeed(INT_MAX), 2001);
-    // The first seed whose doubled value leaves the int range: wrapped to -2147483647, then folded.
+    // The first seed whose doubled value leaves the int range: wrapped to INT_MIN + 1, then folded.
     EXPECT_EQ(GsLibStrings::engineSeed(1073740823), -147483647);
 }
 
