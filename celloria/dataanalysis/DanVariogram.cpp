@@ -29,7 +29,8 @@ void DanDirVariogram::serialize(CArchive& ar) {
     serializeValue(ar, record.searchAngle_);
     serializeValue(ar, record.verticalThickness_);
     serializeValue(ar, record.insideZone_);
-    serializeValue(ar, record.range_);
+    // The range, nugget and angles become engine settings: a non-finite one is a damaged record.
+    serializeFiniteValue(ar, record.range_);
     serializeValue(ar, record.showNoPairs_);
     if (ar.IsLoading()) *this = record;
 }
@@ -93,8 +94,8 @@ void DanVariogram::serialize(CArchive& ar) {
     unsigned type = static_cast<unsigned>(record.type_);
     serializeValue(ar, type);
     record.type_ = static_cast<mathEnums::VariogramFunc>(type);
-    serializeValue(ar, record.nugget_);
-    serializeValue(ar, record.azimuth_);
-    serializeValue(ar, record.dip_);
+    serializeFiniteValue(ar, record.nugget_);
+    serializeFiniteValue(ar, record.azimuth_);
+    serializeFiniteValue(ar, record.dip_);
     if (ar.IsLoading()) *this = record;
 }

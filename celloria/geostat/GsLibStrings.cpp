@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -136,9 +137,10 @@ GsLibStrings::~GsLibStrings() {
 void GsLibStrings::clearWellFileName() { params.datafl = "NOT_EXISTING"; }
 
 int GsLibStrings::engineSeed(int s) {
-    // Unsigned arithmetic: large style seeds wrap instead of overflowing.
-    const uint32_t wrapped = 2u * static_cast<uint32_t>(s) + 2003u;
-    return static_cast<int>(wrapped);
+    // Unsigned arithmetic: large style seeds wrap instead of overflowing. The remainder leaves every seed the
+    // programs can read as it was (the wrapped value is odd, so never exactly the limit) and folds the rest in.
+    const auto wrapped = static_cast<int>(2u * static_cast<uint32_t>(s) + 2003u);
+    return wrapped % Qmk::Geostat::MAX_FILE_INTEGER;
 }
 
 bool GsLibStrings::initialize(const Interpolate3Style& style, const PillarGrid2& grid, int topK, int baseK) {
@@ -238,10 +240,29 @@ void fillVariogram(Qmk::Geostat::GsLibVariogram& out, const DsVariogram& v, doub
     out.it[0] = v.getGsLibType();
 }
 
+// False, with an error naming the setting, when a value the parameter files print is NaN or infinite: the
+// programs refuse such a file and the in-process engines would compute nothing but NaN. `owner` says whose
+// variogram it is ("" for the zone's own).
+bool variogramIsFinite(const DsVariogram& v, const CString& owner, const CString& zoneText) {
+    const Vertex3& range = v.getRange();
+    const std::pair<const char*, double> settings[] = {
+        {"major range", range.x},        {"minor range", range.y},          {"vertical range", range.z},
+        {"nugget", v.getNugget().get()}, {"azimuth", v.getAzimuth().get()}, {"dip", v.getDip().get()},
+    };
+    for (const auto& [name, value] : settings) {
+        if (std::isfinite(value)) continue;
+        ms::error(CString("The variogram ") + name + owner + " is not a finite number (" + CString(shortNumber(value)) +
+                  "): the run is not set up." + zoneText);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool GsLibStrings::initializeVariogram(const Interpolate3Style& style) {
     const DsVariogram& v = style.getSmartVariogram();
+    if (!variogramIsFinite(v, "", zoneText)) return false;
     fillVariogram(params.variogram, v, getVariogramAzimuth(style));
     if (v.getType() == mathEnums::VARFUNC_GAUSSIAN) {
         if (v.getNugget().get() == 0.0)
@@ -357,12 +378,19 @@ bool GsLibStrings::initializeGlobalPdf(const Interpolate3Style& style, const Int
     double dip = 0.0;
     if (style.useMedianIK()) {
         const DsVariogram& v = style.getSmartVariogram();
+        if (!variogramIsFinite(v, "", zoneText)) return false;
         azimuth = getVariogramAzimuth(style);
         fillVariogram(params.variogram, v, azimuth);
         reach = v.getRange();
         dip = v.getDip().get();
     } else {
         const Interpolate3Styles& facies = style.getFaciesStyles();
+        for (int i = 0; i < facies.size(); ++i) {
+            const Interpolate3Style* f = facies.getAt(i);
+            if (!f || !style.isFaciesCodeInUseAt(i)) continue;
+            const CString owner = CString(" of facies ") + str::get(f->getFaciesCode(), 0);
+            if (!variogramIsFinite(f->getSmartVariogram(), owner, zoneText)) return false;
+        }
         params.variograms.assign(static_cast<size_t>(facies.size()), Qmk::Geostat::GsLibVariogram());
         double longest = -1.0;
         double deepest = -1.0;

@@ -33,11 +33,15 @@ public:
     void initializeExpert(const Interpolate3Style& style);
     void initializeSearchRadius(const Interpolate3Style& style);
     void initializeSearchRadius(const Interpolate3Style& style, const Vertex3& ranges, double azimuth, double dip);
+    // False, with an error naming the setting and nothing changed, when a range, the nugget, the azimuth or the
+    // dip of the variogram is not finite.
     bool initializeVariogram(const Interpolate3Style& style);
     void initializeBT(const Interpolate3Style& style);
     void initializeTransfTails(const Interpolate3Style& style, double lo, double hi);
     void initializeKriging(const Interpolate3Style& style);
     void initializeSisim(const Interpolate3Style& style);
+    // The categories, their pdf and variograms (the zone's under the median approximation, else each facies'
+    // in use). False, as initializeVariogram, when one of those variograms holds a non-finite setting.
     bool initializeGlobalPdf(const Interpolate3Style& style, const IntVector& codes, const FloatVector& fractions,
                              bool equal);
     // Program and every file name of the run; false for a method without engine (nothing else changes but
@@ -46,7 +50,9 @@ public:
     // Deletes the run files that exist (the bivariate secondary file excepted).
     void removeTempFiles();
 
-    // The engine seed of a style seed s: 2·s + 2003, wrapped in 32 bits.
+    // The engine seed of a style seed s: 2·s + 2003, wrapped in 32 bits, then folded into the range of a
+    // parameter file's integers (the remainder of a division by MAX_FILE_INTEGER, sign kept). Both routes, the
+    // in-process engines and the external programs, receive this one value.
     static int engineSeed(int s);
 
     Qmk::Geostat::GsLibParams params;

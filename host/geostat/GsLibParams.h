@@ -14,6 +14,10 @@
 
 namespace Qmk::Geostat {
 
+// The widest whole number (either sign) an integer field of a parameter file may hold: the programs refuse
+// anything beyond it, so the writers never produce it.
+constexpr int MAX_FILE_INTEGER = 2000000000;
+
 // One nested variogram model: the nugget and up to four structures.
 // `it`: 1 spherical, 2 exponential, 3 Gaussian, 4 power, 5 hole effect.
 struct GsLibVariogram {

@@ -39,6 +39,9 @@ void serializeVariogram(CArchive& ar, DsVariogram& variogram) {
         ar << range.x << range.y << range.z << type;
     } else {
         ar >> range.x >> range.y >> range.z >> type;
+        // A range is always a number: a non-finite one is a damaged record, never an undefined setting.
+        if (!std::isfinite(range.x) || !std::isfinite(range.y) || !std::isfinite(range.z))
+            AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
         variogram.setRange(range);
         variogram.setType(type);
     }

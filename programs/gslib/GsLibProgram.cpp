@@ -68,10 +68,32 @@ public:
     bool integers(size_t count, const char* what, std::vector<int>& values, std::string& error) {
         std::vector<double> raw;
         if (!numbers(count, what, raw, error)) return false;
+        values.assign(count, 0);
+        for (size_t n = 0; n < count; ++n)
+            if (!whole(raw[n], what, count, values[n], error)) return false;
+        return true;
+    }
+    // A number of the line last read as a whole number: a fraction is unreadable, a whole number beyond
+    // MAX_FILE_INTEGER out of range. `count`: the numbers the line holds, for the message.
+    bool whole(double v, const char* what, size_t count, int& value, std::string& error) {
+        if (v != std::floor(v)) return unreadable(what, count, error);
+        if (std::fabs(v) > Qmk::Geostat::MAX_FILE_INTEGER) {
+            error = "ERROR: parameter line " + std::to_string(lineNumber() - 1) + " (" + what + ") is out of range";
+            return false;
+        }
+        value = static_cast<int>(v);
+        return true;
+    }
+    // The next line's first `count` words as single-precision numbers: one beyond float range is unreadable
+    // (it would become an infinity).
+    bool floats(size_t count, const char* what, std::vector<float>& values, std::string& error) {
+        std::vector<double> raw;
+        if (!numbers(count, what, raw, error)) return false;
         values.clear();
         for (double v : raw) {
-            if (v != std::floor(v) || std::fabs(v) > 2e9) return unreadable(what, count, error);
-            values.push_back(static_cast<int>(v));
+            const auto f = static_cast<float>(v);
+            if (!std::isfinite(f)) return unreadable(what, count, error);
+            values.push_back(f);
         }
         return true;
     }
@@ -91,6 +113,13 @@ public:
         std::vector<std::string> words;
         if (!take(what, words, error)) return false;
         if (words.empty()) return unreadable(what, 0, error);
+        // A control byte (a NUL above all) would cut or garble the name where it is used.
+        for (const char c : words[0])
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                error = "ERROR: parameter line " + std::to_string(lineNumber() - 1) + " (" + what +
+                        ") holds a control character in the file name";
+                return false;
+            }
         value = words[0];
         return true;
     }
@@ -121,12 +150,12 @@ private:
 
 bool readGridLines(LineReader& r, GsLibParams& p, std::string& e) {
     std::vector<double> v;
-    if (!r.numbers(3, "nx,xmin,xinc", v, e)) return false;
-    p.nx = static_cast<int>(v[0]), p.xmin = v[1], p.xinc = v[2];
-    if (!r.numbers(3, "ny,ymin,yinc", v, e)) return false;
-    p.ny = static_cast<int>(v[0]), p.ymin = v[1], p.yinc = v[2];
-    if (!r.numbers(3, "nz,zmin,zinc", v, e)) return false;
-    p.nz = static_cast<int>(v[0]), p.zmin = v[1], p.zinc = v[2];
+    if (!r.numbers(3, "nx,xmin,xinc", v, e) || !r.whole(v[0], "nx,xmin,xinc", 3, p.nx, e)) return false;
+    p.xmin = v[1], p.xinc = v[2];
+    if (!r.numbers(3, "ny,ymin,yinc", v, e) || !r.whole(v[0], "ny,ymin,yinc", 3, p.ny, e)) return false;
+    p.ymin = v[1], p.yinc = v[2];
+    if (!r.numbers(3, "nz,zmin,zinc", v, e) || !r.whole(v[0], "nz,zmin,zinc", 3, p.nz, e)) return false;
+    p.zmin = v[1], p.zinc = v[2];
     return true;
 }
 
@@ -138,10 +167,10 @@ bool readTriple(LineReader& r, const char* what, double& a, double& b, double& c
 }
 
 bool readTrim(LineReader& r, GsLibParams& p, std::string& e) {
-    std::vector<double> v;
-    if (!r.numbers(2, "trimming limits", v, e)) return false;
-    p.tmin = static_cast<float>(v[0]);
-    p.tmax = static_cast<float>(v[1]);
+    std::vector<float> v;
+    if (!r.floats(2, "trimming limits", v, e)) return false;
+    p.tmin = v[0];
+    p.tmax = v[1];
     return true;
 }
 
@@ -156,8 +185,8 @@ bool readVariogram(LineReader& r, GsLibVariogram& vg, std::string& e) {
     vg.nst = static_cast<int>(v[0]);
     vg.c0 = v[1];
     for (int s = 0; s < vg.nst; ++s) {
-        if (!r.numbers(5, "it,cc,ang1,ang2,ang3", v, e)) return false;
-        vg.it[s] = static_cast<int>(v[0]);
+        if (!r.numbers(5, "it,cc,ang1,ang2,ang3", v, e) || !r.whole(v[0], "it,cc,ang1,ang2,ang3", 5, vg.it[s], e))
+            return false;
         vg.cc[s] = v[1], vg.ang1[s] = v[2], vg.ang2[s] = v[3], vg.ang3[s] = v[4];
         if (!readTriple(r, "a_hmax, a_hmin, a_vert", vg.a_hmax[s], vg.a_hmin[s], vg.a_vert[s], e)) return false;
     }
@@ -183,8 +212,10 @@ bool parseKt3d(LineReader& r, ParsedParams& out, std::string& e) {
     if (!r.integer("maximum data per octant", p.noct, e)) return false;
     if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
     if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
-    if (!r.numbers(5, "ktype, skmean, secMean, secVariance, rho", v, e)) return false;
-    p.ktype = static_cast<int>(v[0]), p.skmean = v[1], p.secMean = v[2], p.secVariance = v[3], p.rho = v[4];
+    if (!r.numbers(5, "ktype, skmean, secMean, secVariance, rho", v, e) ||
+        !r.whole(v[0], "ktype, skmean, secMean, secVariance, rho", 5, p.ktype, e))
+        return false;
+    p.skmean = v[1], p.secMean = v[2], p.secVariance = v[3], p.rho = v[4];
     if (!r.numbers(9, "drift", v, e)) return false;
     for (double d : v)
         if (d != 0.0) {
@@ -204,9 +235,7 @@ bool parseCategories(LineReader& r, GsLibParams& p, std::string& e) {
         return false;
     }
     if (!r.integers(size_t(p.ncat), "thresholds / categories", p.categories, e)) return false;
-    std::vector<double> v;
-    if (!r.numbers(size_t(p.ncat), "global cdf / pdf", v, e)) return false;
-    p.globalPdf.assign(v.begin(), v.end());
+    return r.floats(size_t(p.ncat), "global cdf / pdf", p.globalPdf, e);
     return true;
 }
 
@@ -277,8 +306,7 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
     if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
     if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
-    if (!r.leadingNumbers(1, "ktype", v, e)) return false;
-    p.ktype = static_cast<int>(v[0]);
+    if (!r.leadingNumbers(1, "ktype", v, e) || !r.whole(v[0], "ktype", 1, p.ktype, e)) return false;
     if (!partner && v.size() >= 3) p.rho = v[1], p.varred = v[2];
     if (!r.integer("itrt", p.itrt, e)) return false;
     if (partner) {

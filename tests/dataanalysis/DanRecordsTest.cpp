@@ -338,6 +338,29 @@ TEST(DanVariogram, ShortRecordKeepsTheVariogram) {
     EXPECT_EQ(target.getMajor().getRange(), 10.0);
 }
 
+// A stored range, nugget or angle of NaN or infinity loaded and went into the engines' settings; the record
+// never holds one, so loading refuses it and keeps the variogram.
+TEST(DanVariogram, NonFiniteRangeNuggetOrAngleIsRefusedOnLoad) {
+    for (int field = 0; field < 4; ++field)
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            const double range = field == 0 ? bad : 500.0;
+            ByteWriter record;
+            record.i32(1);
+            dirBytes(record, 2000.0, 8, 0.0, 200.0, 50.0, 20.0, true, range, true);
+            dirBytes(record, 2000.0, 8, 0.0, 200.0, 50.0, 20.0, true, 500.0, true);
+            dirBytes(record, 200.0, 8, 0.0, 50.0, 70.0, 20.0, false, 100.0, true);
+            record.u32(0).u32(2);
+            for (int angle = 1; angle < 4; ++angle) record.f64(field == angle ? bad : 0.25);
+            DanVariogram target;
+            target.setNugget(0.9);
+            EXPECT_EQ(dttest::archiveCause(record.bytes(), [&](CArchive& ar) { target.serialize(ar); }),
+                      CArchiveException::genericException)
+                << field << " " << bad;
+            EXPECT_EQ(target.getNugget(), 0.9);
+            EXPECT_EQ(target.getMajor().getRange(), DanVariogram().getMajor().getRange());
+        }
+}
+
 // ---- transformations, attribute probability, thickness ----
 
 TEST(DanTransformations, DefaultsBytesAndDeepCopy) {

@@ -4,6 +4,7 @@
 #include "celloria/modelling/Interpolate3Style.h"
 #include "host/grid2d/RegValGrid2.h"
 #include "host/util/Messages.h"
+#include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <filesystem>
 #include <string>
@@ -148,8 +151,33 @@ TEST(GsLibStrings, EngineSeedWrapsInsteadOfOverflowing) {
     EXPECT_EQ(GsLibStrings::engineSeed(10), 2023);
     EXPECT_EQ(GsLibStrings::engineSeed(0), 2003);
     EXPECT_EQ(GsLibStrings::engineSeed(INT_MAX), 2001);
-    // The first seed whose doubled value leaves the int range: same bit pattern as the unsigned sum.
-    EXPECT_EQ(GsLibStrings::engineSeed(1073740823), static_cast<int>(2u * 1073740823u + 2003u));
+    // The first seed whose doubled value leaves the int range: wrapped to INT_MIN + 1, then folded.
+    EXPECT_EQ(GsLibStrings::engineSeed(1073740823), -147483647);
+}
+
+// Seeds whose wrapped engine seed lay beyond 2e9 gave parameter files the programs refused ("random number seed
+// is unreadable"). Every engine seed now lies within the programs' range; those already inside keep their value.
+TEST(GsLibStrings, EngineSeedStaysWithinTheRangeTheProgramsRead) {
+    struct SeedCase {
+        int style;
+        int engine;
+    };
+    const SeedCase cases[] = {
+        {999998998, 1999999999},    // the last seed below the former gap, unchanged
+        {999998999, 1},             // 2000000001 folded
+        {1147482646, -1},           // wrapped to -2000000001, folded
+        {1147482647, -1999999999},  // the first seed above the gap, unchanged
+        {-1000001002, -1},          // the mirror gap below zero
+        {-1000001001, -1999999999},
+        {INT_MIN, 2003},
+    };
+    for (const SeedCase& c : cases) EXPECT_EQ(GsLibStrings::engineSeed(c.style), c.engine) << c.style;
+    for (const int base : {999998999, 1147482646, -1000001002, -1147484649})
+        for (int d = -3; d <= 3; ++d) {
+            const int seed = GsLibStrings::engineSeed(base + d);
+            EXPECT_LE(seed, Qmk::Geostat::MAX_FILE_INTEGER) << base + d;
+            EXPECT_GE(seed, -Qmk::Geostat::MAX_FILE_INTEGER) << base + d;
+        }
 }
 
 TEST(GsLibStrings, ConstructionHandsTheHostFunctionsAndCopiesKeepTheTexts) {
@@ -378,6 +406,51 @@ TEST(GsLibStrings, VariogramFromTheSettings) {
     v.setAverageLvaAzimuth(12.5);
     s.initializeVariogram(*zone);
     EXPECT_EQ(s.params.variogram.ang1[0], 12.5);
+}
+
+// A non-finite variogram setting was written as "nan" or "inf" into the parameter file, which the programs
+// refuse; the set-up now refuses it, naming the setting, and leaves the block as it was.
+TEST(GsLibStrings, NonFiniteVariogramSettingIsRefusedAtSetUp) {
+    struct NonFiniteCase {
+        const char* setting;
+        std::function<void(DsVariogram&, double)> set;
+    };
+    const NonFiniteCase cases[] = {
+        {"major range", [](DsVariogram& v, double x) { v.setRange(Vertex3(x, 400.0, 20.0)); }},
+        {"minor range", [](DsVariogram& v, double x) { v.setRange(Vertex3(800.0, x, 20.0)); }},
+        {"vertical range", [](DsVariogram& v, double x) { v.setRange(Vertex3(800.0, 400.0, x)); }},
+        {"nugget", [](DsVariogram& v, double x) { v.getNugget().set(x); }},
+        {"azimuth", [](DsVariogram& v, double x) { v.getAzimuth().set(x); }},
+        {"dip", [](DsVariogram& v, double x) { v.getDip().set(x); }},
+    };
+    for (const NonFiniteCase& c : cases)
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            const std::string label = std::string(c.setting) + " " + std::to_string(bad);
+            // The zone's own variogram, and a facies' under indicator simulation.
+            shared::Ptr<Interpolate3Style> zone = zoneWithMethod(8);
+            c.set(zone->getVariogram(), bad);
+            shared::Ptr<Interpolate3Style> facies = zoneWithMethod(10);
+            faciesInUse(*facies, 1);
+            c.set(faciesInUse(*facies, 2).getVariogram(), bad);
+
+            ms::RecordingSink sink;
+            ms::ScopedSink scoped(sink);
+            GsLibStrings s;
+            s.zoneText = "\n(For zone: Z1)";
+            EXPECT_FALSE(s.initializeVariogram(*zone)) << label;
+            EXPECT_EQ(s.params.variogram, Qmk::Geostat::GsLibVariogram()) << label;
+            EXPECT_FALSE(s.initializeGlobalPdf(*facies, IntVector{1, 2}, FloatVector{0.5f, 0.5f}, false)) << label;
+            EXPECT_TRUE(s.params.variograms.empty()) << label;
+            const std::vector<ms::RecordingSink::Event> events = sink.events();
+            ASSERT_EQ(events.size(), 2u) << label;
+            EXPECT_EQ(events[0].kind, "error");
+            EXPECT_EQ(events[0].text.rfind(std::string("The variogram ") + c.setting + " is not a finite number", 0),
+                      0u)
+                << events[0].text;
+            EXPECT_NE(events[0].text.find("(For zone: Z1)"), std::string::npos) << events[0].text;
+            EXPECT_EQ(events[1].text.rfind(std::string("The variogram ") + c.setting + " of facies 2 is not", 0), 0u)
+                << events[1].text;
+        }
 }
 
 TEST(GsLibStrings, GaussianVariogramRemarks) {

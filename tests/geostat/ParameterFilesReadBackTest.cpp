@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -313,5 +314,23 @@ INSTANTIATE_TEST_SUITE_P(ParameterFiles, ParameterFileReadBack, ::testing::Value
                          [](const ::testing::TestParamInfo<ReadBackCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Style seeds whose engine seed once lay beyond the programs' integer range wrote files the programs refused.
+TEST(ParameterFileReadBack, EngineSeedOfEveryStyleSeedParsesBack) {
+    for (const int styleSeed : {999998999, 1147482646, -1000001002, INT_MAX, INT_MIN})
+        for (const bool partner : {false, true}) {
+            GsLibStrings run = makeRun();
+            run.params.seed = GsLibStrings::engineSeed(styleSeed);
+            const std::string text = written([&run, partner](const CString& f) {
+                return SgSimAlg::saveParameters(f, run, false, partner, false);
+            })();
+            ParsedParams parsed;
+            std::string error;
+            ASSERT_TRUE(
+                gslib::parseParameterText(partner ? Program::SgSimPartner : Program::SgSim, text, parsed, error))
+                << styleSeed << ": " << error;
+            EXPECT_EQ(parsed.params.seed, run.params.seed) << styleSeed;
+        }
+}
 
 }  // namespace

@@ -270,6 +270,100 @@ TEST(GsLibParameterFile, SisimLayoutsReadOneGroupPerCategory) {
     }
 }
 
+// One replacement in a good parameter file and the message the parser gives for it ("" when it must parse).
+struct ParameterEdit {
+    Program program;
+    std::string from, to, message;
+};
+
+std::string goodParameters(Program program) {
+    switch (program) {
+    case Program::Kt3d: return kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2);
+    case Program::SgSim: return sgsimParameters("d.dat", "k.dat", 5, 4, 3, false, false);
+    case Program::SiSim: return sisimParameters(false, false);
+    default: return "";
+    }
+}
+
+void expectParameterEdits(const std::vector<ParameterEdit>& edits) {
+    for (const ParameterEdit& c : edits) {
+        std::string text = goodParameters(c.program);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, c.from.size(), c.to);
+        ParsedParams pp;
+        std::string error;
+        const bool parsed = gslib::parseParameterText(c.program, text, pp, error);
+        if (c.message.empty()) {
+            EXPECT_TRUE(parsed) << c.to << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(parsed) << c.to;
+        EXPECT_EQ(error, c.message) << c.to;
+    }
+}
+
+// Numbers beyond float range in float fields became infinities (and were written back as "-inf inf").
+TEST(GsLibParameterFile, FloatFieldBeyondFloatRangeIsRefused) {
+    const std::string trimKt3d = "ERROR: parameter line 4 (trimming limits) is unreadable: 2 number(s) expected";
+    const std::string pdf = "ERROR: parameter line 5 (global cdf / pdf) is unreadable: 3 number(s) expected";
+    expectParameterEdits({
+        {Program::Kt3d, "-1e21 1e21  -trim", "-1e39 1e21  -trim", trimKt3d},
+        {Program::Kt3d, "-1e21 1e21  -trim", "-1e21 3.5e38  -trim", trimKt3d},
+        {Program::Kt3d, "-1e21 1e21  -trim", "-3.4028235e38 3.4028235e38  -trim", ""},
+        {Program::SgSim, "-1e21 1e21   -trim", "-1e300 1e21   -trim",
+         "ERROR: parameter line 4 (trimming limits) is unreadable: 2 number(s) expected"},
+        {Program::SiSim, "0.2 0.3 0.5   -global", "0.2 1e39 0.5   -global", pdf},
+        {Program::SiSim, "0.2 0.3 0.5   -global", "0.2 0.3 -1e40   -global", pdf},
+    });
+}
+
+// Grid sizes, variogram types and kriging types were read as doubles and cast to int: 2.5 taken as 2, and
+// undefined behaviour beyond the int range. They are whole numbers within the programs' integer range.
+TEST(GsLibParameterFile, IntegerFieldIsReadAsAWholeNumber) {
+    const auto unreadable = [](int line, const char* what, int count) {
+        return "ERROR: parameter line " + std::to_string(line) + " (" + what +
+               ") is unreadable: " + std::to_string(count) + " number(s) expected";
+    };
+    const auto outOfRange = [](int line, const char* what) {
+        return "ERROR: parameter line " + std::to_string(line) + " (" + what + ") is out of range";
+    };
+    expectParameterEdits({
+        {Program::Kt3d, "4 0.0 1.0   -nx", "2.5 0.0 1.0   -nx", unreadable(12, "nx,xmin,xinc", 3)},
+        {Program::Kt3d, "4 0.0 1.0   -nx", "3e9 0.0 1.0   -nx", outOfRange(12, "nx,xmin,xinc")},
+        {Program::Kt3d, "3 0.0 1.0   -ny", "-2147483649 0.0 1.0   -ny", outOfRange(13, "ny,ymin,yinc")},
+        {Program::Kt3d, "2 0.0 1.0   -nz", "1e300 0.0 1.0   -nz", outOfRange(14, "nz,zmin,zinc")},
+        {Program::Kt3d, "1 0.9 0.0 0.0 0.0    -it", "1.5 0.9 0.0 0.0 0.0    -it",
+         unreadable(26, "it,cc,ang1,ang2,ang3", 5)},
+        {Program::Kt3d, "1 0.9 0.0 0.0 0.0    -it", "5e9 0.9 0.0 0.0 0.0    -it",
+         outOfRange(26, "it,cc,ang1,ang2,ang3")},
+        {Program::Kt3d, "1  0.0 0.0 1.0 0.0  -ktype", "0.5  0.0 0.0 1.0 0.0  -ktype",
+         unreadable(20, "ktype, skmean, secMean, secVariance, rho", 5)},
+        {Program::SgSim, "0  -ktype", "2.5  -ktype", unreadable(30, "ktype", 1)},
+        {Program::SgSim, "0  -ktype", "-3e9  -ktype", outOfRange(30, "ktype")},
+        {Program::SiSim, "0  -ktype 0=SK", "1.25  -ktype 0=SK", unreadable(38, "ktype", 1)},
+        // The programs' integer range ends at 2e9 on both sides.
+        {Program::SgSim, "69069    -random", "2000000001    -random", outOfRange(21, "random number seed")},
+        {Program::SgSim, "69069    -random", "-2000000000    -random", ""},
+    });
+}
+
+// A NUL inside a file name was kept, and whatever used the name stopped at it.
+TEST(GsLibParameterFile, FileNameWithControlByteIsRefused) {
+    const auto refused = [](int line, const char* what) {
+        return "ERROR: parameter line " + std::to_string(line) + " (" + what +
+               ") holds a control character in the file name";
+    };
+    expectParameterEdits({
+        {Program::Kt3d, "wells.dat", std::string("wells\0.dat", 10), refused(2, "file with data")},
+        {Program::Kt3d, "keyout.dat", "key\x01out.dat", refused(8, "file with keyout")},
+        {Program::SgSim, "run_result.out", "run\x7fresult.out", refused(16, "file for output")},
+        {Program::SiSim, "run.dbg", "run\x1b.dbg", refused(21, "file for debugging output")},
+        // Bytes above ASCII are names of other scripts, not control bytes.
+        {Program::Kt3d, "wells.dat", "w\xc3\xa9lls.dat", ""},
+    });
+}
+
 TEST(GsLibGeoEas, ReadsCrlfAndRefusesBadRecords) {
     WorkFolder folder;
     writeText(folder.file("a.dat"), "title\r\n2\r\nx\r\nvalue\r\n1 2.5\r\n3 -4e2\r\n");

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 
@@ -156,6 +159,27 @@ TEST(InterpolateStyle, ExpressionsInMemberOrder) {
     style->clearVariableExpr();
     EXPECT_TRUE(style->getMaximum().getExpr().IsEmpty());
     EXPECT_TRUE(style->getVariogram().getAzimuth().getExpr().IsEmpty());
+}
+
+// A stored variogram range of NaN or infinity loaded and was written into the programs' parameter files; a range
+// is never undefined, so such a record is damaged.
+TEST(InterpolateStyle, NonFiniteVariogramRangeIsRefusedOnLoad) {
+    shared::Ptr<InterpolateStyle> style = markedStyle();
+    const Bytes stored = store(*style);
+    Bytes ranges(3 * sizeof(double));
+    const double marked[3] = {1.0, 2.0, 3.0};
+    std::memcpy(ranges.data(), marked, sizeof(marked));
+    const auto at = std::search(stored.begin(), stored.end(), ranges.begin(), ranges.end());
+    ASSERT_NE(at, stored.end());
+    for (size_t component = 0; component < 3; ++component)
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            Bytes damaged = stored;
+            std::memcpy(damaged.data() + (at - stored.begin()) + component * sizeof(double), &bad, sizeof(bad));
+            shared::Ptr<InterpolateStyle> loaded = InterpolateStyle::create();
+            EXPECT_EQ(archiveCause([&] { loadFromBytes(damaged, [&](CArchive& ar) { loaded->Serialize(ar); }); }),
+                      CArchiveException::genericException)
+                << component << " " << bad;
+        }
 }
 
 }  // namespace
