@@ -13,8 +13,6 @@ public:
     void storeShapePart(CArchive& ar) { Shape::Serialize(ar); }
 };
 
-constexpr int32_t NO_ATTRIBUTE_CODE = 2147483647;
-
 shared::Ptr<Patches> makePatches() { return shared::Ptr<Patches>(new Patches); }
 
 shared::Ptr<FaultPatch> faultPatch(float size) {
@@ -135,7 +133,7 @@ Bytes storeTwoPatchesWithTable(const std::vector<StoredPatchColumn>& columns, in
                     ar << i;
             }
         }
-        ar << int32_t(NO_ATTRIBUTE_CODE) << setIdColumn;
+        ar << int32_t(PatchesBase::NO_ATTRIBUTE) << setIdColumn;
     });
 }
 
