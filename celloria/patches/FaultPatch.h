@@ -15,6 +15,7 @@
 #include "host/geometry/Span3.h"
 #include "host/geometry/Windex3.h"
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -75,7 +76,9 @@ public:
     bool findIntersection(const Plane3& plane, Polygon3* polygon) const override;
     // Contour polylines along the index axis (j or k) most nearly parallel to the normal, every `step` index
     // values, thinned to points at least `spacing` i-steps apart in height. Null for an undefined span or
-    // surface normal; an empty set for a step of 0 or less.
+    // surface normal, and when more than MAX_CONTOUR_PLANES planes would meet the triangles (index ranges that
+    // no survey has); an empty set for a step of 0 or less.
+    static constexpr int64_t MAX_CONTOUR_PLANES = 1000000;
     shared::Ptr<Polygons3> createPolygons(int step, double spacing) const;
 
     // Smooths the vertices across the patch plane: each vertex moves to its projection on the best-fit plane

@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -247,14 +250,44 @@ shared::Ptr<Polygons3> FaultPatch::createPolygons(int step, double spacing) cons
 
     const Windex3 box = getLimitsAsWindex3();
     if (!box.isDefined()) return polygons;
+    // Only the planes that meet a triangle can give a polyline: the plane numbers n (index value lo + n * step)
+    // are gathered from the triangles' own ranges along the axis, so that the work follows the triangles and
+    // not the width of the index range.
+    const int64_t first = box.lo[axis];
+    const int64_t lastPlane = (int64_t(box.hi[axis]) - first) / step;
+    std::vector<std::pair<int64_t, int64_t>> planeRanges;
+    for (const Index3& t : getTriangles()) {
+        const auto at = [&](int32_t vertex) {
+            return int64_t(verticeIndexes_[static_cast<size_t>(vertex)][axis]) - first;
+        };
+        const int64_t lo = std::min({at(t.i), at(t.j), at(t.k)});
+        const int64_t hi = std::max({at(t.i), at(t.j), at(t.k)});
+        const int64_t from = lo <= 0 ? 0 : (lo + step - 1) / step;
+        const int64_t to = hi < 0 ? -1 : std::min(hi / step, lastPlane);
+        if (from <= to) planeRanges.emplace_back(from, to);
+    }
+    std::sort(planeRanges.begin(), planeRanges.end());
+    std::vector<std::pair<int64_t, int64_t>> merged;
+    int64_t planes = 0;
+    for (const auto& range : planeRanges) {
+        if (!merged.empty() && range.first <= merged.back().second + 1) {
+            planes += std::max<int64_t>(range.second - merged.back().second, 0);
+            merged.back().second = std::max(merged.back().second, range.second);
+        } else {
+            planes += range.second - range.first + 1;
+            merged.push_back(range);
+        }
+        if (planes > MAX_CONTOUR_PLANES) return shared::Ptr<Polygons3>();
+    }
+
     const Vertex3 unitAxis = axis == 1 ? Vertex3::unitY() : Vertex3::unitZ();
     Vertex3 point(box.lo.i, box.lo.j, box.lo.k);
     Plane3 plane(point, unitAxis);
-    for (int64_t c = box.lo[axis]; c <= box.hi[axis]; c += step) {
+    const auto addContour = [&](int64_t c) {
         (axis == 1 ? point.y : point.z) = static_cast<double>(c);
         plane.setPoint(point);
         shared::Ptr<Polygon3> polygon = Polygon3::create();
-        if (!findIntersection(plane, polygon.get(), true)) continue;
+        if (!findIntersection(plane, polygon.get(), true)) return;
         const int size = polygon->getSize();
         if (size > 2) {
             // Keep the ends, and between them only points that climb at least minDz above the last kept one.
@@ -270,6 +303,8 @@ shared::Ptr<Polygons3> FaultPatch::createPolygons(int step, double spacing) cons
             for (const Vertex3& v : kept) polygon->push_back(v);
         }
         if (polygon->getSize() > 1) polygons->add(polygon);
-    }
+    };
+    for (const auto& [from, to] : merged)
+        for (int64_t n = from; n <= to; ++n) addContour(first + n * step);
     return polygons;
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 CELLORIA_IDENTITY_ID(PatchesBase, "PatchesBase")
 
@@ -65,6 +66,7 @@ PatchesBase::PatchesBase(const PatchesBase& other)
     : Shape(other),
       propertyFilter_(other.propertyFilter_),
       angleFilter_(other.angleFilter_),
+      pathName_(other.pathName_),
       attrFilter_(other.attrFilter_),
       setIdColumn_(other.setIdColumn_) {
     patches_.reserve(other.patches_.size());
@@ -86,8 +88,13 @@ void PatchesBase::setAt(int i, const shared::Ptr<PatchBase>& patch) {
     setChanged();
 }
 
+bool PatchesBase::holds(const PatchBase* patch) const {
+    return std::any_of(patches_.begin(), patches_.end(), [patch](const auto& p) { return p.get() == patch; });
+}
+
 bool PatchesBase::addPatch(PatchBase* patch) {
-    if (!patch) return false;
+    // One patch in two rows would make the rows one patch: changes to one show in the other, a copy splits them.
+    if (!patch || holds(patch)) return false;
     patches_.emplace_back(patch);
     if (table_) table_->resize(getSize());
     setChanged();
@@ -797,14 +804,20 @@ void storePatchList(CArchive& ar, const std::vector<shared::Ptr<PatchBase>>& pat
     for (const auto& patch : patches) ar.WriteObject(patch.get());
 }
 
-// Reads a patch list; objects that are no patches become null entries.
+// Reads a patch list; objects that are no patches become null entries. A patch the list already holds (an
+// object back-reference in the archive) becomes a copy of its own, so that every entry is one patch.
 std::vector<shared::Ptr<PatchBase>> loadPatchList(CArchive& ar) {
     const int32_t count = readCheckedCount(ar, false, 2);
     std::vector<shared::Ptr<PatchBase>> patches;
     patches.reserve(static_cast<size_t>(count));
+    std::unordered_set<const PatchBase*> seen;
     for (int32_t i = 0; i < count; ++i) {
         const shared::Ptr<Storable> object = Storable::load(ar);
-        patches.emplace_back(dynamic_cast<PatchBase*>(object.get()));
+        auto* patch = dynamic_cast<PatchBase*>(object.get());
+        if (patch && !seen.insert(patch).second)
+            patches.push_back(PatchBase::duplicate(patch));
+        else
+            patches.emplace_back(patch);
     }
     return patches;
 }
@@ -833,10 +846,13 @@ void PatchesBase::Serialize(CArchive& ar) {
 
     patches_ = loadPatchList(ar);
     if (version == 0 && table_) table_->resize(getSize());
-    // Old archives keep filtered and hidden patches in lists of their own; a null entry adds no row.
+    // Old archives keep filtered and hidden patches in lists of their own; a null entry adds no row, a patch
+    // already in the collection comes in as a copy.
     const auto appendFlagged = [this](const std::vector<shared::Ptr<PatchBase>>& list, int column) {
-        for (const auto& patch : list)
-            if (addPatch(patch.get())) setFlagAt(column, getSize() - 1, true);
+        for (const auto& patch : list) {
+            const shared::Ptr<PatchBase> entry = holds(patch.get()) ? PatchBase::duplicate(patch.get()) : patch;
+            if (addPatch(entry.get())) setFlagAt(column, getSize() - 1, true);
+        }
     };
     if (version == 0) {
         appendFlagged(loadPatchList(ar), HISTOGRAM_COLUMN);
@@ -850,9 +866,10 @@ void PatchesBase::Serialize(CArchive& ar) {
         bool hasTable = false;
         ar >> hasTable;
         if (hasTable) {
-            loadTable(ar, *getAttributes(true));
-            // Every column keeps one value per patch, whatever the archive held.
-            table_->resize(getSize());
+            // A stored table without columns leaves the built-in ones in place.
+            TypeVectors loaded;
+            loadTable(ar, loaded);
+            if (loaded.getNoColumns() > 0) *getAttributes(true) = std::move(loaded);
         }
         int32_t filter = 0;
         ar >> filter;
@@ -863,7 +880,16 @@ void PatchesBase::Serialize(CArchive& ar) {
         ar >> column;
         setIdColumn_ = column;
     }
+    fitLoadedTable();
     setChanged(false);
+}
+
+void PatchesBase::fitLoadedTable() {
+    TypeVectors* table = getAttributes(true);
+    while (table->getNoColumns() < HIDDEN_COLUMN + 1) table->addColumn(str::BOOL);
+    if (setIdColumn_ < 0 || setIdColumn_ >= table->getNoColumns()) setIdColumn_ = table->addColumn(str::INT);
+    // Every column keeps one value per patch, whatever the archive held.
+    table->resize(getSize());
 }
 
 // ---- statistics and histograms ----

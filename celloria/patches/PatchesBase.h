@@ -57,6 +57,7 @@ public:
     int getSize() const { return static_cast<int>(patches_.size()); }
     PatchBase* getAt(int i) const { return inRange(i) ? patches_[static_cast<size_t>(i)].get() : nullptr; }
     void setAt(int i, const shared::Ptr<PatchBase>& patch);
+    // Appends the patch with a row of default values; false for null or a patch the collection already holds.
     virtual bool addPatch(PatchBase* patch);
     bool addHiddenPatch(PatchBase* patch);
     void copyPatchesFromAt(int dst, const PatchesBase* src, int srcIndex);
@@ -70,7 +71,10 @@ public:
     bool saveMemory() override;
     // Archive: int32 version 2, the shape part, the patch list, the property and angle filters, the path
     // name, a byte telling whether the table follows, the table, the attribute filter and the set-id column.
-    // Loading reads versions 0 to 2; other objects in a patch list load as null entries.
+    // Loading reads versions 0 to 2; other objects in a patch list load as null entries, a patch met twice
+    // in the lists as a copy of its own. A table that does not fit the collection is mended once on loading:
+    // at least the three flag columns, a set-id column inside the table (a new integer column when the stored
+    // number lies outside) and one row per patch.
     void Serialize(CArchive& ar) override;
 
     // Attribute table.
@@ -194,6 +198,8 @@ protected:
     PatchesBase(const PatchesBase& other);
     ~PatchesBase() override;
 
+    // Whether the patch list holds this very patch.
+    bool holds(const PatchBase* patch) const;
     virtual double getVirtualAt(int attribute, int patch) const;
     virtual void setVirtualAt(int attribute, int patch, double value);
     // The box around the patches' limits (those with an undefined corner left out).
@@ -201,6 +207,7 @@ protected:
 
 private:
     bool inRange(int i) const { return i >= 0 && i < getSize(); }
+    void fitLoadedTable();
     bool flagAt(int column, int i) const;
     bool setFlagAt(int column, int i, bool b);
     const TypeVector* columnAt(int attribute) const;

@@ -116,7 +116,10 @@ void SurfacePatches::Serialize(CArchive& ar) {
     setAttrFilter(convertFromOldPropertyType(code));
     const auto append = [this](const std::vector<shared::Ptr<SurfacePatch>>& list, int flag) {
         for (const auto& patch : list) {
-            if (!addPatch(patch.get())) continue;
+            // A patch met twice in the lists comes in as a copy of its own.
+            const shared::Ptr<PatchBase> entry =
+                holds(patch.get()) ? PatchBase::duplicate(patch.get()) : shared::Ptr<PatchBase>(patch.get());
+            if (!addPatch(entry.get())) continue;
             const int row = getSize() - 1;
             if (flag == 0)
                 setHistogramFilteredAt(row, true);

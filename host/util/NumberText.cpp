@@ -25,6 +25,43 @@ std::string_view withoutPlus(std::string_view word) {
     return word;
 }
 
+// Whether the decimal number text[0, length) that from_chars found out of range lies below 1 in magnitude (an
+// underflow) rather than above it. Its decimal order is the place of the first non-zero digit plus the exponent,
+// both counted without overflow; a number out of range for long double lies thousands of orders from 0.
+bool belowOne(std::string_view text) {
+    constexpr long long bound = 1000000000;
+    size_t at = text.empty() || text[0] != '-' ? 0 : 1;
+    long long order = 0;  // of the first non-zero digit, before the exponent
+    bool seenNonZero = false;
+    bool afterPoint = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (c < '0' || c > '9') break;
+        if (!seenNonZero && c != '0') {
+            seenNonZero = true;
+            if (afterPoint) --order;
+        } else if (seenNonZero && !afterPoint) {
+            order = std::min(order + 1, bound);
+        } else if (!seenNonZero && afterPoint) {
+            order = std::max(order - 1, -bound);
+        }
+    }
+    long long exponent = 0;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+            exponent = std::min(exponent * 10 + (text[at] - '0'), bound);
+        if (negative) exponent = -exponent;
+    }
+    return order + exponent < 0;
+}
+
 // The longest number at the start of `text` as from_chars reads it; the characters read, 0 when none (value
 // unchanged) or when it lies beyond T's range. A number too small for T reads as 0 or a tiny value, signed.
 template <class T>
@@ -38,7 +75,13 @@ size_t readFloating(std::string_view text, T& value) {
         // Out of range may mean too small for T: read it wider and keep the (signed) zero or tiny value.
         long double wide = 0;
         const auto again = std::from_chars(first, result.ptr, wide, std::chars_format::general);
-        if (again.ec != std::errc() || again.ptr != result.ptr) return 0;
+        if (again.ec == std::errc::result_out_of_range && again.ptr == result.ptr) {
+            // Beyond long double's range too: a number below one is a zero with its sign.
+            if (!belowOne(std::string_view(first, static_cast<size_t>(result.ptr - first)))) return 0;
+            wide = *first == '-' ? -0.0L : 0.0L;
+        } else if (again.ec != std::errc() || again.ptr != result.ptr) {
+            return 0;
+        }
         if (std::fabs(wide) > static_cast<long double>(std::numeric_limits<T>::max())) return 0;
         read = static_cast<T>(wide);
     } else if (result.ec != std::errc()) {

@@ -34,9 +34,12 @@ double getDouble(const CString& text) {
 }
 
 float getFloat(const CString& text) {
-    const double v = getDouble(text);
-    if (!isDef(v) || std::fabs(v) > 3.4028234663852886e38) return UNDEF_FLOAT;
-    return static_cast<float>(v);
+    CString trimmed(text);
+    trimmed.Trim();
+    // Read as a float at once: rounding to double first and then to float can miss the nearest float.
+    float v = 0;
+    if (!parseNumber(std::string_view(trimmed.GetString()), v) || !std::isfinite(v)) return UNDEF_FLOAT;
+    return v;
 }
 
 CString getSubString(const CString& text, int first, int last) {

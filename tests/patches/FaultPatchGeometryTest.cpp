@@ -256,6 +256,22 @@ TEST(FaultPatchContours, NullCasesStepLargerThanExtentAndNonPositiveStep) {
     }
 }
 
+// Regression: one plane was laid per step over the whole index range of the vertices, so a patch across four
+// billion crossline values ran for minutes. The planes now follow the triangles, and a patch whose planes would
+// outnumber MAX_CONTOUR_PLANES gets null.
+TEST(FaultPatchContours, PlanesAcrossBillionsOfIndexValuesAreBounded) {
+    const int32_t far = 2000000000;
+    const std::vector<Index3> v = {{0, -far, 0}, {0, far, 0}, {7, -far, 5}, {7, far, 5}};
+    const Span3 span(Vertex3(1e6, 2e6, 0), Vertex3(0, 0, -1), Vertex3::unitX(), Vertex3::unitY(), Vertex3(4, 25, 25));
+    auto p = makePatch(v, span);
+    ASSERT_EQ(p->getTrianglesSize(), 2);
+    EXPECT_FALSE(p->createPolygons(1, 1.0));
+    auto coarse = p->createPolygons(1000000000, 1.0);
+    ASSERT_TRUE(coarse);
+    EXPECT_GE(coarse->getSize(), 1);
+    EXPECT_LE(coarse->getSize(), 5);
+}
+
 TEST(FaultPatchSmoothing, PlanarPatchDoesNotMove) {
     auto p = makePatch(grid(7, 6), tiltedSpan(1e6));
     const BaseVector<Index3> before = p->getVerticeIndexes();

@@ -150,4 +150,16 @@ TEST(FaultPatches, ArchiveRoundTripThroughObjectRecord) {
     EXPECT_EQ(r->getAt(0)->getVertexSize(), 16);
 }
 
+// Regression: a copy of a collection started with an empty path name.
+TEST(FaultPatches, CopyKeepsThePathName) {
+    auto c = FaultPatches::create();
+    c->addPatch(planePatch(0).get());
+    c->getPatchPathNameRef() = "faults/north.txt";
+    auto copy = FaultPatches::duplicate(c.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy->getPatchPathName(), "faults/north.txt");
+    ASSERT_EQ(copy->getSize(), 1);
+    EXPECT_NE(copy->getAt(0), c->getAt(0));
+}
+
 }  // namespace

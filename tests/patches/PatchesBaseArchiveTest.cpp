@@ -105,6 +105,102 @@ TEST(PatchesBaseArchive, VersionZeroListsAppendFlaggedPatches) {
     EXPECT_EQ(r->getSize(), 0);
 }
 
+// A stored column of the attribute table: type code and row count (values 1 for booleans, the row number else).
+struct StoredPatchColumn {
+    str::Type type;
+    int32_t rows;
+};
+
+// A version 2 record of two patches with the given table (no columns: the table byte 1 and a count of 0).
+Bytes storeTwoPatchesWithTable(const std::vector<StoredPatchColumn>& columns, int32_t setIdColumn) {
+    auto shape = makePatches();
+    auto a = faultPatch(1.0f);
+    auto b = faultPatch(2.0f);
+    return storeToBytes([&](CArchive& ar) {
+        ar << int32_t(2);
+        shape->storeShapePart(ar);
+        ar << int32_t(2);
+        ar.WriteObject(a.get());
+        ar.WriteObject(b.get());
+        ar << int32_t(0) << int32_t(0) << CString("misfit.txt") << true;
+        ar << static_cast<int32_t>(columns.size());
+        for (const StoredPatchColumn& column : columns) {
+            ar << static_cast<int32_t>(column.type) << CString() << column.rows;
+            for (int32_t i = 0; i < column.rows; ++i) {
+                if (column.type == str::BOOL)
+                    ar << true;
+                else
+                    ar << i;
+            }
+        }
+        ar << int32_t(PatchesBase::NO_ATTRIBUTE) << setIdColumn;
+    });
+}
+
+// Regression: a stored table that did not fit the collection loaded as it was and changed at every store and
+// load. It is mended once: the flag columns, one row per patch, an integer set-id column inside the table.
+TEST(PatchesBaseArchive, MisfitTableIsMendedOnceOnLoading) {
+    struct MisfitTableCase {
+        const char* name;
+        std::vector<StoredPatchColumn> columns;
+        int32_t setIdColumn;
+        int expectedColumns;
+        int expectedSetIdColumn;
+    };
+    const std::vector<StoredPatchColumn> builtIn = {{str::BOOL, 2}, {str::BOOL, 2}, {str::BOOL, 2}, {str::INT, 2}};
+    const MisfitTableCase cases[] = {
+        {"no columns", {}, 3, 4, 3},
+        {"fewer rows than patches", {{str::BOOL, 1}, {str::BOOL, 0}, {str::BOOL, 1}, {str::INT, 1}}, 3, 4, 3},
+        {"more rows than patches", {{str::BOOL, 5}, {str::BOOL, 5}, {str::BOOL, 5}, {str::INT, 5}}, 3, 4, 3},
+        {"set id beyond the table", builtIn, 9, 5, 4},
+        {"negative set id", builtIn, -1, 5, 4},
+        {"one integer column", {{str::INT, 2}}, 0, 3, 0},
+    };
+    for (const MisfitTableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = makePatches();
+        loadFromBytes(storeTwoPatchesWithTable(c.columns, c.setIdColumn), [&](CArchive& ar) { r->Serialize(ar); });
+        ASSERT_EQ(r->getSize(), 2);
+        ASSERT_EQ(r->getNoAttr(), c.expectedColumns);
+        EXPECT_EQ(r->getSetIDAttrIndex(), c.expectedSetIdColumn);
+        EXPECT_EQ(r->getAttrTypeAt(r->getSetIDAttrIndex()), str::INT);
+        for (int col = 0; col < r->getNoAttr(); ++col) EXPECT_EQ(r->getAttributes()->column(col)->size(), 2) << col;
+        EXPECT_FALSE(r->isChanged());
+
+        const Bytes once = storeToBytes([&](CArchive& ar) { r->Serialize(ar); });
+        auto again = roundTrip(*r);
+        const Bytes twice = storeToBytes([&](CArchive& ar) { again->Serialize(ar); });
+        EXPECT_EQ(once, twice);
+    }
+}
+
+// Regression: an object back-reference in a patch list loaded as the same patch in two rows.
+TEST(PatchesBaseArchive, BackReferenceInPatchListLoadsAsACopy) {
+    auto shape = makePatches();
+    auto a = faultPatch(1.0f);
+    const Bytes bytes = storeToBytes([&](CArchive& ar) {
+        ar << int32_t(0);
+        shape->storeShapePart(ar);
+        ar << int32_t(2);
+        ar.WriteObject(a.get());
+        ar.WriteObject(a.get());  // a back-reference
+        ar << int32_t(0) << int32_t(0) << int32_t(0) << int32_t(0);
+        ar << int32_t(1);
+        ar.WriteObject(a.get());  // the hidden list: a further back-reference
+        ar << CString("old.txt");
+    });
+    auto r = makePatches();
+    loadFromBytes(bytes, [&](CArchive& ar) { r->Serialize(ar); });
+    ASSERT_EQ(r->getSize(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(r->getAt(i), nullptr) << i;
+        EXPECT_FLOAT_EQ(static_cast<float>(r->getAt(-3, i)), 1.0f) << i;
+        for (int j = 0; j < i; ++j) EXPECT_NE(r->getAt(i), r->getAt(j)) << i << " " << j;
+    }
+    EXPECT_TRUE(r->isHiddenAt(2));
+    EXPECT_FALSE(r->isHiddenAt(0));
+}
+
 TEST(PatchesBaseArchive, BadCountsThrowBeforeAllocating) {
     auto c = makePatches();
     for (int32_t count : {-1, 1000000}) {

@@ -180,6 +180,21 @@ TEST(PatchesBase, CopyPatchSharesPatchAndCopiesRow) {
     EXPECT_TRUE(c->isHiddenAt(0));
 }
 
+// Regression: addPatch took a patch the collection already held, so two rows stood for one patch.
+TEST(PatchesBase, AddPatchRefusesAPatchItAlreadyHolds) {
+    auto c = withPatches(2);
+    PatchBase* first = c->getAt(0);
+    c->setChanged(false);
+    EXPECT_FALSE(c->addPatch(first));
+    EXPECT_FALSE(c->addHiddenPatch(first));
+    EXPECT_EQ(c->getSize(), 2);
+    EXPECT_EQ(c->getAttributes()->column(0)->size(), 2);
+    EXPECT_FALSE(c->isHiddenAt(0));
+    EXPECT_FALSE(c->isChanged());
+    EXPECT_TRUE(c->addPatch(new StubPatch));
+    EXPECT_EQ(c->getSize(), 3);
+}
+
 TEST(PatchesBase, InfoLabelsAndCounts) {
     auto c = withPatches(2);
     c->setHiddenAt(1, true);

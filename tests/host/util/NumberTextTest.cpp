@@ -167,6 +167,41 @@ TEST(NumberText, FloatsAndIntegersKeepTheirRange) {
     }
 }
 
+// Regression: a number below long double's range was refused instead of reading as a zero with its sign, while
+// one above it must still be refused.
+TEST(NumberText, UnderflowBeyondLongDoubleReadsAsSignedZero) {
+    struct Case {
+        const char* word;
+        bool ok;
+        bool negative;
+    };
+    const Case cases[] = {
+        {".5e-8770", true, false},      {"-.5e-8770", true, true},
+        {"0.0001e-99999", true, false}, {"-1e-99999999999999", true, true},
+        {"123e-99999", true, false},    {"5e8770", false, false},
+        {"0.001e99999", false, false},  {"-12e99999999999999", false, false},
+    };
+    for (const Case& c : cases) {
+        double d = 7.0;
+        EXPECT_EQ(str::parseNumber(c.word, d), c.ok) << c.word;
+        float f = 7.0f;
+        EXPECT_EQ(str::parseNumber(c.word, f), c.ok) << c.word;
+        if (!c.ok) {
+            EXPECT_EQ(d, 7.0) << c.word;
+            EXPECT_EQ(f, 7.0f) << c.word;
+            continue;
+        }
+        EXPECT_EQ(d, 0.0) << c.word;
+        EXPECT_EQ(std::signbit(d), c.negative) << c.word;
+        EXPECT_EQ(f, 0.0f) << c.word;
+        EXPECT_EQ(std::signbit(f), c.negative) << c.word;
+    }
+    double read = 7.0;
+    EXPECT_EQ(str::readNumber("-.5e-8770*2", read), 9u);
+    EXPECT_EQ(read, 0.0);
+    EXPECT_TRUE(std::signbit(read));
+}
+
 TEST(WordFinder, SplitsAtBlanksAndLineEnds) {
     WordFinder finder(CString("  1.5\t-2   abc\r\n"));
     std::string_view word;

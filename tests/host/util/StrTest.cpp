@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -113,6 +114,19 @@ TEST(StrParse, ReadsWholeNumbersWhateverTheLocale) {
     }
     EXPECT_EQ(beyondFloat, UNDEF_FLOAT);
     EXPECT_EQ(inFloat, 0.25f);
+}
+
+// Regression: getFloat read a double and narrowed it, so a text just above the midpoint of two floats first
+// rounded to the midpoint and then to the even float below.
+TEST(StrParse, GetFloatRoundsTheTextOnceNotThroughADouble) {
+    EXPECT_EQ(str::getFloat("1.00000005960464477539062500001"), std::nextafter(1.0f, 2.0f));
+    EXPECT_EQ(str::getFloat(" -1.00000005960464477539062500001 "), -std::nextafter(1.0f, 2.0f));
+    EXPECT_EQ(str::getFloat("1.000000059604644775390625"), 1.0f);  // the midpoint itself: to even
+    EXPECT_EQ(str::getFloat("3.4028235e38"), FLT_MAX);
+    EXPECT_EQ(str::getFloat("-1e39"), UNDEF_FLOAT);
+    EXPECT_EQ(str::getFloat("1e-50"), 0.0f);
+    EXPECT_EQ(str::getFloat("inf"), UNDEF_FLOAT);
+    EXPECT_EQ(str::getFloat("1.5x"), UNDEF_FLOAT);
 }
 
 TEST(Str, FindsFaciesCodes) {
