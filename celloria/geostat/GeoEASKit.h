@@ -179,8 +179,14 @@ private:
     // True when the cell has volume and the filter admits it (a grid without volume grid defines nothing).
     bool isCellOfRun(const DefGrid3* volume, const Index3& cell) const;
     bool writeHeader(CStdioFile& file, const char* title, std::initializer_list<const char*> names);
-    bool saveFloatValuesRandomized(CStdioFile& file, const VirtualProperty* property, bool fill);
-    bool saveFloatValuesNormalized(CStdioFile& file, const VirtualProperty* property, bool fill);
+    bool saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
+    bool saveFloatValuesNormalized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
+    // Appends the text of a defined value (a whole number as an integer); false, reported, when that text would
+    // read back as the mark of an undefined value (-99 or the kit's undefined value), which the programs would
+    // take as data.
+    bool appendDefined(std::string& text, double value, const CString& name);
+    bool appendDefinedInt(std::string& text, long long value, const CString& name);
+    bool definedClash(std::string& text, size_t from, const CString& name);
     // Opens the header of a result file: skips the title, reads the variable count and its name lines.
     // line counts the physical lines read so far; false (after loadError) when the header is unusable.
     bool readHeader(CStdioFile& file, const CString& name, int& line, int& count, bool report);

@@ -401,6 +401,52 @@ TEST_F(GeoEASKitTest, WritersAndReadersRoundTrip) {
             }
 }
 
+// A defined value whose text reads back as -99 or as the undefined value would turn undefined in the kit's
+// reader and stay data in the programs': the writers refuse it with a message.
+TEST_F(GeoEASKitTest, DefinedValueWrittenAsTheUndefinedMarkIsRefused) {
+    struct MarkCase {
+        float value;
+        bool refused;
+    };
+    const MarkCase floatCases[] = {{-99.0f, true},  {-999.0f, true},   {-98.9999999f, true},
+                                   {-99.5f, false}, {-998.99f, false}, {-99.000008f, false}};
+    GeoEASKit kit = zone.kit();
+    for (const MarkCase& c : floatCases) {
+        auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+        values->setFloatAt(Index3(0, 1, 4), c.value);
+        const int errors = sink.count("error");
+        EXPECT_EQ(kit.saveProperty(file("p.dat"), values.get(), false), !c.refused) << c.value;
+        EXPECT_EQ(sink.count("error") - errors, c.refused ? 1 : 0) << c.value;
+        EXPECT_EQ(kit.saveSecondaryBT(file("s.dat"), values.get()), !c.refused) << c.value;
+        auto f = Function2::create();
+        f->addPoint(0, c.value), f->addPoint(1, 1);
+        EXPECT_EQ(kit.saveTrendFunction(file("t.dat"), f.get()), !c.refused) << c.value;
+    }
+    // Codes are never negative: a code clashes with a whole undefined value.
+    auto codes = IntProperty::createByCellSize(Index3(3, 2, 6));
+    codes->setIntAt(Index3(2, 1, 3), 7);
+    GeoEASKit seven = zone.kit();
+    seven.setUndefValue(7.0f);
+    EXPECT_FALSE(seven.saveProperty(file("i.dat"), codes.get(), false));
+    EXPECT_TRUE(kit.saveProperty(file("i.dat"), codes.get(), false));
+    Cell3InfoArray cells{wellCell(Index3(0, 0, 5), 2.0f)};
+    auto secondary = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    secondary->setFloatAt(Index3(0, 0, 5), -999.0f);
+    EXPECT_FALSE(kit.saveWells(file("w.dat"), &cells, Vertex3(1, 1, 1), false, false, secondary.get(), nullptr));
+    secondary->setFloatAt(Index3(0, 0, 5), UNDEF_FLOAT);
+    EXPECT_TRUE(kit.saveWells(file("w.dat"), &cells, Vertex3(1, 1, 1), false, false, secondary.get(), nullptr));
+    EXPECT_EQ(readFileLines(file("w.dat")).back(), "0 0 0 2.000000 -999.000000");
+
+    // Written values and undefined cells read back as they were.
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    values->setFloatAt(Index3(0, 1, 4), -99.5f);
+    ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false));
+    auto back = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    ASSERT_TRUE(kit.loadProperty(file("p.dat"), back.get(), true));
+    EXPECT_EQ(back->getFloatAt(Index3(0, 1, 4)), -99.5f);
+    EXPECT_FALSE(isDef(back->getFloatAt(Index3(0, 0, 4))));
+}
+
 // A surface z = x + y / 2 on nodes every 10 along x and 20 along y from the origin: bilinear interpolation
 // gives it exactly, so a column centre (10 i + 5, 20 j + 10) reads 10 i + 10 j + 10. Node (0, 2) is
 // undefined, which leaves the zone's column (0, 1) undefined.
