@@ -97,7 +97,8 @@ void GeoEASKit::setUndefValue(float value) {
     const double v = value;
     const double nearest = std::round(v);
     std::string text;
-    if (std::isfinite(v) && std::fabs(nearest) < 9.0e18 && std::fabs(v - nearest) <= 1e-5 * std::max(1.0, std::fabs(v)))
+    // Only an exactly whole value is written as an integer: a value near one would read back as another number.
+    if (std::isfinite(v) && std::fabs(nearest) < 9.0e18 && v == nearest)
         str::appendInt(text, static_cast<long long>(nearest));
     else
         str::appendFixed(text, v);

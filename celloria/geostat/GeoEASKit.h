@@ -57,7 +57,7 @@ public:
     // Makes the application folder the current directory again; removes the run folder the kit made, if empty.
     ~GeoEASKit();
 
-    // The value that marks an undefined entry and its record text ("%d\n" for whole numbers, else "%f\n").
+    // The value that marks an undefined entry and its record text ("%d\n" for an exactly whole value, else "%f\n").
     void setUndefValue(float value);
     float getUndefValue() const { return undefValue_; }
     const CString& getUndefText() const { return undefText_; }

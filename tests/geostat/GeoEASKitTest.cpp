@@ -401,6 +401,26 @@ TEST_F(GeoEASKitTest, WritersAndReadersRoundTrip) {
             }
 }
 
+// An undefined value near a whole number written as that number would read back as data.
+TEST_F(GeoEASKitTest, UndefinedValueNearAWholeNumberKeepsItsFraction) {
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    for (int n = 0; n < 36; ++n) values->setFloatAt(n, 1.0f);
+    for (const float undef : {-999.001f, 1048575.5f, -0.999999f}) {
+        GeoEASKit kit = zone.kit();
+        kit.setUndefValue(undef);
+        ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false)) << undef;
+        const std::string written = readFileLines(file("p.dat"))[4];  // outside the filter
+        EXPECT_NE(written.find('.'), std::string::npos) << written;
+        auto back = FloatProperty::createByCellSize(Index3(3, 2, 6));
+        ASSERT_TRUE(kit.loadProperty(file("p.dat"), back.get(), true));
+        EXPECT_FALSE(isDef(back->getFloatAt(Index3(2, 0, 5)))) << written;  // no volume: written undefined
+        EXPECT_EQ(back->getFloatAt(Index3(0, 0, 5)), 1.0f);
+    }
+    GeoEASKit kit = zone.kit();
+    kit.setUndefValue(-1000.0f);
+    EXPECT_EQ(kit.getUndefText(), "-1000\n");
+}
+
 // A defined value whose text reads back as -99 or as the undefined value would turn undefined in the kit's
 // reader and stay data in the programs': the writers refuse it with a message.
 TEST_F(GeoEASKitTest, DefinedValueWrittenAsTheUndefinedMarkIsRefused) {
