@@ -92,8 +92,7 @@ GeoEASKit::GeoEASKit(RegValGrid2* grid, const CString& zone) : surfaceGrid_(grid
     setUndefValue(-999.0f);
 }
 
-void GeoEASKit::setUndefValue(float value) {
-    undefValue_ = value;
+bool GeoEASKit::setUndefValue(float value) {
     const double v = value;
     const double nearest = std::round(v);
     std::string text;
@@ -102,8 +101,18 @@ void GeoEASKit::setUndefValue(float value) {
         str::appendInt(text, static_cast<long long>(nearest));
     else
         str::appendFixed(text, v);
+    // A value that is not finite, or whose text reads back as another number (too small for six decimals), would
+    // mark no undefined entry the readers know: the kit keeps its value.
+    double back = 0.0;
+    if (!std::isfinite(value) || !str::parseNumber(text, back) || static_cast<float>(back) != value) {
+        const std::string message =
+            "The undefined value " + text + " of zone " + zone_.str() + " can not be written in a GeoEAS file";
+        return ms::error(CString(message.c_str()), false);
+    }
+    undefValue_ = value;
     text += '\n';
     undefText_ = text.c_str();
+    return true;
 }
 
 bool GeoEASKit::useCell(const Index3& cell) const { return !filterGrid_ || filterGrid_->isCellDefAt(cell); }

@@ -58,7 +58,9 @@ public:
     ~GeoEASKit();
 
     // The value that marks an undefined entry and its record text ("%d\n" for an exactly whole value, else "%f\n").
-    void setUndefValue(float value);
+    // False, reported, for a value that is not finite or whose text does not read back as itself; the kit then
+    // keeps its undefined value.
+    bool setUndefValue(float value);
     float getUndefValue() const { return undefValue_; }
     const CString& getUndefText() const { return undefText_; }
     const CString& getWorkingDirectory() const { return workingDirectory_; }

@@ -421,6 +421,25 @@ TEST_F(GeoEASKitTest, UndefinedValueNearAWholeNumberKeepsItsFraction) {
     EXPECT_EQ(kit.getUndefText(), "-1000\n");
 }
 
+// A NaN or infinite undefined value would be written as "nan"/"inf" for every undefined cell; a value too small
+// for six decimals would be written as 0 and read back as data.
+TEST_F(GeoEASKitTest, UndefinedValueThatCanNotBeWrittenIsRefused) {
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    for (const float undef : {std::nanf(""), INFINITY, -INFINITY, 1e-7f}) {
+        GeoEASKit kit = zone.kit();
+        const int errors = sink.count("error");
+        EXPECT_FALSE(kit.setUndefValue(undef)) << undef;
+        EXPECT_EQ(sink.count("error") - errors, 1) << undef;
+        EXPECT_EQ(kit.getUndefValue(), -999.0f);
+        EXPECT_EQ(kit.getUndefText(), "-999\n");
+        ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false));
+        EXPECT_EQ(readFileLines(file("p.dat"))[4], "-999");
+    }
+    GeoEASKit kit = zone.kit();
+    EXPECT_TRUE(kit.setUndefValue(-1e30f));
+    EXPECT_TRUE(kit.setUndefValue(UNDEF_FLOAT));
+}
+
 // A defined value whose text reads back as -99 or as the undefined value would turn undefined in the kit's
 // reader and stay data in the programs': the writers refuse it with a message.
 TEST_F(GeoEASKitTest, DefinedValueWrittenAsTheUndefinedMarkIsRefused) {
