@@ -324,6 +324,13 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
     if (!property || !grid_) return false;
     const DefGrid3* volume = grid_->getVolumeGrid();
     if (!volume) return false;
+    // In a code file -99 stands for the previous cell's code: as the undefined value it would give an undefined
+    // cell its neighbour's code on reading.
+    if (property->isDiscrete() && undefValue_ == -99.0f) {
+        const std::string message =
+            "Can not save the file " + name.str() + " for zone " + zone_.str() + ": -99 can not mark undefined codes";
+        return ms::error(CString(message.c_str()), false);
+    }
     CStdioFile file;
     return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Property", {"Value"});

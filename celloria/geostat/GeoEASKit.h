@@ -78,6 +78,8 @@ public:
                    const Property* secondary, int* count) {
         return saveWells(CString(name.c_str()), cells, inc, asInteger, asXYZ, secondary, count);
     }
+    // A discrete property (a code file) is refused, reported, with -99 as the undefined value: readers take -99 in
+    // a code file as the previous cell's code.
     bool saveProperty(const CString& name, const VirtualProperty* property, bool asAngle);
     bool saveProperty(const std::string& name, const VirtualProperty* property, bool asAngle) {
         return saveProperty(CString(name.c_str()), property, asAngle);

@@ -440,6 +440,33 @@ TEST_F(GeoEASKitTest, UndefinedValueThatCanNotBeWrittenIsRefused) {
     EXPECT_TRUE(kit.setUndefValue(UNDEF_FLOAT));
 }
 
+// In a code file -99 reads back as the previous cell's code: with -99 as the undefined value an undefined cell
+// would take its neighbour's code.
+TEST_F(GeoEASKitTest, MinusNinetyNineAsUndefinedValueOfACodeFileIsRefused) {
+    auto codes = IntProperty::createByCellSize(Index3(3, 2, 6));
+    for (int n = 0; n < 36; ++n) codes->setIntAt(n, 4);
+    codes->setIntAt(Index3(1, 1, 5), UNDEF_INT);
+    GeoEASKit kit = zone.kit();
+    ASSERT_TRUE(kit.setUndefValue(-99.0f));
+    EXPECT_FALSE(kit.saveProperty(file("codes.dat"), codes.get(), false));
+    EXPECT_EQ(sink.count("error"), 1);
+    EXPECT_FALSE(std::filesystem::exists(file("codes.dat")));
+
+    // Float files keep -99 as their undefined value.
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    values->setFloatAt(Index3(0, 0, 5), 2.5f);
+    ASSERT_TRUE(kit.saveProperty(file("values.dat"), values.get(), false));
+    EXPECT_EQ(readFileLines(file("values.dat"))[4], "-99");
+
+    // Any other undefined value reads back undefined.
+    ASSERT_TRUE(kit.setUndefValue(-999.0f));
+    ASSERT_TRUE(kit.saveProperty(file("codes.dat"), codes.get(), false));
+    auto back = IntProperty::createByCellSize(Index3(3, 2, 6));
+    ASSERT_TRUE(kit.loadProperty(file("codes.dat"), back.get(), true));
+    EXPECT_EQ(back->getIntAt(Index3(0, 1, 5)), 4);
+    EXPECT_EQ(back->getIntAt(Index3(1, 1, 5)), UNDEF_INT);
+}
+
 // A defined value whose text reads back as -99 or as the undefined value would turn undefined in the kit's
 // reader and stay data in the programs': the writers refuse it with a message.
 TEST_F(GeoEASKitTest, DefinedValueWrittenAsTheUndefinedMarkIsRefused) {
