@@ -185,9 +185,9 @@ private:
     bool writeHeader(CStdioFile& file, const char* title, std::initializer_list<const char*> names);
     bool saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
     bool saveFloatValuesNormalized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
-    // Appends the text of a defined value (a whole number as an integer); false, reported, when that text would
-    // read back as the mark of an undefined value (-99 or the kit's undefined value), which the programs would
-    // take as data.
+    // Append the text of a defined value ("%f", or "%d" for the Int form); false, reported, when that text would
+    // read back as the mark of an undefined value (-99, the kit's undefined value), which the programs would take
+    // as data. definedClash checks the text appended from `from` and takes it off again on a clash.
     bool appendDefined(std::string& text, double value, const CString& name);
     bool appendDefinedInt(std::string& text, long long value, const CString& name);
     bool definedClash(std::string& text, size_t from, const CString& name);
