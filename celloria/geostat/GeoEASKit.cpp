@@ -92,23 +92,62 @@ GeoEASKit::GeoEASKit(RegValGrid2* grid, const CString& zone) : surfaceGrid_(grid
     setUndefValue(-999.0f);
 }
 
-void GeoEASKit::setUndefValue(float value) {
-    undefValue_ = value;
+bool GeoEASKit::setUndefValue(float value) {
     const double v = value;
     const double nearest = std::round(v);
     std::string text;
-    if (std::isfinite(v) && std::fabs(nearest) < 9.0e18 && std::fabs(v - nearest) <= 1e-5 * std::max(1.0, std::fabs(v)))
+    // Only an exactly whole value is written as an integer: a value near one would read back as another number.
+    if (std::isfinite(v) && std::fabs(nearest) < 9.0e18 && v == nearest)
         str::appendInt(text, static_cast<long long>(nearest));
     else
         str::appendFixed(text, v);
+    // A value that is not finite, or whose text reads back as another number (too small for six decimals), would
+    // mark no undefined entry the readers know: the kit keeps its value.
+    double back = 0.0;
+    if (!std::isfinite(value) || !str::parseNumber(text, back) || static_cast<float>(back) != value) {
+        const std::string message =
+            "The undefined value " + text + " of zone " + zone_.str() + " can not be written in a GeoEAS file";
+        return ms::error(CString(message.c_str()), false);
+    }
+    undefValue_ = value;
     text += '\n';
     undefText_ = text.c_str();
+    return true;
 }
 
 bool GeoEASKit::useCell(const Index3& cell) const { return !filterGrid_ || filterGrid_->isCellDefAt(cell); }
 
 bool GeoEASKit::isCellOfRun(const DefGrid3* volume, const Index3& cell) const {
     return volume && useCell(cell) && volume->isCellDefAt(cell);
+}
+
+bool GeoEASKit::appendDefined(std::string& text, double value, const CString& name) {
+    const size_t from = text.size();
+    str::appendFixed(text, value);
+    // Only a text near -99, near the undefined value or near the largest float can read back as a mark.
+    const double u = undefValue_;
+    if (std::fabs(value + 99.0) <= 1.0 || std::fabs(value - u) <= 1.0 + 1e-6 * std::fabs(u) || std::fabs(value) >= 1e38)
+        return definedClash(text, from, name);
+    return true;
+}
+
+bool GeoEASKit::appendDefinedInt(std::string& text, long long value, const CString& name) {
+    const size_t from = text.size();
+    str::appendInt(text, value);
+    const double u = undefValue_;
+    if (value == -99 || std::fabs(double(value) - u) <= 1.0 + 1e-6 * std::fabs(u))
+        return definedClash(text, from, name);
+    return true;
+}
+
+bool GeoEASKit::definedClash(std::string& text, size_t from, const CString& name) {
+    double back = 0.0;
+    const std::string_view word = std::string_view(text).substr(from);
+    if (!str::parseNumber(word, back) || !isUndefinedNumber(back, undefValue_)) return true;
+    const std::string message = "Can not save the file " + name.str() + " for zone " + zone_.str() + ": the value " +
+                                std::string(word) + " would read back as undefined";
+    text.resize(from);
+    return ms::error(CString(message.c_str()), false);
 }
 
 // ---- Opening ----
@@ -258,13 +297,19 @@ bool GeoEASKit::saveWells(const CString& name, const Cell3InfoArray* cells, cons
             else
                 str::appendFixed(line, v);
             if (secondary) {
-                float s = secondary->getAtCell(c);
-                if (!isDef(s)) s = undefValue_;
+                const float s = secondary->getAtCell(c);
                 line += ' ';
-                if (asInteger)
-                    str::appendInt(line, std::fabs(s) < 2.0e9f ? static_cast<long long>(s) : UNDEF_INT);
-                else
-                    str::appendFixed(line, s);
+                if (!isDef(s) || !std::isfinite(s)) {
+                    if (asInteger)
+                        str::appendInt(
+                            line, std::fabs(undefValue_) < 2.0e9f ? static_cast<long long>(undefValue_) : UNDEF_INT);
+                    else
+                        str::appendFixed(line, undefValue_);
+                } else if (asInteger ? !appendDefinedInt(
+                                           line, std::fabs(s) < 2.0e9f ? static_cast<long long>(s) : UNDEF_INT, name)
+                                     : !appendDefined(line, s, name)) {
+                    return false;
+                }
             }
             line += '\n';
             file.WriteString(line.c_str());
@@ -279,6 +324,13 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
     if (!property || !grid_) return false;
     const DefGrid3* volume = grid_->getVolumeGrid();
     if (!volume) return false;
+    // In a code file -99 stands for the previous cell's code: as the undefined value it would give an undefined
+    // cell its neighbour's code on reading.
+    if (property->isDiscrete() && undefValue_ == -99.0f) {
+        const std::string message =
+            "Can not save the file " + name.str() + " for zone " + zone_.str() + ": -99 can not mark undefined codes";
+        return ms::error(CString(message.c_str()), false);
+    }
     CStdioFile file;
     return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Property", {"Value"});
@@ -300,15 +352,17 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
                         if (value == UNDEF_INT) {
                             text += undefText_.str();
                         } else {
-                            str::appendInt(text, value);
+                            if (!appendDefinedInt(text, value, name)) return false;
                             text += '\n';
                         }
                     } else {
                         const float value = property->getVirtualAt(n);
-                        if (!isDef(value) || !std::isfinite(value))
+                        if (!isDef(value) || !std::isfinite(value)) {
                             text += undefText_.str();
-                        else
-                            fixedLine(text, asAngle ? foldAngle(value) : double(value));
+                        } else {
+                            if (!appendDefined(text, asAngle ? foldAngle(value) : double(value), name)) return false;
+                            text += '\n';
+                        }
                     }
                 }
             file.WriteString(text.c_str());
@@ -339,12 +393,14 @@ bool GeoEASKit::saveSurface(const CString& name, const Surface* surface, bool al
                     const Vertex3 c = grid_->getCellCenter(Index2(i, j), lowerLayer_, upperLayer_);
                     at = Vertex2(c.x, c.y);
                 }
-                double value = undefValue_;
-                if (isDef(at.x) || isDef(at.y)) {
-                    const double z = surface->interpolate(at, nullptr, nullptr);
-                    if (isDef(z) && std::isfinite(z) && std::fabs(z) < 3.4028234e38) value = z;
-                }
-                fixedLine(records, value);
+                double z = UNDEF_DOUBLE;
+                if (isDef(at.x) || isDef(at.y)) z = surface->interpolate(at, nullptr, nullptr);
+                if (!isDef(z) || !std::isfinite(z) || std::fabs(z) >= 3.4028234e38)
+                    fixedLine(records, undefValue_);
+                else if (!appendDefined(records, z, name))
+                    return false;
+                else
+                    records += '\n';
             }
         const int repeats = allLayers ? upperLayer_ - lowerLayer_ + 1 : 1;
         for (int r = 0; r < repeats; ++r) file.WriteString(records.c_str());
@@ -362,9 +418,14 @@ bool GeoEASKit::saveTrendFunction(const CString& name, const Function2* function
         const double step = (last.x - first.x) / 50.0;
         std::string text;
         for (int s = 0; s <= 50; ++s) {
-            double y = s == 0 ? first.y : s == 50 ? last.y : function->interpolate(first.x + step * s);
-            if (!isDef(y) || !std::isfinite(y)) y = undefValue_;
-            fixedLine(text, static_cast<float>(y));
+            const double y = s == 0 ? first.y : s == 50 ? last.y : function->interpolate(first.x + step * s);
+            const float v = static_cast<float>(y);
+            if (!isDef(y) || !std::isfinite(y) || !isDef(v) || !std::isfinite(v)) {
+                fixedLine(text, undefValue_);
+                continue;
+            }
+            if (!appendDefined(text, v, name)) return false;
+            text += '\n';
         }
         file.WriteString(text.c_str());
         return true;
@@ -536,7 +597,7 @@ bool GeoEASKit::savePdf(const CString& name, const std::vector<const Function2*>
     });
 }
 
-bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const VirtualProperty* p, bool fill) {
+bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* p, bool fill) {
     if (!p || p->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     const DefGrid3* volume = grid_->getVolumeGrid();
     const int ni = p->getNoCellsI(), nj = p->getNoCellsJ();
@@ -573,11 +634,13 @@ bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const VirtualPropert
                 const Index3 cell(i, j, k);
                 const float v = isCellOfRun(volume, cell) ? p->getAtCell(cell) : UNDEF_FLOAT;
                 if (isDef(v)) {
-                    fixedLine(text, v);
+                    if (!appendDefined(text, v, name)) return false;
+                    text += '\n';
                 } else if (fill) {
                     const double u = statsLib::getCumNormal(statsLib::getRandomNormal(0, 1), 0, 1);
                     const double y = statsLib::getInvCumNormal(u, 0, 1);
-                    fixedLine(text, static_cast<float>(distribution->backTransform(y)));
+                    if (!appendDefined(text, static_cast<float>(distribution->backTransform(y)), name)) return false;
+                    text += '\n';
                 } else {
                     text += undefText_.str();
                 }
@@ -587,7 +650,7 @@ bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const VirtualPropert
     return true;
 }
 
-bool GeoEASKit::saveFloatValuesNormalized(CStdioFile& file, const VirtualProperty* p, bool fill) {
+bool GeoEASKit::saveFloatValuesNormalized(CStdioFile& file, const CString& name, const VirtualProperty* p, bool fill) {
     if (!p || p->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     const DefGrid3* volume = grid_->getVolumeGrid();
     const int ni = p->getNoCellsI(), nj = p->getNoCellsJ();
@@ -617,12 +680,15 @@ bool GeoEASKit::saveFloatValuesNormalized(CStdioFile& file, const VirtualPropert
         for (int j = 0; j < nj; ++j)
             for (int i = 0; i < ni; ++i, ++n) {
                 const float s = n < scores.size() ? scores[n] : UNDEF_FLOAT;
-                if (isDef(s) && std::isfinite(s))
-                    fixedLine(text, s);
-                else if (fill)
-                    fixedLine(text, static_cast<float>(statsLib::getRandomNormal(0, 1)));
-                else
+                if (isDef(s) && std::isfinite(s)) {
+                    if (!appendDefined(text, s, name)) return false;
+                    text += '\n';
+                } else if (fill) {
+                    if (!appendDefined(text, static_cast<float>(statsLib::getRandomNormal(0, 1)), name)) return false;
+                    text += '\n';
+                } else {
                     text += undefText_.str();
+                }
             }
         file.WriteString(text.c_str());
     }
@@ -634,7 +700,7 @@ bool GeoEASKit::saveSecondaryBT(const CString& name, const VirtualProperty* prop
     CStdioFile file;
     return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Secondary variable, Bivariate Transform", {"Value"});
-        return saveFloatValuesRandomized(file, property, false);
+        return saveFloatValuesRandomized(file, name, property, false);
     });
 }
 
@@ -643,8 +709,8 @@ bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* pro
     CStdioFile file;
     return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Secondary Variable, Local Varying Mean", {"Value"});
-        return normalize ? saveFloatValuesNormalized(file, property, false)
-                         : saveFloatValuesRandomized(file, property, false);
+        return normalize ? saveFloatValuesNormalized(file, name, property, false)
+                         : saveFloatValuesRandomized(file, name, property, false);
     });
 }
 
@@ -653,8 +719,8 @@ bool GeoEASKit::saveSecondaryCOLC(const CString& name, const VirtualProperty* pr
     CStdioFile file;
     return withOpenFile(file, openForSave(file, name, true), [&] {
         writeHeader(file, "TARVIK: Secondary variable, Collocated Cokriging", {"Value"});
-        return normalize ? saveFloatValuesNormalized(file, property, fill)
-                         : saveFloatValuesRandomized(file, property, fill);
+        return normalize ? saveFloatValuesNormalized(file, name, property, fill)
+                         : saveFloatValuesRandomized(file, name, property, fill);
     });
 }
 

@@ -57,8 +57,10 @@ public:
     // Makes the application folder the current directory again; removes the run folder the kit made, if empty.
     ~GeoEASKit();
 
-    // The value that marks an undefined entry and its record text ("%d\n" for whole numbers, else "%f\n").
-    void setUndefValue(float value);
+    // The value that marks an undefined entry and its record text ("%d\n" for an exactly whole value, else "%f\n").
+    // False, reported, for a value that is not finite or whose text does not read back as itself; the kit then
+    // keeps its undefined value.
+    bool setUndefValue(float value);
     float getUndefValue() const { return undefValue_; }
     const CString& getUndefText() const { return undefText_; }
     const CString& getWorkingDirectory() const { return workingDirectory_; }
@@ -76,6 +78,8 @@ public:
                    const Property* secondary, int* count) {
         return saveWells(CString(name.c_str()), cells, inc, asInteger, asXYZ, secondary, count);
     }
+    // A discrete property (a code file) is refused, reported, with -99 as the undefined value: readers take -99 in
+    // a code file as the previous cell's code.
     bool saveProperty(const CString& name, const VirtualProperty* property, bool asAngle);
     bool saveProperty(const std::string& name, const VirtualProperty* property, bool asAngle) {
         return saveProperty(CString(name.c_str()), property, asAngle);
@@ -179,8 +183,14 @@ private:
     // True when the cell has volume and the filter admits it (a grid without volume grid defines nothing).
     bool isCellOfRun(const DefGrid3* volume, const Index3& cell) const;
     bool writeHeader(CStdioFile& file, const char* title, std::initializer_list<const char*> names);
-    bool saveFloatValuesRandomized(CStdioFile& file, const VirtualProperty* property, bool fill);
-    bool saveFloatValuesNormalized(CStdioFile& file, const VirtualProperty* property, bool fill);
+    bool saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
+    bool saveFloatValuesNormalized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
+    // Append the text of a defined value ("%f", or "%d" for the Int form); false, reported, when that text would
+    // read back as the mark of an undefined value (-99, the kit's undefined value), which the programs would take
+    // as data. definedClash checks the text appended from `from` and takes it off again on a clash.
+    bool appendDefined(std::string& text, double value, const CString& name);
+    bool appendDefinedInt(std::string& text, long long value, const CString& name);
+    bool definedClash(std::string& text, size_t from, const CString& name);
     // Opens the header of a result file: skips the title, reads the variable count and its name lines.
     // line counts the physical lines read so far; false (after loadError) when the header is unusable.
     bool readHeader(CStdioFile& file, const CString& name, int& line, int& count, bool report);

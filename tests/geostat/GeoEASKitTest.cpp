@@ -401,6 +401,118 @@ TEST_F(GeoEASKitTest, WritersAndReadersRoundTrip) {
             }
 }
 
+// An undefined value near a whole number written as that number would read back as data.
+TEST_F(GeoEASKitTest, UndefinedValueNearAWholeNumberKeepsItsFraction) {
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    for (int n = 0; n < 36; ++n) values->setFloatAt(n, 1.0f);
+    for (const float undef : {-999.001f, 1048575.5f, -0.999999f}) {
+        GeoEASKit kit = zone.kit();
+        kit.setUndefValue(undef);
+        ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false)) << undef;
+        const std::string written = readFileLines(file("p.dat"))[4];  // outside the filter
+        EXPECT_NE(written.find('.'), std::string::npos) << written;
+        auto back = FloatProperty::createByCellSize(Index3(3, 2, 6));
+        ASSERT_TRUE(kit.loadProperty(file("p.dat"), back.get(), true));
+        EXPECT_FALSE(isDef(back->getFloatAt(Index3(2, 0, 5)))) << written;  // no volume: written undefined
+        EXPECT_EQ(back->getFloatAt(Index3(0, 0, 5)), 1.0f);
+    }
+    GeoEASKit kit = zone.kit();
+    kit.setUndefValue(-1000.0f);
+    EXPECT_EQ(kit.getUndefText(), "-1000\n");
+}
+
+// A NaN or infinite undefined value would be written as "nan"/"inf" for every undefined cell; a value too small
+// for six decimals would be written as 0 and read back as data.
+TEST_F(GeoEASKitTest, UndefinedValueThatCanNotBeWrittenIsRefused) {
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    for (const float undef : {std::nanf(""), INFINITY, -INFINITY, 1e-7f}) {
+        GeoEASKit kit = zone.kit();
+        const int errors = sink.count("error");
+        EXPECT_FALSE(kit.setUndefValue(undef)) << undef;
+        EXPECT_EQ(sink.count("error") - errors, 1) << undef;
+        EXPECT_EQ(kit.getUndefValue(), -999.0f);
+        EXPECT_EQ(kit.getUndefText(), "-999\n");
+        ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false));
+        EXPECT_EQ(readFileLines(file("p.dat"))[4], "-999");
+    }
+    GeoEASKit kit = zone.kit();
+    EXPECT_TRUE(kit.setUndefValue(-1e30f));
+    EXPECT_TRUE(kit.setUndefValue(UNDEF_FLOAT));
+}
+
+// In a code file -99 reads back as the previous cell's code: with -99 as the undefined value an undefined cell
+// would take its neighbour's code.
+TEST_F(GeoEASKitTest, MinusNinetyNineAsUndefinedValueOfACodeFileIsRefused) {
+    auto codes = IntProperty::createByCellSize(Index3(3, 2, 6));
+    for (int n = 0; n < 36; ++n) codes->setIntAt(n, 4);
+    codes->setIntAt(Index3(1, 1, 5), UNDEF_INT);
+    GeoEASKit kit = zone.kit();
+    ASSERT_TRUE(kit.setUndefValue(-99.0f));
+    EXPECT_FALSE(kit.saveProperty(file("codes.dat"), codes.get(), false));
+    EXPECT_EQ(sink.count("error"), 1);
+    EXPECT_FALSE(std::filesystem::exists(file("codes.dat")));
+
+    // Float files keep -99 as their undefined value.
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    values->setFloatAt(Index3(0, 0, 5), 2.5f);
+    ASSERT_TRUE(kit.saveProperty(file("values.dat"), values.get(), false));
+    EXPECT_EQ(readFileLines(file("values.dat"))[4], "-99");
+
+    // Any other undefined value reads back undefined.
+    ASSERT_TRUE(kit.setUndefValue(-999.0f));
+    ASSERT_TRUE(kit.saveProperty(file("codes.dat"), codes.get(), false));
+    auto back = IntProperty::createByCellSize(Index3(3, 2, 6));
+    ASSERT_TRUE(kit.loadProperty(file("codes.dat"), back.get(), true));
+    EXPECT_EQ(back->getIntAt(Index3(0, 1, 5)), 4);
+    EXPECT_EQ(back->getIntAt(Index3(1, 1, 5)), UNDEF_INT);
+}
+
+// A defined value whose text reads back as -99 or as the undefined value would turn undefined in the kit's
+// reader and stay data in the programs': the writers refuse it with a message.
+TEST_F(GeoEASKitTest, DefinedValueWrittenAsTheUndefinedMarkIsRefused) {
+    struct MarkCase {
+        float value;
+        bool refused;
+    };
+    const MarkCase floatCases[] = {{-99.0f, true},  {-999.0f, true},   {-98.9999999f, true},
+                                   {-99.5f, false}, {-998.99f, false}, {-99.000008f, false}};
+    GeoEASKit kit = zone.kit();
+    for (const MarkCase& c : floatCases) {
+        auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+        values->setFloatAt(Index3(0, 1, 4), c.value);
+        const int errors = sink.count("error");
+        EXPECT_EQ(kit.saveProperty(file("p.dat"), values.get(), false), !c.refused) << c.value;
+        EXPECT_EQ(sink.count("error") - errors, c.refused ? 1 : 0) << c.value;
+        EXPECT_EQ(kit.saveSecondaryBT(file("s.dat"), values.get()), !c.refused) << c.value;
+        auto f = Function2::create();
+        f->addPoint(0, c.value), f->addPoint(1, 1);
+        EXPECT_EQ(kit.saveTrendFunction(file("t.dat"), f.get()), !c.refused) << c.value;
+    }
+    // Codes are never negative: a code clashes with a whole undefined value.
+    auto codes = IntProperty::createByCellSize(Index3(3, 2, 6));
+    codes->setIntAt(Index3(2, 1, 3), 7);
+    GeoEASKit seven = zone.kit();
+    seven.setUndefValue(7.0f);
+    EXPECT_FALSE(seven.saveProperty(file("i.dat"), codes.get(), false));
+    EXPECT_TRUE(kit.saveProperty(file("i.dat"), codes.get(), false));
+    Cell3InfoArray cells{wellCell(Index3(0, 0, 5), 2.0f)};
+    auto secondary = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    secondary->setFloatAt(Index3(0, 0, 5), -999.0f);
+    EXPECT_FALSE(kit.saveWells(file("w.dat"), &cells, Vertex3(1, 1, 1), false, false, secondary.get(), nullptr));
+    secondary->setFloatAt(Index3(0, 0, 5), UNDEF_FLOAT);
+    EXPECT_TRUE(kit.saveWells(file("w.dat"), &cells, Vertex3(1, 1, 1), false, false, secondary.get(), nullptr));
+    EXPECT_EQ(readFileLines(file("w.dat")).back(), "0 0 0 2.000000 -999.000000");
+
+    // Written values and undefined cells read back as they were.
+    auto values = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    values->setFloatAt(Index3(0, 1, 4), -99.5f);
+    ASSERT_TRUE(kit.saveProperty(file("p.dat"), values.get(), false));
+    auto back = FloatProperty::createByCellSize(Index3(3, 2, 6));
+    ASSERT_TRUE(kit.loadProperty(file("p.dat"), back.get(), true));
+    EXPECT_EQ(back->getFloatAt(Index3(0, 1, 4)), -99.5f);
+    EXPECT_FALSE(isDef(back->getFloatAt(Index3(0, 0, 4))));
+}
+
 // A surface z = x + y / 2 on nodes every 10 along x and 20 along y from the origin: bilinear interpolation
 // gives it exactly, so a column centre (10 i + 5, 20 j + 10) reads 10 i + 10 j + 10. Node (0, 2) is
 // undefined, which leaves the zone's column (0, 1) undefined.
