@@ -36,7 +36,7 @@ Vertex3 atDepth(double depth, double dx = 0.0, double dy = 0.0) {
 }
 
 // value = md every 0.5 from `from` to `to`.
-shared::Ptr<WellLog> rampLog(double from, double to) {
+shared::Ptr<WellLog> depthRampLog(double from, double to) {
     std::vector<std::pair<double, float>> samples;
     for (double md = from; md <= to + 1e-9; md += 0.5) samples.emplace_back(md, float(md));
     return fixtures::makeLog(samples);
@@ -90,7 +90,7 @@ TEST_P(ScaleUpLogAlgAveraging, LayerOneOfTheVerticalWell) {
     Upscaling run;
     run.style->setAverageMethod(mathEnums::AverageMethod(c.method));
     run.style->setScaleUpMethod(ScaleUpLogStyle::ScaleUpMethod(c.scaleUp));
-    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, depthRampLog(5, 35)));
     auto out = LogsInCells::create();
     ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
     EXPECT_FLOAT_EQ(valueAt(*out, 0, Index3(1, 1, 1)), c.expected);
@@ -113,7 +113,7 @@ TEST(ScaleUpLogAlg, FaciesMostOfIgnoresNeighbours) {
         Upscaling run;
         run.style->setAverageMethod(mathEnums::AVERAGE_FACIES_MOST_OF);
         run.style->setScaleUpMethod(ScaleUpLogStyle::ScaleUpMethod(scaleUp));
-        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
+        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, depthRampLog(5, 35)));
         auto out = LogsInCells::create();
         ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
         values[scaleUp / 2] = valueAt(*out, 0, Index3(1, 1, 1));
@@ -138,7 +138,7 @@ TEST(ScaleUpLogAlg, AWellPassingACellTwiceGivesBothPassesItsValue) {
     Upscaling run;
     run.style->setAverageMethod(mathEnums::AVERAGE_ARITHMETIC);
     // Through (1, 1, 1) into (2, 1, 1) and back: two passes through (1, 1, 1).
-    ASSERT_TRUE(run.add({atDepth(15, -4), atDepth(15, 8), atDepth(17, 8), atDepth(17, -4)}, rampLog(15, 41)));
+    ASSERT_TRUE(run.add({atDepth(15, -4), atDepth(15, 8), atDepth(17, 8), atDepth(17, -4)}, depthRampLog(15, 41)));
     auto out = LogsInCells::create();
     ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
     const LogInCells& well = *out->getAt(0);
@@ -154,8 +154,8 @@ TEST(ScaleUpLogAlg, AWellPassingACellTwiceGivesBothPassesItsValue) {
 TEST(ScaleUpLogAlg, AWellOutsideTheGridIsNotAdded) {
     Upscaling run;
     run.style->setAverageMethod(mathEnums::AVERAGE_ARITHMETIC);
-    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
-    EXPECT_FALSE(run.add({atDepth(5, 500), atDepth(35, 500)}, rampLog(5, 35)));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, depthRampLog(5, 35)));
+    EXPECT_FALSE(run.add({atDepth(5, 500), atDepth(35, 500)}, depthRampLog(5, 35)));
     EXPECT_EQ(run.alg.getNoWells(), 1);
     auto out = LogsInCells::create();
     ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
@@ -182,7 +182,7 @@ TEST_P(ScaleUpLogAlgBias, RestrictsOnlyWithLogPropertyAndMaskBit) {
     auto codes = IntProperty::createByCellSize(kScaleUpCells);
     codes->setIntAt(Index3(1, 1, 1), 2);
     if (c.property) run.alg.setBiasProperty(codes.get());
-    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35), c.biasLog ? bias.get() : nullptr));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, depthRampLog(5, 35), c.biasLog ? bias.get() : nullptr));
     Bools mask(c.maskSize, false);
     mask.set(13);  // (1, 1, 1) in a 3 x 3 x 4 grid
     auto out = LogsInCells::create();
@@ -207,7 +207,7 @@ TEST(ScaleUpLogAlg, ExecuteByLogsFailures) {
     ms::ScopedSink scoped(sink);
     {
         Upscaling run;
-        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
+        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, depthRampLog(5, 35)));
         EXPECT_FALSE(run.alg.executeByLogs(DEPTH_Z_TYPE, nullptr, nullptr));
     }
     {
@@ -220,7 +220,7 @@ TEST(ScaleUpLogAlg, ExecuteByLogsFailures) {
     }
     {
         Upscaling run;
-        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
+        ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, depthRampLog(5, 35)));
         auto out = LogsInCells::create();
         sink.cancelAfter(0);
         EXPECT_FALSE(run.alg.executeByLogs(DEPTH_Z_TYPE, out.get(), nullptr));
@@ -231,8 +231,8 @@ TEST(ScaleUpLogAlg, ExecuteByLogsFailures) {
 
 TEST(ScaleUpLogAlg, RunsAgainAndCopiesGiveTheSameRecords) {
     Upscaling run;
-    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, rampLog(5, 35)));
-    ASSERT_TRUE(run.add({atDepth(12, 2), atDepth(33, 2)}, rampLog(12, 33)));
+    ASSERT_TRUE(run.add({atDepth(5), atDepth(35)}, depthRampLog(5, 35)));
+    ASSERT_TRUE(run.add({atDepth(12, 2), atDepth(33, 2)}, depthRampLog(12, 33)));
     auto first = LogsInCells::create(), second = LogsInCells::create(), copied = LogsInCells::create();
     ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, first.get(), nullptr));
     ASSERT_TRUE(run.alg.executeByLogs(DEPTH_Z_TYPE, second.get(), nullptr));
