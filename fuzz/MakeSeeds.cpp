@@ -15,6 +15,12 @@
 #include "celloria/dataanalysis/DTSurface.h"
 #include "celloria/dataanalysis/DataTransformations.h"
 #include "celloria/facies/FaciesBodyStyle.h"
+#include "celloria/geostat/GeoEASKit.h"
+#include "celloria/geostat/GsLibStrings.h"
+#include "celloria/geostat/Ik3DAlg.h"
+#include "celloria/geostat/Kt3DAlg.h"
+#include "celloria/geostat/SgSimAlg.h"
+#include "celloria/geostat/SiSimAlg.h"
 #include "celloria/modelling/ArchiveValues.h"
 #include "celloria/modelling/DsAssign.h"
 #include "celloria/modelling/DsExpert.h"
@@ -48,15 +54,30 @@
 #include "host/shapes/Surface.h"
 #include "host/util/Color.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/geostat/ParameterFileFixtures.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using fuzz::Bytes;
+
+// The indicator writers are private to the run drivers; their tests and the seeds reach them through this.
+struct ParameterFileTestAccess {
+    static bool ik3d(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings) {
+        return Ik3DAlg::saveParameters(file, run, settings);
+    }
+    static bool sisim(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings, bool partner) {
+        return SiSimAlg::saveParameters(file, run, settings, partner);
+    }
+};
 
 namespace {
 
@@ -249,6 +270,79 @@ void cornerPointSeeds() {
               "ECHO\n");
 }
 
+
+// geoeas_file: the kit's files of the target's zone (3 x 2 x 4 cells, layers 1..3, cell (2, 0, 3) without
+// volume, cell (1, 0, 3) outside the filter), and a result file as the programs write one.
+void geoEasSeeds() {
+    const Index3 cells(3, 2, 4);
+    shared::Ptr<PillarGrid2> grid = fixtures::makeGridWithInactiveCells(cells, Vertex3(10, 20, 2), {Index3(2, 0, 3)});
+    shared::Ptr<DefGrid3> filter = DefGrid3::create(cells);
+    for (int n = 0; n < filter->getNoCells(); ++n) filter->setCellDefAt(n, true);
+    filter->setCellDefAt(Index3(1, 0, 3), false);
+    const fs::path folder = root / "geoeas_file";
+    fs::create_directories(folder);
+    auto save = [&](const char* name, const VirtualProperty* property, bool asAngle, float undef) {
+        GeoEASKit kit(grid.get(), filter.get(), "Z1", 1, 3);
+        kit.setUndefValue(undef);
+        if (!kit.saveProperty((folder / name).string(), property, asAngle)) {
+            std::fprintf(stderr, "geoeas_file/%s: not written\n", name);
+            std::exit(1);
+        }
+        std::printf("geoeas_file/%s\n", name);
+    };
+    shared::Ptr<FloatProperty> values = FloatProperty::createByCellSize(cells);
+    for (int n = 0; n < values->getNoCells(); ++n)
+        values->setFloatAt(n, n % 5 == 0 ? UNDEF_FLOAT : 0.37f * float(n) - 2.0f);
+    save("float_property.dat", values.get(), false, -999.0f);
+    save("angles.dat", values.get(), true, -999.5f);
+    save("codes.dat", intProperty(cells, nullptr, 6).get(), false, -999.0f);
+
+    std::string result = "sgsim result\r\n1\r\nvalue\r\n";
+    for (int n = 0; n < 18; ++n) result += (n % 7 == 3 ? std::string("-99") : std::to_string(n * 3 - 8)) + "\r\n";
+    writeText("geoeas_file", "crlf_result.out", result);
+}
+
+// parameter_file: first byte the program (0 kt3d, 1 ik3d, 2 sgsim, 3 sgsim partner, 4 sisim, 5 sisim
+// partner), then a file of that layout from the library's writers: the golden files' run set-ups and the
+// lines that depend on the writers' flags.
+void parameterFileSeeds() {
+    const fs::path scratch = fs::temp_directory_path() / ("celloria-seeds-" + std::to_string(::getpid()) + ".par");
+    auto seed = [&](const char* name, int program, const std::function<bool(const CString&)>& writer) {
+        if (!writer(CString(scratch.string().c_str()))) {
+            std::fprintf(stderr, "parameter_file/%s: not written\n", name);
+            std::exit(1);
+        }
+        std::ifstream in(scratch, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        write("parameter_file", name, Bytes(text.begin(), text.end()), program);
+    };
+    using parameterfiles::makeIndicatorRun;
+    using parameterfiles::makeIndicatorZone;
+    using parameterfiles::makeRun;
+    seed("kt3d.par", 0, [](const CString& f) { return Kt3DAlg::saveParameters(f, makeRun(), false); });
+    seed("kt3d_secondary.par", 0, [](const CString& f) { return Kt3DAlg::saveParameters(f, makeRun(), true); });
+    seed("ik3d.par", 1,
+         [](const CString& f) { return ParameterFileTestAccess::ik3d(f, makeIndicatorRun(), *makeIndicatorZone()); });
+    seed("sgsim_standard.par", 2,
+         [](const CString& f) { return SgSimAlg::saveParameters(f, makeRun(), false, false, false); });
+    seed("sgsim_cokriging.par", 2,
+         [](const CString& f) { return SgSimAlg::saveParameters(f, makeRun(), true, false, true); });
+    seed("sgsim_partner.par", 3,
+         [](const CString& f) { return SgSimAlg::saveParameters(f, makeRun(), false, true, false); });
+    seed("sisim_standard.par", 4, [](const CString& f) {
+        return ParameterFileTestAccess::sisim(f, makeIndicatorRun(), *makeIndicatorZone(), false);
+    });
+    seed("sisim_partner.par", 5, [](const CString& f) {
+        return ParameterFileTestAccess::sisim(f, makeIndicatorRun(), *makeIndicatorZone(), true);
+    });
+    seed("sisim_median.par", 4, [](const CString& f) {
+        return ParameterFileTestAccess::sisim(f, makeIndicatorRun(),
+                                              *parameterfiles::makeZone({true, true, true}, true), false);
+    });
+    std::error_code ignored;
+    fs::remove(scratch, ignored);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,7 +350,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
         return 2;
     }
-    root = argv[1];
+    // Absolute: the kit makes the application folder the current directory again when it ends.
+    root = fs::absolute(argv[1]);
 
     // archive_object: object records of every registered class, and back-references between them.
     {
@@ -500,5 +595,7 @@ int main(int argc, char** argv) {
         mp.subjects.resize(1);
         write("modelling_records", "mp_facies.arc", store([&](CArchive& ar) { mp.serialize(ar); }), 12);
     }
+    geoEasSeeds();
+    parameterFileSeeds();
     return 0;
 }

@@ -66,7 +66,9 @@ tests/host: $HOST platform/mfc tests/platform tests/fixtures
 tests: celloria/* celloria $HOST platform/mfc tests/platform tests/fixtures tests/host programs
 bench: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
 programs: celloria/* celloria $HOST platform/mfc
-fuzz: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
+# The fuzz targets also read the stand-alone programs' files with the programs' own readers, and the seeds take
+# the run set-ups of the golden parameter files from the tests.
+fuzz: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform tests programs
 EOF
 )
 TABLE=${TABLE//\$HOST/$HOST}
