@@ -408,6 +408,12 @@ bool parseParameterText(Program program, const std::string& text, ParsedParams& 
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!started) {
             if (line.rfind("STAR", 0) == 0) {
+                // The title travels as a C string: a NUL would cut it and other control bytes garble it.
+                for (const char c : line)
+                    if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) {
+                        error = "ERROR: the parameter file's title line holds a control character";
+                        return false;
+                    }
                 started = true;
                 out.title = line;
             }

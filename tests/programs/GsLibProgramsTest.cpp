@@ -364,6 +364,16 @@ TEST(GsLibParameterFile, FileNameWithControlByteIsRefused) {
     });
 }
 
+// A NUL in the title line was kept in the parsed title and cut the title where it was written again.
+TEST(GsLibParameterFile, TitleLineWithControlByteIsRefused) {
+    const std::string refused = "ERROR: the parameter file's title line holds a control character";
+    expectParameterEdits({
+        {Program::Kt3d, "START OF PARAMETERS", std::string("START OF\0 PARAMETERS", 20), refused},
+        {Program::SgSim, "START OF PARAMETERS", "START OF\x7f PARAMETERS", refused},
+        {Program::SiSim, "START OF PARAMETERS", "START OF\tPARAMETERS", ""},
+    });
+}
+
 TEST(GsLibGeoEas, ReadsCrlfAndRefusesBadRecords) {
     WorkFolder folder;
     writeText(folder.file("a.dat"), "title\r\n2\r\nx\r\nvalue\r\n1 2.5\r\n3 -4e2\r\n");
