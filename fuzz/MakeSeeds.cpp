@@ -69,16 +69,6 @@
 namespace fs = std::filesystem;
 using fuzz::Bytes;
 
-// The indicator writers are private to the run drivers; their tests and the seeds reach them through this.
-struct ParameterFileTestAccess {
-    static bool ik3d(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings) {
-        return Ik3DAlg::saveParameters(file, run, settings);
-    }
-    static bool sisim(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings, bool partner) {
-        return SiSimAlg::saveParameters(file, run, settings, partner);
-    }
-};
-
 namespace {
 
 fs::path root;

@@ -19,6 +19,7 @@
 #include "celloria/modelling/Interpolate3Style.h"
 #include "fuzz/FuzzSupport.h"
 #include "programs/gslib/GsLibProgram.h"
+#include "tests/geostat/ParameterFileFixtures.h"
 
 #include <filesystem>
 #include <fstream>
@@ -28,16 +29,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-// The indicator writers are private to the run drivers; their tests and this target reach them through this.
-struct ParameterFileTestAccess {
-    static bool ik3d(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings) {
-        return Ik3DAlg::saveParameters(file, run, settings);
-    }
-    static bool sisim(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings, bool partner) {
-        return SiSimAlg::saveParameters(file, run, settings, partner);
-    }
-};
 
 namespace {
 

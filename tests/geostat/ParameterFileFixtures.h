@@ -3,12 +3,25 @@
 // of its own, so a swapped, missing or misread field shows. The writers' tests compare their files with the
 // golden ones; the programs' parser reads the golden files back into these values.
 #include "celloria/geostat/GsLibStrings.h"
+#include "celloria/geostat/Ik3DAlg.h"
+#include "celloria/geostat/SiSimAlg.h"
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/modelling/Interpolate3Style.h"
 
 #include <cfloat>
 #include <cstddef>
 #include <vector>
+
+// The indicator writers are private to the run drivers; their tests, the fuzz target and its seeds reach them
+// through this.
+struct ParameterFileTestAccess {
+    static bool ik3d(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings) {
+        return Ik3DAlg::saveParameters(file, run, settings);
+    }
+    static bool sisim(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings, bool partner) {
+        return SiSimAlg::saveParameters(file, run, settings, partner);
+    }
+};
 
 namespace parameterfiles {
 

@@ -23,15 +23,6 @@
 #include <string>
 #include <vector>
 
-struct ParameterFileTestAccess {
-    static bool ik3d(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings) {
-        return Ik3DAlg::saveParameters(file, run, settings);
-    }
-    static bool sisim(const CString& file, const GsLibStrings& run, const Interpolate3Style& settings, bool partner) {
-        return SiSimAlg::saveParameters(file, run, settings, partner);
-    }
-};
-
 namespace {
 
 using parameterfiles::makeIndicatorRun;
