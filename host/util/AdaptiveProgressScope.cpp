@@ -149,3 +149,26 @@ void AdaptiveProgressScope::report() {
         if (!ms::progress(static_cast<int>(done), total_)) cancelled_.store(true, std::memory_order_relaxed);
     }
 }
+
+bool AdaptiveProgressCounter::endStride() {
+    if (!share_) share_ = &scope_.joinScope();
+    const bool go = scope_.step(*share_, stride_);
+    // A stride never runs past the batch, so the batch ends, and reports, where it would step by step.
+    const int64_t left = share_->batch - share_->pending.load(std::memory_order_relaxed);
+    stride_ = go ? std::clamp<int64_t>(left, 1, STRIDE) : 1;
+    countdown_ = stride_;
+    return go;
+}
+
+AdaptiveProgressCounter::~AdaptiveProgressCounter() {
+    const int64_t held = stride_ - countdown_;
+    if (held <= 0) return;
+    if (!share_) {
+        try {
+            share_ = &scope_.joinScope();
+        } catch (...) {
+            return;  // the steps are lost to the count, not to the loop
+        }
+    }
+    share_->pending.store(share_->pending.load(std::memory_order_relaxed) + held, std::memory_order_relaxed);
+}

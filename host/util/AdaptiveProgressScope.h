@@ -16,7 +16,7 @@
 // cancel was seen, every later call on every thread returns false.
 //
 // A loop that runs millions of cheap steps gives each worker an AdaptiveProgressCounter (below): the same
-// counting with the per-step part inlined into the loop.
+// counting, with the flags read once per stride of at most 64 steps.
 //
 // The stand-in keeps of its arguments the step count, allowCancel and the text (the empty text and
 // str::undef() mean none); `fraction`, `offset` and the two trailing switches describe how the host's
@@ -95,21 +95,31 @@ private:
 };
 
 // One thread's handle on a scope, for a loop of many cheap steps: made on the worker thread (inside the parallel
-// region), it counts exactly as the scope's progress() does, without looking up the thread's share at every
-// step. Use it on the thread that made it only, while the scope lives.
+// region), it counts like the scope's progress() does, but keeps the steps of a stride (at most STRIDE, never past
+// the end of its batch) in a plain member and hands them to its share at the stride's end, where it also reads the
+// cancel flags. So a step costs a decrement, and a cancel is seen within STRIDE steps of every thread. The
+// destructor hands over the steps still held. Use it on the thread that made it only, while the scope lives.
 class AdaptiveProgressCounter {
 public:
     explicit AdaptiveProgressCounter(AdaptiveProgressScope& scope) noexcept : scope_(scope) {}
+    ~AdaptiveProgressCounter();
     AdaptiveProgressCounter(const AdaptiveProgressCounter&) = delete;
     AdaptiveProgressCounter& operator=(const AdaptiveProgressCounter&) = delete;
 
     // One step; false once a cancel was requested. The first call may throw std::bad_alloc.
     bool progress() {
-        if (!share_) share_ = &scope_.joinScope();
-        return scope_.step(*share_, 1);
+        if (--countdown_ > 0) return true;
+        return endStride();
     }
 
+    // The most steps a thread counts before it reads the cancel flags.
+    static constexpr int64_t STRIDE = 64;
+
 private:
+    bool endStride();
+
     AdaptiveProgressScope& scope_;
     AdaptiveProgressScope::Share* share_ = nullptr;
+    int64_t stride_ = 1;     // the steps of the current stride
+    int64_t countdown_ = 1;  // the steps left in it
 };

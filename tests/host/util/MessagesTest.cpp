@@ -136,6 +136,36 @@ TEST(AdaptiveProgressScope, OpensProgressThenCancelAndReportsEachPercentOnce) {
     EXPECT_EQ(reports.back(), "1000/1000");
 }
 
+// The counter hands its steps over per stride: reports still come at every percent, in order, the steps of an
+// unfinished stride reach the count when the counter goes, and a cancel is seen within one stride.
+TEST(AdaptiveProgressScope, CounterReportsEveryPercentKeepsItsLastStepsAndSeesACancelWithinAStride) {
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    constexpr int total = 100037;  // no multiple of the stride or the batch
+    {
+        AdaptiveProgressScope scope(total, 0.1, 0.0, true, str::undef(), false, false);
+        {
+            AdaptiveProgressCounter counter(scope);
+            for (int i = 0; i < total; ++i) ASSERT_TRUE(counter.progress()) << i;
+        }
+        EXPECT_EQ(scope.done(), total);
+    }
+    std::vector<std::string> reports = sink.texts("progress");
+    ASSERT_EQ(reports.size(), 100u);
+    for (size_t p = 0; p + 1 < reports.size(); ++p)
+        EXPECT_EQ(std::stoi(reports[p]) * 100 / total, int(p) + 1) << reports[p];
+    EXPECT_EQ(reports.back(), std::to_string(total) + "/" + std::to_string(total));
+
+    AdaptiveProgressScope scope(total, 0.1, 0.0, true, str::undef(), false, false);
+    AdaptiveProgressCounter counter(scope);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(counter.progress());
+    sink.requestCancel();
+    int more = 0;
+    while (counter.progress()) ++more;
+    EXPECT_LT(more, AdaptiveProgressCounter::STRIDE);
+    EXPECT_FALSE(counter.progress());  // a cancel once seen stays
+}
+
 TEST(AdaptiveProgressScope, ShowsItsTextAndStopsAtACancel) {
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
