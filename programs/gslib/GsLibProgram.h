@@ -21,6 +21,9 @@ struct ParsedParams {
     int secondaryColumn = 1;  // column of the gridded secondary file
 };
 
+// The whole parameter file as text; false with `error` when it can not be opened (a folder, say).
+bool readParameterFile(const std::string& path, std::string& text, std::string& error);
+
 // Reads a parameter file: lines before the one starting "STAR" skipped, then exactly the lines of the
 // program's layout. False with `error` naming the line (1-based after the "STAR" line, which is line 1) when
 // a line is missing or unreadable. `dbgfl` is set as soon as its line has been read, so a failure can still

@@ -248,6 +248,31 @@ void listSecondaryClasses(const GsLibParams& p, const core::RunInput& in, DebugF
     }
 }
 
+// With the normal-score transform on, its table is built from the reference distribution when one is used,
+// else from the data: without a value to build it from, the run would write normal scores as if they were values.
+bool checkTransformSource(const GsLibParams& p, const core::RunInput& in, std::string& error) {
+    if (p.itrans != 1 && p.itrans != 2) return true;
+    std::vector<double> values, weights;
+    if (p.ismooth == 1 && !in.refValues.empty()) {
+        values = in.refValues;
+        weights = p.itrans == 2 ? std::vector<double>(values.size(), 1.0) : in.refWeights;
+    } else {
+        for (const core::Datum& d : in.data) values.push_back(d.value);
+        weights.assign(values.size(), 1.0);
+    }
+    core::ScoreTable table;
+    if (table.build(values, weights)) return true;
+    error = "ERROR: too few data for the transformation: ";
+    error += p.ismooth == 1 && !in.refValues.empty() ? "the reference distribution " + p.smthfl + " has no usable value"
+             : isNoFile(p.datafl)                    ? std::string("no data file is given")
+                                                     : "the data file " + p.datafl + " holds no usable data";
+    return false;
+}
+
+void warnUnconditional(const GsLibParams& p, DebugFile& dbg) {
+    dbg.line("WARNING: the data file " + p.datafl + " holds no usable data: the simulation is unconditional");
+}
+
 bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std::string& error) {
     GsLibParams& p = pp.params;
     if (!checkGrid(p, error)) return false;
@@ -275,6 +300,9 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
         error = "ERROR: the data file " + p.datafl + " holds no usable data";
         return false;
     }
+    // A simulation without data is unconditional; a data file that gave none is worth a word, since the run
+    // honours nothing the user gave.
+    const bool noUsableData = !kriging && !isNoFile(p.datafl) && input.data.empty();
     if (program != Program::Ik3d && !isNoFile(p.keyoutfl)) {
         std::vector<float> keyout;
         if (!readGridded(p.keyoutfl, 1, count, keyout, error)) return false;
@@ -347,6 +375,8 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
                 }
             }
         }
+        if (!checkTransformSource(p, input, error)) return false;
+        if (noUsableData) warnUnconditional(p, dbg);
         if (program == Program::SgSimPartner && p.itrans == 2) listSecondaryClasses(p, input, dbg);
         core::SimulationOutput out;
         if (!core::simulateGaussian(p, input, false, out, error)) return (error = "ERROR: " + error), false;
@@ -375,6 +405,7 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
                     !readOptionalGridded(p.lvccFiles[c], 1, count, input.categoryCorrelation[c], error))
                     return false;
         }
+        if (noUsableData) warnUnconditional(p, dbg);
         core::IndicatorOutput out;
         if (!core::simulateIndicators(p, input, out, error)) return (error = "ERROR: " + error), false;
         result.names = {"value"};
@@ -407,12 +438,18 @@ int runProgram(Program program, int argc, char** argv) {
         return 1;
     }
     const std::string parameterFile = argv[1];
-    DebugFile dbg;
-    dbg.line(std::string(name) + " debug output for " + parameterFile);
     ParsedParams pp;
     std::string error;
+    std::string parameterText;
+    // Without a parameter file ("--help", a wrong name) there is no run to report on: no debug file is left.
+    if (!readParameterFile(parameterFile, parameterText, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    DebugFile dbg;
+    dbg.line(std::string(name) + " debug output for " + parameterFile);
     Result result;
-    bool ok = parseParameterFile(program, parameterFile, pp, error);
+    bool ok = parseParameterText(program, parameterText, pp, error);
     std::string dbgPath = pp.params.dbgfl.empty() ? defaultDebugName(parameterFile) : pp.params.dbgfl;
     if (ok) {
         try {
