@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace gslib {
 
@@ -30,8 +31,18 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
+// The next word of `line` from `at` on (blanks, tabs and carriage returns separate words); false at the end.
+bool nextWord(std::string_view line, size_t& at, std::string_view& word) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (at < line.size() && blank(line[at])) ++at;
+    const size_t start = at;
+    while (at < line.size() && !blank(line[at])) ++at;
+    word = line.substr(start, at - start);
+    return at > start;
+}
+
 // A whole word as a number (locale-free); "-0=full" and the like are not numbers.
-bool parseNumber(const std::string& word, double& value) {
+bool parseNumber(std::string_view word, double& value) {
     const char* first = word.data();
     const char* last = first + word.size();
     if (first != last && *first == '+') ++first;
@@ -492,25 +503,41 @@ bool parseParameterFile(Program program, const std::string& path, ParsedParams& 
 }
 
 bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "ERROR: can not open the file " + path;
-        return false;
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::error_code ignored;
+        if (!in || std::filesystem::is_directory(path, ignored)) {
+            error = "ERROR: can not open the file " + path;
+            return false;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = std::move(all).str();
     }
-    auto getLine = [&](std::string& line) {
-        if (!std::getline(in, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Lines as std::getline gives them, less a trailing carriage return.
+    const std::string_view all(text);
+    size_t at = 0;
+    auto getLine = [&](std::string_view& line) {
+        if (at >= all.size()) return false;
+        size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) end = all.size();
+        line = all.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return true;
     };
-    std::string line;
-    if (!getLine(table.title)) {
+    std::string_view line;
+    if (!getLine(line)) {
         error = "ERROR: the file " + path + " is empty";
         return false;
     }
+    table.title = std::string(line);
     double count = 0.0;
-    std::vector<std::string> words;
-    if (!getLine(line) || (words = splitWords(line)).empty() || !parseNumber(words[0], count) || count < 1 ||
-        count > 10000 || count != std::floor(count)) {
+    std::string_view word;
+    size_t from = 0;
+    if (!getLine(line) || !nextWord(line, from, word) || !parseNumber(word, count) || count < 1 || count > 10000 ||
+        count != std::floor(count)) {
         error = "ERROR: the file " + path + " has no readable variable count on line 2";
         return false;
     }
@@ -520,20 +547,21 @@ bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error)
             error = "ERROR: the file " + path + " misses the name of variable " + std::to_string(n + 1);
             return false;
         }
-        table.names.push_back(line);
+        table.names.emplace_back(line);
     }
     size_t lineNo = 2 + nvar;
     while (getLine(line)) {
         ++lineNo;
-        words = splitWords(line);
-        if (words.empty()) continue;
-        std::vector<double> record(nvar);
-        for (size_t n = 0; n < nvar; ++n)
-            if (n >= words.size() || !parseNumber(words[n], record[n])) {
+        from = 0;
+        if (!nextWord(line, from, word)) continue;
+        for (size_t n = 0; n < nvar; ++n) {
+            double v = 0.0;
+            if ((n > 0 && !nextWord(line, from, word)) || !parseNumber(word, v)) {
                 error = "ERROR: the file " + path + " has an unreadable record on line " + std::to_string(lineNo);
                 return false;
             }
-        table.records.push_back(std::move(record));
+            table.values.push_back(v);
+        }
     }
     return true;
 }

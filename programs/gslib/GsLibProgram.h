@@ -31,12 +31,18 @@ bool readParameterFile(const std::string& path, std::string& text, std::string& 
 bool parseParameterFile(Program program, const std::string& path, ParsedParams& out, std::string& error);
 bool parseParameterText(Program program, const std::string& text, ParsedParams& out, std::string& error);
 
-// A GeoEAS file: title, variable names and records (CRLF accepted).
+// A GeoEAS file: title, variable names and records (CRLF accepted). The records lie one after the other in
+// `values`, names.size() values each; words after the last variable of a record line are ignored.
 struct GeoEasTable {
     std::string title;
     std::vector<std::string> names;
-    std::vector<std::vector<double>> records;
+    std::vector<double> values;
+
+    size_t recordCount() const { return names.empty() ? 0 : values.size() / names.size(); }
+    // Value `column` (0-based) of record `record`.
+    double at(size_t record, size_t column) const { return values[record * names.size() + column]; }
 };
+// False with `error` naming the file (and the line of a bad record) when it can not be read.
 bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error);
 
 // True for the data file names that mean "no such input".

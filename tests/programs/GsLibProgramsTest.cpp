@@ -1,5 +1,6 @@
 // The stand-alone programs: parameter-file parsing, results, failures and the CELLORIA_STANDIN hooks.
 #include "host/geostat/GeostatCore.h"
+#include "host/util/Str.h"
 #include "programs/gslib/GsLibProgram.h"
 #include "tests/fixtures/WorkFolder.h"
 
@@ -447,8 +448,8 @@ TEST(GsLibGeoEas, ReadsCrlfAndRefusesBadRecords) {
     std::string error;
     ASSERT_TRUE(gslib::readGeoEas(folder.file("a.dat"), table, error)) << error;
     EXPECT_EQ(table.names, (std::vector<std::string>{"x", "value"}));
-    ASSERT_EQ(table.records.size(), 2u);
-    EXPECT_DOUBLE_EQ(table.records[1][1], -400.0);
+    ASSERT_EQ(table.recordCount(), 2u);
+    EXPECT_DOUBLE_EQ(table.at(1, 1), -400.0);
     writeText(folder.file("b.dat"), "title\n2\nx\nvalue\n1 2.5\n3\n");
     EXPECT_FALSE(gslib::readGeoEas(folder.file("b.dat"), table, error));
     EXPECT_NE(error.find("line 6"), std::string::npos) << error;
@@ -487,6 +488,58 @@ TEST_F(GsLibPrograms, Kt3dOn4x3x2WithKeyout) {
     EXPECT_NEAR(estimate, 1.5, 1e-5);
     EXPECT_NEAR(variance, 0.0, 1e-6);
     EXPECT_EQ(countContaining(readFileLines(folder.file("run.dbg")), "ERROR"), 0);
+}
+
+// The three wells of writeWells() as the engine takes them on a grid with unit cells at the origin.
+Qmk::Geostat::core::RunInput wellsInput(int nx, int ny, int nz) {
+    Qmk::Geostat::core::RunInput input;
+    input.grid.nx = nx, input.grid.ny = ny, input.grid.nz = nz;
+    for (const auto& d : std::vector<std::array<double, 4>>{{0, 0, 0, 1.5}, {3, 2, 1, 2.5}, {2, 1, 0, 0.5}}) {
+        Qmk::Geostat::core::Datum datum;
+        datum.x = d[0], datum.y = d[1], datum.z = d[2], datum.value = d[3];
+        datum.node = static_cast<long long>(input.grid.index(int(d[0]), int(d[1]), int(d[2])));
+        datum.layer = int(d[2]);
+        input.data.push_back(datum);
+    }
+    return input;
+}
+
+std::string exactText(float value) { return str::get(value, str::GOOD_WITH_ZEROS).str(); }
+
+// The result file is written straight from the engine's arrays: the bytes stay those of one text per record,
+// each value in the exact form for files and the programs' markers for nodes without a value.
+TEST_F(GsLibPrograms, ResultFileBytesFollowTheRecordLayout) {
+    writeWells();
+    writeKeyout4x3x2(folder.file("keyout.dat"));
+    std::vector<uint8_t> keyout(24, 1);
+    keyout[1] = 0;
+    ParsedParams pp;
+    std::string error;
+
+    const std::string kt3d = kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2);
+    writeText(folder.file("run.par"), kt3d);
+    ASSERT_EQ(runProgram("kt3d.exe", dir(), "run.par"), 0);
+    ASSERT_TRUE(gslib::parseParameterText(Program::Kt3d, kt3d, pp, error)) << error;
+    Qmk::Geostat::core::RunInput input = wellsInput(4, 3, 2);
+    input.keyout = keyout;
+    Qmk::Geostat::core::KrigingOutput kriged;
+    ASSERT_TRUE(Qmk::Geostat::core::krigeGrid(pp.params, input, false, kriged, error)) << error;
+    std::string expected = "kt3d.exe result\n2 4 3 2\nEstimate\nEstimationVariance\n";
+    for (size_t n = 0; n < 24; ++n)
+        expected += kriged.state[n] == 1 ? exactText(kriged.estimate[n]) + ' ' + exactText(kriged.variance[n]) + '\n'
+                                         : std::string("-999 -999\n");
+    EXPECT_EQ(readWholeFile(folder.file("run_result.out")), expected);
+
+    const std::string sgsim = sgsimParameters("wells.dat", "keyout.dat", 4, 3, 2, false, false);
+    writeText(folder.file("run.par"), sgsim);
+    ASSERT_EQ(runProgram("sgsim.exe", dir(), "run.par"), 0);
+    ASSERT_TRUE(gslib::parseParameterText(Program::SgSim, sgsim, pp, error)) << error;
+    Qmk::Geostat::core::SimulationOutput simulated;
+    ASSERT_TRUE(Qmk::Geostat::core::simulateGaussian(pp.params, input, false, simulated, error)) << error;
+    expected = "sgsim.exe result\n1 4 3 2\nvalue\n";
+    for (size_t n = 0; n < 24; ++n)
+        expected += simulated.state[n] != 0 ? exactText(simulated.value[n]) + '\n' : std::string("-99\n");
+    EXPECT_EQ(readWholeFile(folder.file("run_result.out")), expected);
 }
 
 TEST_F(GsLibPrograms, FailuresGiveErrorLineStatusOneAndNoResult) {
