@@ -204,12 +204,6 @@ bool readDataCounts(LineReader& r, const char* what, GsLibParams& p, std::string
     return true;
 }
 
-// Indicator kriging knows simple (0) and ordinary (1) kriging only.
-bool readIndicatorKtype(LineReader& r, GsLibParams& p, std::string& e) {
-    if (!r.integer("ktype", p.ktype, e)) return false;
-    return p.ktype == 0 || p.ktype == 1 || r.outOfRange("ktype", "0 (simple) or 1 (ordinary) expected", e);
-}
-
 // "nst c0", then per structure "it cc ang1 ang2 ang3" and "a_hmax a_hmin a_vert".
 bool readVariogram(LineReader& r, GsLibVariogram& vg, std::string& e) {
     std::vector<double> v;
@@ -306,7 +300,8 @@ bool parseIk3d(LineReader& r, ParsedParams& out, std::string& e) {
     if (!r.integer("maximum per octant", p.noct, e)) return false;
     if (!r.integers(2, "full IK or median approximation, cutoff", n, e)) return false;
     p.mik = n[0], p.catMin = n[1];
-    if (!readIndicatorKtype(r, p, e)) return false;
+    if (!r.integer("ktype", p.ktype, e)) return false;
+    out.ktypeLine = r.lineNumber() - 1;
     p.variograms.assign(size_t(p.ncat), GsLibVariogram());
     for (GsLibVariogram& vg : p.variograms)
         if (!readVariogram(r, vg, e)) return false;
@@ -411,7 +406,10 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
     if (!r.integers(2, "full IK or median approximation, cutoff", n, e)) return false;
     p.mik = n[0];
-    if (!partner && !readIndicatorKtype(r, p, e)) return false;
+    if (!partner) {
+        if (!r.integer("ktype", p.ktype, e)) return false;
+        out.ktypeLine = r.lineNumber() - 1;
+    }
     p.variograms.assign(size_t(p.ncat), GsLibVariogram());
     for (size_t c = 0; c < size_t(p.ncat); ++c) {
         if (!readVariogram(r, p.variograms[c], e)) return false;

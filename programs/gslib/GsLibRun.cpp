@@ -338,6 +338,12 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
         error = "ERROR: ktype 3 (external drift) is not supported";
         return false;
     }
+    // Indicator kriging knows simple (0) and ordinary (1) kriging only.
+    if (pp.ktypeLine > 0 && p.ktype != 0 && p.ktype != 1) {
+        error = "ERROR: parameter line " + std::to_string(pp.ktypeLine) +
+                " (ktype) is out of range: 0 (simple) or 1 (ordinary) expected";
+        return false;
+    }
     core::RunInput input;
     core::GridDef& grid = input.grid;
     grid.nx = p.nx, grid.ny = p.ny, grid.nz = p.nz;

@@ -371,13 +371,12 @@ TEST(GsLibParameterFile, IntegerFieldIsReadAsAWholeNumber) {
 }
 
 // Numbers that read well but make no sense for their line ran silently: ndmin above ndmax left every node
-// unestimated, an unknown indicator ktype ran as simple kriging, a pdf not summing to 1 and a tail maximum below
-// its minimum gave skewed results. Each is refused naming its line.
+// unestimated, a pdf not summing to 1 and a tail maximum below its minimum gave skewed results. Each is refused
+// naming its line.
 TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
     const auto outOfRange = [](int line, const char* what, const char* why) {
         return "ERROR: parameter line " + std::to_string(line) + " (" + what + ") is out of range: " + why;
     };
-    const char* ikKtype = "0 (simple) or 1 (ordinary) expected";
     expectParameterEdits({
         {Program::Kt3d, "4 0.0 1.0   -nx", "40.5 0.0 1.0   -nx",
          outOfRange(12, "nx,xmin,xinc", "a whole number expected")},
@@ -391,9 +390,6 @@ TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
         {Program::SgSim, "0 8  -min and max", "0 0  -min and max", ""},
         {Program::SiSim, "12  -maximum original", "-4  -maximum original",
          outOfRange(28, "maximum original data", "the maximum is negative")},
-        {Program::Ik3d, "0  -ktype 0=SK", "2  -ktype 0=SK", outOfRange(25, "ktype", ikKtype)},
-        {Program::Ik3d, "0  -ktype 0=SK", "1  -ktype 0=SK", ""},
-        {Program::SiSim, "0  -ktype 0=SK", "-1  -ktype 0=SK", outOfRange(38, "ktype", ikKtype)},
         {Program::SiSim, "0.2 0.3 0.5   -global", "0.2 0.3 0.4   -global",
          outOfRange(5, "global cdf / pdf", "the pdf sums to 0.900000, not 1")},
         {Program::SiSim, "0.2 0.3 0.5   -global", "0.2 0.30005 0.5   -global", ""},
@@ -608,6 +604,31 @@ TEST_F(GsLibPrograms, DataFileWithoutUsableDataIsAnErrorOrAWarning) {
                 EXPECT_NE(dbg.find("WARNING: the data file wells.dat holds no usable data"), std::string::npos) << dbg;
             }
         }
+    }
+}
+
+// An unknown ktype of the indicator programs ran as simple kriging. The parser reads any whole number there;
+// the run refuses it naming the line.
+TEST_F(GsLibPrograms, UnknownIndicatorKtypeIsAnErrorNamingItsLine) {
+    writeText(folder.file("cats.dat"), "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n0 0 0 0\n5 5 0 2\n9 2 0 5\n");
+    struct KtypeRun {
+        const char* program;
+        std::string parameters;
+        int line;
+    };
+    std::string ik3d = ik3dParameters(), sisim = sisimParameters(false, false);
+    ik3d.replace(ik3d.find("0  -ktype 0=SK"), 1, "2");
+    sisim.replace(sisim.find("0  -ktype 0=SK"), 1, "-1");
+    for (const KtypeRun& r : {KtypeRun{"ik3d.exe", ik3d, 25}, KtypeRun{"sisim.exe", sisim, 38}}) {
+        writeText(folder.file("run.par"), r.parameters);
+        const int status = runProgram(r.program, dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << r.program;
+        EXPECT_NE(readWholeFile(folder.file("run.dbg"))
+                      .find("ERROR: parameter line " + std::to_string(r.line) +
+                            " (ktype) is out of range: 0 (simple) or 1 (ordinary) expected"),
+                  std::string::npos)
+            << r.program;
     }
 }
 
