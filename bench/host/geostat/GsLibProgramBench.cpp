@@ -1,8 +1,8 @@
 // The stand-alone programs against the engine they run on: kt3d (ordinary kriging from 1,000 data, ndmax 16)
-// and sgsim (conditioned on the same data, ncnode 12, 3 multiple grids) on a 100 x 100 x 100 grid. Each
-// iteration times the engine call on the run's own parameters and data, then the program's whole run (parameter
-// file, GeoEAS data, engine, result and debug files) called in-process. One thread, so run it pinned to one
-// core (taskset -c 7).
+// and sgsim (conditioned on the same data, ncnode 12, 3 multiple grids) on a 100 x 100 x 100 grid with a keyout
+// file as the library writes it (every node kept). Each iteration times the engine call on the run's own
+// parameters and data, then the program's whole run (parameter file, GeoEAS files, engine, result and debug
+// files) called in-process. One thread, so run it pinned to one core (taskset -c 7).
 //
 // Counters: engine_ms and program_ms, each the best of the iterations (other work on the core only adds time);
 // ratio = program_ms / engine_ms (goal: at most 1.2); outside_ms = program_ms - engine_ms.
@@ -47,6 +47,13 @@ std::vector<Datum> programData() {
     return data;
 }
 
+// The keyout file the library writes with every run: here every node kept, one record per node.
+void writeProgramKeyout(const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    out << "Keyout\n1\nValue\n";
+    for (int n = 0; n < kProgramGrid * kProgramGrid * kProgramGrid; ++n) out << "1\n";
+}
+
 void writeProgramData(const std::string& path, const std::vector<Datum>& data) {
     std::ofstream out(path, std::ios::binary);
     out << "Data\n4\nx\ny\nz\nvalue\n";
@@ -63,7 +70,8 @@ std::string gridLines() {
 std::string kt3dProgramParameters(const WorkFolder& f) {
     std::ostringstream s;
     s << "START OF PARAMETERS:\n"
-      << f.file("data.dat") << "\n0 1 2 3 4 0 0\n-1e21 1e21\n0\nnofile\n1 2 0 3 0\nnofile\n0\n"
+      << f.file("data.dat") << "\n0 1 2 3 4 0 0\n-1e21 1e21\n0\nnofile\n1 2 0 3 0\n"
+      << f.file("keyout.dat") << "\n0\n"
       << f.file("run.dbg") << "\n"
       << f.file("run.out") << "\n"
       << gridLines() << "1 1 1\n1 16\n0\n40.0 40.0 20.0\n0.0 0.0 0.0\n1 0.0 0.0 1.0 0.0\n0 0 0 0 0 0 0 0 0\n0\n"
@@ -75,7 +83,7 @@ std::string sgsimProgramParameters(const WorkFolder& f) {
     std::ostringstream s;
     s << "START OF PARAMETERS:\n"
       << f.file("data.dat") << "\n1 2 3 4 0 0\n-1e21 1e21\n0\nnofile\n0\nnofile\n1 0\n0.0 1.0\n1 0.0\n1 1.0\n"
-      << "nofile\n0\n"
+      << f.file("keyout.dat") << "\n0\n"
       << f.file("run.dbg") << "\n"
       << f.file("run.out") << "\n1\n"
       << gridLines() << "69069\n0 16\n12\n1\n1 3\n0\n10.0 10.0 5.0\n0.0 0.0 0.0\n101 101 101\n0\n0\nnofile\n1\n"
@@ -102,7 +110,9 @@ void programAgainstEngine(benchmark::State& state, gslib::Program program, const
     RunInput input;
     input.grid.nx = input.grid.ny = input.grid.nz = kProgramGrid;
     input.data = programData();
+    input.keyout.assign(input.grid.size(), 1);
     writeProgramData(pp.params.datafl, input.data);
+    writeProgramKeyout(pp.params.keyoutfl);
     std::string name = gslib::programName(program);
     char* argv[] = {name.data(), const_cast<char*>(parameterFile.c_str()), nullptr};
     double engineSeconds = 1e300, programSeconds = 1e300;
