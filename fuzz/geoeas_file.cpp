@@ -101,7 +101,7 @@ void roundTripGeoEas(const GeoEasFuzzZone& zone, GeoEASKit& kit, const std::stri
     std::string error;
     FUZZ_CHECK(gslib::readGeoEas(once, table, error));
     FUZZ_CHECK(table.names.size() == 1);
-    FUZZ_CHECK(table.records.size() == size_t(kGeoEasRunCells));
+    FUZZ_CHECK(table.recordCount() == size_t(kGeoEasRunCells));
 }
 
 // The kit makes the application folder the current directory when it ends; the driver's relative paths need
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (gslib::readGeoEas(input, table, error)) {
         FUZZ_CHECK(!table.names.empty());
-        for (const std::vector<double>& record : table.records) FUZZ_CHECK(record.size() == table.names.size());
+        FUZZ_CHECK(table.values.size() == table.recordCount() * table.names.size());
     }
 
     GeoEASKit kit(zone.grid.get(), zone.filter.get(), "Z1", kGeoEasLower, kGeoEasUpper);

@@ -64,7 +64,8 @@ tests/fixtures: $HOST platform/mfc tests/platform
 tests/host: $HOST platform/mfc tests/platform tests/fixtures
 # The tests also read files with the stand-alone engine programs' own parser.
 tests: celloria/* celloria $HOST platform/mfc tests/platform tests/fixtures tests/host programs
-bench: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform
+# The benchmark of the stand-alone engine programs runs them in-process beside their engine.
+bench: celloria/* celloria $HOST platform/mfc tests/fixtures tests/platform programs
 programs: celloria/* celloria $HOST platform/mfc
 # The fuzz targets also read the stand-alone programs' files with the programs' own readers, and the seeds take
 # the run set-ups of the golden parameter files from the tests.

@@ -121,6 +121,21 @@ void appendInt(std::string& out, long long value) {
     out.append(buffer, result.ptr);
 }
 
+template <class T>
+void appendShortestOf(std::string& out, T value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+    if (!std::isfinite(value)) return;
+    for (const char* c = buffer; c != result.ptr; ++c)
+        if (*c == '.' || *c == 'e') return;
+    out += ".0";
+}
+
+void appendShortest(std::string& out, double value) { appendShortestOf(out, value); }
+
+void appendShortest(std::string& out, float value) { appendShortestOf(out, value); }
+
 std::string formatFixed(double value, int decimals) {
     std::string text;
     appendFixed(text, value, decimals);

@@ -15,6 +15,10 @@ void appendFixed(std::string& out, double value, int decimals = 6);
 void appendScientific(std::string& out, double value);
 // "%d".
 void appendInt(std::string& out, long long value);
+// The shortest text that reads back as the same value in the value's own type; a finite whole number keeps
+// ".0" ("7.0", "-0.0", "16777216.0") so that readers take it as floating; exponents as "1e+21", "1.5e-07".
+void appendShortest(std::string& out, double value);
+void appendShortest(std::string& out, float value);
 
 std::string formatFixed(double value, int decimals = 6);
 std::string formatScientific(double value);

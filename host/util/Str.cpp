@@ -2,6 +2,7 @@
 
 #include "host/math/Undef.h"
 #include "host/util/Messages.h"
+#include "host/util/NumberText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,10 +24,8 @@ CString integer(long long value, bool defined, int width) {
 // Shortest round-trip text; whole numbers keep a decimal point so that readers take them as floating.
 template <class T>
 CString exact(T value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
-    std::string text(buffer, result.ptr);
-    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    std::string text;
+    appendShortest(text, value);
     return CString(std::move(text));
 }
 

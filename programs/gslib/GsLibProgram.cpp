@@ -3,8 +3,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace gslib {
 
@@ -12,6 +14,9 @@ using Qmk::Geostat::GsLibParams;
 using Qmk::Geostat::GsLibVariogram;
 
 namespace {
+
+// How far the global pdf of a categorical variable may sum away from 1 (values written in single precision).
+constexpr double PDF_SUM_TOLERANCE = 1e-4;
 
 std::vector<std::string> splitWords(const std::string& line) {
     std::vector<std::string> words;
@@ -26,8 +31,18 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
+// The next word of `line` from `at` on (blanks, tabs and carriage returns separate words); false at the end.
+bool nextWord(std::string_view line, size_t& at, std::string_view& word) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (at < line.size() && blank(line[at])) ++at;
+    const size_t start = at;
+    while (at < line.size() && !blank(line[at])) ++at;
+    word = line.substr(start, at - start);
+    return at > start;
+}
+
 // A whole word as a number (locale-free); "-0=full" and the like are not numbers.
-bool parseNumber(const std::string& word, double& value) {
+bool parseNumber(std::string_view word, double& value) {
     const char* first = word.data();
     const char* last = first + word.size();
     if (first != last && *first == '+') ++first;
@@ -70,19 +85,22 @@ public:
         if (!numbers(count, what, raw, error)) return false;
         values.assign(count, 0);
         for (size_t n = 0; n < count; ++n)
-            if (!whole(raw[n], what, count, values[n], error)) return false;
+            if (!whole(raw[n], what, values[n], error)) return false;
         return true;
     }
-    // A number of the line last read as a whole number: a fraction is unreadable, a whole number beyond
-    // MAX_FILE_INTEGER out of range. `count`: the numbers the line holds, for the message.
-    bool whole(double v, const char* what, size_t count, int& value, std::string& error) {
-        if (v != std::floor(v)) return unreadable(what, count, error);
-        if (std::fabs(v) > Qmk::Geostat::MAX_FILE_INTEGER) {
-            error = "ERROR: parameter line " + std::to_string(lineNumber() - 1) + " (" + what + ") is out of range";
-            return false;
-        }
+    // A number of the line last read as a whole number: a fraction or a whole number beyond MAX_FILE_INTEGER is
+    // out of range.
+    bool whole(double v, const char* what, int& value, std::string& error) {
+        if (v != std::floor(v)) return outOfRange(what, "a whole number expected", error);
+        if (std::fabs(v) > Qmk::Geostat::MAX_FILE_INTEGER) return outOfRange(what, "", error);
         value = static_cast<int>(v);
         return true;
+    }
+    // The line last read holds a number that is no allowed value; `why` (may be empty) says which rule it breaks.
+    bool outOfRange(const char* what, const std::string& why, std::string& error) const {
+        error = "ERROR: parameter line " + std::to_string(lineNumber() - 1) + " (" + what + ") is out of range";
+        if (!why.empty()) error += ": " + why;
+        return false;
     }
     // The next line's first `count` words as single-precision numbers: one beyond float range is unreadable
     // (it would become an infinity).
@@ -150,11 +168,11 @@ private:
 
 bool readGridLines(LineReader& r, GsLibParams& p, std::string& e) {
     std::vector<double> v;
-    if (!r.numbers(3, "nx,xmin,xinc", v, e) || !r.whole(v[0], "nx,xmin,xinc", 3, p.nx, e)) return false;
+    if (!r.numbers(3, "nx,xmin,xinc", v, e) || !r.whole(v[0], "nx,xmin,xinc", p.nx, e)) return false;
     p.xmin = v[1], p.xinc = v[2];
-    if (!r.numbers(3, "ny,ymin,yinc", v, e) || !r.whole(v[0], "ny,ymin,yinc", 3, p.ny, e)) return false;
+    if (!r.numbers(3, "ny,ymin,yinc", v, e) || !r.whole(v[0], "ny,ymin,yinc", p.ny, e)) return false;
     p.ymin = v[1], p.yinc = v[2];
-    if (!r.numbers(3, "nz,zmin,zinc", v, e) || !r.whole(v[0], "nz,zmin,zinc", 3, p.nz, e)) return false;
+    if (!r.numbers(3, "nz,zmin,zinc", v, e) || !r.whole(v[0], "nz,zmin,zinc", p.nz, e)) return false;
     p.zmin = v[1], p.zinc = v[2];
     return true;
 }
@@ -174,6 +192,18 @@ bool readTrim(LineReader& r, GsLibParams& p, std::string& e) {
     return true;
 }
 
+// "ndmin ndmax": a negative maximum or a minimum above the maximum would leave nodes unestimated without a word.
+bool readDataCounts(LineReader& r, const char* what, GsLibParams& p, std::string& e) {
+    std::vector<int> n;
+    if (!r.integers(2, what, n, e)) return false;
+    p.ndmin = n[0], p.ndmax = n[1];
+    if (p.ndmax < 0) return r.outOfRange(what, "the maximum is negative", e);
+    if (p.ndmin > p.ndmax)
+        return r.outOfRange(
+            what, "the minimum " + std::to_string(p.ndmin) + " lies above the maximum " + std::to_string(p.ndmax), e);
+    return true;
+}
+
 // "nst c0", then per structure "it cc ang1 ang2 ang3" and "a_hmax a_hmin a_vert".
 bool readVariogram(LineReader& r, GsLibVariogram& vg, std::string& e) {
     std::vector<double> v;
@@ -185,7 +215,7 @@ bool readVariogram(LineReader& r, GsLibVariogram& vg, std::string& e) {
     vg.nst = static_cast<int>(v[0]);
     vg.c0 = v[1];
     for (int s = 0; s < vg.nst; ++s) {
-        if (!r.numbers(5, "it,cc,ang1,ang2,ang3", v, e) || !r.whole(v[0], "it,cc,ang1,ang2,ang3", 5, vg.it[s], e))
+        if (!r.numbers(5, "it,cc,ang1,ang2,ang3", v, e) || !r.whole(v[0], "it,cc,ang1,ang2,ang3", vg.it[s], e))
             return false;
         vg.cc[s] = v[1], vg.ang1[s] = v[2], vg.ang2[s] = v[3], vg.ang3[s] = v[4];
         if (!readTriple(r, "a_hmax, a_hmin, a_vert", vg.a_hmax[s], vg.a_hmin[s], vg.a_vert[s], e)) return false;
@@ -207,13 +237,12 @@ bool parseKt3d(LineReader& r, ParsedParams& out, std::string& e) {
     if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
     if (!readGridLines(r, p, e)) return false;
     if (!r.numbers(3, "block discretization", v, e)) return false;
-    if (!r.integers(2, "min, max data for kriging", n, e)) return false;
-    p.ndmin = n[0], p.ndmax = n[1];
+    if (!readDataCounts(r, "min, max data for kriging", p, e)) return false;
     if (!r.integer("maximum data per octant", p.noct, e)) return false;
     if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
     if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
     if (!r.numbers(5, "ktype, skmean, secMean, secVariance, rho", v, e) ||
-        !r.whole(v[0], "ktype, skmean, secMean, secVariance, rho", 5, p.ktype, e))
+        !r.whole(v[0], "ktype, skmean, secMean, secVariance, rho", p.ktype, e))
         return false;
     p.skmean = v[1], p.secMean = v[2], p.secVariance = v[3], p.rho = v[4];
     if (!r.numbers(9, "drift", v, e)) return false;
@@ -235,7 +264,17 @@ bool parseCategories(LineReader& r, GsLibParams& p, std::string& e) {
         return false;
     }
     if (!r.integers(size_t(p.ncat), "thresholds / categories", p.categories, e)) return false;
-    return r.floats(size_t(p.ncat), "global cdf / pdf", p.globalPdf, e);
+    if (!r.floats(size_t(p.ncat), "global cdf / pdf", p.globalPdf, e)) return false;
+    // Categorical: the proportions of the categories, which must add up to one.
+    if (p.ivtype == 0) {
+        double sum = 0.0;
+        for (float f : p.globalPdf) {
+            if (f < 0.0f || f > 1.0f) return r.outOfRange("global cdf / pdf", "a proportion lies outside 0 .. 1", e);
+            sum += f;
+        }
+        if (!(std::fabs(sum - 1.0) <= PDF_SUM_TOLERANCE))
+            return r.outOfRange("global cdf / pdf", "the pdf sums to " + std::to_string(sum) + ", not 1", e);
+    }
     return true;
 }
 
@@ -255,14 +294,14 @@ bool parseIk3d(LineReader& r, ParsedParams& out, std::string& e) {
     if (!readTrim(r, p, e) || !r.integer("debugging level", p.idbg, e)) return false;
     if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
     if (!readGridLines(r, p, e)) return false;
-    if (!r.integers(2, "min, max data for kriging", n, e)) return false;
-    p.ndmin = n[0], p.ndmax = n[1];
+    if (!readDataCounts(r, "min, max data for kriging", p, e)) return false;
     if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
     if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
     if (!r.integer("maximum per octant", p.noct, e)) return false;
     if (!r.integers(2, "full IK or median approximation, cutoff", n, e)) return false;
     p.mik = n[0], p.catMin = n[1];
     if (!r.integer("ktype", p.ktype, e)) return false;
+    out.ktypeLine = r.lineNumber() - 1;
     p.variograms.assign(size_t(p.ncat), GsLibVariogram());
     for (GsLibVariogram& vg : p.variograms)
         if (!readVariogram(r, vg, e)) return false;
@@ -290,14 +329,14 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     p.icolvr = n[0], p.icolwt = n[1];
     if (!r.numbers(2, "zmin,zmax (tail extrapolation)", v, e)) return false;
     p.tailMin = v[0], p.tailMax = v[1];
+    if (p.tailMax < p.tailMin) return r.outOfRange("zmin,zmax (tail extrapolation)", "zmax lies below zmin", e);
     if (!r.numbers(2, "lower tail option, parameter", v, e)) return false;
     if (!r.numbers(2, "upper tail option, parameter", v, e)) return false;
     if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
     if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
     if (!r.numbers(1, "number of realizations", v, e)) return false;
     if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
-    if (!r.integers(2, "min and max original data", n, e)) return false;
-    p.ndmin = n[0], p.ndmax = n[1];
+    if (!readDataCounts(r, "min and max original data", p, e)) return false;
     if (!r.integer("number of simulated nodes", p.ncnode, e) || !r.integer("assign data to nodes", p.sstrat, e))
         return false;
     if (!r.integers(2, "multiple grid search, num", n, e)) return false;
@@ -306,7 +345,7 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
     if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
     if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
-    if (!r.leadingNumbers(1, "ktype", v, e) || !r.whole(v[0], "ktype", 1, p.ktype, e)) return false;
+    if (!r.leadingNumbers(1, "ktype", v, e) || !r.whole(v[0], "ktype", p.ktype, e)) return false;
     if (!partner && v.size() >= 3) p.rho = v[1], p.varred = v[2];
     if (!r.integer("itrt", p.itrt, e)) return false;
     if (partner) {
@@ -345,6 +384,7 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!readTrim(r, p, e)) return false;
     if (!r.integers(2, "zmin,zmax (tail extrapolation)", n, e)) return false;
     p.catMin = n[0], p.catMax = n[1];
+    if (p.catMax < p.catMin) return r.outOfRange("zmin,zmax (tail extrapolation)", "zmax lies below zmin", e);
     if (!r.numbers(2, "lower tail option", v, e) || !r.numbers(2, "middle option", v, e)) return false;
     if (!r.numbers(2, "upper tail option", v, e) || !r.skip("file with tabulated values", e)) return false;
     if (!r.numbers(2, "columns for variable, weight", v, e)) return false;
@@ -353,8 +393,9 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!r.numbers(1, "number of realizations", v, e)) return false;
     if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
     if (partner && !r.name("file for biased cell visitation order", p.bcvfl, e)) return false;
-    if (!r.integer("maximum original data", p.ndmax, e) || !r.integer("maximum previous nodes", p.ncnode, e))
-        return false;
+    if (!r.integer("maximum original data", p.ndmax, e)) return false;
+    if (p.ndmax < 0) return r.outOfRange("maximum original data", "the maximum is negative", e);
+    if (!r.integer("maximum previous nodes", p.ncnode, e)) return false;
     if (!partner && !r.numbers(1, "maximum soft indicator nodes", v, e)) return false;
     if (!r.integer("assign data to nodes", p.sstrat, e)) return false;
     if (!r.integers(2, "multiple grid search, num", n, e)) return false;
@@ -365,7 +406,10 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
     if (!r.integers(2, "full IK or median approximation, cutoff", n, e)) return false;
     p.mik = n[0];
-    if (!partner && !r.integer("ktype", p.ktype, e)) return false;
+    if (!partner) {
+        if (!r.integer("ktype", p.ktype, e)) return false;
+        out.ktypeLine = r.lineNumber() - 1;
+    }
     p.variograms.assign(size_t(p.ncat), GsLibVariogram());
     for (size_t c = 0; c < size_t(p.ncat); ++c) {
         if (!readVariogram(r, p.variograms[c], e)) return false;
@@ -438,37 +482,60 @@ bool parseParameterText(Program program, const std::string& text, ParsedParams& 
     return false;
 }
 
-bool parseParameterFile(Program program, const std::string& path, ParsedParams& out, std::string& error) {
+bool readParameterFile(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ignored;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path, ignored)) {
         error = "ERROR: can not open the parameter file " + path;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseParameterText(program, text.str(), out, error);
+    std::ostringstream all;
+    all << in.rdbuf();  // an empty file sets failbit here, which is no failure
+    text = all.str();
+    return true;
+}
+
+bool parseParameterFile(Program program, const std::string& path, ParsedParams& out, std::string& error) {
+    std::string text;
+    return readParameterFile(path, text, error) && parseParameterText(program, text, out, error);
 }
 
 bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "ERROR: can not open the file " + path;
-        return false;
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::error_code ignored;
+        if (!in || std::filesystem::is_directory(path, ignored)) {
+            error = "ERROR: can not open the file " + path;
+            return false;
+        }
+        std::ostringstream all;
+        all << in.rdbuf();
+        text = std::move(all).str();
     }
-    auto getLine = [&](std::string& line) {
-        if (!std::getline(in, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Lines as std::getline gives them, less a trailing carriage return.
+    const std::string_view all(text);
+    size_t at = 0;
+    auto getLine = [&](std::string_view& line) {
+        if (at >= all.size()) return false;
+        size_t end = all.find('\n', at);
+        if (end == std::string_view::npos) end = all.size();
+        line = all.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return true;
     };
-    std::string line;
-    if (!getLine(table.title)) {
+    std::string_view line;
+    if (!getLine(line)) {
         error = "ERROR: the file " + path + " is empty";
         return false;
     }
+    table.title = std::string(line);
     double count = 0.0;
-    std::vector<std::string> words;
-    if (!getLine(line) || (words = splitWords(line)).empty() || !parseNumber(words[0], count) || count < 1 ||
-        count > 10000 || count != std::floor(count)) {
+    std::string_view word;
+    size_t from = 0;
+    if (!getLine(line) || !nextWord(line, from, word) || !parseNumber(word, count) || count < 1 || count > 10000 ||
+        count != std::floor(count)) {
         error = "ERROR: the file " + path + " has no readable variable count on line 2";
         return false;
     }
@@ -478,20 +545,21 @@ bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error)
             error = "ERROR: the file " + path + " misses the name of variable " + std::to_string(n + 1);
             return false;
         }
-        table.names.push_back(line);
+        table.names.emplace_back(line);
     }
     size_t lineNo = 2 + nvar;
     while (getLine(line)) {
         ++lineNo;
-        words = splitWords(line);
-        if (words.empty()) continue;
-        std::vector<double> record(nvar);
-        for (size_t n = 0; n < nvar; ++n)
-            if (n >= words.size() || !parseNumber(words[n], record[n])) {
+        from = 0;
+        if (!nextWord(line, from, word)) continue;
+        for (size_t n = 0; n < nvar; ++n) {
+            double v = 0.0;
+            if ((n > 0 && !nextWord(line, from, word)) || !parseNumber(word, v)) {
                 error = "ERROR: the file " + path + " has an unreadable record on line " + std::to_string(lineNo);
                 return false;
             }
-        table.records.push_back(std::move(record));
+            table.values.push_back(v);
+        }
     }
     return true;
 }

@@ -19,7 +19,11 @@ struct ParsedParams {
     std::string title;
     int colX = 0, colY = 0, colZ = 0, colValue = 0, colWeight = 0, colSecondary = 0;
     int secondaryColumn = 1;  // column of the gridded secondary file
+    int ktypeLine = 0;        // parameter line of an indicator program's ktype, for the run's check of it
 };
+
+// The whole parameter file as text; false with `error` when it can not be opened (a folder, say).
+bool readParameterFile(const std::string& path, std::string& text, std::string& error);
 
 // Reads a parameter file: lines before the one starting "STAR" skipped, then exactly the lines of the
 // program's layout. False with `error` naming the line (1-based after the "STAR" line, which is line 1) when
@@ -28,12 +32,18 @@ struct ParsedParams {
 bool parseParameterFile(Program program, const std::string& path, ParsedParams& out, std::string& error);
 bool parseParameterText(Program program, const std::string& text, ParsedParams& out, std::string& error);
 
-// A GeoEAS file: title, variable names and records (CRLF accepted).
+// A GeoEAS file: title, variable names and records (CRLF accepted). The records lie one after the other in
+// `values`, names.size() values each; words after the last variable of a record line are ignored.
 struct GeoEasTable {
     std::string title;
     std::vector<std::string> names;
-    std::vector<std::vector<double>> records;
+    std::vector<double> values;
+
+    size_t recordCount() const { return names.empty() ? 0 : values.size() / names.size(); }
+    // Value `column` (0-based) of record `record`.
+    double at(size_t record, size_t column) const { return values[record * names.size() + column]; }
 };
+// False with `error` naming the file (and the line of a bad record) when it can not be read.
 bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error);
 
 // True for the data file names that mean "no such input".

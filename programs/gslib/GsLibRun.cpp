@@ -1,7 +1,7 @@
 // The run of one program: hooks, parameter file, data, engine, result and debug files.
 #include "host/geostat/GeostatCore.h"
 #include "host/math/Undef.h"
-#include "host/util/Str.h"
+#include "host/util/NumberText.h"
 #include "programs/gslib/GsLibProgram.h"
 
 #include <algorithm>
@@ -67,8 +67,11 @@ Hooks readHooks() {
     return h;
 }
 
-std::string format(double value) { return std::string(str::get(value, str::GOOD_WITH_ZEROS).GetString()); }
-std::string format(float value) { return std::string(str::get(value, str::GOOD_WITH_ZEROS).GetString()); }
+std::string format(double value) {
+    std::string text;
+    str::appendShortest(text, value);
+    return text;
+}
 
 class DebugFile {
 public:
@@ -94,14 +97,14 @@ bool readGridded(const std::string& path, int column, size_t count, std::vector<
         error = "ERROR: the file " + path + " has no column " + std::to_string(column);
         return false;
     }
-    if (table.records.size() < count) {
-        error = "ERROR: the file " + path + " has " + std::to_string(table.records.size()) + " records, " +
+    if (table.recordCount() < count) {
+        error = "ERROR: the file " + path + " has " + std::to_string(table.recordCount()) + " records, " +
                 std::to_string(count) + " expected";
         return false;
     }
     values.resize(count);
     for (size_t n = 0; n < count; ++n) {
-        const double v = table.records[n][size_t(column - 1)];
+        const double v = table.at(n, size_t(column - 1));
         values[n] = std::fabs(v) >= 1e30 ? UNDEF_FLOAT : static_cast<float>(v);
     }
     return true;
@@ -142,8 +145,10 @@ bool readData(const ParsedParams& pp, const core::GridDef& grid, std::vector<cor
         error = "ERROR: no value column given for the data file " + p.datafl;
         return false;
     }
-    auto column = [](const std::vector<double>& record, int c) { return c > 0 ? record[size_t(c - 1)] : 0.0; };
-    for (const std::vector<double>& record : table.records) {
+    auto column = [](const double* record, int c) { return c > 0 ? record[size_t(c - 1)] : 0.0; };
+    data.reserve(table.recordCount());
+    for (size_t r = 0; r < table.recordCount(); ++r) {
+        const double* record = &table.values[r * nvar];
         core::Datum d;
         d.value = column(record, pp.colValue);
         if (d.value < p.tmin || d.value >= p.tmax || std::fabs(d.value) >= 1e30) continue;
@@ -164,10 +169,54 @@ bool readData(const ParsedParams& pp, const core::GridDef& grid, std::vector<cor
     return true;
 }
 
+// What a run leaves for the output file: the variable names and the engine's arrays, written straight from them.
 struct Result {
+    enum class Kind { Kriging, Probabilities, Values, Codes };
+    Kind kind = Kind::Kriging;
     std::vector<std::string> names;
-    std::vector<std::string> records;  // one text per node
+    size_t count = 0;  // records: one per node
+    size_t ncat = 0;   // probabilities per record
+    core::KrigingOutput kriging;
+    core::SimulationOutput simulation;
+    core::IndicatorOutput indicators;
 };
+
+// Record `n` without its line end: each value the shortest text of its float, the programs' markers where a
+// node has none.
+void appendRecord(const Result& r, size_t n, std::string& line) {
+    switch (r.kind) {
+    case Result::Kind::Kriging:
+        if (r.kriging.state[n] != 1) {
+            line += "-999 -999";
+            return;
+        }
+        str::appendShortest(line, r.kriging.estimate[n]);
+        line += ' ';
+        str::appendShortest(line, r.kriging.variance[n]);
+        return;
+    case Result::Kind::Probabilities:
+        for (size_t c = 0; c < r.ncat; ++c) {
+            if (c) line += ' ';
+            if (r.indicators.state[n] == 1)
+                str::appendShortest(line, r.indicators.probabilities[n * r.ncat + c]);
+            else
+                line += "-9.9999";
+        }
+        return;
+    case Result::Kind::Values:
+        if (r.simulation.state[n] != 0 && isDef(r.simulation.value[n]))
+            str::appendShortest(line, r.simulation.value[n]);
+        else
+            line += "-99";
+        return;
+    case Result::Kind::Codes:
+        if (r.indicators.state[n] != 0)
+            str::appendInt(line, r.indicators.codes[n]);
+        else
+            line += "-99";
+        return;
+    }
+}
 
 bool writeResult(const std::string& path, const char* program, const GsLibParams& p, const Result& result,
                  const Hooks& hooks, std::string& error) {
@@ -178,14 +227,23 @@ bool writeResult(const std::string& path, const char* program, const GsLibParams
     }
     out << program << " result\n" << result.names.size() << ' ' << p.nx << ' ' << p.ny << ' ' << p.nz << '\n';
     for (const std::string& name : result.names) out << name << '\n';
-    const size_t count =
-        hooks.truncate >= 0 ? std::min(result.records.size(), size_t(hooks.truncate)) : result.records.size();
-    for (size_t n = 0; n < count; ++n) {
+    const size_t count = hooks.truncate >= 0 ? std::min(result.count, size_t(hooks.truncate)) : result.count;
+    // The records go out in blocks of about WRITE_BLOCK bytes.
+    constexpr size_t WRITE_BLOCK = size_t(1) << 20;
+    std::string block;
+    block.reserve(WRITE_BLOCK + 4096);
+    for (size_t n = 0; n < count && out; ++n) {
         if (hooks.badRecord >= 1 && size_t(hooks.badRecord) == n + 1)
-            out << "#bad#\n";
+            block += "#bad#";
         else
-            out << result.records[n] << '\n';
+            appendRecord(result, n, block);
+        block += '\n';
+        if (block.size() >= WRITE_BLOCK) {
+            out.write(block.data(), std::streamsize(block.size()));
+            block.clear();
+        }
     }
+    out.write(block.data(), std::streamsize(block.size()));
     out.flush();
     if (!out) {
         error = "ERROR: writing the output file " + path + " failed";
@@ -248,11 +306,42 @@ void listSecondaryClasses(const GsLibParams& p, const core::RunInput& in, DebugF
     }
 }
 
+// With the normal-score transform on, its table is built from the reference distribution when one is used,
+// else from the data: without a value to build it from, the run would write normal scores as if they were values.
+bool checkTransformSource(const GsLibParams& p, const core::RunInput& in, std::string& error) {
+    if (p.itrans != 1 && p.itrans != 2) return true;
+    std::vector<double> values, weights;
+    if (p.ismooth == 1 && !in.refValues.empty()) {
+        values = in.refValues;
+        weights = p.itrans == 2 ? std::vector<double>(values.size(), 1.0) : in.refWeights;
+    } else {
+        for (const core::Datum& d : in.data) values.push_back(d.value);
+        weights.assign(values.size(), 1.0);
+    }
+    core::ScoreTable table;
+    if (table.build(values, weights)) return true;
+    error = "ERROR: too few data for the transformation: ";
+    error += p.ismooth == 1 && !in.refValues.empty() ? "the reference distribution " + p.smthfl + " has no usable value"
+             : isNoFile(p.datafl)                    ? std::string("no data file is given")
+                                                     : "the data file " + p.datafl + " holds no usable data";
+    return false;
+}
+
+void warnUnconditional(const GsLibParams& p, DebugFile& dbg) {
+    dbg.line("WARNING: the data file " + p.datafl + " holds no usable data: the simulation is unconditional");
+}
+
 bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std::string& error) {
     GsLibParams& p = pp.params;
     if (!checkGrid(p, error)) return false;
     if (p.ktype == 3) {
         error = "ERROR: ktype 3 (external drift) is not supported";
+        return false;
+    }
+    // Indicator kriging knows simple (0) and ordinary (1) kriging only.
+    if (pp.ktypeLine > 0 && p.ktype != 0 && p.ktype != 1) {
+        error = "ERROR: parameter line " + std::to_string(pp.ktypeLine) +
+                " (ktype) is out of range: 0 (simple) or 1 (ordinary) expected";
         return false;
     }
     core::RunInput input;
@@ -275,6 +364,9 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
         error = "ERROR: the data file " + p.datafl + " holds no usable data";
         return false;
     }
+    // A simulation without data is unconditional; a data file that gave none is worth a word, since the run
+    // honours nothing the user gave.
+    const bool noUsableData = !kriging && !isNoFile(p.datafl) && input.data.empty();
     if (program != Program::Ik3d && !isNoFile(p.keyoutfl)) {
         std::vector<float> keyout;
         if (!readGridded(p.keyoutfl, 1, count, keyout, error)) return false;
@@ -286,31 +378,21 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
     case Program::Kt3d: {
         if (p.ktype == 2 || p.ktype == 4)
             if (!readOptionalGridded(p.secfl, pp.secondaryColumn, count, input.secondary, error)) return false;
-        core::KrigingOutput out;
+        core::KrigingOutput& out = result.kriging;
         if (!core::krigeGrid(p, input, false, out, error)) return (error = "ERROR: " + error), false;
         if (out.singular > 0)
             dbg.line("WARNING: " + std::to_string(out.singular) + " nodes left unestimated by a singular system");
         result.names = {"Estimate", "EstimationVariance"};
-        result.records.resize(count);
-        for (size_t n = 0; n < count; ++n)
-            result.records[n] =
-                out.state[n] == 1 ? format(out.estimate[n]) + ' ' + format(out.variance[n]) : std::string("-999 -999");
+        result.kind = Result::Kind::Kriging;
+        result.count = count;
         return true;
     }
     case Program::Ik3d: {
-        core::IndicatorOutput out;
-        if (!core::indicatorKrige(p, input, out, error)) return (error = "ERROR: " + error), false;
-        const size_t ncat = size_t(p.ncat);
+        if (!core::indicatorKrige(p, input, result.indicators, error)) return (error = "ERROR: " + error), false;
         for (int c : p.categories) result.names.push_back("Category " + std::to_string(c));
-        result.records.resize(count);
-        for (size_t n = 0; n < count; ++n) {
-            std::string line;
-            for (size_t c = 0; c < ncat; ++c) {
-                if (c) line += ' ';
-                line += out.state[n] == 1 ? format(out.probabilities[n * ncat + c]) : std::string("-9.9999");
-            }
-            result.records[n] = line;
-        }
+        result.kind = Result::Kind::Probabilities;
+        result.ncat = size_t(p.ncat);
+        result.count = count;
         return true;
     }
     case Program::SgSim:
@@ -326,7 +408,7 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
             if (p.cutsFromFile == 1 && !isNoFile(p.cutfl)) {
                 GeoEasTable cuts;
                 if (!readGeoEas(p.cutfl, cuts, error)) return false;
-                for (const auto& record : cuts.records) input.cuts.push_back(record[0]);
+                for (size_t r = 0; r < cuts.recordCount(); ++r) input.cuts.push_back(cuts.at(r, 0));
             }
         }
         if (p.ismooth == 1 && !isNoFile(p.smthfl)) {
@@ -337,25 +419,26 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
                 error = "ERROR: the reference distribution " + p.smthfl + " lacks the columns given";
                 return false;
             }
-            for (const auto& record : ref.records) {
-                input.refValues.push_back(record[size_t(vr - 1)]);
+            for (size_t r = 0; r < ref.recordCount(); ++r) {
+                input.refValues.push_back(ref.at(r, size_t(vr - 1)));
                 if (p.itrans == 2) {
-                    input.refSecondary.push_back(wt > 0 ? record[size_t(wt - 1)] : 0.0);
+                    input.refSecondary.push_back(wt > 0 ? ref.at(r, size_t(wt - 1)) : 0.0);
                     input.refWeights.push_back(1.0);
                 } else {
-                    input.refWeights.push_back(wt > 0 ? record[size_t(wt - 1)] : 1.0);
+                    input.refWeights.push_back(wt > 0 ? ref.at(r, size_t(wt - 1)) : 1.0);
                 }
             }
         }
+        if (!checkTransformSource(p, input, error)) return false;
+        if (noUsableData) warnUnconditional(p, dbg);
         if (program == Program::SgSimPartner && p.itrans == 2) listSecondaryClasses(p, input, dbg);
-        core::SimulationOutput out;
-        if (!core::simulateGaussian(p, input, false, out, error)) return (error = "ERROR: " + error), false;
+        if (!core::simulateGaussian(p, input, false, result.simulation, error))
+            return (error = "ERROR: " + error), false;
         if (p.itrans == 1 && !isNoFile(p.transfl))
             writeTransformTable(p.transfl, pp, input.data, input.refValues, input.refWeights);
         result.names = {"value"};
-        result.records.resize(count);
-        for (size_t n = 0; n < count; ++n)
-            result.records[n] = out.state[n] != 0 && isDef(out.value[n]) ? format(out.value[n]) : std::string("-99");
+        result.kind = Result::Kind::Values;
+        result.count = count;
         return true;
     }
     case Program::SiSim:
@@ -375,12 +458,11 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
                     !readOptionalGridded(p.lvccFiles[c], 1, count, input.categoryCorrelation[c], error))
                     return false;
         }
-        core::IndicatorOutput out;
-        if (!core::simulateIndicators(p, input, out, error)) return (error = "ERROR: " + error), false;
+        if (noUsableData) warnUnconditional(p, dbg);
+        if (!core::simulateIndicators(p, input, result.indicators, error)) return (error = "ERROR: " + error), false;
         result.names = {"value"};
-        result.records.resize(count);
-        for (size_t n = 0; n < count; ++n)
-            result.records[n] = out.state[n] != 0 ? std::to_string(out.codes[n]) : std::string("-99");
+        result.kind = Result::Kind::Codes;
+        result.count = count;
         return true;
     }
     }
@@ -407,12 +489,18 @@ int runProgram(Program program, int argc, char** argv) {
         return 1;
     }
     const std::string parameterFile = argv[1];
-    DebugFile dbg;
-    dbg.line(std::string(name) + " debug output for " + parameterFile);
     ParsedParams pp;
     std::string error;
+    std::string parameterText;
+    // Without a parameter file ("--help", a wrong name) there is no run to report on: no debug file is left.
+    if (!readParameterFile(parameterFile, parameterText, error)) {
+        std::cerr << error << '\n';
+        return 1;
+    }
+    DebugFile dbg;
+    dbg.line(std::string(name) + " debug output for " + parameterFile);
     Result result;
-    bool ok = parseParameterFile(program, parameterFile, pp, error);
+    bool ok = parseParameterText(program, parameterText, pp, error);
     std::string dbgPath = pp.params.dbgfl.empty() ? defaultDebugName(parameterFile) : pp.params.dbgfl;
     if (ok) {
         try {

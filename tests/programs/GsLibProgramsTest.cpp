@@ -1,5 +1,6 @@
 // The stand-alone programs: parameter-file parsing, results, failures and the CELLORIA_STANDIN hooks.
 #include "host/geostat/GeostatCore.h"
+#include "host/util/Str.h"
 #include "programs/gslib/GsLibProgram.h"
 #include "tests/fixtures/WorkFolder.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -147,6 +149,21 @@ std::string sisimParameters(bool partner, bool median) {
     return s.str();
 }
 
+// An ik3d parameter file over cats.dat: three categories on a 10 x 6 x 1 grid.
+std::string ik3dParameters() {
+    std::ostringstream s;
+    s << "START OF PARAMETERS:\n0  -1=continuous(cdf), 0=categorical(pdf)\n0  -option\njack.dat -file\n"
+      << "1 2 0 3  -columns for X,Y,Z,vr\n3  -number thresholds/categories\n0 2 5   -thresholds / categories\n"
+      << "0.2 0.3 0.5   -global cdf / pdf\ncats.dat  -file with data\n0 1 2 3 4  .columns\n"
+      << "direct.ik  -file with soft indicator input\n1 2 0 3 4 5 6  -columns\n-1e21 1e21  -trimming limits\n"
+      << "0  -debugging level\nrun.dbg  -dbg\nrun_result.out  -out\n10 0.0 1.0  -nx\n6 0.0 1.0  -ny\n"
+      << "1 0.0 1.0  -nz\n1 8  -min, max data\n30.0 30.0 5.0 -radii\n0.0 0.0 0.0 -angles\n0  -octant\n"
+      << "0 0  -0=full IK, 1=median approx. (cutoff)\n0  -ktype 0=SK, 1=OK\n";
+    for (int c = 0; c < 3; ++c)
+        s << "1 0.0  -nst, nugget effect\n1 0.2 0.0 0.0 0.0  -it,cc\n8.0 8.0 1.0  -a_hmax, a_hmin, a_vert\n";
+    return s.str();
+}
+
 // Runs a program in `folder` with CELLORIA_STANDIN set to `hooks`; the raw wait status.
 pid_t spawnProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
                    const std::string& hooks) {
@@ -281,6 +298,7 @@ std::string goodParameters(Program program) {
     case Program::Kt3d: return kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2);
     case Program::SgSim: return sgsimParameters("d.dat", "k.dat", 5, 4, 3, false, false);
     case Program::SiSim: return sisimParameters(false, false);
+    case Program::Ik3d: return ik3dParameters();
     default: return "";
     }
 }
@@ -328,23 +346,68 @@ TEST(GsLibParameterFile, IntegerFieldIsReadAsAWholeNumber) {
     const auto outOfRange = [](int line, const char* what) {
         return "ERROR: parameter line " + std::to_string(line) + " (" + what + ") is out of range";
     };
+    // A fraction is a number, but not one the field can hold.
+    const auto fraction = [&outOfRange](int line, const char* what) {
+        return outOfRange(line, what) + ": a whole number expected";
+    };
     expectParameterEdits({
-        {Program::Kt3d, "4 0.0 1.0   -nx", "2.5 0.0 1.0   -nx", unreadable(12, "nx,xmin,xinc", 3)},
+        {Program::Kt3d, "4 0.0 1.0   -nx", "2.5 0.0 1.0   -nx", fraction(12, "nx,xmin,xinc")},
+        {Program::Kt3d, "4 0.0 1.0   -nx", "four 0.0 1.0   -nx", unreadable(12, "nx,xmin,xinc", 3)},
         {Program::Kt3d, "4 0.0 1.0   -nx", "3e9 0.0 1.0   -nx", outOfRange(12, "nx,xmin,xinc")},
         {Program::Kt3d, "3 0.0 1.0   -ny", "-2147483649 0.0 1.0   -ny", outOfRange(13, "ny,ymin,yinc")},
         {Program::Kt3d, "2 0.0 1.0   -nz", "1e300 0.0 1.0   -nz", outOfRange(14, "nz,zmin,zinc")},
-        {Program::Kt3d, "1 0.9 0.0 0.0 0.0    -it", "1.5 0.9 0.0 0.0 0.0    -it",
-         unreadable(26, "it,cc,ang1,ang2,ang3", 5)},
+        {Program::Kt3d, "1 0.9 0.0 0.0 0.0    -it", "1.5 0.9 0.0 0.0 0.0    -it", fraction(26, "it,cc,ang1,ang2,ang3")},
         {Program::Kt3d, "1 0.9 0.0 0.0 0.0    -it", "5e9 0.9 0.0 0.0 0.0    -it",
          outOfRange(26, "it,cc,ang1,ang2,ang3")},
         {Program::Kt3d, "1  0.0 0.0 1.0 0.0  -ktype", "0.5  0.0 0.0 1.0 0.0  -ktype",
-         unreadable(20, "ktype, skmean, secMean, secVariance, rho", 5)},
-        {Program::SgSim, "0  -ktype", "2.5  -ktype", unreadable(30, "ktype", 1)},
+         fraction(20, "ktype, skmean, secMean, secVariance, rho")},
+        {Program::SgSim, "0  -ktype", "2.5  -ktype", fraction(30, "ktype")},
         {Program::SgSim, "0  -ktype", "-3e9  -ktype", outOfRange(30, "ktype")},
-        {Program::SiSim, "0  -ktype 0=SK", "1.25  -ktype 0=SK", unreadable(38, "ktype", 1)},
+        {Program::SiSim, "0  -ktype 0=SK", "1.25  -ktype 0=SK", fraction(38, "ktype")},
         // The programs' integer range ends at 2e9 on both sides.
         {Program::SgSim, "69069    -random", "2000000001    -random", outOfRange(21, "random number seed")},
         {Program::SgSim, "69069    -random", "-2000000000    -random", ""},
+    });
+}
+
+// Numbers that read well but make no sense for their line ran silently: ndmin above ndmax left every node
+// unestimated, a pdf not summing to 1 and a tail maximum below its minimum gave skewed results. Each is refused
+// naming its line.
+TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
+    const auto outOfRange = [](int line, const char* what, const char* why) {
+        return "ERROR: parameter line " + std::to_string(line) + " (" + what + ") is out of range: " + why;
+    };
+    expectParameterEdits({
+        {Program::Kt3d, "4 0.0 1.0   -nx", "40.5 0.0 1.0   -nx",
+         outOfRange(12, "nx,xmin,xinc", "a whole number expected")},
+        {Program::Kt3d, "1 12  -min", "13 12  -min",
+         outOfRange(16, "min, max data for kriging", "the minimum 13 lies above the maximum 12")},
+        {Program::Kt3d, "1 12  -min", "12 12  -min", ""},
+        {Program::Ik3d, "1 8  -min, max", "9 8  -min, max",
+         outOfRange(20, "min, max data for kriging", "the minimum 9 lies above the maximum 8")},
+        {Program::SgSim, "0 8  -min and max", "0 -1  -min and max",
+         outOfRange(22, "min and max original data", "the maximum is negative")},
+        {Program::SgSim, "0 8  -min and max", "0 0  -min and max", ""},
+        {Program::SiSim, "12  -maximum original", "-4  -maximum original",
+         outOfRange(28, "maximum original data", "the maximum is negative")},
+        {Program::SiSim, "0.2 0.3 0.5   -global", "0.2 0.3 0.4   -global",
+         outOfRange(5, "global cdf / pdf", "the pdf sums to 0.900000, not 1")},
+        {Program::SiSim, "0.2 0.3 0.5   -global", "0.2 0.30005 0.5   -global", ""},
+        {Program::SiSim, "0.2 0.3 0.5   -global", "-0.2 0.7 0.5   -global",
+         outOfRange(5, "global cdf / pdf", "a proportion lies outside 0 .. 1")},
+        {Program::Ik3d, "0.2 0.3 0.5   -global", "0.2 0.3 0.6   -global",
+         outOfRange(8, "global cdf / pdf", "the pdf sums to 1.100000, not 1")},
+        // A continuous variable's line is a cdf, which does not sum to 1.
+        {Program::SiSim,
+         "0  -1=continuous(cdf), 0=categorical(pdf)\n3  -number thresholds/categories\n0 2 5   "
+         "-thresholds / categories\n0.2 0.3 0.5",
+         "1  -1=continuous(cdf), 0=categorical(pdf)\n3  -number thresholds/categories\n0 2 5   "
+         "-thresholds / categories\n0.2 0.5 0.9",
+         ""},
+        {Program::SgSim, "-3.5 3.5   -zmin", "3.5 -3.5   -zmin",
+         outOfRange(10, "zmin,zmax (tail extrapolation)", "zmax lies below zmin")},
+        {Program::SiSim, "0 5  -zmin", "5 0  -zmin",
+         outOfRange(13, "zmin,zmax (tail extrapolation)", "zmax lies below zmin")},
     });
 }
 
@@ -381,8 +444,8 @@ TEST(GsLibGeoEas, ReadsCrlfAndRefusesBadRecords) {
     std::string error;
     ASSERT_TRUE(gslib::readGeoEas(folder.file("a.dat"), table, error)) << error;
     EXPECT_EQ(table.names, (std::vector<std::string>{"x", "value"}));
-    ASSERT_EQ(table.records.size(), 2u);
-    EXPECT_DOUBLE_EQ(table.records[1][1], -400.0);
+    ASSERT_EQ(table.recordCount(), 2u);
+    EXPECT_DOUBLE_EQ(table.at(1, 1), -400.0);
     writeText(folder.file("b.dat"), "title\n2\nx\nvalue\n1 2.5\n3\n");
     EXPECT_FALSE(gslib::readGeoEas(folder.file("b.dat"), table, error));
     EXPECT_NE(error.find("line 6"), std::string::npos) << error;
@@ -423,6 +486,58 @@ TEST_F(GsLibPrograms, Kt3dOn4x3x2WithKeyout) {
     EXPECT_EQ(countContaining(readFileLines(folder.file("run.dbg")), "ERROR"), 0);
 }
 
+// The three wells of writeWells() as the engine takes them on a grid with unit cells at the origin.
+Qmk::Geostat::core::RunInput wellsInput(int nx, int ny, int nz) {
+    Qmk::Geostat::core::RunInput input;
+    input.grid.nx = nx, input.grid.ny = ny, input.grid.nz = nz;
+    for (const auto& d : std::vector<std::array<double, 4>>{{0, 0, 0, 1.5}, {3, 2, 1, 2.5}, {2, 1, 0, 0.5}}) {
+        Qmk::Geostat::core::Datum datum;
+        datum.x = d[0], datum.y = d[1], datum.z = d[2], datum.value = d[3];
+        datum.node = static_cast<long long>(input.grid.index(int(d[0]), int(d[1]), int(d[2])));
+        datum.layer = int(d[2]);
+        input.data.push_back(datum);
+    }
+    return input;
+}
+
+std::string exactText(float value) { return str::get(value, str::GOOD_WITH_ZEROS).str(); }
+
+// The result file is written straight from the engine's arrays: the bytes stay those of one text per record,
+// each value in the exact form for files and the programs' markers for nodes without a value.
+TEST_F(GsLibPrograms, ResultFileBytesFollowTheRecordLayout) {
+    writeWells();
+    writeKeyout4x3x2(folder.file("keyout.dat"));
+    std::vector<uint8_t> keyout(24, 1);
+    keyout[1] = 0;
+    ParsedParams pp;
+    std::string error;
+
+    const std::string kt3d = kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2);
+    writeText(folder.file("run.par"), kt3d);
+    ASSERT_EQ(runProgram("kt3d.exe", dir(), "run.par"), 0);
+    ASSERT_TRUE(gslib::parseParameterText(Program::Kt3d, kt3d, pp, error)) << error;
+    Qmk::Geostat::core::RunInput input = wellsInput(4, 3, 2);
+    input.keyout = keyout;
+    Qmk::Geostat::core::KrigingOutput kriged;
+    ASSERT_TRUE(Qmk::Geostat::core::krigeGrid(pp.params, input, false, kriged, error)) << error;
+    std::string expected = "kt3d.exe result\n2 4 3 2\nEstimate\nEstimationVariance\n";
+    for (size_t n = 0; n < 24; ++n)
+        expected += kriged.state[n] == 1 ? exactText(kriged.estimate[n]) + ' ' + exactText(kriged.variance[n]) + '\n'
+                                         : std::string("-999 -999\n");
+    EXPECT_EQ(readWholeFile(folder.file("run_result.out")), expected);
+
+    const std::string sgsim = sgsimParameters("wells.dat", "keyout.dat", 4, 3, 2, false, false);
+    writeText(folder.file("run.par"), sgsim);
+    ASSERT_EQ(runProgram("sgsim.exe", dir(), "run.par"), 0);
+    ASSERT_TRUE(gslib::parseParameterText(Program::SgSim, sgsim, pp, error)) << error;
+    Qmk::Geostat::core::SimulationOutput simulated;
+    ASSERT_TRUE(Qmk::Geostat::core::simulateGaussian(pp.params, input, false, simulated, error)) << error;
+    expected = "sgsim.exe result\n1 4 3 2\nvalue\n";
+    for (size_t n = 0; n < 24; ++n)
+        expected += simulated.state[n] != 0 ? exactText(simulated.value[n]) + '\n' : std::string("-99\n");
+    EXPECT_EQ(readWholeFile(folder.file("run_result.out")), expected);
+}
+
 TEST_F(GsLibPrograms, FailuresGiveErrorLineStatusOneAndNoResult) {
     writeWells();
     struct Case {
@@ -444,6 +559,92 @@ TEST_F(GsLibPrograms, FailuresGiveErrorLineStatusOneAndNoResult) {
         EXPECT_FALSE(std::ifstream(folder.file("run_result.out")).good());
         EXPECT_EQ(countContaining(readFileLines(folder.file("run.dbg")), "ERROR"), 1);
     }
+}
+
+// A data file without usable data (header only, every value undefined, every value trimmed) ran as an
+// unconditional simulation without a word; with the normal-score transform on, normal scores were written as
+// if they were values.
+TEST_F(GsLibPrograms, DataFileWithoutUsableDataIsAnErrorOrAWarning) {
+    const std::string header = "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n";
+    std::string trimmingSgsim = sgsimParameters("wells.dat", "nofile", 4, 3, 2, false, false);
+    trimmingSgsim.replace(trimmingSgsim.find("-1e21 1e21"), 10, "10 20");
+    std::string transformSgsim = sgsimParameters("wells.dat", "nofile", 4, 3, 2, false, false);
+    transformSgsim.replace(transformSgsim.find("0   -transform"), 1, "1");
+    std::string sisim = sisimParameters(false, false);
+    sisim.replace(sisim.find("NOT_EXISTING"), 12, "wells.dat");
+    struct NoDataRun {
+        const char* program;
+        std::string parameters;
+        const char* message;  // the ERROR line, or "" for a WARNING and status 0
+    };
+    const std::vector<NoDataRun> runs = {
+        {"sgsim.exe", sgsimParameters("wells.dat", "nofile", 4, 3, 2, false, false), ""},
+        {"sgsim.exe", transformSgsim, "ERROR: too few data for the transformation"},
+        {"sisim.exe", sisim, ""},
+    };
+    for (const std::string& data : {header, header + "0 0 0 -999e30\n1 1 0 1e31\n", header + "0 0 0 5\n1 1 0 25\n"}) {
+        writeText(folder.file("wells.dat"), data);
+        std::vector<NoDataRun> all = runs;
+        // The last file's values all lie outside the trimming limits of this run.
+        if (data.find("25") != std::string::npos) {
+            for (NoDataRun& r : all) r.parameters.replace(r.parameters.find("-1e21 1e21"), 10, "10 20");
+        }
+        for (const NoDataRun& r : all) {
+            std::remove(folder.file("run_result.out").c_str());
+            writeText(folder.file("run.par"), r.parameters);
+            const int status = runProgram(r.program, dir(), "run.par");
+            ASSERT_TRUE(WIFEXITED(status));
+            const std::string dbg = readWholeFile(folder.file("run.dbg"));
+            const bool error = *r.message != '\0';
+            EXPECT_EQ(WEXITSTATUS(status), error ? 1 : 0) << r.program << '\n' << data;
+            EXPECT_EQ(std::ifstream(folder.file("run_result.out")).good(), !error);
+            if (error) {
+                EXPECT_NE(dbg.find(r.message), std::string::npos) << dbg;
+            } else {
+                EXPECT_NE(dbg.find("WARNING: the data file wells.dat holds no usable data"), std::string::npos) << dbg;
+            }
+        }
+    }
+}
+
+// An unknown ktype of the indicator programs ran as simple kriging. The parser reads any whole number there;
+// the run refuses it naming the line.
+TEST_F(GsLibPrograms, UnknownIndicatorKtypeIsAnErrorNamingItsLine) {
+    writeText(folder.file("cats.dat"), "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n0 0 0 0\n5 5 0 2\n9 2 0 5\n");
+    struct KtypeRun {
+        const char* program;
+        std::string parameters;
+        int line;
+    };
+    std::string ik3d = ik3dParameters(), sisim = sisimParameters(false, false);
+    ik3d.replace(ik3d.find("0  -ktype 0=SK"), 1, "2");
+    sisim.replace(sisim.find("0  -ktype 0=SK"), 1, "-1");
+    for (const KtypeRun& r : {KtypeRun{"ik3d.exe", ik3d, 25}, KtypeRun{"sisim.exe", sisim, 38}}) {
+        writeText(folder.file("run.par"), r.parameters);
+        const int status = runProgram(r.program, dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << r.program;
+        EXPECT_NE(readWholeFile(folder.file("run.dbg"))
+                      .find("ERROR: parameter line " + std::to_string(r.line) +
+                            " (ktype) is out of range: 0 (simple) or 1 (ordinary) expected"),
+                  std::string::npos)
+            << r.program;
+    }
+}
+
+// "kt3d.exe --help" left a "--help.dbg" in the working folder: without a readable parameter file there is no
+// debug file.
+TEST_F(GsLibPrograms, NoDebugFileWithoutAParameterFile) {
+    std::filesystem::create_directory(folder.path() / "folder.par");
+    for (const char* argument : {"--help", "absent.par", "folder.par"}) {
+        const int status = runProgram("kt3d.exe", dir(), argument);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << argument;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"folder.par"});
 }
 
 TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
@@ -506,17 +707,7 @@ TEST_F(GsLibPrograms, SisimAndIk3dResults) {
     }
     // ik3d: probabilities per category summing to one at every node (no keyout line).
     writeText(folder.file("cats.dat"), "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n0 0 0 0\n5 5 0 2\n9 2 0 5\n");
-    std::ostringstream s;
-    s << "START OF PARAMETERS:\n0  -1=continuous(cdf), 0=categorical(pdf)\n0  -option\njack.dat -file\n"
-      << "1 2 0 3  -columns for X,Y,Z,vr\n3  -number thresholds/categories\n0 2 5   -thresholds / categories\n"
-      << "0.2 0.3 0.5   -global cdf / pdf\ncats.dat  -file with data\n0 1 2 3 4  .columns\n"
-      << "direct.ik  -file with soft indicator input\n1 2 0 3 4 5 6  -columns\n-1e21 1e21  -trimming limits\n"
-      << "0  -debugging level\nrun.dbg  -dbg\nrun_result.out  -out\n10 0.0 1.0  -nx\n6 0.0 1.0  -ny\n"
-      << "1 0.0 1.0  -nz\n1 8  -min, max data\n30.0 30.0 5.0 -radii\n0.0 0.0 0.0 -angles\n0  -octant\n"
-      << "0 0  -0=full IK, 1=median approx. (cutoff)\n0  -ktype 0=SK, 1=OK\n";
-    for (int c = 0; c < 3; ++c)
-        s << "1 0.0  -nst, nugget effect\n1 0.2 0.0 0.0 0.0  -it,cc\n8.0 8.0 1.0  -a_hmax, a_hmin, a_vert\n";
-    writeText(folder.file("ik.par"), s.str());
+    writeText(folder.file("ik.par"), ik3dParameters());
     const int status = runProgram("ik3d.exe", dir(), "ik.par");
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     const auto lines = readFileLines(folder.file("run_result.out"));

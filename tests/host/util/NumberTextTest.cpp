@@ -63,6 +63,16 @@ TEST(NumberText, IntegersAndAppendingKeepWhatIsThere) {
     line += ' ';
     str::appendInt(line, -3);
     EXPECT_EQ(line, "1 0.7500 1.000000E-06 -3");
+    // Shortest in the value's own type; whole numbers keep ".0", non-finite values do not.
+    line.clear();
+    for (float v : {0.1f, 7.0f, -0.0f, 1.5e-7f, 3.4028235e38f}) {
+        str::appendShortest(line, v);
+        line += ' ';
+    }
+    str::appendShortest(line, 0.1);
+    line += ' ';
+    str::appendShortest(line, -HUGE_VAL);
+    EXPECT_EQ(line, "0.1 7.0 -0.0 1.5e-07 3.4028235e+38 0.1 -inf");
     // Decimals are clamped to 0 .. 30, as "%.*f" would be asked for.
     EXPECT_EQ(str::formatFixed(2.5, -1), "2");
     EXPECT_EQ(str::formatFixed(0.1, 40), printed("%.30f", 0.1));
