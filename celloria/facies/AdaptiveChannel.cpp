@@ -7,8 +7,8 @@
 
 namespace fluvial {
 
-double AdaptiveChannel::getVar(double rangeA, double rangeB, double angle, double x0, double y0, double x1,
-                               double y1, int type) {
+double AdaptiveChannel::getVar(double rangeA, double rangeB, double angle, double x0, double y0, double x1, double y1,
+                               int type) {
     const double dx = x1 - x0, dy = y1 - y0;
     const double h = std::sqrt(dx * dx + dy * dy);
     const double phi = std::atan2(dy, dx) - (1.5707963 - angle);

@@ -170,8 +170,7 @@ void FaciesHelper::setBodyAt(int n, int code) const {
 
 void FaciesHelper::setAzimuthAt(int n, double azimuth) const {
     if (!azimuthProperty || isUpscaledAzimuth(n)) return;
-    if (isFaciesPointDef(previousCenter) && isFaciesPointDef(currentCenter) &&
-        isDef(azimuthProperty->getFloatAt(n))) {
+    if (isFaciesPointDef(previousCenter) && isFaciesPointDef(currentCenter) && isDef(azimuthProperty->getFloatAt(n))) {
         const Index3 cell = azimuthProperty->getCellFromCellIndex(n);
         if (!cell.isDef()) return;
         const Vertex3 p(cell.i, cell.j, cell.k);

@@ -201,8 +201,7 @@ bool FaciesObjectAlg::tagSurfaces(const FaciesBodyStyle* style, const FaciesHelp
         FloatVector meanTops(idTotal, 0.0f);
         IntVector minTops(idTotal, UNDEF_INT), maxTops(idTotal, UNDEF_INT);
         ageIndices.resize(idTotal, UNDEF_INT);
-        if (!stratSort(status, idTotal, n, tol, intervalIds, topLayers, intervalWells, ids, meanTops, minTops,
-                       maxTops))
+        if (!stratSort(status, idTotal, n, tol, intervalIds, topLayers, intervalWells, ids, meanTops, minTops, maxTops))
             return false;
 
         // Surfaces of the ids.
@@ -443,7 +442,9 @@ float FaciesObjectAlg::ageFromK(const Index3& cell, FloatVector& ages, const Reg
     for (size_t s = 0; s < ages.size(); ++s) {
         const double kS = grid->getValueAt(Index3(cell.i, cell.j, static_cast<int>(s)));
         const double ageS = ages[s];
-        if (cell.k <= kS) return static_cast<float>(kS == prevK ? prevAge : prevAge + (cell.k - prevK) * (ageS - prevAge) / (kS - prevK));
+        if (cell.k <= kS)
+            return static_cast<float>(kS == prevK ? prevAge
+                                                  : prevAge + (cell.k - prevK) * (ageS - prevAge) / (kS - prevK));
         prevK = kS;
         prevAge = ageS;
     }

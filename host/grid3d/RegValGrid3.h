@@ -30,9 +30,7 @@ public:
         return node.i >= 0 && node.j >= 0 && node.k >= 0 && node.i < counts_.i && node.j < counts_.j &&
                node.k < counts_.k;
     }
-    double getValueAt(const Index3& node) const {
-        return isNodeInside(node) ? values_[indexOf(node)] : UNDEF_DOUBLE;
-    }
+    double getValueAt(const Index3& node) const { return isNodeInside(node) ? values_[indexOf(node)] : UNDEF_DOUBLE; }
     void setValueAt(const Index3& node, double value) {
         if (isNodeInside(node)) values_[indexOf(node)] = value;
     }

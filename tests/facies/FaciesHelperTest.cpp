@@ -123,7 +123,7 @@ TEST(FaciesHelperTest, CanSetCodeAtOnlyStopsAtWellCellsOfAnotherCode) {
     EXPECT_TRUE(f.helper.canSetCodeAt(cell, kHelperChannel));  // no well cells
     f.wells->setCellDefAt(n, true);
     f.helper.setUpscaleGrid(f.wells.get(), true);
-    EXPECT_TRUE(f.helper.canSetCodeAt(cell, kHelperChannel));  // undefined code
+    EXPECT_TRUE(f.helper.canSetCodeAt(cell, kHelperChannel));             // undefined code
     EXPECT_TRUE(f.helper.canSetCodeAt(Index3(0, 0, 0), kHelperChannel));  // off the wells
     f.facies->setIntAt(n, kHelperChannel);
     EXPECT_TRUE(f.helper.canSetCodeAt(cell, kHelperChannel));

@@ -64,16 +64,31 @@ std::vector<IntervalBuildCase> intervalBuildCases() {
         {"b a gives b and a", intervalWellOf(0, 0, 0, {B, A}, 0), B, {}, {}, {{0, 0}, {1, 1}}},
         {"other code ends a run", intervalWellOf(0, 0, 0, {A, 5, A}, 0), B, {}, {}, {{0, 0}, {2, 2}}},
         {"neighbouring wells never share",
-         joined(intervalWellOf(0, 0, 0, {A, A}, 0), intervalWellOf(1, 0, 2, {A, A}, 1)), UNDEF_INT, {}, {},
+         joined(intervalWellOf(0, 0, 0, {A, A}, 0), intervalWellOf(1, 0, 2, {A, A}, 1)),
+         UNDEF_INT,
+         {},
+         {},
          {{0, 1}, {2, 3}}},
         {"one masked cell splits a run", intervalWellOf(0, 0, 0, {A, A, A}, 0), UNDEF_INT, {1}, {}, {{0, 0}, {2, 2}}},
         {"diagonal step joins", {{Index3(0, 0, 0), A, 0}, {Index3(1, 1, 1), A, 0}}, UNDEF_INT, {}, {}, {{0, 1}}},
-        {"a jump of two cells splits", {{Index3(0, 0, 0), A, 0}, {Index3(2, 0, 1), A, 0}}, UNDEF_INT, {}, {},
+        {"a jump of two cells splits",
+         {{Index3(0, 0, 0), A, 0}, {Index3(2, 0, 1), A, 0}},
+         UNDEF_INT,
+         {},
+         {},
          {{0, 0}, {1, 1}}},
-        {"split value change splits", intervalWellOf(0, 0, 0, {A, A, A, A}, 0), UNDEF_INT, {}, {1, 1, 2, 2},
+        {"split value change splits",
+         intervalWellOf(0, 0, 0, {A, A, A, A}, 0),
+         UNDEF_INT,
+         {},
+         {1, 1, 2, 2},
          {{0, 1}, {2, 3}}},
-        {"negative undefined and max split values count as 0", intervalWellOf(0, 0, 0, {A, A, A, A}, 0), UNDEF_INT,
-         {}, {1, -3, UNDEF_FLOAT, 2147483648.0f}, {{0, 3}}},
+        {"negative undefined and max split values count as 0",
+         intervalWellOf(0, 0, 0, {A, A, A, A}, 0),
+         UNDEF_INT,
+         {},
+         {1, -3, UNDEF_FLOAT, 2147483648.0f},
+         {{0, 3}}},
     };
 }
 
@@ -140,9 +155,11 @@ TEST(FaciesIntervalsTest, SplitDealsLayersRoundRobin) {
 
 TEST(FaciesIntervalsTest, DeviatedIntervalRevisitingALayerKeepsItInThePiece) {
     // k 0, 1, 1 (a step sideways), 2, 3: thickness 4, limit 2 gives sizes 2 and 2.
-    const Cell3InfoArray records = intervalRecordsOf(
-        {{Index3(0, 0, 0), 1, 0}, {Index3(0, 0, 1), 1, 0}, {Index3(1, 0, 1), 1, 0}, {Index3(1, 0, 2), 1, 0},
-         {Index3(1, 0, 3), 1, 0}});
+    const Cell3InfoArray records = intervalRecordsOf({{Index3(0, 0, 0), 1, 0},
+                                                      {Index3(0, 0, 1), 1, 0},
+                                                      {Index3(1, 0, 1), 1, 0},
+                                                      {Index3(1, 0, 2), 1, 0},
+                                                      {Index3(1, 0, 3), 1, 0}});
     FaciesIntervals intervals;
     ASSERT_EQ(intervals.build(1, UNDEF_INT, records, nullptr, 2, nullptr), 2);
     EXPECT_EQ(intervals[0].getMaxIndex(), 2);
@@ -162,7 +179,8 @@ TEST(FaciesIntervalsTest, TopCodeThicknessFollowsTheTopRunOnly) {
     auto facies = IntProperty::createByCellSize(Index3(1, 1, 4));
     for (const Cell3Info& r : records) facies->setIntAt(r.getCell(), r.getIntValue());
     FaciesInterval t(records[0].getCell(), 1, true, 0);
-    for (int r = 1; r < 4; ++r) t.grow(records[r].getCell(), records[r].getIntValue(), records[r].getIntValue() == 1, r);
+    for (int r = 1; r < 4; ++r)
+        t.grow(records[r].getCell(), records[r].getIntValue(), records[r].getIntValue() == 1, r);
     EXPECT_EQ(t.getTopCodeThickness(records, facies.get()), 2);
     facies->setIntAt(Index3(0, 0, 0), 2);
     EXPECT_EQ(t.getTopCodeThickness(records, facies.get()), 0);

@@ -21,8 +21,8 @@
 struct FaciesObjectAlgTestAccess {
     static Cell3InfoArray& records(FaciesObjectAlg& alg) { return alg.getUpscaled(); }
     static bool tagSurfaces(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
-                            FaciesStatus& status, const FaciesIntervals& intervals, Points3* points,
-                            FloatVector& ages, FloatVector& intervalAges, IntVector& ids, IntVector& ageIndices) {
+                            FaciesStatus& status, const FaciesIntervals& intervals, Points3* points, FloatVector& ages,
+                            FloatVector& intervalAges, IntVector& ids, IntVector& ageIndices) {
         return alg.tagSurfaces(style, helper, status, intervals, points, ages, intervalAges, ids, ageIndices);
     }
     static bool makeSurfaces(FaciesObjectAlg& alg, const FaciesHelper& helper, FaciesStatus& status,
@@ -84,8 +84,8 @@ struct OrderingFixture {
     }
 
     bool tag() {
-        return Access::tagSurfaces(*alg, style.get(), helper, status, intervals, points.get(), ages, intervalAges,
-                                   ids, ageIndices);
+        return Access::tagSurfaces(*alg, style.get(), helper, status, intervals, points.get(), ages, intervalAges, ids,
+                                   ageIndices);
     }
     int warnings(const std::string& part) const {
         int count = 0;
