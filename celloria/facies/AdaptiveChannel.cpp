@@ -42,8 +42,32 @@ int AdaptiveChannel::buildKrigB(double rangeA, double rangeB, double angle, int 
     return 0;
 }
 
-int AdaptiveChannel::gaussJ(double** a, int n, double* b) {
+int AdaptiveChannel::gaussJ(double** matrix, int n, double* rhs) { return eliminate(matrix, n, rhs, nullptr); }
+
+AdaptiveChannel::GaussJRecord AdaptiveChannel::recordGaussJ(double** matrix, int n) {
+    GaussJRecord record;
+    record.n = n;
+    record.result = eliminate(matrix, n, nullptr, &record);
+    return record;
+}
+
+int AdaptiveChannel::replayGaussJ(const GaussJRecord& record, double* b) {
+    if (record.result != 0) return record.result;
+    const int n = record.n;
+    for (int i = 0; i < n; ++i) {
+        const int irow = record.pivotRows[i], icol = record.pivotColumns[i];
+        if (irow != icol) std::swap(b[irow], b[icol]);
+        b[icol] *= record.pivotInverses[i];
+        const double* factors = record.factors.data() + size_t(i) * n;
+        for (int ll = 0; ll < n; ++ll)
+            if (ll != icol) b[ll] -= b[icol] * factors[ll];
+    }
+    return 0;
+}
+
+int AdaptiveChannel::eliminate(double** a, int n, double* b, GaussJRecord* record) {
     std::vector<int> indxc(n), indxr(n), ipiv(n, 0);
+    if (record) record->factors.assign(size_t(n) * n, 0.0);
     for (int i = 0; i < n; ++i) {
         double big = 0.0;
         int irow = -1, icol = -1;
@@ -65,7 +89,7 @@ int AdaptiveChannel::gaussJ(double** a, int n, double* b) {
         if (++ipiv[icol] > 1) return -1;
         if (irow != icol) {
             for (int l = 0; l < n; ++l) std::swap(a[irow][l], a[icol][l]);
-            std::swap(b[irow], b[icol]);
+            if (b) std::swap(b[irow], b[icol]);
         }
         indxr[i] = irow;
         indxc[i] = icol;
@@ -73,13 +97,19 @@ int AdaptiveChannel::gaussJ(double** a, int n, double* b) {
         const double pivinv = 1.0 / a[icol][icol];
         a[icol][icol] = 1.0;
         for (int l = 0; l < n; ++l) a[icol][l] *= pivinv;
-        b[icol] *= pivinv;
+        if (b) b[icol] *= pivinv;
+        if (record) {
+            record->pivotRows.push_back(irow);
+            record->pivotColumns.push_back(icol);
+            record->pivotInverses.push_back(pivinv);
+        }
         for (int ll = 0; ll < n; ++ll) {
             if (ll == icol) continue;
             const double dum = a[ll][icol];
             a[ll][icol] = 0.0;
             for (int l = 0; l < n; ++l) a[ll][l] -= a[icol][l] * dum;
-            b[ll] -= b[icol] * dum;
+            if (b) b[ll] -= b[icol] * dum;
+            if (record) record->factors[size_t(i) * n + ll] = dum;
         }
     }
     for (int l = n - 1; l >= 0; --l) {

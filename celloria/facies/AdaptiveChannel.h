@@ -7,6 +7,8 @@
 #include "host/geometry/Vertex3.h"
 #include "host/math/Undef.h"
 
+#include <vector>
+
 class PillarGrid2;
 
 namespace fluvial {
@@ -34,6 +36,19 @@ public:
     // -1 when a column would be pivoted twice, -2 for a zero (or not a number) pivot; the contents are then
     // partly eliminated.
     static int gaussJ(double** matrix, int n, double* rhs);
+    // The right-hand-side operations of one gaussJ elimination (row swaps, pivot scalings and eliminations),
+    // so that further right-hand sides of the same matrix are solved by replaying them: bit for bit the
+    // result gaussJ gives, in n^2 instead of n^3 operations.
+    struct GaussJRecord {
+        int n = 0;
+        int result = -2;  // gaussJ's answer for the matrix
+        std::vector<int> pivotRows, pivotColumns;
+        std::vector<double> pivotInverses, factors;  // factors: n per pass
+    };
+    // Eliminates the matrix in place as gaussJ does and records the operations.
+    static GaussJRecord recordGaussJ(double** matrix, int n);
+    // Solves rhs (n entries) in place by the recorded operations; the record's result, rhs left alone unless 0.
+    static int replayGaussJ(const GaussJRecord& record, double* rhs);
     // Sum of weights[i] x values[i] over i < n.
     static double getEstim(int n, const double* weights, const double* values);
     // sqrt(max(0, 1 - sum of weights[i] x covariances[i])) over i < n.
@@ -68,6 +83,9 @@ public:
     double planeC = UNDEF_DOUBLE;
     int age = 0;
     const PillarGrid2* grid = nullptr;  // not owned
+
+private:
+    static int eliminate(double** matrix, int n, double* rhs, GaussJRecord* record);
 };
 
 }  // namespace fluvial

@@ -346,9 +346,21 @@ bool FaciesHelper::isHorizontallyOkFairway(const Surface* surface, const FloatPr
     const double d0 = column.i * cs - column.j * sn;
     double sum = 0.0;
     int count = 0;
+    const double half = width / 2.0;
     for (int i = cellLimit.lo.i; i <= cellLimit.hi.i; ++i) {
-        for (int j = cellLimit.lo.j; j <= cellLimit.hi.j; ++j) {
-            if (std::fabs(d0 - (i * cs - j * sn)) > width / 2.0) continue;
+        // Only the j range of the band is visited: its bounds are widened by a cell and every column is still
+        // tested exactly, so the columns and the order of the sum are those of a scan of the whole box.
+        int jFirst = cellLimit.lo.j, jLast = cellLimit.hi.j;
+        if (sn != 0.0) {
+            const double a = (i * cs - d0 - half) / sn, b = (i * cs - d0 + half) / sn;
+            if (std::isfinite(a) && std::isfinite(b)) {  // else (a tiny sine, a bad width) the whole column
+                const double lo = std::floor(std::min(a, b)) - 1.0, hi = std::ceil(std::max(a, b)) + 1.0;
+                jFirst = static_cast<int>(std::clamp(lo, double(cellLimit.lo.j), double(cellLimit.hi.j) + 1.0));
+                jLast = static_cast<int>(std::clamp(hi, double(cellLimit.lo.j) - 1.0, double(cellLimit.hi.j)));
+            }
+        }
+        for (int j = jFirst; j <= jLast; ++j) {
+            if (!(std::fabs(d0 - (i * cs - j * sn)) <= half)) continue;
             if (surface) {
                 const Vertex2 position = getCellPosition2(Index2(i, j));
                 if (!isFaciesPositionDef(position)) continue;

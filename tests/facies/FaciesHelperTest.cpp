@@ -413,4 +413,37 @@ TEST(FaciesHelperTest, ProbabilityRangeChecks) {
     EXPECT_TRUE(f.helper.checkProbabilityRangeSurface(nullptr));
 }
 
+// The fairway visits only its band; the columns and the sum are those of a scan of the whole box, so the
+// answer for one draw is the same.
+TEST(FaciesHelperTest, FairwayBandScanMatchesTheWholeBox) {
+    HelperFixture f;
+    const Index3 cells(23, 17, 2);
+    auto property = FloatProperty::createByCellSize(cells);
+    for (int n = 0; n < cells.i * cells.j * cells.k; ++n) property->setFloatAt(n, float((n * 37) % 101) / 100.0f);
+    f.helper.cellLimit = Windex3{Index3(0, 0, 0), Index3(cells.i - 1, cells.j - 1, 1)};
+    for (double degrees : {0.0, 30.0, 90.0, 137.0, 180.0, 271.3})
+        for (double width : {1.0, 5.5}) {
+            const Angle direction(degrees * 3.141592653589793 / 180.0, Angle::MATH);
+            const double cs = std::cos(direction.getRadians()), sn = std::sin(direction.getRadians());
+            const Index2 column(9, 6);
+            const double d0 = column.i * cs - column.j * sn;
+            double sum = 0.0;
+            int count = 0;
+            for (int i = 0; i < cells.i; ++i)
+                for (int j = 0; j < cells.j; ++j)
+                    if (std::fabs(d0 - (i * cs - j * sn)) <= width / 2) {
+                        sum += property->getFloatAt(Index3(i, j, 1));
+                        ++count;
+                    }
+            ASSERT_GT(count, 0);
+            const double p = sum / count;
+            rnd::scriptDraws({p, std::nextafter(p, 2.0)});
+            EXPECT_TRUE(f.helper.isHorizontallyOkFairway(nullptr, property.get(), 1, column, direction, width))
+                << degrees << " " << width;
+            EXPECT_FALSE(f.helper.isHorizontallyOkFairway(nullptr, property.get(), 1, column, direction, width))
+                << degrees << " " << width;
+            rnd::clearScriptedDraws();
+        }
+}
+
 }  // namespace

@@ -247,4 +247,38 @@ TEST(ChannelKrigingTest, OrdinaryKrigingHonoursItsData) {
     EXPECT_NEAR(AdaptiveChannel::getStdv(3, w.data(), cov.data()), 0.0, 1e-6);
 }
 
+TEST(ChannelKrigingTest, ReplayedEliminationGivesBitIdenticalWeights) {
+    using fluvial::AdaptiveChannel;
+    const int m = 7, size = m + 1;
+    double x[size] = {0, 13, 4, 25, 9, 31, 17, 0}, y[size] = {2, 5, 21, 8, 14, 27, 3, 0};
+    std::vector<double> values(size * size), work(size * size);
+    std::vector<double*> rows(size), workRows(size);
+    for (int r = 0; r < size; ++r) {
+        rows[r] = &values[r * size];
+        workRows[r] = &work[r * size];
+    }
+    AdaptiveChannel::buildKrigA(12, 12, 0, m, x, y, rows.data(), 0);
+    work = values;
+    const AdaptiveChannel::GaussJRecord record = AdaptiveChannel::recordGaussJ(workRows.data(), size);
+    ASSERT_EQ(record.result, 0);
+    for (int target = 0; target < 25; ++target) {
+        x[m] = target % 5 * 7.5;
+        y[m] = target / 5 * 6.5;
+        std::vector<double> fresh(size), replayed(size);
+        AdaptiveChannel::buildKrigB(12, 12, 0, m, x, y, fresh.data(), 0);
+        replayed = fresh;
+        work = values;
+        ASSERT_EQ(AdaptiveChannel::gaussJ(workRows.data(), size, fresh.data()), 0);
+        ASSERT_EQ(AdaptiveChannel::replayGaussJ(record, replayed.data()), 0);
+        EXPECT_EQ(fresh, replayed) << target;
+    }
+    double singular[4] = {1, 1, 1, 1};
+    double* singularRows[2] = {&singular[0], &singular[2]};
+    double rhs[2] = {3, 4};
+    const AdaptiveChannel::GaussJRecord failed = AdaptiveChannel::recordGaussJ(singularRows, 2);
+    EXPECT_NE(failed.result, 0);
+    EXPECT_EQ(AdaptiveChannel::replayGaussJ(failed, rhs), failed.result);
+    EXPECT_EQ(rhs[0], 3.0);
+}
+
 }  // namespace
