@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,7 +53,8 @@ struct IntervalBuildCase {
     std::vector<std::pair<int, int>> expected;
 };
 
-std::vector<IntervalRecordSpec> joined(std::vector<IntervalRecordSpec> a, const std::vector<IntervalRecordSpec>& b) {
+std::vector<IntervalRecordSpec> joinedIntervalWells(std::vector<IntervalRecordSpec> a,
+                                                    const std::vector<IntervalRecordSpec>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -64,7 +66,7 @@ std::vector<IntervalBuildCase> intervalBuildCases() {
         {"b a gives b and a", intervalWellOf(0, 0, 0, {B, A}, 0), B, {}, {}, {{0, 0}, {1, 1}}},
         {"other code ends a run", intervalWellOf(0, 0, 0, {A, 5, A}, 0), B, {}, {}, {{0, 0}, {2, 2}}},
         {"neighbouring wells never share",
-         joined(intervalWellOf(0, 0, 0, {A, A}, 0), intervalWellOf(1, 0, 2, {A, A}, 1)),
+         joinedIntervalWells(intervalWellOf(0, 0, 0, {A, A}, 0), intervalWellOf(1, 0, 2, {A, A}, 1)),
          UNDEF_INT,
          {},
          {},

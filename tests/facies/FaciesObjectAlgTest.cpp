@@ -33,7 +33,7 @@ struct FaciesObjectAlgTestAccess {
 
 namespace {
 
-using Access = FaciesObjectAlgTestAccess;
+using OrderingAccess = FaciesObjectAlgTestAccess;
 
 // One channel interval of one layer: its top layer and body id (0: none).
 struct OrderingInterval {
@@ -62,7 +62,7 @@ struct OrderingFixture {
 
     OrderingFixture(const std::vector<OrderingWell>& wells, int tolerance, bool withIds = true) {
         alg->setPillarGrid(grid.get(), nullptr);
-        Cell3InfoArray& records = Access::records(*alg);
+        Cell3InfoArray& records = OrderingAccess::records(*alg);
         records.clear();
         for (size_t w = 0; w < wells.size(); ++w)
             for (const OrderingInterval& interval : wells[w].intervals) {
@@ -84,8 +84,8 @@ struct OrderingFixture {
     }
 
     bool tag() {
-        return Access::tagSurfaces(*alg, style.get(), helper, status, intervals, points.get(), ages, intervalAges, ids,
-                                   ageIndices);
+        return OrderingAccess::tagSurfaces(*alg, style.get(), helper, status, intervals, points.get(), ages,
+                                           intervalAges, ids, ageIndices);
     }
     int warnings(const std::string& part) const {
         int count = 0;
@@ -104,7 +104,7 @@ TEST(FaciesOrderingTest, ToleranceZeroGivesTopsAndNoSurfaces) {
     EXPECT_EQ(f.intervalAges, (FloatVector{2, 6, 3}));
     EXPECT_TRUE(f.ages.empty());
     EXPECT_EQ(f.points->getSize(), 0);
-    ASSERT_TRUE(Access::makeSurfaces(*f.alg, f.helper, f.status, f.intervals, f.points.get(), f.ages));
+    ASSERT_TRUE(OrderingAccess::makeSurfaces(*f.alg, f.helper, f.status, f.intervals, f.points.get(), f.ages));
     EXPECT_EQ(f.alg->getAgeGrid(), nullptr);
 }
 
@@ -120,8 +120,8 @@ TEST(FaciesOrderingTest, ContradictingWellsAreAStratigraphyError) {
 TEST(FaciesOrderingTest, EqualTopsOfTwoIdsInOneWellFailWithoutTheFlag) {
     // One deviated well meets ids 1 and 2 at the same layer in two columns.
     OrderingFixture f({{{0, 0}, {{4, 1}}}, {{3, 0}, {{4, 2}}}}, 2);
-    Access::records(*f.alg)[1].setWellIndex(0);
-    f.intervals.build(1, UNDEF_INT, Access::records(*f.alg), nullptr, 100, nullptr);
+    OrderingAccess::records(*f.alg)[1].setWellIndex(0);
+    f.intervals.build(1, UNDEF_INT, OrderingAccess::records(*f.alg), nullptr, 100, nullptr);
     ASSERT_EQ(f.intervals.size(), 2u);
     EXPECT_FALSE(f.tag());
     EXPECT_FALSE(f.status.getStratigraphyError());
@@ -189,7 +189,7 @@ struct AgeGridFixture {
         helper.cellLimit = Windex3{Index3(0, 0, 0), Index3(2, 2, 19)};
     }
     const RegValGrid3* make(FloatVector ages) {
-        EXPECT_TRUE(Access::makeSurfaces(*alg, helper, status, intervals, points.get(), ages));
+        EXPECT_TRUE(OrderingAccess::makeSurfaces(*alg, helper, status, intervals, points.get(), ages));
         return alg->getAgeGrid();
     }
 };
