@@ -26,6 +26,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/dataanalysis/TruncationLimits.h celloria/dataanalysis/VariogramAlg.h
   celloria/dataanalysis/VariogramStyle.h
   celloria/facies/AdaptiveChannel.h celloria/facies/DistValue.h celloria/facies/FaciesBodyStyle.h
+  celloria/facies/FaciesHelper.h celloria/facies/FaciesIntervals.h celloria/facies/FaciesObjectAlg.h
   celloria/facies/FaciesStatus.h
   celloria/geostat/GeoEASKit.h celloria/geostat/GsLibStrings.h celloria/geostat/Ik3DAlg.h celloria/geostat/Kt3DAlg.h
   celloria/geostat/SgSimAlg.h celloria/geostat/SiSimAlg.h

@@ -47,6 +47,12 @@ struct Vertex3 {
         const double square = x * x + y * y;
         return squared ? square : std::sqrt(square);
     }
+    // The horizontal distance to `other` (x and y only); its square when `squared` is set.
+    double getDistance2(const Vertex3& other, bool squared) const {
+        const double dx = x - other.x, dy = y - other.y;
+        const double square = dx * dx + dy * dy;
+        return squared ? square : std::sqrt(square);
+    }
 
     constexpr Vertex3& operator+=(const Vertex3& other) {
         x += other.x;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 IMPLEMENT_DYNAMIC(Function2, Points2)
 CELLORIA_IDENTITY_ID(Function2, "Function2")
@@ -79,6 +80,17 @@ void Function2::serializePoints(CArchive& ar) {
 void Function2::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     Points2::Serialize(ar);
+}
+
+void Function2::findEqualSpacedYvaluesInZone(FloatVector& values, int k1, int k2, int nk, bool includeEnds) const {
+    values.assign(nk > 0 ? static_cast<size_t>(nk) : 0u, 0.0f);
+    if (k2 < k1) return;
+    FloatVector zone;
+    findEqualSpacedYvalues(zone, static_cast<int>(std::min<int64_t>(int64_t(k2) - k1 + 1, INT32_MAX)), includeEnds);
+    for (size_t m = 0; m < zone.size(); ++m) {
+        const int64_t k = int64_t(k1) + static_cast<int64_t>(m);
+        if (k >= 0 && k < nk) values[static_cast<size_t>(k)] = zone[m];
+    }
 }
 
 void Function2::findEqualSpacedYvalues(FloatVector& values, int n, bool includeEnds) const {

@@ -42,6 +42,9 @@ public:
     // it they are the centres of n equal intervals, x0 + (i + 0.5) * (x1 - x0) / n. A function without
     // points gives n undefined values; n below 1 gives no value.
     void findEqualSpacedYvalues(FloatVector& values, int n, bool includeEnds) const;
+    // A layer profile: `values` becomes nk zeros, and layers k1 .. k2 (those inside 0 .. nk - 1) take, in
+    // order, the k2 - k1 + 1 values of findEqualSpacedYvalues. Nothing beyond the zeros for k2 < k1.
+    void findEqualSpacedYvaluesInZone(FloatVector& values, int k1, int k2, int nk, bool includeEnds) const;
 
     // Points record; loading puts the points in x order.
     void serializePoints(CArchive& ar) override;

@@ -1,5 +1,6 @@
 #include "host/shapes/Surface.h"
 
+#include "host/math/Random.h"
 #include "platform/mfc/CException.h"
 
 #include <algorithm>
@@ -61,6 +62,12 @@ double Surface::interpolate(const Vertex2& point, Index2* node, bool* inside) co
     if (!isDef(z00) || !isDef(z10) || !isDef(z01) || !isDef(z11)) return UNDEF_DOUBLE;
     const double z = (1 - s) * (1 - t) * z00 + s * (1 - t) * z10 + (1 - s) * t * z01 + s * t * z11;
     return isDef(z) ? z : UNDEF_DOUBLE;
+}
+
+bool Surface::isProbabilityTrue(const Vertex2& point, bool) const {
+    const double value = interpolate(point, nullptr, nullptr);
+    if (!isDef(value)) return false;
+    return rnd::getUnit() <= value;
 }
 
 double Surface::interpolateClosest(const Vertex2& point, bool, Index2* node, bool* inside) const {

@@ -44,6 +44,10 @@ public:
     // and changes nothing here.
     virtual double interpolateClosest(const Vertex2& point, bool flag, Index2* node, bool* inside) const;
 
+    // A draw against the surface as a probability map: rnd::getUnit() <= interpolate at `point`; false where
+    // the value is undefined. The flag is the host's and changes nothing here.
+    bool isProbabilityTrue(const Vertex2& point, bool flag) const;
+
     // The lattice extent in x and y and the range of the defined node values in z.
     Window3 getLimit() const override;
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Shape = geoEnums::BodyShape;
+using StyleShape = geoEnums::BodyShape;
 
 const UniqueTag kTagA(1, 1), kTagB(1, 2), kTagC(1, 3), kTagD(1, 4), kTagS(1, 5);
 
@@ -112,7 +112,7 @@ Bytes storeStyle(FaciesBodyStyle& s) {
 }
 
 TEST(FaciesBodyStyleTest, DefaultsDoNotDependOnTheShape) {
-    for (Shape shape : {geoEnums::BODY_HALF_PIPE, geoEnums::BODY_CHANNEL, geoEnums::BODY_ADAPTIVE_CHANNEL}) {
+    for (StyleShape shape : {geoEnums::BODY_HALF_PIPE, geoEnums::BODY_CHANNEL, geoEnums::BODY_ADAPTIVE_CHANNEL}) {
         SCOPED_TRACE(shape);
         auto s = FaciesBodyStyle::create(shape);
         EXPECT_EQ(s->getBodyShape(), shape);
@@ -144,10 +144,10 @@ TEST(FaciesBodyStyleTest, LabelsAndCodes) {
     EXPECT_EQ(s->getRealBodyName().str(), name);  // an empty name is not used
     s->setBodyName("Sand");
     EXPECT_EQ(s->getBodyLabel().str(), "1: Sand [10]");
-    EXPECT_STREQ(geoEnums::getString(static_cast<Shape>(42)), "42");
+    EXPECT_STREQ(geoEnums::getString(static_cast<StyleShape>(42)), "42");
 
     struct Case {
-        Shape shape;
+        StyleShape shape;
         bool leveeUsed, answer;
     };
     for (const Case& c :

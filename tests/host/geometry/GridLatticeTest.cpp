@@ -5,6 +5,7 @@
 #include "host/geometry/Cell3.h"
 #include "host/geometry/Compass.h"
 #include "host/geometry/Grid3.h"
+#include "host/geometry/Vertex3.h"
 #include "host/grid2d/Grid2.h"
 
 namespace {
@@ -88,6 +89,12 @@ TEST(Cell3Test, BothDecompositionsGiveTheVolumeOfABrick) {
     EXPECT_EQ(cell.getCenter(), Vertex3());
     EXPECT_FALSE(isDef(cell.getLimit().lo.x));
     EXPECT_EQ(cell.getCorner(8), Vertex3());
+}
+
+TEST(Vertex3Test, HorizontalDistance) {
+    const Vertex3 a(1e6 + 3, 2e6, -500), b(1e6, 2e6 + 4, 900);
+    EXPECT_EQ(a.getDistance2(b, true), 25.0);
+    EXPECT_EQ(a.getDistance2(b, false), 5.0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "host/grid3d/DefGrid3.h"
+#include "host/grid3d/RegValGrid3.h"
 
 #include "host/util/AllocationGuard.h"
 #include "host/util/NewerVersionException.h"
@@ -24,6 +25,25 @@ Bytes int32Bytes(int32_t v) {
     Bytes b(4);
     std::memcpy(b.data(), &v, 4);
     return b;
+}
+
+TEST(RegValGrid3Test, NodesStartUndefinedAndAreReadByIndex) {
+    shared::Ptr<RegValGrid3> grid =
+        RegValGrid3::create(Index3(3, 4, 2), Window3(Vertex3(0, 0, 0), Vertex3(1, 1, 1)), Angle());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->getNodeCounts(), Index3(3, 4, 2));
+    EXPECT_EQ(grid->getValueAt(Index3(2, 3, 1)), 3.4028234663852886e38);
+    grid->setValueAt(Index3(2, 3, 1), 7.5);
+    grid->setValueAt(Index3(3, 0, 0), 1.0);  // outside: ignored
+    EXPECT_EQ(grid->getValueAt(Index3(2, 3, 1)), 7.5);
+    EXPECT_EQ(grid->getValueAt(Index3(3, 0, 0)), UNDEF_DOUBLE);
+    EXPECT_EQ(grid->getValueAt(Index3(-1, 0, 0)), UNDEF_DOUBLE);
+    shared::Ptr<RegValGrid3> copy = RegValGrid3::duplicate(grid.get());
+    ASSERT_TRUE(copy);
+    copy->setValueAt(Index3(2, 3, 1), 1.0);
+    EXPECT_EQ(grid->getValueAt(Index3(2, 3, 1)), 7.5);
+    EXPECT_FALSE(RegValGrid3::create(Index3(0, 4, 2), Window3(), Angle()));
+    EXPECT_FALSE(RegValGrid3::create(Index3(70000, 70000, 2), Window3(), Angle()));
 }
 
 }  // namespace

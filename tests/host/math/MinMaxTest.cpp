@@ -1,5 +1,6 @@
 // The position of the largest value of an array.
 #include "host/math/MinMax.h"
+#include "host/math/MathFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,14 @@ TEST(MinMax, MaxIndexTakesTheFirstOfEqualMaximaAndSkipsUndefinedValues) {
     const double doubles[] = {-5.0, -1.0, UNDEF_DOUBLE, -1.0};
     EXPECT_EQ(math::maxIndex(doubles, 4), 1);
     EXPECT_EQ(math::maxIndex(doubles, 1), 0);
+}
+
+TEST(MathFunctions, AssignZero) {
+    std::vector<float> values{1.0f, 2.0f};
+    math::assignZero(values, 3);
+    EXPECT_EQ(values, (std::vector<float>{0, 0, 0}));
+    math::assignZero(values, -2);
+    EXPECT_TRUE(values.empty());
 }
 
 }  // namespace

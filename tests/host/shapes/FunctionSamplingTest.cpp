@@ -81,4 +81,18 @@ TEST(Function2, FastLinearGivesTheInterpolatedValue) {
     EXPECT_EQ(f->interpolateFastLinear(7.0), UNDEF_DOUBLE);
 }
 
+TEST(Function2, EqualSpacedValuesInAZoneOfLayers) {
+    shared::Ptr<Function2> f = Function2::create();
+    f->addPoint(0.0, 2.0);
+    f->addPoint(1.0, 6.0);
+    FloatVector values{9.0f};
+    f->findEqualSpacedYvaluesInZone(values, 2, 4, 7, true);
+    EXPECT_EQ(values, FloatVector({0, 0, 2, 4, 6, 0, 0}));
+    // Layers outside 0 .. nk - 1 are dropped; a reversed zone leaves the zeros.
+    f->findEqualSpacedYvaluesInZone(values, -1, 1, 2, true);
+    EXPECT_EQ(values, FloatVector({4, 6}));
+    f->findEqualSpacedYvaluesInZone(values, 3, 1, 4, true);
+    EXPECT_EQ(values, FloatVector({0, 0, 0, 0}));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Shape stand-ins: functions, empirical distributions and surfaces.
 #include "host/shapes/Function2.h"
+#include "host/math/Random.h"
 #include "host/shapes/NumericDistribution2.h"
 #include "host/shapes/Surface.h"
 #include "platform/mfc/CException.h"
@@ -234,6 +235,17 @@ TEST(Surface, ClosestNodeInsideUndefinedElsewhere) {
     EXPECT_EQ(surface.interpolateClosest(Vertex2(UNDEF_DOUBLE, 6.7e6), true, nullptr, nullptr), UNDEF_DOUBLE);
     EXPECT_EQ(Surface::create(Vertex2(0, 0), 1.0, 1.0, 0, 0)->interpolateClosest(Vertex2(0, 0), true, nullptr, nullptr),
               UNDEF_DOUBLE);
+}
+
+TEST(Surface, ProbabilityDrawAgainstTheValue) {
+    shared::Ptr<Surface> s = Surface::create(Vertex2(0, 0), 10.0, 10.0, 2, 2);
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) s->setAt(i, j, 0.4);
+    rnd::scriptDraws({0.39, 0.41, 0.0});
+    EXPECT_TRUE(s->isProbabilityTrue(Vertex2(5, 5), false));
+    EXPECT_FALSE(s->isProbabilityTrue(Vertex2(5, 5), false));
+    EXPECT_FALSE(s->isProbabilityTrue(Vertex2(50, 5), false));  // undefined outside, no draw taken
+    rnd::clearScriptedDraws();
 }
 
 }  // namespace

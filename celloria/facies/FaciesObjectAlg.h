@@ -1,0 +1,72 @@
+#pragma once
+// FaciesObjectAlg: object modelling of facies bodies, channels and adaptive channels. Holds the age grid of
+// the adaptive channels (shared by copies) and the ordering of well intervals into stratigraphic surfaces:
+// the body ids of the intervals are sorted by their mean top layer and checked against what each well shows,
+// intervals without id are tagged to surfaces inserted between, and the surfaces are kriged between the
+// wells into the age grid (the layer of every surface at every column); kFromAge and ageFromK convert at a
+// column, linearly between surfaces, counting from layer 0 at age 0 and one layer per unit of age below the
+// last surface.
+//
+// Failures are returned as false and reported through the FaciesStatus warnings. `execute` answers false
+// until the modelling driver is built. Not thread-safe.
+#include "celloria/Export.h"
+#include "celloria/modelling/BasePropModAlg.h"
+#include "host/geometry/Index3.h"
+#include "host/util/Vectors.h"
+
+class FaciesBodyStyle;
+class FaciesHelper;
+class FaciesIntervals;
+class FaciesStatus;
+class Points3;
+class RegValGrid3;
+
+class CELLORIA_API FaciesObjectAlg : public BasePropModAlg {
+    CELLORIA_IDENTITY(FaciesObjectAlg, BasePropModAlg)
+public:
+    static shared::Ptr<FaciesObjectAlg> create();
+    static shared::Ptr<Shared> createShared();
+    // The object as a FaciesObjectAlg when it is one and its duplicate is one too; null otherwise.
+    static shared::Ptr<FaciesObjectAlg> duplicate(const Shared* object);
+    Shared* duplicate() const override;
+
+    FaciesObjectAlg(const FaciesObjectAlg& other);
+    FaciesObjectAlg& operator=(const FaciesObjectAlg& other);
+    ~FaciesObjectAlg() override;
+
+    // Not yet available: false.
+    bool execute(const Interpolate3Style& settings) override;
+
+    // The layer of `age` at the cell's column (math::round); round(age) without a grid.
+    static int kFromAge(const Index3& cell, float age, FloatVector& ages, const RegValGrid3* grid);
+    // The age of the cell's layer at its column; the layer itself without a grid.
+    static float ageFromK(const Index3& cell, FloatVector& ages, const RegValGrid3* grid);
+
+    const RegValGrid3* getAgeGrid() const { return ageGrid_.get(); }
+    void releaseAgeGrid();
+
+private:
+    friend struct FaciesObjectAlgTestAccess;
+    FaciesObjectAlg();
+
+    // Per interval its body id (0: none), top layer and well; the distinct ids and wells in order of first
+    // appearance. Always true.
+    bool analyzeIntervals(const FaciesHelper& helper, const FaciesIntervals& intervals, IntVector& intervalIds,
+                          IntVector& topLayers, IntVector& intervalWells, IntVector& ids, IntVector& wellList) const;
+    // Sorts the ids (upper first) by their mean top layer and the above/below pairs the wells show. False for
+    // contradicting wells (stratigraphy error set) and for equal tops of two ids in one well.
+    bool stratSort(FaciesStatus& status, int idCount, int intervalCount, int tolerance, IntVector& intervalIds,
+                   IntVector& topLayers, IntVector& intervalWells, IntVector& ids, FloatVector& meanTops,
+                   IntVector& minTops, IntVector& maxTops) const;
+    // Orders the intervals into surfaces: points (column i, column j, layer) per surface and well, the age of
+    // every surface and of every interval. On false nothing but ids and ageIndices is filled.
+    bool tagSurfaces(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                     const FaciesIntervals& intervals, Points3* points, FloatVector& ages, FloatVector& intervalAges,
+                     IntVector& ids, IntVector& ageIndices) const;
+    // Kriges the surfaces between the wells into a new age grid; a singular system gives the surface's mean
+    // layer at that column. Nothing without ages or points. Always true.
+    bool makeSurfaces(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                      const FaciesIntervals& intervals, Points3* points, FloatVector& ages);
+
+    shared::Ptr<RegValGrid3> ageGrid_;
+};
