@@ -117,7 +117,7 @@ struct SurfaceBenchState {
     }
 };
 
-void BM_MakeSurfacesFreshElimination(benchmark::State& state) {
+void BM_MakeSurfaces(benchmark::State& state) {
     SurfaceBenchState s;
     for (auto _ : state) {
         FloatVector ages = s.ages;
@@ -125,45 +125,7 @@ void BM_MakeSurfacesFreshElimination(benchmark::State& state) {
         benchmark::DoNotOptimize(s.alg->getAgeGrid());
     }
 }
-BENCHMARK(BM_MakeSurfacesFreshElimination)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_MakeSurfacesReplayedElimination(benchmark::State& state) {
-    using fluvial::AdaptiveChannel;
-    SurfaceBenchState s;
-    const int ageCount = int(s.ages.size()), m = s.points->getSize() / ageCount, size = m + 1;
-    const float range = 0.5f * std::sqrt(float(201 * 201) / float(m));  // the node counts, as built
-    for (auto _ : state) {
-        shared::Ptr<RegValGrid3> grid =
-            RegValGrid3::create(Index3(201, 201, ageCount + 1), Window3(Vertex3(0, 0, 0), Vertex3(1, 1, 1)), Angle());
-        std::vector<double> x(size), y(size), v(size), rhs(size), values(size_t(size) * size);
-        std::vector<double*> rows(size);
-        for (int r = 0; r < size; ++r) rows[r] = values.data() + size_t(r) * size;
-        for (int surface = 0; surface < ageCount; ++surface) {
-            double mean = 0.0;
-            for (int q = 0; q < m; ++q) {
-                x[q] = s.points->getAt(Points3::ATTR_X, surface * m + q);
-                y[q] = s.points->getAt(Points3::ATTR_Y, surface * m + q);
-                v[q] = s.points->getAt(Points3::ATTR_Z, surface * m + q);
-                mean += v[q];
-            }
-            mean /= m;
-            AdaptiveChannel::buildKrigA(range, range, 0.0, m, x.data(), y.data(), rows.data(), 0);
-            const AdaptiveChannel::GaussJRecord record = AdaptiveChannel::recordGaussJ(rows.data(), size);
-            for (int i = 0; i < 200; ++i)
-                for (int j = 0; j < 200; ++j) {
-                    x[m] = i;
-                    y[m] = j;
-                    AdaptiveChannel::buildKrigB(range, range, 0.0, m, x.data(), y.data(), rhs.data(), 0);
-                    const double estimate = AdaptiveChannel::replayGaussJ(record, rhs.data()) != 0
-                                                ? mean
-                                                : AdaptiveChannel::getEstim(m, rhs.data(), v.data());
-                    grid->setValueAt(Index3(i, j, surface), estimate);
-                }
-        }
-        benchmark::DoNotOptimize(grid.get());
-    }
-}
-BENCHMARK(BM_MakeSurfacesReplayedElimination)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeSurfaces)->Unit(benchmark::kMillisecond);
 
 const Index3 kFairwayCells(500, 500, 1);
 

@@ -389,12 +389,9 @@ bool FaciesObjectAlg::makeSurfaces(const FaciesBodyStyle*, const FaciesHelper& h
     const float range = 0.5f * std::sqrt(static_cast<float>(nodes.i * nodes.j) / static_cast<float>(m));
     const int size = m + 1;
     std::vector<double> x(size), y(size), v(size), rhs(size);
-    std::vector<double> matrixValues(size_t(size) * size), work(size_t(size) * size);
-    std::vector<double*> matrix(size), workRows(size);
-    for (int r = 0; r < size; ++r) {
-        matrix[r] = matrixValues.data() + size_t(r) * size;
-        workRows[r] = work.data() + size_t(r) * size;
-    }
+    std::vector<double> matrixValues(size_t(size) * size);
+    std::vector<double*> matrix(size);
+    for (int r = 0; r < size; ++r) matrix[r] = matrixValues.data() + size_t(r) * size;
     for (int s = 0; s < ageCount; ++s) {
         double mean = 0.0;
         for (int q = 0; q < m; ++q) {
@@ -405,13 +402,15 @@ bool FaciesObjectAlg::makeSurfaces(const FaciesBodyStyle*, const FaciesHelper& h
         }
         mean /= m;
         fluvial::AdaptiveChannel::buildKrigA(range, range, 0.0, m, x.data(), y.data(), matrix.data(), 0);
+        // The system is the same for every column of a surface: eliminate once, replay per right-hand side.
+        const fluvial::AdaptiveChannel::GaussJRecord elimination =
+            fluvial::AdaptiveChannel::recordGaussJ(matrix.data(), size);
         for (int i = helper.cellLimit.lo.i; i <= helper.cellLimit.hi.i; ++i) {
             for (int j = helper.cellLimit.lo.j; j <= helper.cellLimit.hi.j; ++j) {
                 x[m] = i;
                 y[m] = j;
                 fluvial::AdaptiveChannel::buildKrigB(range, range, 0.0, m, x.data(), y.data(), rhs.data(), 0);
-                work = matrixValues;
-                const int result = fluvial::AdaptiveChannel::gaussJ(workRows.data(), size, rhs.data());
+                const int result = fluvial::AdaptiveChannel::replayGaussJ(elimination, rhs.data());
                 const double estimate =
                     result != 0 ? mean : fluvial::AdaptiveChannel::getEstim(m, rhs.data(), v.data());
                 ageGrid_->setValueAt(Index3(i, j, s), estimate);
