@@ -152,9 +152,15 @@ bool GeoEASKit::definedClash(std::string& text, size_t from, const CString& name
 
 // ---- Opening ----
 
+bool GeoEASKit::isOpenableName(const CString& name) const {
+    if (name.IsEmpty() || hasParentComponent(name.str())) return false;
+    if (!plainNamesOnly_) return true;
+    return name != "." && name.Find('/') < 0 && name.Find('\\') < 0;
+}
+
 bool GeoEASKit::openForLoad(CStdioFile& file, const CString& name, bool report) {
     bool opened = false;
-    if (!name.IsEmpty() && !hasParentComponent(name.str()))
+    if (isOpenableName(name))
         opened = file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText);
     if (opened) return true;
     if (!report) return false;
@@ -163,7 +169,7 @@ bool GeoEASKit::openForLoad(CStdioFile& file, const CString& name, bool report) 
 
 bool GeoEASKit::openForSave(CStdioFile& file, const CString& name, bool report) {
     bool opened = false;
-    if (!name.IsEmpty() && !hasParentComponent(name.str()))
+    if (isOpenableName(name))
         opened = file.Open(name, CFile::modeCreate | CFile::modeWrite | CFile::typeText | CFile::modeNoFollow);
     if (opened) return true;
     if (!report) return false;

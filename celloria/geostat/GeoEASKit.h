@@ -161,6 +161,13 @@ public:
     void setDefaultDirectory();
     bool setWorkingDirectory(const CString& folder);
     bool setTmpDirectory();
+    // A fresh private folder (mode 0700) made inside `parent` for this run, logged, made the working folder and
+    // removed at the kit's end when still empty; never a folder elsewhere. False, reported, for an empty parent
+    // ("... is empty") or one where no folder can be made ("Can not set the directory ...").
+    bool setRunDirectory(const CString& parent);
+    // With the switch on, every file name must be a plain name inside the working folder: a name holding a
+    // separator, or "." or "..", fails as a file that cannot be opened.
+    void setPlainNamesOnly(bool value) { plainNamesOnly_ = value; }
     bool runUserProcess(const CString& program, const CString& arguments, bool flag);
     bool runGsLib(const CString& program, const CString& arguments, bool flag);
     bool loadDbg(const CString& name, CString& text, int maxLength, int* errors, int* warnings);
@@ -198,6 +205,7 @@ private:
     bool readRecord(CStdioFile& file, CString& record, int& line);
 
     // Opening and load errors (GeoEASKit.cpp: every reader and writer needs them).
+    bool isOpenableName(const CString& name) const;
     bool openForLoad(CStdioFile& file, const CString& name, bool report);
     bool openForSave(CStdioFile& file, const CString& name, bool report);
     bool loadError(const CString& name, int line, bool report);
@@ -225,6 +233,7 @@ private:
         }
     };
     OwnedFolder madeFolder_;
+    bool plainNamesOnly_ = false;
 
     static CString temp_dir_;
 };
