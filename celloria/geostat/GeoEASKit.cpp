@@ -160,8 +160,7 @@ bool GeoEASKit::isOpenableName(const CString& name) const {
 
 bool GeoEASKit::openForLoad(CStdioFile& file, const CString& name, bool report) {
     bool opened = false;
-    if (isOpenableName(name))
-        opened = file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText);
+    if (isOpenableName(name)) opened = file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText);
     if (opened) return true;
     if (!report) return false;
     return ms::error(CString("Can not open file ") + name + " for reading " + zone_, false);

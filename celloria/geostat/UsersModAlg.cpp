@@ -73,7 +73,8 @@ bool UsersModAlg::execute(const Interpolate3Style& settings) {
         } else {
             saved = kit.saveProperty(user.getInput(), getOldProperty(), false);
         }
-        if (!saved) return ms::error("Can not save the input property, check if the zone have any upscaled cells", false);
+        if (!saved)
+            return ms::error("Can not save the input property, check if the zone have any upscaled cells", false);
     }
     if (user.useKeyout() && !kit.saveKeyout(user.getKeyout(), nullptr)) return false;
 
