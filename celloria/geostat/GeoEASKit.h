@@ -107,6 +107,8 @@ public:
     }
     bool savePoints2(const CString& name, const Points2* points, bool logX);
     bool savePoints(const CString& name, const Points3* points, const Vertex2& origin);
+    // The points as offsets along the grid's I and J axes from its node (0, 0), where the programs' grid lies.
+    bool savePoints(const CString& name, const Points3* points, const RegValGrid2& grid);
     bool savePoints(const std::string& name, const Points3* points, const Vertex2& origin) {
         return savePoints(CString(name.c_str()), points, origin);
     }
@@ -206,6 +208,8 @@ private:
 
     // Opening and load errors (GeoEASKit.cpp: every reader and writer needs them).
     bool isOpenableName(const CString& name) const;
+    bool savePointsAlong(const CString& name, const Points3* points, const Vertex2& origin, const Vertex2& axisI,
+                         const Vertex2& axisJ);
     bool openForLoad(CStdioFile& file, const CString& name, bool report);
     bool openForSave(CStdioFile& file, const CString& name, bool report);
     bool loadError(const CString& name, int line, bool report);
