@@ -30,6 +30,11 @@ constexpr double UNCERTAINTY_TIE_RADIUS = 3.4028234663852886e38;
 constexpr double UNCERTAINTY_WIDE_RANGE = 1e21;
 constexpr int UNCERTAINTY_SGSIM_METHOD = 8;
 
+// A constant that is the undefined value (as a float or a double) or not finite.
+bool isUndefinedFactor(double value) {
+    return !std::isfinite(value) || std::fabs(value - UNDEF_DOUBLE) <= 1e-7 * UNDEF_DOUBLE;
+}
+
 // The uncertainty settings' seed plus their offset, wrapped in 32 bits so that no sum overflows an int.
 int uncertaintySeed(const UncertaintyStyle& style) {
     const uint32_t sum = static_cast<uint32_t>(style.getSeedOffset()) + static_cast<uint32_t>(style.getSeed().get());
@@ -156,12 +161,12 @@ void UncertaintyAlg::publish(RegValGrid2* field, const Shared* grid, int index) 
 
 // ---- surfaces ----
 
-PosGrid2UncertaintyAlg::PosGrid2UncertaintyAlg(const UncertaintyStyle* style, PosGrid2* surface,
-                                               const Points3* points, int index, const CString& folder)
+PosGrid2UncertaintyAlg::PosGrid2UncertaintyAlg(const UncertaintyStyle* style, PosGrid2* surface, const Points3* points,
+                                               int index, const CString& folder)
     : UncertaintyAlg(style, points, index, folder), targetSurface(surface) {}
 
-PosGrid2UncertaintyAlg::PosGrid2UncertaintyAlg(const UncertaintyStyle* style, RegValGrid2* grid,
-                                               const Points3* points, int index, const CString& folder)
+PosGrid2UncertaintyAlg::PosGrid2UncertaintyAlg(const UncertaintyStyle* style, RegValGrid2* grid, const Points3* points,
+                                               int index, const CString& folder)
     : UncertaintyAlg(style, points, index, folder), targetGrid(grid) {}
 
 PosGrid2UncertaintyAlg::~PosGrid2UncertaintyAlg() = default;
@@ -213,7 +218,7 @@ bool PosGrid2UncertaintyAlg::addField(RegValGrid2* field) {
 }
 
 bool PosGrid2UncertaintyAlg::calculateByConstant(double value) {
-    if (value == double(UNDEF_FLOAT) || !std::isfinite(value)) return false;
+    if (isUndefinedFactor(value)) return false;
     shared::Ptr<RegValGrid2> field = createSequentialGausianSimulation();
     if (!field) return false;
     field->calculateByConstant(oper::MULTIPLY, value);
@@ -254,9 +259,9 @@ shared::Ptr<RegValGrid2> PillarGrid2UncertaintyAlg::createSequentialGausianSimul
         !isDef(box.hi.z))
         return {};
     const Index3 cells = pillarGrid->getCell3Size();
-    shared::Ptr<RegValGrid2> field = RegValGrid2::create(
-        Index2(cells.i + 1, cells.j + 1), Window2(Vertex2(box.lo.x, box.lo.y), Vertex2(box.hi.x, box.hi.y)),
-        Angle::null());
+    shared::Ptr<RegValGrid2> field =
+        RegValGrid2::create(Index2(cells.i + 1, cells.j + 1),
+                            Window2(Vertex2(box.lo.x, box.lo.y), Vertex2(box.hi.x, box.hi.y)), Angle::null());
     if (!field) return {};
     field->calculateByConstant(oper::SET, 0.0);
     if (!assignBySequentialGausianSimulation(field.get())) return {};
@@ -275,7 +280,7 @@ bool PillarGrid2UncertaintyAlg::addField(RegValGrid2* field) {
 }
 
 bool PillarGrid2UncertaintyAlg::calculateByConstant(double value) {
-    if (value == double(UNDEF_FLOAT) || !std::isfinite(value)) return false;
+    if (isUndefinedFactor(value)) return false;
     shared::Ptr<RegValGrid2> field = createSequentialGausianSimulation();
     if (!field) return false;
     field->calculateByConstant(oper::MULTIPLY, value);
@@ -318,10 +323,11 @@ bool findSimulationLimits(const Points3* points, Interpolate3Style& settings, do
     minimum = absoluteMin ? a : lo + (hi - lo) * a / 100.0;
     maximum = absoluteMax ? b : hi + (hi - lo) * b / 100.0;
     if (maximum == minimum)
-        return ms::error("Min value is equal to max value.\nIf using percentage limits, please change to absolute\n"
-                         "and give the min, max value.\nmean and std in the output distribution.\n\nThe reason for "
-                         "this is either wrong input or that\nall the points have the same value.\n",
-                         false);
+        return ms::error(
+            "Min value is equal to max value.\nIf using percentage limits, please change to absolute\n"
+            "and give the min, max value.\nmean and std in the output distribution.\n\nThe reason for "
+            "this is either wrong input or that\nall the points have the same value.\n",
+            false);
     return true;
 }
 
