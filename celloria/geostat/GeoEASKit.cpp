@@ -521,8 +521,8 @@ bool GeoEASKit::savePoints(const CString& name, const Points3* points, const Reg
                            Vertex2(-std::sin(a), std::cos(a)));
 }
 
-bool GeoEASKit::savePointsAlong(const CString& name, const Points3* points, const Vertex2& origin,
-                                const Vertex2& axisI, const Vertex2& axisJ) {
+bool GeoEASKit::savePointsAlong(const CString& name, const Points3* points, const Vertex2& origin, const Vertex2& axisI,
+                                const Vertex2& axisJ) {
     if (!points) return false;
     CStdioFile file;
     return withOpenFile(file, openForSave(file, name, true), [&] {

@@ -1,6 +1,6 @@
 #pragma once
 // The host object that a grid keeps for its identity: it gives a tag per index (a horizon's, or the whole
-// object's for 2147483647) and a name. Host choice: the record is attached to the grid from outside
+// object's for the undefined index) and a name. Host choice: the record is attached to the grid from outside
 // (ownerRecord::attach), which holds a reference on both until detach; a grid without one answers null.
 // Thread-safe (one lock).
 #include "host/base/Shared.h"
