@@ -152,10 +152,15 @@ bool GeoEASKit::definedClash(std::string& text, size_t from, const CString& name
 
 // ---- Opening ----
 
+bool GeoEASKit::isOpenableName(const CString& name) const {
+    if (name.IsEmpty() || hasParentComponent(name.str())) return false;
+    if (!plainNamesOnly_) return true;
+    return name != "." && name.Find('/') < 0 && name.Find('\\') < 0;
+}
+
 bool GeoEASKit::openForLoad(CStdioFile& file, const CString& name, bool report) {
     bool opened = false;
-    if (!name.IsEmpty() && !hasParentComponent(name.str()))
-        opened = file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText);
+    if (isOpenableName(name)) opened = file.Open(name, CFile::modeRead | CFile::shareDenyWrite | CFile::typeText);
     if (opened) return true;
     if (!report) return false;
     return ms::error(CString("Can not open file ") + name + " for reading " + zone_, false);
@@ -163,7 +168,7 @@ bool GeoEASKit::openForLoad(CStdioFile& file, const CString& name, bool report) 
 
 bool GeoEASKit::openForSave(CStdioFile& file, const CString& name, bool report) {
     bool opened = false;
-    if (!name.IsEmpty() && !hasParentComponent(name.str()))
+    if (isOpenableName(name))
         opened = file.Open(name, CFile::modeCreate | CFile::modeWrite | CFile::typeText | CFile::modeNoFollow);
     if (opened) return true;
     if (!report) return false;
@@ -507,6 +512,17 @@ bool GeoEASKit::savePoints2(const CString& name, const Points2* points, bool log
 }
 
 bool GeoEASKit::savePoints(const CString& name, const Points3* points, const Vertex2& origin) {
+    return savePointsAlong(name, points, origin, Vertex2(1.0, 0.0), Vertex2(0.0, 1.0));
+}
+
+bool GeoEASKit::savePoints(const CString& name, const Points3* points, const RegValGrid2& grid) {
+    const double a = grid.getRotation().getRadians();
+    return savePointsAlong(name, points, grid.getOrigin(), Vertex2(std::cos(a), std::sin(a)),
+                           Vertex2(-std::sin(a), std::cos(a)));
+}
+
+bool GeoEASKit::savePointsAlong(const CString& name, const Points3* points, const Vertex2& origin, const Vertex2& axisI,
+                                const Vertex2& axisJ) {
     if (!points) return false;
     CStdioFile file;
     return withOpenFile(file, openForSave(file, name, true), [&] {
@@ -516,9 +532,10 @@ bool GeoEASKit::savePoints(const CString& name, const Points3* points, const Ver
         for (int n = points->getSize() - 1; n >= 0; --n) {
             const Vertex3 p = points->getAt(n);
             if (!isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
-            str::appendFixed(text, p.x - origin.x);
+            const double dx = p.x - origin.x, dy = p.y - origin.y;
+            str::appendFixed(text, dx * axisI.x + dy * axisI.y);
             text += ' ';
-            str::appendFixed(text, p.y - origin.y);
+            str::appendFixed(text, dx * axisJ.x + dy * axisJ.y);
             text += " 0 ";
             fixedLine(text, p.z);
         }

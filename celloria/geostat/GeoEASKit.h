@@ -107,6 +107,8 @@ public:
     }
     bool savePoints2(const CString& name, const Points2* points, bool logX);
     bool savePoints(const CString& name, const Points3* points, const Vertex2& origin);
+    // The points as offsets along the grid's I and J axes from its node (0, 0), where the programs' grid lies.
+    bool savePoints(const CString& name, const Points3* points, const RegValGrid2& grid);
     bool savePoints(const std::string& name, const Points3* points, const Vertex2& origin) {
         return savePoints(CString(name.c_str()), points, origin);
     }
@@ -161,6 +163,13 @@ public:
     void setDefaultDirectory();
     bool setWorkingDirectory(const CString& folder);
     bool setTmpDirectory();
+    // A fresh private folder (mode 0700) made inside `parent` for this run, logged, made the working folder and
+    // removed at the kit's end when still empty; never a folder elsewhere. False, reported, for an empty parent
+    // ("... is empty") or one where no folder can be made ("Can not set the directory ...").
+    bool setRunDirectory(const CString& parent);
+    // With the switch on, every file name must be a plain name inside the working folder: a name holding a
+    // separator, or "." or "..", fails as a file that cannot be opened.
+    void setPlainNamesOnly(bool value) { plainNamesOnly_ = value; }
     bool runUserProcess(const CString& program, const CString& arguments, bool flag);
     bool runGsLib(const CString& program, const CString& arguments, bool flag);
     bool loadDbg(const CString& name, CString& text, int maxLength, int* errors, int* warnings);
@@ -198,6 +207,9 @@ private:
     bool readRecord(CStdioFile& file, CString& record, int& line);
 
     // Opening and load errors (GeoEASKit.cpp: every reader and writer needs them).
+    bool isOpenableName(const CString& name) const;
+    bool savePointsAlong(const CString& name, const Points3* points, const Vertex2& origin, const Vertex2& axisI,
+                         const Vertex2& axisJ);
     bool openForLoad(CStdioFile& file, const CString& name, bool report);
     bool openForSave(CStdioFile& file, const CString& name, bool report);
     bool loadError(const CString& name, int line, bool report);
@@ -225,6 +237,7 @@ private:
         }
     };
     OwnedFolder madeFolder_;
+    bool plainNamesOnly_ = false;
 
     static CString temp_dir_;
 };

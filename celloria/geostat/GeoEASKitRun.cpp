@@ -51,6 +51,17 @@ bool GeoEASKit::setTmpDirectory() {
     return setWorkingDirectory(folder);
 }
 
+bool GeoEASKit::setRunDirectory(const CString& parent) {
+    if (parent.IsEmpty()) return ms::error("The directory for loading/saving the files is empty", false);
+    CString folder;
+    if (!sys::findUniqueTempPath(folder, path::removeTrailingDirectorySeparator(parent)))
+        return ms::error("Can not set the directory for loading/saving the files", false);
+    if (!madeFolder_.IsEmpty()) ::rmdir(madeFolder_.GetString());
+    madeFolder_ = folder;
+    ms::messageLog("The files of the run for zone " + zone_ + " are in " + folder);
+    return setWorkingDirectory(folder);
+}
+
 bool GeoEASKit::runUserProcess(const CString& program, const CString& arguments, bool flag) {
     memorySavers::saveMemory();
     const CString commandLine = "\"" + program + "\" " + arguments;

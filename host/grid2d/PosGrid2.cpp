@@ -5,6 +5,8 @@
 
 #include "host/math/StatDesc.h"
 #include "host/shapes/Points3.h"
+#include "host/grid2d/ValGrid2.h"
+#include "host/grid2d/WellAdjust.h"
 #include "host/util/AllocationGuard.h"
 
 #include <nanoflann.hpp>
@@ -216,5 +218,41 @@ bool PosGrid2::gridding(const Points3* points, int) {
             setValueAt(node, value);
             setNodeDefAt(node, isDef(value));
         }
+    return true;
+}
+
+bool PosGrid2::calculateBySurface(oper::AriOp op, const ValGrid2* other, bool) {
+    if (!other || other->getNodeCounts() != getNodeCounts()) return false;
+    const Index2 nodes = getNodeCounts();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            const double value = other->getDefValueAt(node);
+            if (!isNodeDefAt(node) || !isDef(value)) continue;
+            setValueAt(node, oper::getResult(value, op, getValueAt(node)));
+        }
+    update();
+    return true;
+}
+
+bool PosGrid2::adjustInsideRadius(const Points3* points, double radius) {
+    if (!points) return false;
+    std::vector<wellTie::Residual> residuals;
+    for (int n = 0; n < points->getSize(); ++n) {
+        const Vertex3 p = points->getAt(n);
+        if (!isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
+        const double value = interpolate(Vertex2(p.x, p.y), nullptr, nullptr);
+        if (isDef(value)) residuals.push_back({p.x, p.y, p.z - value});
+    }
+    if (residuals.empty()) return false;
+    const Index2 nodes = getNodeCounts();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            if (!isNodeDefAt(node) || !isDef(getValueAt(node))) continue;
+            const Vertex2 at = getNodePosition(node);
+            setValueAt(node, getValueAt(node) + wellTie::correctionAt(residuals, at.x, at.y, radius));
+        }
+    update();
     return true;
 }

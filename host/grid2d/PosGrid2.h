@@ -21,6 +21,7 @@
 #include "host/shapes/Surface.h"
 
 class Points3;
+class ValGrid2;
 class StatDesc;
 
 class PosGrid2 : public Surface, public NodeValueGrid2 {
@@ -50,6 +51,12 @@ public:
     // here but not in the other (or with an undefined result) becomes undefined. False, nothing changed,
     // for a null grid or one of other node counts.
     bool calculateBySurface(oper::AriOp op, const PosGrid2* other);
+    // Node by node with a value grid of the same node counts (value op other), for nodes defined here; a
+    // node the other leaves undefined keeps its value. The flag is accepted and unused. False, nothing
+    // changed, for a null grid or one of other node counts.
+    bool calculateBySurface(oper::AriOp op, const ValGrid2* other, bool flag);
+    // Ties the grid to the points as ValGrid2::adjustInsideRadius does.
+    bool adjustInsideRadius(const Points3* points, double radius);
     // Defined nodes whose value satisfies `value op constant` become undefined. True.
     bool eliminateByConstant(oper::LogOp op, double constant);
     // `passes` times: every undefined node with a defined node within `radius` nodes (square ring) becomes

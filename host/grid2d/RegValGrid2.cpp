@@ -63,4 +63,28 @@ void RegValGrid2::translate(const Vertex3& shift) {
     if (shift.z != 0.0) calculateByConstant(oper::ADD, shift.z);
 }
 
-void RegValGrid2::postProcess(int, bool, bool) {}
+namespace {
+RegValGrid2::PostProcessRecorder postProcessRecorder = nullptr;
+}
+
+void RegValGrid2::postProcess(int mode, bool flag1, bool flag2) {
+    if (postProcessRecorder) postProcessRecorder(this, mode, flag1, flag2);
+}
+
+RegValGrid2::PostProcessRecorder RegValGrid2::setPostProcessRecorder(PostProcessRecorder recorder) {
+    const PostProcessRecorder old = postProcessRecorder;
+    postProcessRecorder = recorder;
+    return old;
+}
+
+double RegValGrid2::interpolate(const Vertex2& point) const {
+    Index2 cell;
+    if (!findCellFast(point.x, point.y, cell)) return UNDEF_DOUBLE;
+    const double px = point.x - origin_.x, py = point.y - origin_.y;
+    const double u = (px * axisI_.x + py * axisI_.y) / dx_ - cell.i;
+    const double v = (px * axisJ_.x + py * axisJ_.y) / dy_ - cell.j;
+    const double z00 = getDefValueAt(cell), z10 = getDefValueAt(Index2(cell.i + 1, cell.j));
+    const double z01 = getDefValueAt(Index2(cell.i, cell.j + 1)), z11 = getDefValueAt(Index2(cell.i + 1, cell.j + 1));
+    if (!isDef(z00) || !isDef(z10) || !isDef(z01) || !isDef(z11)) return UNDEF_DOUBLE;
+    return (1.0 - v) * ((1.0 - u) * z00 + u * z10) + v * ((1.0 - u) * z01 + u * z11);
+}

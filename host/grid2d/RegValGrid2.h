@@ -36,8 +36,15 @@ public:
     // leaves the values alone). An undefined shift does nothing.
     void translate(const Vertex3& shift);
     // The host's finishing pass over a computed grid (smoothing and trimming modes). This grid keeps its
-    // nodes as they are: the call does nothing, whatever the arguments.
+    // nodes as they are: the call does nothing, whatever the arguments, but hands them to the recorder when
+    // one is set (a test hook, process-wide, not thread-safe).
     void postProcess(int mode, bool flag1, bool flag2);
+    using PostProcessRecorder = void (*)(const RegValGrid2* grid, int mode, bool flag1, bool flag2);
+    // Sets the recorder (null: none); returns the one it replaced.
+    static PostProcessRecorder setPostProcessRecorder(PostProcessRecorder recorder);
+    // Bilinear value at a map point from the four nodes of its lattice cell (findCellFast); undefined outside
+    // the lattice, for an undefined point and where one of those nodes is undefined.
+    double interpolate(const Vertex2& point) const;
     Vertex2 getOrigin() const { return origin_; }
     double getDx() const { return dx_; }
     double getDy() const { return dy_; }

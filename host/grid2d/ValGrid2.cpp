@@ -7,6 +7,9 @@
 #include "host/grid2d/PosGrid2.h"
 #include "host/grid2d/RegValGrid2.h"
 #include "host/shapes/Polygons3.h"
+#include "host/grid2d/WellAdjust.h"
+#include "host/shapes/Points3.h"
+#include "host/shapes/Surface.h"
 #include "host/util/AllocationGuard.h"
 
 CELLORIA_IDENTITY_ID(ValGrid2, "ValGrid2")
@@ -147,4 +150,40 @@ Window3 ValGrid2::getLimit() const {
             box.hi = Vertex3(std::max(box.hi.x, q.x), std::max(box.hi.y, q.y), std::max(box.hi.z, q.z));
         }
     return box;
+}
+
+bool ValGrid2::calculateBySurface(oper::AriOp op, const Surface* surface, bool) {
+    if (!surface) return false;
+    const Index2 nodes = getNodeCounts();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            if (!isNodeDefAt(node)) continue;
+            const double other = surface->interpolate(getNodePosition(node), nullptr, nullptr);
+            if (!isDef(other)) continue;
+            setValueAt(node, oper::getResult(other, op, getValueAt(node)));
+        }
+    return true;
+}
+
+bool ValGrid2::adjustInsideRadius(const Points3* points, double radius) {
+    if (!points) return false;
+    const RegValGrid2* regular = RegValGrid2::narrow(this);
+    std::vector<wellTie::Residual> residuals;
+    for (int n = 0; n < points->getSize(); ++n) {
+        const Vertex3 p = points->getAt(n);
+        if (!isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
+        const double value = regular ? regular->interpolate(Vertex2(p.x, p.y)) : UNDEF_DOUBLE;
+        if (isDef(value)) residuals.push_back({p.x, p.y, p.z - value});
+    }
+    if (residuals.empty()) return false;
+    const Index2 nodes = getNodeCounts();
+    for (int j = 0; j < nodes.j; ++j)
+        for (int i = 0; i < nodes.i; ++i) {
+            const Index2 node(i, j);
+            if (!isNodeDefAt(node) || !isDef(getValueAt(node))) continue;
+            const Vertex2 at = getNodePosition(node);
+            setValueAt(node, getValueAt(node) + wellTie::correctionAt(residuals, at.x, at.y, radius));
+        }
+    return true;
 }

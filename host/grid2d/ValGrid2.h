@@ -16,7 +16,9 @@
 #include "host/shapes/Oper.h"
 #include "host/shapes/Shape.h"
 
+class Points3;
 class Polygons3;
+class Surface;
 class PosGrid2;
 
 class ValGrid2 : public Shape, public NodeValueGrid2 {
@@ -61,6 +63,15 @@ public:
     // undefined. The flag is accepted and unused. False, nothing changed, for a null grid or one of other
     // node counts.
     bool calculateBySurface(oper::AriOp op, const ValGrid2* other, bool flag);
+    // Node by node with the surface's value at the node's position as the constant (value op surface), for
+    // the nodes defined here; a node where the surface is undefined keeps its value. The flag is accepted
+    // and unused. False, nothing changed, for a null surface.
+    bool calculateBySurface(oper::AriOp op, const Surface* surface, bool flag);
+    // Ties the grid to the points (their z): adds at every defined node the inverse-squared-distance mean of
+    // the residuals (point z minus the grid's value there) of the points within `radius` of the node; a node
+    // on a point takes that point's residual. Points where the grid has no value are left out. False, nothing
+    // changed, for null or no usable points.
+    bool adjustInsideRadius(const Points3* points, double radius);
 
     // Box of the node positions and the defined values; undefined without a defined node.
     Window3 getLimit() const override;

@@ -63,6 +63,7 @@
 
 class Angle;
 class MyRegGrid3;
+class RegValGrid2;
 class RegZoneGrids;
 class SortPosGrid2;
 
@@ -264,6 +265,25 @@ public:
     int getZoneOfLayer(int k) const;
     // The zone number of every layer (entry k).
     IntVector findZonation() const;
+
+    // ---- horizons (PillarGrid2Horizons.cpp) ----
+    // Horizon h is node layer h (0 .. nk): the top corners of layer h and the base corners of layer h - 1.
+    bool isHorizonIndex(int horizon) const;
+    // The box of the horizon's corner points; undefined for an index outside 0 .. nk, and its lower corner
+    // undefined when a corner point of the horizon is undefined.
+    Window3 getLimitForHorizon(int horizon) const;
+    // Moves the horizon by a field: every corner point's z grows by the field's value (RegValGrid2::interpolate)
+    // at the corner's (x, y), unchanged where the field is undefined. Only vertical moves (HEIGHT_ALONG_Z); the
+    // direction flag, the normals and the reference horizon are accepted and unused. False, nothing changed,
+    // for a null field, another HeightAlong or an index outside 0 .. nk.
+    bool calculateHorizonAt(int horizon, bool upwards, const RegValGrid2* field, geoEnums::HeightAlong along,
+                            const std::vector<Vertex3>* normals, const std::vector<Vertex3>* referenceNormals,
+                            int referenceHorizon);
+    // The horizon's corner points, or new elevations for them, in one fixed order (columns i fastest, then j;
+    // per column the corners 0..3, each as the top of layer h, then the base of layer h - 1, where they exist).
+    bool findHorizonPoints(int horizon, std::vector<Vertex3>& points) const;
+    bool setHorizonCorners(int horizon, const std::vector<double>& z);
+    Vertex3 getHorizonPointAt(const Index3& cell, int corner, int columnCorner) const;
 
 protected:
     PillarGrid2();

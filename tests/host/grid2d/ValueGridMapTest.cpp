@@ -60,7 +60,7 @@ TEST(ValGrid2, CalculateBySurfaceDividesNodeByNode) {
     EXPECT_FALSE(sums->isNodeDefAt(Index2(0, 1)));  // undefined in the other
     shared::Ptr<RegValGrid2> other = RegValGrid2::create(Index2(3, 2), window, Angle::null());
     EXPECT_FALSE(sums->calculateBySurface(oper::DIVIDE, other.get(), false));
-    EXPECT_FALSE(sums->calculateBySurface(oper::DIVIDE, nullptr, false));
+    EXPECT_FALSE(sums->calculateBySurface(oper::DIVIDE, static_cast<const ValGrid2*>(nullptr), false));
 }
 
 TEST(ValGrid2, MadeFromAPositionGrid) {
