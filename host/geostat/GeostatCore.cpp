@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace Qmk::Geostat::core {
@@ -205,6 +206,19 @@ double SearchMetric::distance2(double dx, double dy, double dz) const {
     return q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
 }
 
+double SearchMetric::limit2() const { return radius * radius * (1.0 + 8.0 * std::numeric_limits<double>::epsilon()); }
+
+int searchOctant(double dx, double dy, double dz) {
+    int quadrant = 3;
+    if (dx <= 0 && dy > 0)
+        quadrant = 0;
+    else if (dx > 0 && dy >= 0)
+        quadrant = 1;
+    else if (dx < 0 && dy <= 0)
+        quadrant = 2;
+    return (dz >= 0 ? 0 : 4) + quadrant;
+}
+
 // The search trees, named rather than file-local: DataSearch::Trees holds them.
 namespace searchtrees {
 
@@ -279,29 +293,49 @@ void DataSearch::find(const double at[3], int layer, int ndmax, int noct, std::v
     if (!t.tree) return;
     double q[3];
     metric_.apply(at[0], at[1], at[2], q);
-    const double limit = metric_.radius * metric_.radius;
+    const double limit = metric_.limit2();
+    // Candidates as (squared distance, data index), ordered by distance and then index.
+    thread_local std::vector<std::pair<double, int>> near;
+    near.clear();
+    auto byDistanceThenIndex = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    };
+    thread_local std::vector<std::pair<size_t, double>> matches;
+    auto gatherWithin = [&](double reach2) {
+        matches.clear();
+        t.tree->radiusSearch(q, reach2, matches, nanoflann::SearchParams(32, 0.0f, false));
+        for (const auto& m : matches) near.emplace_back(m.second, t.cloud.ids[m.first]);
+        std::sort(near.begin(), near.end(), byDistanceThenIndex);
+    };
     if (noct <= 0) {
+        // The ndmax nearest, and one more to see whether data tie at the cut.
         thread_local std::vector<size_t> index;
         thread_local std::vector<double> dist;
-        const size_t k = std::min<size_t>(size_t(ndmax), t.cloud.ids.size());
-        index.resize(k);
-        dist.resize(k);
-        const size_t count = t.tree->knnSearch(q, k, index.data(), dist.data());
-        for (size_t n = 0; n < count; ++n)
-            if (dist[n] <= limit) found.push_back(t.cloud.ids[index[n]]);
+        const size_t available = t.cloud.ids.size();
+        const size_t k = std::min<size_t>(size_t(ndmax), available);
+        const size_t ask = std::min(k + 1, available);
+        index.resize(ask);
+        dist.resize(ask);
+        const size_t count = t.tree->knnSearch(q, ask, index.data(), dist.data());
+        if (count > k && !(dist[k] > dist[k - 1])) {
+            gatherWithin(std::nextafter(dist[k - 1], std::numeric_limits<double>::infinity()));
+        } else {
+            for (size_t n = 0; n < count; ++n) near.emplace_back(dist[n], t.cloud.ids[index[n]]);
+            std::sort(near.begin(), near.end(), byDistanceThenIndex);
+        }
+        for (size_t n = 0; n < near.size() && n < k; ++n)
+            if (near[n].first <= limit) found.push_back(near[n].second);
         return;
     }
-    thread_local std::vector<std::pair<size_t, double>> matches;
-    matches.clear();
-    t.tree->radiusSearch(q, limit, matches, nanoflann::SearchParams(32, 0.0f, true));
+    gatherWithin(limit);
     int perOctant[8] = {};
-    for (const auto& m : matches) {
-        const int id = t.cloud.ids[m.first];
-        const Datum& d = data_[size_t(id)];
-        const int octant = (d.x >= at[0] ? 1 : 0) + (d.y >= at[1] ? 2 : 0) + (d.z >= at[2] ? 4 : 0);
+    for (const auto& m : near) {
+        if (m.first > limit) break;
+        const Datum& d = data_[size_t(m.second)];
+        const int octant = searchOctant(d.x - at[0], d.y - at[1], d.z - at[2]);
         if (perOctant[octant] >= noct) continue;
         ++perOctant[octant];
-        found.push_back(id);
+        found.push_back(m.second);
         if (static_cast<int>(found.size()) >= ndmax) break;
     }
 }

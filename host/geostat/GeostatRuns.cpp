@@ -204,7 +204,7 @@ std::vector<std::array<int, 3>> makeTemplate(const GsLibParams& p, const GridDef
         double c, h2;
     };
     std::vector<Entry> entries;
-    const double limit = p.radius * p.radius;
+    const double limit = metric.limit2();
     for (int dk = -hz; dk <= hz; ++dk)
         for (int dj = -hy; dj <= hy; ++dj)
             for (int di = -hx; di <= hx; ++di) {
@@ -225,46 +225,6 @@ std::vector<std::array<int, 3>> makeTemplate(const GsLibParams& p, const GridDef
     offsets.reserve(entries.size());
     for (const Entry& e : entries) offsets.push_back(e.d);
     return offsets;
-}
-
-// The visiting order of the nodes to simulate: coarse grids first under multiple grids, each level in a random
-// order; a visitation priority (larger first) reorders the whole path.
-std::vector<size_t> makePath(const GsLibParams& p, const RunInput& in, const std::vector<uint8_t>& fixed,
-                             rnd::Generator& generator) {
-    const GridDef& g = in.grid;
-    const size_t total = g.size();
-    std::vector<int> level(total, 0);
-    const int levels = p.mults != 0 ? std::clamp(p.nmult, 0, 20) : 0;
-    for (size_t n = 0; n < total; ++n) {
-        int i, j, k;
-        g.ijk(n, i, j, k);
-        for (int l = levels; l >= 1; --l) {
-            const int s = 1 << l;
-            if (i % s == 0 && j % s == 0 && (g.nz == 1 || k % s == 0)) {
-                level[n] = l;
-                break;
-            }
-        }
-    }
-    std::vector<size_t> path;
-    path.reserve(total);
-    for (int l = levels; l >= 0; --l) {
-        const size_t begin = path.size();
-        for (size_t n = 0; n < total; ++n)
-            if (level[n] == l && keyedIn(in, n) && !fixed[n]) path.push_back(n);
-        for (size_t m = path.size() - begin; m > 1; --m) {
-            const size_t r = static_cast<size_t>(generator.getUniformInt(0, static_cast<int>(m - 1)));
-            std::swap(path[begin + m - 1], path[begin + r]);
-        }
-    }
-    if (in.visitOrder.size() == total)
-        std::stable_sort(path.begin(), path.end(), [&](size_t a, size_t b) {
-            const float va = in.visitOrder[a], vb = in.visitOrder[b];
-            const bool da = isDef(va), db = isDef(vb);
-            if (da != db) return da;
-            return da && va > vb;
-        });
-    return path;
 }
 
 // Normal-score transform of a simulation: one table, or one per class of the bivariate secondary.
@@ -389,6 +349,62 @@ bool categoryPositions(const GsLibParams& p, std::vector<int>& positions, std::s
         return false;
     }
     return true;
+}
+
+std::vector<size_t> simulationPath(const GsLibParams& p, const RunInput& in, const std::vector<uint8_t>& fixed,
+                                   rnd::Generator& generator) {
+    const GridDef& g = in.grid;
+    const size_t total = g.size();
+    const int levels = p.mults != 0 ? std::clamp(p.nmult, 0, 20) : 0;
+    // Per axis and index: bit m - 1 set when the index lies on grid m along that axis.
+    auto axisGrids = [&](int n) {
+        std::vector<uint32_t> bits(size_t(std::max(n, 0)), 0u);
+        for (int m = 1; m <= levels; ++m) {
+            const int step = 4 * m;
+            if (n / step < 2) {
+                if (n > 0) bits[0] |= 1u << (m - 1);
+                continue;
+            }
+            for (int c = 1; c <= n / step; ++c) bits[size_t(c * step - 1)] |= 1u << (m - 1);
+        }
+        return bits;
+    };
+    const std::vector<uint32_t> onX = axisGrids(g.nx), onY = axisGrids(g.ny), onZ = axisGrids(g.nz);
+    std::vector<std::pair<double, size_t>> keyed;
+    keyed.reserve(total);
+    for (size_t n = 0; n < total; ++n) {
+        if (!keyedIn(in, n) || fixed[n]) continue;
+        int i, j, k;
+        g.ijk(n, i, j, k);
+        double key = generator.getUnitDraw();
+        const uint32_t grids = onX[size_t(i)] & onY[size_t(j)] & onZ[size_t(k)];
+        for (int m = 1; m <= levels; ++m)
+            if (grids & (1u << (m - 1))) key -= m;
+        keyed.emplace_back(key, n);
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<size_t> path;
+    path.reserve(keyed.size());
+    for (const auto& e : keyed) path.push_back(e.second);
+    if (in.visitOrder.size() == total)
+        std::stable_sort(path.begin(), path.end(), [&](size_t a, size_t b) {
+            const float va = in.visitOrder[a], vb = in.visitOrder[b];
+            const bool da = isDef(va), db = isDef(vb);
+            if (da != db) return da;
+            return da && va > vb;
+        });
+    return path;
+}
+
+std::vector<std::array<int, 3>> indicatorLookupTemplate(const GsLibParams& params, const GridDef& grid) {
+    std::vector<int> positions;
+    std::string error;
+    if (!categoryPositions(params, positions, error)) return {};
+    const int c = std::max(params.ncat / 2, 1) - 1;
+    const GsLibVariogram& v = params.mik == 1 ? params.variogram : params.variograms[size_t(positions[size_t(c)])];
+    if (!Covariance::check(v, error)) return {};
+    // Table entries are the covariance at the same offsets, so the template needs no table.
+    return makeTemplate(params, grid, Covariance(v), nullptr);
 }
 
 // ---- Kriging ----
@@ -520,7 +536,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     const bool useTable = grid.regular();
     if (useTable) buildTable(table, cov, params, grid, false);
     const std::vector<std::array<int, 3>> offsets = makeTemplate(params, grid, cov, useTable ? &table : nullptr);
-    const std::vector<size_t> path = makePath(params, input, fixed, generator);
+    const std::vector<size_t> path = simulationPath(params, input, fixed, generator);
 
     const int pathKtype = keepMoments && params.ktype == 4 ? 0 : params.ktype;
     const double sd = std::sqrt(params.secVariance > 0 ? params.secVariance : 1.0);
@@ -833,8 +849,20 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
 
     setup.buildTables(params, grid);
     const std::vector<const CovarianceTable*>& tablePointers = setup.tablePointers;
-    const std::vector<std::array<int, 3>> offsets = makeTemplate(params, grid, setup.covariances[0], tablePointers[0]);
-    const std::vector<size_t> path = makePath(params, input, fixed, generator);
+    const std::vector<std::array<int, 3>> offsets = indicatorLookupTemplate(params, grid);
+    const std::vector<size_t> path = simulationPath(params, input, fixed, generator);
+    // No node can use more previously simulated nodes than the template holds, nor more data than there are.
+    out.warnings.clear();
+    const int ncnode = static_cast<int>(std::min<size_t>(size_t(std::max(params.ncnode, 0)), offsets.size()));
+    if (ncnode < params.ncnode)
+        out.warnings.push_back("ncnode " + std::to_string(params.ncnode) + " is more than the " +
+                               std::to_string(offsets.size()) + " nodes of the search template; " +
+                               std::to_string(ncnode) + " are used");
+    const int ndmax = static_cast<int>(std::min<size_t>(size_t(std::max(params.ndmax, 0)), searchData.size()));
+    if (ndmax < params.ndmax && !searchData.empty())
+        out.warnings.push_back("ndmax " + std::to_string(params.ndmax) + " is more than the " +
+                               std::to_string(searchData.size()) + " data to search; " + std::to_string(ndmax) +
+                               " are used");
     IndicatorKriger kriger{params, setup, input, tablePointers, {}, {}};
     std::vector<KrigingPoint> points;
     std::vector<int> found;
@@ -848,14 +876,14 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        forEachSimulatedNeighbour(grid, offsets, done, params.ncnode, i, j, k, [&](size_t m) {
+        forEachSimulatedNeighbour(grid, offsets, done, ncnode, i, j, k, [&](size_t m) {
             KrigingPoint q = nodePoint(grid, m, false);
             q.value = category[m];
             points.push_back(q);
             return true;
         });
-        if (!searchData.empty() && params.ndmax > 0) {
-            search.find(target.p, k, params.ndmax, params.noct, found);
+        if (!searchData.empty() && ndmax > 0) {
+            search.find(target.p, k, ndmax, params.noct, found);
             for (int id : found) points.push_back(datumPoint(grid, searchData[size_t(id)], false));
         }
         kriger.pdfAt(target, n, points, pdf);
