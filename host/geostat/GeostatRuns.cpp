@@ -100,14 +100,55 @@ std::vector<Datum> prepareData(const GsLibParams& p, const RunInput& in, bool fl
     return data;
 }
 
+// Which nodes hold a value, one bit per node: the lookup walks test many nodes around each one, and the bits of
+// a large grid stay in cache where bytes would not.
+class NodeBits {
+public:
+    explicit NodeBits(const std::vector<uint8_t>& set) : words_((set.size() + 63) / 64, 0) {
+        for (size_t n = 0; n < set.size(); ++n)
+            if (set[n]) mark(n);
+    }
+    bool operator[](size_t n) const { return (words_[n >> 6] >> (n & 63)) & 1u; }
+    void mark(size_t n) { words_[n >> 6] |= uint64_t(1) << (n & 63); }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
+// The lookup template's offsets with their linear index steps and their reach along each axis.
+struct LookupSteps {
+    std::vector<std::array<int, 3>> offsets;
+    std::vector<long long> steps;
+    int reach[3] = {0, 0, 0};
+
+    LookupSteps(const GridDef& grid, std::vector<std::array<int, 3>> from) : offsets(std::move(from)) {
+        steps.reserve(offsets.size());
+        for (const auto& o : offsets) {
+            steps.push_back((static_cast<long long>(o[2]) * grid.ny + o[1]) * grid.nx + o[0]);
+            for (int a = 0; a < 3; ++a) reach[a] = std::max(reach[a], std::abs(o[size_t(a)]));
+        }
+    }
+};
+
 // Visits the simulated nodes around node (i, j, k) in template order (decreasing covariance) until `take` has accepted
 // `count` of them; take(m) answers whether node m was used.
 template <class Take>
-void forEachSimulatedNeighbour(const GridDef& grid, const std::vector<std::array<int, 3>>& offsets,
-                               const std::vector<uint8_t>& done, int count, int i, int j, int k, Take take) {
+void forEachSimulatedNeighbour(const GridDef& grid, const LookupSteps& lookup, const NodeBits& done, int count, int i,
+                               int j, int k, Take take) {
     int taken = 0;
-    for (const auto& o : offsets) {
-        if (taken >= count) break;
+    const size_t size = lookup.offsets.size();
+    if (i >= lookup.reach[0] && i + lookup.reach[0] < grid.nx && j >= lookup.reach[1] &&
+        j + lookup.reach[1] < grid.ny && k >= lookup.reach[2] && k + lookup.reach[2] < grid.nz) {
+        // Every offset lies inside the grid.
+        const long long n = static_cast<long long>(grid.index(i, j, k));
+        for (size_t t = 0; t < size && taken < count; ++t) {
+            const size_t m = size_t(n + lookup.steps[t]);
+            if (done[m] && take(m)) ++taken;
+        }
+        return;
+    }
+    for (size_t t = 0; t < size && taken < count; ++t) {
+        const auto& o = lookup.offsets[t];
         const int ii = i + o[0], jj = j + o[1], kk = k + o[2];
         if (ii < 0 || jj < 0 || kk < 0 || ii >= grid.nx || jj >= grid.ny || kk >= grid.nz) continue;
         const size_t m = grid.index(ii, jj, kk);
@@ -535,12 +576,13 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     CovarianceTable table;
     const bool useTable = grid.regular();
     if (useTable) buildTable(table, cov, params, grid, false);
-    const std::vector<std::array<int, 3>> offsets = makeTemplate(params, grid, cov, useTable ? &table : nullptr);
+    const LookupSteps lookup(grid, makeTemplate(params, grid, cov, useTable ? &table : nullptr));
     const std::vector<size_t> path = simulationPath(params, input, fixed, generator);
 
     const int pathKtype = keepMoments && params.ktype == 4 ? 0 : params.ktype;
     const double sd = std::sqrt(params.secVariance > 0 ? params.secVariance : 1.0);
     std::vector<uint8_t> done = fixed;
+    NodeBits doneBits(fixed);
     if (keepMoments) {
         out.mean.assign(total, UNDEF_FLOAT);
         out.variance.assign(total, UNDEF_FLOAT);
@@ -583,7 +625,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        forEachSimulatedNeighbour(grid, offsets, done, params.ncnode, i, j, k, [&](size_t m) {
+        forEachSimulatedNeighbour(grid, lookup, doneBits, params.ncnode, i, j, k, [&](size_t m) {
             KrigingPoint q = nodePoint(grid, m, false);
             q.value = sim[m];
             q.mean = ktype == 2 ? double(input.secondary[m]) : (ktype == 1 ? 0.0 : params.skmean);
@@ -618,6 +660,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         if ((ktype == 2 || ktype == 4) && params.varred > 0) r.variance *= params.varred;
         sim[n] = r.estimate + std::sqrt(std::max(r.variance, 0.0)) * z;
         done[n] = 1;
+        doneBits.mark(n);
         if (keepMoments) {
             out.mean[n] = static_cast<float>(r.estimate);
             out.variance[n] = static_cast<float>(r.variance);
@@ -849,7 +892,8 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
 
     setup.buildTables(params, grid);
     const std::vector<const CovarianceTable*>& tablePointers = setup.tablePointers;
-    const std::vector<std::array<int, 3>> offsets = indicatorLookupTemplate(params, grid);
+    const LookupSteps lookup(grid, indicatorLookupTemplate(params, grid));
+    const std::vector<std::array<int, 3>>& offsets = lookup.offsets;
     const std::vector<size_t> path = simulationPath(params, input, fixed, generator);
     // No node can use more previously simulated nodes than the template holds, nor more data than there are.
     out.warnings.clear();
@@ -868,6 +912,7 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
     std::vector<int> found;
     std::vector<double> pdf;
     std::vector<uint8_t> done = fixed;
+    NodeBits doneBits(fixed);
     Progress progress(params, static_cast<long long>(path.size()));
     for (size_t step = 0; step < path.size(); ++step) {
         const size_t n = path[step];
@@ -876,7 +921,7 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        forEachSimulatedNeighbour(grid, offsets, done, ncnode, i, j, k, [&](size_t m) {
+        forEachSimulatedNeighbour(grid, lookup, doneBits, ncnode, i, j, k, [&](size_t m) {
             KrigingPoint q = nodePoint(grid, m, false);
             q.value = category[m];
             points.push_back(q);
@@ -898,6 +943,7 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         }
         category[n] = chosen;
         done[n] = 1;
+        doneBits.mark(n);
         if (!progress.step(static_cast<long long>(step + 1))) {
             error = "Cancelled";
             return false;
