@@ -417,15 +417,6 @@ bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
     return true;
 }
 
-double KrigingSolver::covariance(const Covariance& cov, const CovarianceTable* table, const KrigingPoint& a,
-                                 const KrigingPoint& b) {
-    if (table && a.onNode && b.onNode) {
-        const int di = b.ijk[0] - a.ijk[0], dj = b.ijk[1] - a.ijk[1], dk = b.ijk[2] - a.ijk[2];
-        if (table->covers(di, dj, dk)) return table->at(di, dj, dk);
-    }
-    return cov(b.p[0] - a.p[0], b.p[1] - a.p[1], b.p[2] - a.p[2]);
-}
-
 bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, const std::vector<KrigingPoint>& points,
                           const KrigingPoint& target, int ktype, double rho, double secondary, Result& result) {
     const int n = static_cast<int>(points.size());
@@ -444,8 +435,9 @@ bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, c
         return true;
     }
     const int m = n + (collocated ? 1 : 0);
-    a_.assign(size_t(m) * m, 0.0);
-    b_.assign(size_t(m) * (ordinary ? 2 : 1), 0.0);
+    // Every entry is written below.
+    a_.resize(size_t(m) * m);
+    b_.resize(size_t(m) * (ordinary ? 2 : 1));
     for (int i = 0; i < n; ++i) {
         a_[size_t(i) * m + i] = c0;
         for (int j = 0; j < i; ++j) {

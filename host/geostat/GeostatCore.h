@@ -186,7 +186,13 @@ public:
                const KrigingPoint& target, int ktype, double rho, double secondary, Result& result);
     // Covariance of two points, from the table when both lie on nodes it covers.
     static double covariance(const Covariance& cov, const CovarianceTable* table, const KrigingPoint& a,
-                             const KrigingPoint& b);
+                             const KrigingPoint& b) {
+        if (table && a.onNode && b.onNode) {
+            const int di = b.ijk[0] - a.ijk[0], dj = b.ijk[1] - a.ijk[1], dk = b.ijk[2] - a.ijk[2];
+            if (table->covers(di, dj, dk)) return table->at(di, dj, dk);
+        }
+        return cov(b.p[0] - a.p[0], b.p[1] - a.p[1], b.p[2] - a.p[2]);
+    }
 
 private:
     std::vector<double> a_, b_;

@@ -131,7 +131,7 @@ struct LookupSteps {
 };
 
 // Visits the simulated nodes around node (i, j, k) in template order (decreasing covariance) until `take` has accepted
-// `count` of them; take(m) answers whether node m was used.
+// `count` of them; take(m, ii, jj, kk) answers whether node m at (ii, jj, kk) was used.
 template <class Take>
 void forEachSimulatedNeighbour(const GridDef& grid, const LookupSteps& lookup, const NodeBits& done, int count, int i,
                                int j, int k, Take take) {
@@ -143,7 +143,9 @@ void forEachSimulatedNeighbour(const GridDef& grid, const LookupSteps& lookup, c
         const long long n = static_cast<long long>(grid.index(i, j, k));
         for (size_t t = 0; t < size && taken < count; ++t) {
             const size_t m = size_t(n + lookup.steps[t]);
-            if (done[m] && take(m)) ++taken;
+            if (!done[m]) continue;
+            const auto& o = lookup.offsets[t];
+            if (take(m, i + o[0], j + o[1], k + o[2])) ++taken;
         }
         return;
     }
@@ -152,7 +154,7 @@ void forEachSimulatedNeighbour(const GridDef& grid, const LookupSteps& lookup, c
         const int ii = i + o[0], jj = j + o[1], kk = k + o[2];
         if (ii < 0 || jj < 0 || kk < 0 || ii >= grid.nx || jj >= grid.ny || kk >= grid.nz) continue;
         const size_t m = grid.index(ii, jj, kk);
-        if (done[m] && take(m)) ++taken;
+        if (done[m] && take(m, ii, jj, kk)) ++taken;
     }
 }
 
@@ -197,6 +199,23 @@ KrigingPoint nodePoint(const GridDef& grid, size_t n, bool flat) {
         q.p[2] = 0.0;
         q.ijk[2] = 0;
     }
+    q.onNode = true;
+    return q;
+}
+
+// nodePoint of node m at (i, j, k), without dividing its index.
+KrigingPoint nodePointAt(const GridDef& grid, size_t m, int i, int j, int k) {
+    KrigingPoint q;
+    if (grid.regular()) {
+        q.p[0] = grid.xmin + i * grid.xinc;
+        q.p[1] = grid.ymin + j * grid.yinc;
+        q.p[2] = grid.zmin + k * grid.zinc;
+    } else {
+        grid.position(m, q.p);
+    }
+    q.ijk[0] = i;
+    q.ijk[1] = j;
+    q.ijk[2] = k;
     q.onNode = true;
     return q;
 }
@@ -596,6 +615,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     }
     KrigingSolver solver;
     std::vector<KrigingPoint> points;
+    std::vector<std::pair<size_t, std::array<int, 3>>> neighbours;
     std::vector<int> found;
     Progress progress(params, static_cast<long long>(path.size()));
     for (size_t step = 0; step < path.size(); ++step) {
@@ -625,14 +645,20 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        forEachSimulatedNeighbour(grid, lookup, doneBits, params.ncnode, i, j, k, [&](size_t m) {
-            KrigingPoint q = nodePoint(grid, m, false);
+        // The neighbours first, their values after: the loads of values far apart in memory then overlap.
+        neighbours.clear();
+        forEachSimulatedNeighbour(grid, lookup, doneBits, params.ncnode, i, j, k,
+                                  [&](size_t m, int ii, int jj, int kk) {
+                                      if (ktype == 2 && !isDef(input.secondary[m])) return false;
+                                      neighbours.push_back({m, {ii, jj, kk}});
+                                      return true;
+                                  });
+        for (const auto& [m, at] : neighbours) {
+            KrigingPoint q = nodePointAt(grid, m, at[0], at[1], at[2]);
             q.value = sim[m];
             q.mean = ktype == 2 ? double(input.secondary[m]) : (ktype == 1 ? 0.0 : params.skmean);
-            if (ktype == 2 && !isDef(q.mean)) return false;
             points.push_back(q);
-            return true;
-        });
+        }
         if (!searchData.empty() && params.ndmax > 0) {
             search.find(target.p, k, params.ndmax, params.noct, found);
             for (int id : found) {
@@ -921,8 +947,8 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        forEachSimulatedNeighbour(grid, lookup, doneBits, ncnode, i, j, k, [&](size_t m) {
-            KrigingPoint q = nodePoint(grid, m, false);
+        forEachSimulatedNeighbour(grid, lookup, doneBits, ncnode, i, j, k, [&](size_t m, int ii, int jj, int kk) {
+            KrigingPoint q = nodePointAt(grid, m, ii, jj, kk);
             q.value = category[m];
             points.push_back(q);
             return true;
