@@ -380,6 +380,8 @@ std::vector<Datum> mergeColocated(const std::vector<Datum>& data) {
 
 // ---- Solver ----
 
+// Every sum below is taken in the textbook order (k ascending), one chain per row or right-hand side; chains of
+// several rows or right-hand sides are interleaved so that their additions overlap rather than wait on each other.
 bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
     double largest = 0.0;
     for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(a[size_t(i) * n + i]));
@@ -391,14 +393,58 @@ bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
         if (!(d > tolerance)) return false;
         d = std::sqrt(d);
         rowJ[j] = d;
-        for (int i = j + 1; i < n; ++i) {
+        int i = j + 1;
+        for (; i + 3 < n; i += 4) {
+            double* r0 = &a[size_t(i) * n];
+            double* r1 = r0 + n;
+            double* r2 = r1 + n;
+            double* r3 = r2 + n;
+            double s0 = r0[j], s1 = r1[j], s2 = r2[j], s3 = r3[j];
+            for (int k = 0; k < j; ++k) {
+                const double l = rowJ[k];
+                s0 -= r0[k] * l;
+                s1 -= r1[k] * l;
+                s2 -= r2[k] * l;
+                s3 -= r3[k] * l;
+            }
+            r0[j] = s0 / d;
+            r1[j] = s1 / d;
+            r2[j] = s2 / d;
+            r3[j] = s3 / d;
+        }
+        for (; i < n; ++i) {
             double* rowI = &a[size_t(i) * n];
             double s = rowI[j];
             for (int k = 0; k < j; ++k) s -= rowI[k] * rowJ[k];
             rowI[j] = s / d;
         }
     }
-    for (int r = 0; r < nrhs; ++r) {
+    int r = 0;
+    for (; r + 1 < nrhs; r += 2) {
+        double* x = b + size_t(r) * n;
+        double* y = x + n;
+        for (int i = 0; i < n; ++i) {
+            const double* row = &a[size_t(i) * n];
+            double s = x[i], t = y[i];
+            for (int k = 0; k < i; ++k) {
+                s -= row[k] * x[k];
+                t -= row[k] * y[k];
+            }
+            x[i] = s / row[i];
+            y[i] = t / row[i];
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            double s = x[i], t = y[i];
+            for (int k = i + 1; k < n; ++k) {
+                const double l = a[size_t(k) * n + i];
+                s -= l * x[k];
+                t -= l * y[k];
+            }
+            x[i] = s / a[size_t(i) * n + i];
+            y[i] = t / a[size_t(i) * n + i];
+        }
+    }
+    for (; r < nrhs; ++r) {
         double* x = b + size_t(r) * n;
         for (int i = 0; i < n; ++i) {
             const double* row = &a[size_t(i) * n];
