@@ -464,7 +464,8 @@ bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
 }
 
 bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, const std::vector<KrigingPoint>& points,
-                          const KrigingPoint& target, int ktype, double rho, double secondary, Result& result) {
+                          const KrigingPoint& target, int ktype, double rho, double secondary, Result& result,
+                          const std::vector<int>* ids) {
     const int n = static_cast<int>(points.size());
     const double c0 = cov.sill();
     const bool ordinary = ktype == 1;
@@ -484,14 +485,60 @@ bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, c
     // Every entry is written below.
     a_.resize(size_t(m) * m);
     b_.resize(size_t(m) * (ordinary ? 2 : 1));
-    for (int i = 0; i < n; ++i) {
-        a_[size_t(i) * m + i] = c0;
-        for (int j = 0; j < i; ++j) {
-            const double c = covariance(cov, table, points[size_t(i)], points[size_t(j)]);
-            a_[size_t(i) * m + j] = c;
-            a_[size_t(j) * m + i] = c;
+    const bool keep = ids && ids->size() == points.size();
+    if (keep) {
+        // Where each point stood in the last call (-1: not there). Neighbouring nodes share most of their data, and
+        // the covariance of two points does not depend on their order (the lag only changes sign).
+        const bool reuse = lastCov_ == &cov && lastTable_ == table;
+        const size_t last = reuse ? lastIds_.size() : 0;
+        lastAt_.assign(size_t(n), -1);
+        for (int i = 0; i < n; ++i) {
+            const int id = (*ids)[size_t(i)];
+            if (id >= 0 && size_t(id) < slotOf_.size()) lastAt_[size_t(i)] = slotOf_[size_t(id)];
         }
-        b_[size_t(i)] = covariance(cov, table, points[size_t(i)], target);
+        if (last == 0)
+            for (int i = 0; i < n; ++i) lastAt_[size_t(i)] = -1;
+        nextC_.resize(size_t(n) * size_t(n));
+        for (int i = 0; i < n; ++i) {
+            a_[size_t(i) * m + i] = c0;
+            const int li = lastAt_[size_t(i)];
+            for (int j = 0; j < i; ++j) {
+                const int lj = lastAt_[size_t(j)];
+                const double c = li >= 0 && lj >= 0 ? lastC_[size_t(li) * last + size_t(lj)]
+                                                    : covariance(cov, table, points[size_t(i)], points[size_t(j)]);
+                a_[size_t(i) * m + j] = c;
+                a_[size_t(j) * m + i] = c;
+                nextC_[size_t(i) * size_t(n) + size_t(j)] = c;
+                nextC_[size_t(j) * size_t(n) + size_t(i)] = c;
+            }
+            b_[size_t(i)] = covariance(cov, table, points[size_t(i)], target);
+        }
+        lastC_.swap(nextC_);
+        for (int id : lastIds_)
+            if (id >= 0 && size_t(id) < slotOf_.size()) slotOf_[size_t(id)] = -1;
+        lastIds_.assign(ids->begin(), ids->end());
+        for (int i = 0; i < n; ++i) {
+            const int id = lastIds_[size_t(i)];
+            if (id < 0) continue;
+            if (size_t(id) >= slotOf_.size()) slotOf_.resize(size_t(id) + 1, -1);
+            slotOf_[size_t(id)] = i;
+        }
+        lastCov_ = &cov;
+        lastTable_ = table;
+    } else {
+        for (int id : lastIds_)
+            if (id >= 0 && size_t(id) < slotOf_.size()) slotOf_[size_t(id)] = -1;
+        lastIds_.clear();
+        lastCov_ = nullptr;
+        for (int i = 0; i < n; ++i) {
+            a_[size_t(i) * m + i] = c0;
+            for (int j = 0; j < i; ++j) {
+                const double c = covariance(cov, table, points[size_t(i)], points[size_t(j)]);
+                a_[size_t(i) * m + j] = c;
+                a_[size_t(j) * m + i] = c;
+            }
+            b_[size_t(i)] = covariance(cov, table, points[size_t(i)], target);
+        }
     }
     const double rootC0 = std::sqrt(c0);
     if (collocated) {

@@ -182,8 +182,11 @@ public:
     };
     // `table` may be null. `secondary` is used only by ktype 4 and must be defined there.
     // False when the system is singular.
+    // `ids` (optional, one per point): which datum each point is, the same datum always the same point under the
+    // same `cov` and `table`; the covariances between data of the previous call with ids are then taken over.
     bool solve(const Covariance& cov, const CovarianceTable* table, const std::vector<KrigingPoint>& points,
-               const KrigingPoint& target, int ktype, double rho, double secondary, Result& result);
+               const KrigingPoint& target, int ktype, double rho, double secondary, Result& result,
+               const std::vector<int>* ids = nullptr);
     // Covariance of two points, from the table when both lie on nodes it covers.
     static double covariance(const Covariance& cov, const CovarianceTable* table, const KrigingPoint& a,
                              const KrigingPoint& b) {
@@ -196,6 +199,12 @@ public:
 
 private:
     std::vector<double> a_, b_;
+    // The covariances between the points of the last call with ids (row-major), its ids, cov and table.
+    std::vector<double> lastC_, nextC_;
+    std::vector<int> lastIds_, lastAt_;
+    std::vector<int> slotOf_;  // by id: its place in lastIds_, -1 when not there
+    const Covariance* lastCov_ = nullptr;
+    const CovarianceTable* lastTable_ = nullptr;
 };
 
 // A normal-score transform table: (value, score) pairs ascending.

@@ -537,7 +537,7 @@ bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, Krig
             s.points.push_back(q);
         }
         KrigingSolver::Result r;
-        if (!s.solver.solve(cov, useTable ? &table : nullptr, s.points, target, ktype, params.rho, y, r)) {
+        if (!s.solver.solve(cov, useTable ? &table : nullptr, s.points, target, ktype, params.rho, y, r, &s.found)) {
             out.state[n] = 3;
             return;
         }
