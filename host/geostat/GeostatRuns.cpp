@@ -650,6 +650,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         forEachSimulatedNeighbour(grid, lookup, doneBits, params.ncnode, i, j, k,
                                   [&](size_t m, int ii, int jj, int kk) {
                                       if (ktype == 2 && !isDef(input.secondary[m])) return false;
+                                      __builtin_prefetch(&sim[m]);
                                       neighbours.push_back({m, {ii, jj, kk}});
                                       return true;
                                   });
