@@ -463,6 +463,28 @@ bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
     return true;
 }
 
+namespace {
+
+// The table's centre when every point and the target lie on nodes whose lags the table covers, else null.
+const double* onTable(const CovarianceTable* table, const std::vector<KrigingPoint>& points,
+                      const KrigingPoint& target) {
+    if (!table || !target.onNode) return nullptr;
+    int low[3] = {target.ijk[0], target.ijk[1], target.ijk[2]};
+    int high[3] = {low[0], low[1], low[2]};
+    for (const KrigingPoint& p : points) {
+        if (!p.onNode) return nullptr;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p.ijk[a]);
+            high[a] = std::max(high[a], p.ijk[a]);
+        }
+    }
+    if (high[0] - low[0] > table->hx() || high[1] - low[1] > table->hy() || high[2] - low[2] > table->hz())
+        return nullptr;
+    return table->centre();
+}
+
+}  // namespace
+
 bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, const std::vector<KrigingPoint>& points,
                           const KrigingPoint& target, int ktype, double rho, double secondary, Result& result,
                           const std::vector<int>* ids) {
@@ -525,6 +547,28 @@ bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, c
         }
         lastCov_ = &cov;
         lastTable_ = table;
+    } else if (const double* centre = onTable(table, points, target)) {
+        // Every lag lies in the table: an entry is found from the difference of the points' linear offsets.
+        for (int id : lastIds_)
+            if (id >= 0 && size_t(id) < slotOf_.size()) slotOf_[size_t(id)] = -1;
+        lastIds_.clear();
+        lastCov_ = nullptr;
+        const long long sy = table->strideY(), sz = table->strideZ();
+        auto linear = [&](const KrigingPoint& p) { return p.ijk[2] * sz + p.ijk[1] * sy + p.ijk[0]; };
+        thread_local std::vector<long long> offsets;
+        offsets.resize(size_t(n));
+        for (int i = 0; i < n; ++i) offsets[size_t(i)] = linear(points[size_t(i)]);
+        const long long at = linear(target);
+        for (int i = 0; i < n; ++i) {
+            const long long oi = offsets[size_t(i)];
+            a_[size_t(i) * m + i] = c0;
+            for (int j = 0; j < i; ++j) {
+                const double c = centre[offsets[size_t(j)] - oi];
+                a_[size_t(i) * m + j] = c;
+                a_[size_t(j) * m + i] = c;
+            }
+            b_[size_t(i)] = centre[at - oi];
+        }
     } else {
         for (int id : lastIds_)
             if (id >= 0 && size_t(id) < slotOf_.size()) slotOf_[size_t(id)] = -1;

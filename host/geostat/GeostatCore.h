@@ -94,6 +94,10 @@ public:
     int hx() const { return hx_; }
     int hy() const { return hy_; }
     int hz() const { return hz_; }
+    // at(di, dj, dk) is centre()[dk·strideZ() + dj·strideY() + di].
+    long long strideY() const { return 2LL * hx_ + 1; }
+    long long strideZ() const { return (2LL * hx_ + 1) * (2LL * hy_ + 1); }
+    const double* centre() const { return values_.data() + hz_ * strideZ() + hy_ * strideY() + hx_; }
 
 private:
     int hx_ = -1, hy_ = -1, hz_ = -1;
