@@ -432,16 +432,19 @@ std::vector<size_t> simulationPath(const GsLibParams& p, const RunInput& in, con
     const std::vector<uint32_t> onX = axisGrids(g.nx), onY = axisGrids(g.ny), onZ = axisGrids(g.nz);
     std::vector<std::pair<double, size_t>> keyed;
     keyed.reserve(total);
-    for (size_t n = 0; n < total; ++n) {
-        if (!keyedIn(in, n) || fixed[n]) continue;
-        int i, j, k;
-        g.ijk(n, i, j, k);
-        double key = generator.getUnitDraw();
-        const uint32_t grids = onX[size_t(i)] & onY[size_t(j)] & onZ[size_t(k)];
-        for (int m = 1; m <= levels; ++m)
-            if (grids & (1u << (m - 1))) key -= m;
-        keyed.emplace_back(key, n);
-    }
+    size_t n = 0;
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j) {
+            const uint32_t onYZ = onY[size_t(j)] & onZ[size_t(k)];
+            for (int i = 0; i < g.nx; ++i, ++n) {
+                if (!keyedIn(in, n) || fixed[n]) continue;
+                double key = generator.getUnitDraw();
+                const uint32_t grids = onX[size_t(i)] & onYZ;
+                for (int m = 1; grids >> (m - 1); ++m)
+                    if (grids & (1u << (m - 1))) key -= m;
+                keyed.emplace_back(key, n);
+            }
+        }
     std::sort(keyed.begin(), keyed.end());
     std::vector<size_t> path;
     path.reserve(keyed.size());
