@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace Qmk::Geostat::core {
@@ -205,6 +206,19 @@ double SearchMetric::distance2(double dx, double dy, double dz) const {
     return q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
 }
 
+double SearchMetric::limit2() const { return radius * radius * (1.0 + 8.0 * std::numeric_limits<double>::epsilon()); }
+
+int searchOctant(double dx, double dy, double dz) {
+    int quadrant = 3;
+    if (dx <= 0 && dy > 0)
+        quadrant = 0;
+    else if (dx > 0 && dy >= 0)
+        quadrant = 1;
+    else if (dx < 0 && dy <= 0)
+        quadrant = 2;
+    return (dz >= 0 ? 0 : 4) + quadrant;
+}
+
 // The search trees, named rather than file-local: DataSearch::Trees holds them.
 namespace searchtrees {
 
@@ -279,29 +293,49 @@ void DataSearch::find(const double at[3], int layer, int ndmax, int noct, std::v
     if (!t.tree) return;
     double q[3];
     metric_.apply(at[0], at[1], at[2], q);
-    const double limit = metric_.radius * metric_.radius;
+    const double limit = metric_.limit2();
+    // Candidates as (squared distance, data index), ordered by distance and then index.
+    thread_local std::vector<std::pair<double, int>> near;
+    near.clear();
+    auto byDistanceThenIndex = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    };
+    thread_local std::vector<std::pair<size_t, double>> matches;
+    auto gatherWithin = [&](double reach2) {
+        matches.clear();
+        t.tree->radiusSearch(q, reach2, matches, nanoflann::SearchParams(32, 0.0f, false));
+        for (const auto& m : matches) near.emplace_back(m.second, t.cloud.ids[m.first]);
+        std::sort(near.begin(), near.end(), byDistanceThenIndex);
+    };
     if (noct <= 0) {
+        // The ndmax nearest, and one more to see whether data tie at the cut.
         thread_local std::vector<size_t> index;
         thread_local std::vector<double> dist;
-        const size_t k = std::min<size_t>(size_t(ndmax), t.cloud.ids.size());
-        index.resize(k);
-        dist.resize(k);
-        const size_t count = t.tree->knnSearch(q, k, index.data(), dist.data());
-        for (size_t n = 0; n < count; ++n)
-            if (dist[n] <= limit) found.push_back(t.cloud.ids[index[n]]);
+        const size_t available = t.cloud.ids.size();
+        const size_t k = std::min<size_t>(size_t(ndmax), available);
+        const size_t ask = std::min(k + 1, available);
+        index.resize(ask);
+        dist.resize(ask);
+        const size_t count = t.tree->knnSearch(q, ask, index.data(), dist.data());
+        if (count > k && !(dist[k] > dist[k - 1])) {
+            gatherWithin(std::nextafter(dist[k - 1], std::numeric_limits<double>::infinity()));
+        } else {
+            for (size_t n = 0; n < count; ++n) near.emplace_back(dist[n], t.cloud.ids[index[n]]);
+            std::sort(near.begin(), near.end(), byDistanceThenIndex);
+        }
+        for (size_t n = 0; n < near.size() && n < k; ++n)
+            if (near[n].first <= limit) found.push_back(near[n].second);
         return;
     }
-    thread_local std::vector<std::pair<size_t, double>> matches;
-    matches.clear();
-    t.tree->radiusSearch(q, limit, matches, nanoflann::SearchParams(32, 0.0f, true));
+    gatherWithin(limit);
     int perOctant[8] = {};
-    for (const auto& m : matches) {
-        const int id = t.cloud.ids[m.first];
-        const Datum& d = data_[size_t(id)];
-        const int octant = (d.x >= at[0] ? 1 : 0) + (d.y >= at[1] ? 2 : 0) + (d.z >= at[2] ? 4 : 0);
+    for (const auto& m : near) {
+        if (m.first > limit) break;
+        const Datum& d = data_[size_t(m.second)];
+        const int octant = searchOctant(d.x - at[0], d.y - at[1], d.z - at[2]);
         if (perOctant[octant] >= noct) continue;
         ++perOctant[octant];
-        found.push_back(id);
+        found.push_back(m.second);
         if (static_cast<int>(found.size()) >= ndmax) break;
     }
 }
@@ -346,6 +380,8 @@ std::vector<Datum> mergeColocated(const std::vector<Datum>& data) {
 
 // ---- Solver ----
 
+// Every sum below is taken in the textbook order (k ascending), one chain per row or right-hand side; chains of
+// several rows or right-hand sides are interleaved so that their additions overlap rather than wait on each other.
 bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
     double largest = 0.0;
     for (int i = 0; i < n; ++i) largest = std::max(largest, std::fabs(a[size_t(i) * n + i]));
@@ -357,14 +393,58 @@ bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
         if (!(d > tolerance)) return false;
         d = std::sqrt(d);
         rowJ[j] = d;
-        for (int i = j + 1; i < n; ++i) {
+        int i = j + 1;
+        for (; i + 3 < n; i += 4) {
+            double* r0 = &a[size_t(i) * n];
+            double* r1 = r0 + n;
+            double* r2 = r1 + n;
+            double* r3 = r2 + n;
+            double s0 = r0[j], s1 = r1[j], s2 = r2[j], s3 = r3[j];
+            for (int k = 0; k < j; ++k) {
+                const double l = rowJ[k];
+                s0 -= r0[k] * l;
+                s1 -= r1[k] * l;
+                s2 -= r2[k] * l;
+                s3 -= r3[k] * l;
+            }
+            r0[j] = s0 / d;
+            r1[j] = s1 / d;
+            r2[j] = s2 / d;
+            r3[j] = s3 / d;
+        }
+        for (; i < n; ++i) {
             double* rowI = &a[size_t(i) * n];
             double s = rowI[j];
             for (int k = 0; k < j; ++k) s -= rowI[k] * rowJ[k];
             rowI[j] = s / d;
         }
     }
-    for (int r = 0; r < nrhs; ++r) {
+    int r = 0;
+    for (; r + 1 < nrhs; r += 2) {
+        double* x = b + size_t(r) * n;
+        double* y = x + n;
+        for (int i = 0; i < n; ++i) {
+            const double* row = &a[size_t(i) * n];
+            double s = x[i], t = y[i];
+            for (int k = 0; k < i; ++k) {
+                s -= row[k] * x[k];
+                t -= row[k] * y[k];
+            }
+            x[i] = s / row[i];
+            y[i] = t / row[i];
+        }
+        for (int i = n - 1; i >= 0; --i) {
+            double s = x[i], t = y[i];
+            for (int k = i + 1; k < n; ++k) {
+                const double l = a[size_t(k) * n + i];
+                s -= l * x[k];
+                t -= l * y[k];
+            }
+            x[i] = s / a[size_t(i) * n + i];
+            y[i] = t / a[size_t(i) * n + i];
+        }
+    }
+    for (; r < nrhs; ++r) {
         double* x = b + size_t(r) * n;
         for (int i = 0; i < n; ++i) {
             const double* row = &a[size_t(i) * n];
@@ -383,17 +463,31 @@ bool choleskySolve(std::vector<double>& a, int n, double* b, int nrhs) {
     return true;
 }
 
-double KrigingSolver::covariance(const Covariance& cov, const CovarianceTable* table, const KrigingPoint& a,
-                                 const KrigingPoint& b) {
-    if (table && a.onNode && b.onNode) {
-        const int di = b.ijk[0] - a.ijk[0], dj = b.ijk[1] - a.ijk[1], dk = b.ijk[2] - a.ijk[2];
-        if (table->covers(di, dj, dk)) return table->at(di, dj, dk);
+namespace {
+
+// The table's centre when every point and the target lie on nodes whose lags the table covers, else null.
+const double* onTable(const CovarianceTable* table, const std::vector<KrigingPoint>& points,
+                      const KrigingPoint& target) {
+    if (!table || !target.onNode) return nullptr;
+    int low[3] = {target.ijk[0], target.ijk[1], target.ijk[2]};
+    int high[3] = {low[0], low[1], low[2]};
+    for (const KrigingPoint& p : points) {
+        if (!p.onNode) return nullptr;
+        for (int a = 0; a < 3; ++a) {
+            low[a] = std::min(low[a], p.ijk[a]);
+            high[a] = std::max(high[a], p.ijk[a]);
+        }
     }
-    return cov(b.p[0] - a.p[0], b.p[1] - a.p[1], b.p[2] - a.p[2]);
+    if (high[0] - low[0] > table->hx() || high[1] - low[1] > table->hy() || high[2] - low[2] > table->hz())
+        return nullptr;
+    return table->centre();
 }
 
+}  // namespace
+
 bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, const std::vector<KrigingPoint>& points,
-                          const KrigingPoint& target, int ktype, double rho, double secondary, Result& result) {
+                          const KrigingPoint& target, int ktype, double rho, double secondary, Result& result,
+                          const std::vector<int>* ids) {
     const int n = static_cast<int>(points.size());
     const double c0 = cov.sill();
     const bool ordinary = ktype == 1;
@@ -410,16 +504,85 @@ bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, c
         return true;
     }
     const int m = n + (collocated ? 1 : 0);
-    a_.assign(size_t(m) * m, 0.0);
-    b_.assign(size_t(m) * (ordinary ? 2 : 1), 0.0);
-    for (int i = 0; i < n; ++i) {
-        a_[size_t(i) * m + i] = c0;
-        for (int j = 0; j < i; ++j) {
-            const double c = covariance(cov, table, points[size_t(i)], points[size_t(j)]);
-            a_[size_t(i) * m + j] = c;
-            a_[size_t(j) * m + i] = c;
+    // Every entry is written below.
+    a_.resize(size_t(m) * m);
+    b_.resize(size_t(m) * (ordinary ? 2 : 1));
+    const bool keep = ids && ids->size() == points.size();
+    if (keep) {
+        // Where each point stood in the last call (-1: not there). Neighbouring nodes share most of their data, and
+        // the covariance of two points does not depend on their order (the lag only changes sign).
+        const bool reuse = lastCov_ == &cov && lastTable_ == table;
+        const size_t last = reuse ? lastIds_.size() : 0;
+        lastAt_.assign(size_t(n), -1);
+        for (int i = 0; i < n; ++i) {
+            const int id = (*ids)[size_t(i)];
+            if (id >= 0 && size_t(id) < slotOf_.size()) lastAt_[size_t(i)] = slotOf_[size_t(id)];
         }
-        b_[size_t(i)] = covariance(cov, table, points[size_t(i)], target);
+        if (last == 0)
+            for (int i = 0; i < n; ++i) lastAt_[size_t(i)] = -1;
+        nextC_.resize(size_t(n) * size_t(n));
+        for (int i = 0; i < n; ++i) {
+            a_[size_t(i) * m + i] = c0;
+            const int li = lastAt_[size_t(i)];
+            for (int j = 0; j < i; ++j) {
+                const int lj = lastAt_[size_t(j)];
+                const double c = li >= 0 && lj >= 0 ? lastC_[size_t(li) * last + size_t(lj)]
+                                                    : covariance(cov, table, points[size_t(i)], points[size_t(j)]);
+                a_[size_t(i) * m + j] = c;
+                a_[size_t(j) * m + i] = c;
+                nextC_[size_t(i) * size_t(n) + size_t(j)] = c;
+                nextC_[size_t(j) * size_t(n) + size_t(i)] = c;
+            }
+            b_[size_t(i)] = covariance(cov, table, points[size_t(i)], target);
+        }
+        lastC_.swap(nextC_);
+        for (int id : lastIds_)
+            if (id >= 0 && size_t(id) < slotOf_.size()) slotOf_[size_t(id)] = -1;
+        lastIds_.assign(ids->begin(), ids->end());
+        for (int i = 0; i < n; ++i) {
+            const int id = lastIds_[size_t(i)];
+            if (id < 0) continue;
+            if (size_t(id) >= slotOf_.size()) slotOf_.resize(size_t(id) + 1, -1);
+            slotOf_[size_t(id)] = i;
+        }
+        lastCov_ = &cov;
+        lastTable_ = table;
+    } else if (const double* centre = onTable(table, points, target)) {
+        // Every lag lies in the table: an entry is found from the difference of the points' linear offsets.
+        for (int id : lastIds_)
+            if (id >= 0 && size_t(id) < slotOf_.size()) slotOf_[size_t(id)] = -1;
+        lastIds_.clear();
+        lastCov_ = nullptr;
+        const long long sy = table->strideY(), sz = table->strideZ();
+        auto linear = [&](const KrigingPoint& p) { return p.ijk[2] * sz + p.ijk[1] * sy + p.ijk[0]; };
+        thread_local std::vector<long long> offsets;
+        offsets.resize(size_t(n));
+        for (int i = 0; i < n; ++i) offsets[size_t(i)] = linear(points[size_t(i)]);
+        const long long at = linear(target);
+        for (int i = 0; i < n; ++i) {
+            const long long oi = offsets[size_t(i)];
+            a_[size_t(i) * m + i] = c0;
+            for (int j = 0; j < i; ++j) {
+                const double c = centre[offsets[size_t(j)] - oi];
+                a_[size_t(i) * m + j] = c;
+                a_[size_t(j) * m + i] = c;
+            }
+            b_[size_t(i)] = centre[at - oi];
+        }
+    } else {
+        for (int id : lastIds_)
+            if (id >= 0 && size_t(id) < slotOf_.size()) slotOf_[size_t(id)] = -1;
+        lastIds_.clear();
+        lastCov_ = nullptr;
+        for (int i = 0; i < n; ++i) {
+            a_[size_t(i) * m + i] = c0;
+            for (int j = 0; j < i; ++j) {
+                const double c = covariance(cov, table, points[size_t(i)], points[size_t(j)]);
+                a_[size_t(i) * m + j] = c;
+                a_[size_t(j) * m + i] = c;
+            }
+            b_[size_t(i)] = covariance(cov, table, points[size_t(i)], target);
+        }
     }
     const double rootC0 = std::sqrt(c0);
     if (collocated) {

@@ -9,12 +9,17 @@
 // Every class here is a value type; const members may be called from several threads at once.
 #include "host/geostat/GsLibParams.h"
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace rnd {
+class Generator;
+}
 
 namespace Qmk::Geostat::core {
 
@@ -89,6 +94,10 @@ public:
     int hx() const { return hx_; }
     int hy() const { return hy_; }
     int hz() const { return hz_; }
+    // at(di, dj, dk) is centre()[dk·strideZ() + dj·strideY() + di].
+    long long strideY() const { return 2LL * hx_ + 1; }
+    long long strideZ() const { return (2LL * hx_ + 1) * (2LL * hy_ + 1); }
+    const double* centre() const { return values_.data() + hz_ * strideZ() + hy_ * strideY() + hx_; }
 
 private:
     int hx_ = -1, hy_ = -1, hz_ = -1;
@@ -102,7 +111,15 @@ struct SearchMetric {
     static SearchMetric fromParams(const GsLibParams& p);
     void apply(double dx, double dy, double dz, double out[3]) const;
     double distance2(double dx, double dy, double dz) const;
+    // The squared radius with a few ulps to spare: a point exactly on the radius stays inside whatever the
+    // rounding of its rotated coordinates.
+    double limit2() const;
 };
+
+// Octant 0..7 of a datum around a node from the unrotated offsets datum minus node: 0..3 above (dz >= 0),
+// 4..7 below; within a half, first dx <= 0 < dy, second dx > 0 <= dy, third dx < 0 >= dy, fourth the rest
+// (the node itself included).
+int searchOctant(double dx, double dy, double dz);
 
 // One conditioning datum: position in the engine frame, value, the node it lies on (-1: none known) and its
 // layer (-1: none), a secondary value (UNDEF_DOUBLE when none) and, for indicators, its category (-1: none).
@@ -120,8 +137,9 @@ struct Datum {
 std::vector<Datum> mergeColocated(const std::vector<Datum>& data);
 
 // Nearest data inside the search ellipsoid by a k-d tree in the ellipsoid's metric: at most ndmax, at most
-// noct per octant (noct > 0; octants of the lag's signs), nearest first. With per-layer search only the data
-// of the node's layer are candidates.
+// noct per octant (noct > 0; searchOctant), nearest first. Data at equal distance keep the order given to
+// build (the earlier first), also at the ndmax and octant cuts. With per-layer search only the data of the
+// node's layer are candidates.
 class DataSearch {
 public:
     DataSearch();
@@ -168,14 +186,29 @@ public:
     };
     // `table` may be null. `secondary` is used only by ktype 4 and must be defined there.
     // False when the system is singular.
+    // `ids` (optional, one per point): which datum each point is, the same datum always the same point under the
+    // same `cov` and `table`; the covariances between data of the previous call with ids are then taken over.
     bool solve(const Covariance& cov, const CovarianceTable* table, const std::vector<KrigingPoint>& points,
-               const KrigingPoint& target, int ktype, double rho, double secondary, Result& result);
+               const KrigingPoint& target, int ktype, double rho, double secondary, Result& result,
+               const std::vector<int>* ids = nullptr);
     // Covariance of two points, from the table when both lie on nodes it covers.
     static double covariance(const Covariance& cov, const CovarianceTable* table, const KrigingPoint& a,
-                             const KrigingPoint& b);
+                             const KrigingPoint& b) {
+        if (table && a.onNode && b.onNode) {
+            const int di = b.ijk[0] - a.ijk[0], dj = b.ijk[1] - a.ijk[1], dk = b.ijk[2] - a.ijk[2];
+            if (table->covers(di, dj, dk)) return table->at(di, dj, dk);
+        }
+        return cov(b.p[0] - a.p[0], b.p[1] - a.p[1], b.p[2] - a.p[2]);
+    }
 
 private:
     std::vector<double> a_, b_;
+    // The covariances between the points of the last call with ids (row-major), its ids, cov and table.
+    std::vector<double> lastC_, nextC_;
+    std::vector<int> lastIds_, lastAt_;
+    std::vector<int> slotOf_;  // by id: its place in lastIds_, -1 when not there
+    const Covariance* lastCov_ = nullptr;
+    const CovarianceTable* lastTable_ = nullptr;
 };
 
 // A normal-score transform table: (value, score) pairs ascending.
@@ -261,6 +294,14 @@ struct SimulationOutput {
     std::vector<float> mean, variance, deviate;  // primary-only moments and the standard normal deviate
 };
 
+// The visiting order of the keyed-in nodes not `fixed` by data: a random key per node (drawn in node order),
+// lowered by m for every multiple grid m = 1 .. nmult the node lies on (with mults), in ascending key order, so
+// that the coarsest grids come first. Grid m holds the nodes at 1-based indices 4m, 8m, .. 4m·floor(n / 4m)
+// along each axis of n nodes, only index 1 along an axis where n < 8m. A visitation priority (larger first)
+// then reorders the whole path.
+std::vector<size_t> simulationPath(const GsLibParams& params, const RunInput& input, const std::vector<uint8_t>& fixed,
+                                   rnd::Generator& generator);
+
 // Sequential Gaussian simulation of one realisation.
 bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool keepMoments, SimulationOutput& out,
                       std::string& error);
@@ -272,9 +313,10 @@ void bayesianUpdate(double m, double v, double c0, double mean, double y, double
                     double& outVariance);
 
 struct IndicatorOutput {
-    std::vector<float> probabilities;  // ncat per node, node-major; UNDEF_FLOAT where unestimated
-    std::vector<int> codes;            // simulated codes (SIS); UNDEF_INT where keyed out
-    std::vector<uint8_t> state;        // 0 keyed out, 1 estimated / simulated, 2 unestimated
+    std::vector<float> probabilities;   // ncat per node, node-major; UNDEF_FLOAT where unestimated
+    std::vector<int> codes;             // simulated codes (SIS); UNDEF_INT where keyed out
+    std::vector<uint8_t> state;         // 0 keyed out, 1 estimated / simulated, 2 unestimated
+    std::vector<std::string> warnings;  // settings the run had to bound (SIS), one line each without a prefix
 };
 
 // Order relations: each probability clipped to [0, 1], then scaled to sum 1; all zero gives the global pdf.
@@ -286,7 +328,13 @@ bool categoryPositions(const GsLibParams& params, std::vector<int>& positions, s
 
 // Indicator kriging of every keyed-in node (ncat probabilities per node).
 bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorOutput& out, std::string& error);
-// Sequential indicator simulation of one realisation.
+// The lookup template of an indicator simulation: offsets of previously simulated nodes inside the search
+// ellipsoid and the covariance table's extent, in decreasing covariance of category max(ncat / 2, 1) counted
+// from 1 (the first of 2 or 3 categories, the second of 4). Empty when the categories or their variogram do
+// not fit.
+std::vector<std::array<int, 3>> indicatorLookupTemplate(const GsLibParams& params, const GridDef& grid);
+// Sequential indicator simulation of one realisation. ncnode is bounded by the template's size and ndmax by
+// the count of data to search, each with a line in out.warnings.
 bool simulateIndicators(const GsLibParams& params, const RunInput& input, IndicatorOutput& out, std::string& error);
 
 }  // namespace Qmk::Geostat::core

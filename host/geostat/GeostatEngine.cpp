@@ -495,6 +495,7 @@ bool sisim(const GsLibParams& params, IPointData* wells, IBaseData* unused, IGri
     }
     core::IndicatorOutput out;
     if (!core::simulateIndicators(params, prep.input, out, error)) return false;
+    for (const std::string& w : out.warnings) ms::warningLog(CString(("WARNING: sisim: " + w).c_str()));
     for (size_t n = 0; n < grid.size(); ++n) {
         if (out.state[n] == 0) continue;
         int i, j, k;

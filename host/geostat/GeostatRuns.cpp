@@ -100,18 +100,61 @@ std::vector<Datum> prepareData(const GsLibParams& p, const RunInput& in, bool fl
     return data;
 }
 
+// Which nodes hold a value, one bit per node: the lookup walks test many nodes around each one, and the bits of
+// a large grid stay in cache where bytes would not.
+class NodeBits {
+public:
+    explicit NodeBits(const std::vector<uint8_t>& set) : words_((set.size() + 63) / 64, 0) {
+        for (size_t n = 0; n < set.size(); ++n)
+            if (set[n]) mark(n);
+    }
+    bool operator[](size_t n) const { return (words_[n >> 6] >> (n & 63)) & 1u; }
+    void mark(size_t n) { words_[n >> 6] |= uint64_t(1) << (n & 63); }
+
+private:
+    std::vector<uint64_t> words_;
+};
+
+// The lookup template's offsets with their linear index steps and their reach along each axis.
+struct LookupSteps {
+    std::vector<std::array<int, 3>> offsets;
+    std::vector<long long> steps;
+    int reach[3] = {0, 0, 0};
+
+    LookupSteps(const GridDef& grid, std::vector<std::array<int, 3>> from) : offsets(std::move(from)) {
+        steps.reserve(offsets.size());
+        for (const auto& o : offsets) {
+            steps.push_back((static_cast<long long>(o[2]) * grid.ny + o[1]) * grid.nx + o[0]);
+            for (int a = 0; a < 3; ++a) reach[a] = std::max(reach[a], std::abs(o[size_t(a)]));
+        }
+    }
+};
+
 // Visits the simulated nodes around node (i, j, k) in template order (decreasing covariance) until `take` has accepted
-// `count` of them; take(m) answers whether node m was used.
+// `count` of them; take(m, ii, jj, kk) answers whether node m at (ii, jj, kk) was used.
 template <class Take>
-void forEachSimulatedNeighbour(const GridDef& grid, const std::vector<std::array<int, 3>>& offsets,
-                               const std::vector<uint8_t>& done, int count, int i, int j, int k, Take take) {
+void forEachSimulatedNeighbour(const GridDef& grid, const LookupSteps& lookup, const NodeBits& done, int count, int i,
+                               int j, int k, Take take) {
     int taken = 0;
-    for (const auto& o : offsets) {
-        if (taken >= count) break;
+    const size_t size = lookup.offsets.size();
+    if (i >= lookup.reach[0] && i + lookup.reach[0] < grid.nx && j >= lookup.reach[1] &&
+        j + lookup.reach[1] < grid.ny && k >= lookup.reach[2] && k + lookup.reach[2] < grid.nz) {
+        // Every offset lies inside the grid.
+        const long long n = static_cast<long long>(grid.index(i, j, k));
+        for (size_t t = 0; t < size && taken < count; ++t) {
+            const size_t m = size_t(n + lookup.steps[t]);
+            if (!done[m]) continue;
+            const auto& o = lookup.offsets[t];
+            if (take(m, i + o[0], j + o[1], k + o[2])) ++taken;
+        }
+        return;
+    }
+    for (size_t t = 0; t < size && taken < count; ++t) {
+        const auto& o = lookup.offsets[t];
         const int ii = i + o[0], jj = j + o[1], kk = k + o[2];
         if (ii < 0 || jj < 0 || kk < 0 || ii >= grid.nx || jj >= grid.ny || kk >= grid.nz) continue;
         const size_t m = grid.index(ii, jj, kk);
-        if (done[m] && take(m)) ++taken;
+        if (done[m] && take(m, ii, jj, kk)) ++taken;
     }
 }
 
@@ -160,6 +203,23 @@ KrigingPoint nodePoint(const GridDef& grid, size_t n, bool flat) {
     return q;
 }
 
+// nodePoint of node m at (i, j, k), without dividing its index.
+KrigingPoint nodePointAt(const GridDef& grid, size_t m, int i, int j, int k) {
+    KrigingPoint q;
+    if (grid.regular()) {
+        q.p[0] = grid.xmin + i * grid.xinc;
+        q.p[1] = grid.ymin + j * grid.yinc;
+        q.p[2] = grid.zmin + k * grid.zinc;
+    } else {
+        grid.position(m, q.p);
+    }
+    q.ijk[0] = i;
+    q.ijk[1] = j;
+    q.ijk[2] = k;
+    q.onNode = true;
+    return q;
+}
+
 KrigingPoint datumPoint(const GridDef& grid, const Datum& d, bool flat) {
     KrigingPoint q;
     q.p[0] = d.x;
@@ -204,7 +264,7 @@ std::vector<std::array<int, 3>> makeTemplate(const GsLibParams& p, const GridDef
         double c, h2;
     };
     std::vector<Entry> entries;
-    const double limit = p.radius * p.radius;
+    const double limit = metric.limit2();
     for (int dk = -hz; dk <= hz; ++dk)
         for (int dj = -hy; dj <= hy; ++dj)
             for (int di = -hx; di <= hx; ++di) {
@@ -225,46 +285,6 @@ std::vector<std::array<int, 3>> makeTemplate(const GsLibParams& p, const GridDef
     offsets.reserve(entries.size());
     for (const Entry& e : entries) offsets.push_back(e.d);
     return offsets;
-}
-
-// The visiting order of the nodes to simulate: coarse grids first under multiple grids, each level in a random
-// order; a visitation priority (larger first) reorders the whole path.
-std::vector<size_t> makePath(const GsLibParams& p, const RunInput& in, const std::vector<uint8_t>& fixed,
-                             rnd::Generator& generator) {
-    const GridDef& g = in.grid;
-    const size_t total = g.size();
-    std::vector<int> level(total, 0);
-    const int levels = p.mults != 0 ? std::clamp(p.nmult, 0, 20) : 0;
-    for (size_t n = 0; n < total; ++n) {
-        int i, j, k;
-        g.ijk(n, i, j, k);
-        for (int l = levels; l >= 1; --l) {
-            const int s = 1 << l;
-            if (i % s == 0 && j % s == 0 && (g.nz == 1 || k % s == 0)) {
-                level[n] = l;
-                break;
-            }
-        }
-    }
-    std::vector<size_t> path;
-    path.reserve(total);
-    for (int l = levels; l >= 0; --l) {
-        const size_t begin = path.size();
-        for (size_t n = 0; n < total; ++n)
-            if (level[n] == l && keyedIn(in, n) && !fixed[n]) path.push_back(n);
-        for (size_t m = path.size() - begin; m > 1; --m) {
-            const size_t r = static_cast<size_t>(generator.getUniformInt(0, static_cast<int>(m - 1)));
-            std::swap(path[begin + m - 1], path[begin + r]);
-        }
-    }
-    if (in.visitOrder.size() == total)
-        std::stable_sort(path.begin(), path.end(), [&](size_t a, size_t b) {
-            const float va = in.visitOrder[a], vb = in.visitOrder[b];
-            const bool da = isDef(va), db = isDef(vb);
-            if (da != db) return da;
-            return da && va > vb;
-        });
-    return path;
 }
 
 // Normal-score transform of a simulation: one table, or one per class of the bivariate secondary.
@@ -391,6 +411,65 @@ bool categoryPositions(const GsLibParams& p, std::vector<int>& positions, std::s
     return true;
 }
 
+std::vector<size_t> simulationPath(const GsLibParams& p, const RunInput& in, const std::vector<uint8_t>& fixed,
+                                   rnd::Generator& generator) {
+    const GridDef& g = in.grid;
+    const size_t total = g.size();
+    const int levels = p.mults != 0 ? std::clamp(p.nmult, 0, 20) : 0;
+    // Per axis and index: bit m - 1 set when the index lies on grid m along that axis.
+    auto axisGrids = [&](int n) {
+        std::vector<uint32_t> bits(size_t(std::max(n, 0)), 0u);
+        for (int m = 1; m <= levels; ++m) {
+            const int step = 4 * m;
+            if (n / step < 2) {
+                if (n > 0) bits[0] |= 1u << (m - 1);
+                continue;
+            }
+            for (int c = 1; c <= n / step; ++c) bits[size_t(c * step - 1)] |= 1u << (m - 1);
+        }
+        return bits;
+    };
+    const std::vector<uint32_t> onX = axisGrids(g.nx), onY = axisGrids(g.ny), onZ = axisGrids(g.nz);
+    std::vector<std::pair<double, size_t>> keyed;
+    keyed.reserve(total);
+    size_t n = 0;
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j) {
+            const uint32_t onYZ = onY[size_t(j)] & onZ[size_t(k)];
+            for (int i = 0; i < g.nx; ++i, ++n) {
+                if (!keyedIn(in, n) || fixed[n]) continue;
+                double key = generator.getUnitDraw();
+                const uint32_t grids = onX[size_t(i)] & onYZ;
+                for (int m = 1; grids >> (m - 1); ++m)
+                    if (grids & (1u << (m - 1))) key -= m;
+                keyed.emplace_back(key, n);
+            }
+        }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<size_t> path;
+    path.reserve(keyed.size());
+    for (const auto& e : keyed) path.push_back(e.second);
+    if (in.visitOrder.size() == total)
+        std::stable_sort(path.begin(), path.end(), [&](size_t a, size_t b) {
+            const float va = in.visitOrder[a], vb = in.visitOrder[b];
+            const bool da = isDef(va), db = isDef(vb);
+            if (da != db) return da;
+            return da && va > vb;
+        });
+    return path;
+}
+
+std::vector<std::array<int, 3>> indicatorLookupTemplate(const GsLibParams& params, const GridDef& grid) {
+    std::vector<int> positions;
+    std::string error;
+    if (!categoryPositions(params, positions, error)) return {};
+    const int c = std::max(params.ncat / 2, 1) - 1;
+    const GsLibVariogram& v = params.mik == 1 ? params.variogram : params.variograms[size_t(positions[size_t(c)])];
+    if (!Covariance::check(v, error)) return {};
+    // Table entries are the covariance at the same offsets, so the template needs no table.
+    return makeTemplate(params, grid, Covariance(v), nullptr);
+}
+
 // ---- Kriging ----
 
 bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, KrigingOutput& out, std::string& error) {
@@ -461,7 +540,7 @@ bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, Krig
             s.points.push_back(q);
         }
         KrigingSolver::Result r;
-        if (!s.solver.solve(cov, useTable ? &table : nullptr, s.points, target, ktype, params.rho, y, r)) {
+        if (!s.solver.solve(cov, useTable ? &table : nullptr, s.points, target, ktype, params.rho, y, r, &s.found)) {
             out.state[n] = 3;
             return;
         }
@@ -519,12 +598,13 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     CovarianceTable table;
     const bool useTable = grid.regular();
     if (useTable) buildTable(table, cov, params, grid, false);
-    const std::vector<std::array<int, 3>> offsets = makeTemplate(params, grid, cov, useTable ? &table : nullptr);
-    const std::vector<size_t> path = makePath(params, input, fixed, generator);
+    const LookupSteps lookup(grid, makeTemplate(params, grid, cov, useTable ? &table : nullptr));
+    const std::vector<size_t> path = simulationPath(params, input, fixed, generator);
 
     const int pathKtype = keepMoments && params.ktype == 4 ? 0 : params.ktype;
     const double sd = std::sqrt(params.secVariance > 0 ? params.secVariance : 1.0);
     std::vector<uint8_t> done = fixed;
+    NodeBits doneBits(fixed);
     if (keepMoments) {
         out.mean.assign(total, UNDEF_FLOAT);
         out.variance.assign(total, UNDEF_FLOAT);
@@ -538,6 +618,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     }
     KrigingSolver solver;
     std::vector<KrigingPoint> points;
+    std::vector<std::pair<size_t, std::array<int, 3>>> neighbours;
     std::vector<int> found;
     Progress progress(params, static_cast<long long>(path.size()));
     for (size_t step = 0; step < path.size(); ++step) {
@@ -567,14 +648,21 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        forEachSimulatedNeighbour(grid, offsets, done, params.ncnode, i, j, k, [&](size_t m) {
-            KrigingPoint q = nodePoint(grid, m, false);
+        // The neighbours first, their values after: the loads of values far apart in memory then overlap.
+        neighbours.clear();
+        forEachSimulatedNeighbour(grid, lookup, doneBits, params.ncnode, i, j, k,
+                                  [&](size_t m, int ii, int jj, int kk) {
+                                      if (ktype == 2 && !isDef(input.secondary[m])) return false;
+                                      __builtin_prefetch(&sim[m]);
+                                      neighbours.push_back({m, {ii, jj, kk}});
+                                      return true;
+                                  });
+        for (const auto& [m, at] : neighbours) {
+            KrigingPoint q = nodePointAt(grid, m, at[0], at[1], at[2]);
             q.value = sim[m];
             q.mean = ktype == 2 ? double(input.secondary[m]) : (ktype == 1 ? 0.0 : params.skmean);
-            if (ktype == 2 && !isDef(q.mean)) return false;
             points.push_back(q);
-            return true;
-        });
+        }
         if (!searchData.empty() && params.ndmax > 0) {
             search.find(target.p, k, params.ndmax, params.noct, found);
             for (int id : found) {
@@ -602,6 +690,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         if ((ktype == 2 || ktype == 4) && params.varred > 0) r.variance *= params.varred;
         sim[n] = r.estimate + std::sqrt(std::max(r.variance, 0.0)) * z;
         done[n] = 1;
+        doneBits.mark(n);
         if (keepMoments) {
             out.mean[n] = static_cast<float>(r.estimate);
             out.variance[n] = static_cast<float>(r.variance);
@@ -833,13 +922,27 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
 
     setup.buildTables(params, grid);
     const std::vector<const CovarianceTable*>& tablePointers = setup.tablePointers;
-    const std::vector<std::array<int, 3>> offsets = makeTemplate(params, grid, setup.covariances[0], tablePointers[0]);
-    const std::vector<size_t> path = makePath(params, input, fixed, generator);
+    const LookupSteps lookup(grid, indicatorLookupTemplate(params, grid));
+    const std::vector<std::array<int, 3>>& offsets = lookup.offsets;
+    const std::vector<size_t> path = simulationPath(params, input, fixed, generator);
+    // No node can use more previously simulated nodes than the template holds, nor more data than there are.
+    out.warnings.clear();
+    const int ncnode = static_cast<int>(std::min<size_t>(size_t(std::max(params.ncnode, 0)), offsets.size()));
+    if (ncnode < params.ncnode)
+        out.warnings.push_back("ncnode " + std::to_string(params.ncnode) + " is more than the " +
+                               std::to_string(offsets.size()) + " nodes of the search template; " +
+                               std::to_string(ncnode) + " are used");
+    const int ndmax = static_cast<int>(std::min<size_t>(size_t(std::max(params.ndmax, 0)), searchData.size()));
+    if (ndmax < params.ndmax && !searchData.empty())
+        out.warnings.push_back("ndmax " + std::to_string(params.ndmax) + " is more than the " +
+                               std::to_string(searchData.size()) + " data to search; " + std::to_string(ndmax) +
+                               " are used");
     IndicatorKriger kriger{params, setup, input, tablePointers, {}, {}};
     std::vector<KrigingPoint> points;
     std::vector<int> found;
     std::vector<double> pdf;
     std::vector<uint8_t> done = fixed;
+    NodeBits doneBits(fixed);
     Progress progress(params, static_cast<long long>(path.size()));
     for (size_t step = 0; step < path.size(); ++step) {
         const size_t n = path[step];
@@ -848,14 +951,14 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         points.clear();
         int i, j, k;
         grid.ijk(n, i, j, k);
-        forEachSimulatedNeighbour(grid, offsets, done, params.ncnode, i, j, k, [&](size_t m) {
-            KrigingPoint q = nodePoint(grid, m, false);
+        forEachSimulatedNeighbour(grid, lookup, doneBits, ncnode, i, j, k, [&](size_t m, int ii, int jj, int kk) {
+            KrigingPoint q = nodePointAt(grid, m, ii, jj, kk);
             q.value = category[m];
             points.push_back(q);
             return true;
         });
-        if (!searchData.empty() && params.ndmax > 0) {
-            search.find(target.p, k, params.ndmax, params.noct, found);
+        if (!searchData.empty() && ndmax > 0) {
+            search.find(target.p, k, ndmax, params.noct, found);
             for (int id : found) points.push_back(datumPoint(grid, searchData[size_t(id)], false));
         }
         kriger.pdfAt(target, n, points, pdf);
@@ -870,6 +973,7 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
         }
         category[n] = chosen;
         done[n] = 1;
+        doneBits.mark(n);
         if (!progress.step(static_cast<long long>(step + 1))) {
             error = "Cancelled";
             return false;

@@ -1,5 +1,5 @@
 // The engine's two hot loops on a 100 x 100 x 100 grid: ordinary kriging from 1,000 data (ndmax 16) and
-// unconditional sequential Gaussian simulation (ncnode 12, 3 multiple grids), time per node on one core and
+// unconditional sequential Gaussian simulation (ncnode 12 and 16, 3 multiple grids), time per node on one core and
 // on all, each beside a plain reference loop (neighbours by brute force, covariances computed directly,
 // Eigen's LDLT per node) run on a smaller block of the same grid. Sequential simulation keeps its path order
 // and runs on one core whatever the thread count.
@@ -134,7 +134,8 @@ void BM_OrdinaryKrigingReference(benchmark::State& state) {
 }
 
 void BM_SequentialGaussianSimulation(benchmark::State& state) {
-    const GsLibParams p = blockParams(N, N, N, 10.0, 10.0);
+    GsLibParams p = blockParams(N, N, N, 10.0, 10.0);
+    p.ncnode = static_cast<int>(state.range(0));
     RunInput in;
     in.grid.nx = in.grid.ny = in.grid.nz = N;
     for (auto _ : state) {
@@ -218,6 +219,11 @@ BENCHMARK(BM_OrdinaryKrigingReference)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-BENCHMARK(BM_SequentialGaussianSimulation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SequentialGaussianSimulation)
+    ->Arg(12)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(BM_SequentialGaussianSimulationReference)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_MAIN();

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -376,3 +378,94 @@ TEST(EngineHooks, FailTheNextCallAndRecordTheLastOne) {
 }
 
 }  // namespace
+
+namespace {
+
+Datum searchDatumAt(double x, double y, double z) {
+    Datum d;
+    d.x = x;
+    d.y = y;
+    d.z = z;
+    return d;
+}
+
+GsLibParams isotropicSearch(double radius, double azimuth) {
+    GsLibParams p = fixtures::makeParams(10, 10, 10, 5.0, 0.0, radius);
+    p.sang1 = azimuth;
+    return p;
+}
+
+}  // namespace
+
+TEST(DataSearch, OctantsSplitOffsetsOnPlanesThroughTheNodeByHalfOpenQuadrants) {
+    struct OctantCase {
+        double dx, dy, dz;
+        int octant;
+    };
+    const OctantCase cases[] = {
+        {0, 0, 0, 3},   {0, 1, 0, 0},   {-1, 1, 0, 0}, {1, 0, 0, 1},  {1, 1, 0, 1},      {-1, 0, 0, 2},
+        {-1, -1, 0, 2}, {0, -1, 0, 3},  {1, -1, 0, 3}, {0, 0, -1, 7}, {0, 1, -1, 4},     {1, 0, -2, 5},
+        {-1, 0, -1, 6}, {0, -1, -1, 7}, {0, 0, 1, 3},  {2, 0, 1, 1},  {-2, -1e-9, 3, 2},
+    };
+    for (const OctantCase& c : cases)
+        EXPECT_EQ(searchOctant(c.dx, c.dy, c.dz), c.octant) << c.dx << " " << c.dy << " " << c.dz;
+
+    // Data on the node and its four neighbours in the plane: with one datum per octant the node itself and the
+    // neighbour below it in y share an octant, the other three have one each.
+    const std::vector<Datum> data = {searchDatumAt(5, 5, 5), searchDatumAt(5, 6, 5), searchDatumAt(6, 5, 5),
+                                     searchDatumAt(5, 4, 5), searchDatumAt(4, 5, 5)};
+    DataSearch search;
+    search.build(data, SearchMetric::fromParams(isotropicSearch(3.0, 0.0)), false);
+    const double node[3] = {5, 5, 5};
+    std::vector<int> found;
+    search.find(node, -1, 16, 1, found);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<int>{0, 1, 2, 4}));
+}
+
+TEST(DataSearch, DatumExactlyOnTheRadiusIsKeptUnderARotatedSearch) {
+    // Offsets of length 5 in the plane and in space; the rotation rounds their squared lengths either way.
+    const double offsets[][3] = {{3, 4, 0},  {4, 3, 0}, {-3, 4, 0}, {-4, -3, 0}, {5, 0, 0},
+                                 {0, -5, 0}, {0, 3, 4}, {4, 0, -3}, {0, 0, 5},   {-3, 0, 4}};
+    for (double azimuth : {0.0, 17.0, 30.0, 45.0, 60.0, 123.0}) {
+        std::vector<Datum> data;
+        for (const auto& o : offsets) data.push_back(searchDatumAt(10 + o[0], 10 + o[1], 10 + o[2]));
+        GsLibParams p = isotropicSearch(5.0, azimuth);
+        p.sang2 = -20.0;
+        p.sang3 = 10.0;
+        DataSearch search;
+        search.build(data, SearchMetric::fromParams(p), false);
+        const double node[3] = {10, 10, 10};
+        std::vector<int> found;
+        for (int noct : {0, 8}) {
+            search.find(node, -1, 64, noct, found);
+            EXPECT_EQ(found.size(), data.size()) << "azimuth " << azimuth << " noct " << noct;
+        }
+    }
+}
+
+TEST(DataSearch, EquidistantDataAtTheNdmaxCutAreTakenInTheOrderGiven) {
+    // Six data one unit from the node along the axes, one nearer datum last.
+    const std::vector<Datum> data = {searchDatumAt(1, 0, 0),  searchDatumAt(0, -1, 0), searchDatumAt(0, 0, 1),
+                                     searchDatumAt(-1, 0, 0), searchDatumAt(0, 1, 0),  searchDatumAt(0, 0, -1),
+                                     searchDatumAt(0.5, 0, 0)};
+    DataSearch search;
+    search.build(data, SearchMetric::fromParams(isotropicSearch(2.0, 0.0)), false);
+    const double node[3] = {0, 0, 0};
+    std::vector<int> found;
+    for (int noct : {0, 8}) {
+        search.find(node, -1, 4, noct, found);
+        EXPECT_EQ(found, (std::vector<int>{6, 0, 1, 2})) << "noct " << noct;
+        search.find(node, -1, 1, noct, found);
+        EXPECT_EQ(found, (std::vector<int>{6})) << "noct " << noct;
+    }
+    // Without the nearer datum the cut falls among the six.
+    const std::vector<Datum> six(data.begin(), data.end() - 1);
+    search.build(six, SearchMetric::fromParams(isotropicSearch(2.0, 0.0)), false);
+    for (int ndmax : {1, 3, 5}) {
+        search.find(node, -1, ndmax, 0, found);
+        std::vector<int> first(static_cast<size_t>(ndmax));
+        std::iota(first.begin(), first.end(), 0);
+        EXPECT_EQ(found, first) << "ndmax " << ndmax;
+    }
+}

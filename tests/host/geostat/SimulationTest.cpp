@@ -289,3 +289,130 @@ TEST(GRFSim, CokrigingOnlyRecombinesTheKeptDeviates) {
 }
 
 }  // namespace
+
+namespace {
+
+Qmk::Geostat::core::GridDef unitSpacedGrid(int nx, int ny, int nz) {
+    Qmk::Geostat::core::GridDef g;
+    g.nx = nx;
+    g.ny = ny;
+    g.nz = nz;
+    return g;
+}
+
+GsLibParams fourCategoryParams(int ni, int nj) {
+    GsLibParams p = fixtures::makeParams(ni, nj, 1, 6.0, 0.0, 4.0);
+    p.ncnode = 12;
+    p.sstrat = 1;
+    p.ndmax = 0;
+    p.ncat = 4;
+    p.categories = {1, 2, 3, 4};
+    p.globalPdf = {0.25f, 0.25f, 0.25f, 0.25f};
+    Qmk::Geostat::GsLibVariogram v = p.variogram;
+    v.cc[0] = 0.1875;
+    p.variograms = {v, v, v, v};
+    return p;
+}
+
+}  // namespace
+
+TEST(Sisim, LookupTemplateFollowsTheCovarianceOfTheMiddleCategory) {
+    // Category 1 continuous along y (azimuth 0), category 2 along x (azimuth 90).
+    GsLibParams p = fourCategoryParams(15, 15);
+    p.variograms[0].a_hmin[0] = 1.0;
+    p.variograms[1].a_hmin[0] = 1.0;
+    p.variograms[1].ang1[0] = 90.0;
+    const Qmk::Geostat::core::GridDef grid = unitSpacedGrid(15, 15, 1);
+    for (int ncat : {2, 3, 4, 5}) {
+        p.ncat = ncat;
+        p.variograms.resize(size_t(ncat), p.variograms[2]);
+        p.categories.resize(size_t(ncat), 9);
+        p.globalPdf.assign(size_t(ncat), 1.0f / float(ncat));
+        const auto offsets = Qmk::Geostat::core::indicatorLookupTemplate(p, grid);
+        ASSERT_GE(offsets.size(), 2u);
+        const int along = ncat >= 4 ? 0 : 1;  // axis of the ordering category's major range
+        for (size_t n = 0; n < 2; ++n) {
+            EXPECT_EQ(std::abs(offsets[n][size_t(along)]), 1) << "ncat " << ncat;
+            EXPECT_EQ(offsets[n][size_t(1 - along)], 0) << "ncat " << ncat;
+        }
+    }
+}
+
+TEST(Sisim, HugeNcnodeRunsAsTheTemplateSizeWithAWarning) {
+    GsLibParams p = fourCategoryParams(12, 12);
+    const Qmk::Geostat::core::GridDef grid = unitSpacedGrid(12, 12, 1);
+    const size_t bound = Qmk::Geostat::core::indicatorLookupTemplate(p, grid).size();
+    ASSERT_GT(bound, 20u);
+    Qmk::Geostat::core::RunInput input;
+    input.grid = grid;
+    for (int n = 0; n < 6; ++n) {
+        Qmk::Geostat::core::Datum d;
+        d.x = 1.5 + 1.7 * n;
+        d.y = 10.0 - 1.3 * n;
+        d.value = 1 + n % 4;
+        input.data.push_back(d);
+    }
+    p.sstrat = 0;  // the data stay off the nodes, for the search
+    p.ndmax = 6;
+    p.ncnode = static_cast<int>(bound);
+    Qmk::Geostat::core::IndicatorOutput atBound, huge;
+    std::string error;
+    ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, input, atBound, error)) << error;
+    EXPECT_TRUE(atBound.warnings.empty());
+    p.ncnode = 100000;
+    p.ndmax = 100000;
+    ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, input, huge, error)) << error;
+    EXPECT_EQ(huge.codes, atBound.codes);
+    ASSERT_EQ(huge.warnings.size(), 2u);
+    EXPECT_NE(huge.warnings[0].find("ncnode 100000"), std::string::npos) << huge.warnings[0];
+    EXPECT_NE(huge.warnings[1].find("ndmax 100000"), std::string::npos) << huge.warnings[1];
+}
+
+TEST(Simulation, MultipleGridPathVisitsTheNodesOfCoarserGridsFirst) {
+    // 24 × 24 nodes, three grids. Along an axis grid 1 holds the 1-based indices 4, 8, .. 24, grid 2 8, 16, 24,
+    // grid 3 12, 24; a node's key is lowered by the sum of the grids it lies on.
+    GsLibParams p = fixtures::makeParams(24, 24, 1, 6.0);
+    p.mults = 1;
+    p.nmult = 3;
+    Qmk::Geostat::core::RunInput input;
+    input.grid = unitSpacedGrid(24, 24, 1);
+    const std::vector<uint8_t> fixed(input.grid.size(), 0);
+    rnd::Generator generator(7);
+    const std::vector<size_t> path = Qmk::Geostat::core::simulationPath(p, input, fixed, generator);
+    ASSERT_EQ(path.size(), input.grid.size());
+    std::vector<int> keys;
+    for (size_t n : path) {
+        int i, j, k;
+        input.grid.ijk(n, i, j, k);
+        // Grid m holds a node when it holds both its indices: the shared grids of the two axes count.
+        int shared = 0;
+        for (int m = 1; m <= 3; ++m)
+            if ((i + 1) % (4 * m) == 0 && (j + 1) % (4 * m) == 0) shared += m;
+        keys.push_back(shared);
+    }
+    // Node (24, 24) first (6), then (12, 12), (12, 24), (24, 12) (4), then the 8 nodes on grids 1 and 2 (3), then
+    // the other 24 nodes of grid 1, then the rest.
+    const std::vector<int> expectedCounts = {1, 3, 8, 24};
+    const int levels[] = {6, 4, 3, 1};
+    size_t at = 0;
+    for (size_t g = 0; g < 4; ++g)
+        for (int c = 0; c < expectedCounts[g]; ++c, ++at) ASSERT_EQ(keys[at], levels[g]) << "step " << at;
+    for (; at < keys.size(); ++at) ASSERT_EQ(keys[at], 0) << "step " << at;
+
+    // An axis shorter than 8m nodes holds only its first node on grid m: on 6 × 20 × 1 grid 1 is x index 1 and
+    // y indices 4, 8, .. 20, grid 2 x index 1 and y indices 8, 16.
+    input.grid = unitSpacedGrid(6, 20, 1);
+    p.nmult = 2;
+    const std::vector<size_t> narrow =
+        Qmk::Geostat::core::simulationPath(p, input, std::vector<uint8_t>(input.grid.size(), 0), generator);
+    const std::vector<int> firstJs = {7, 15, 3, 11, 19};  // 0-based: y indices 8, 16 (both grids) before 4, 12, 20
+    for (size_t s = 0; s < firstJs.size(); ++s) {
+        int i, j, k;
+        input.grid.ijk(narrow[s], i, j, k);
+        EXPECT_EQ(i, 0) << "step " << s;
+        if (s < 2)
+            EXPECT_TRUE(j == 7 || j == 15) << "step " << s << " j " << j;
+        else
+            EXPECT_TRUE(j == 3 || j == 11 || j == 19) << "step " << s << " j " << j;
+    }
+}
