@@ -16,6 +16,7 @@
 #include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/properties/FloatProperty.h"
+#include "celloria/welldata/LogsInCells.h"
 #include "host/geostat/GeostatCore.h"
 #include "host/geostat/GeostatEngine.h"
 #include "host/math/Random.h"
@@ -24,7 +25,6 @@
 #include "host/util/Messages.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
-#include "tests/modelling/AlgTestSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -62,7 +62,15 @@ struct KrigingZone {
             old->setFloatAt(c, float(g.getUnitDraw()));
             cells.push_back(c);
         }
-        wells = algtest::makeWells({cells});
+        // One well whose records are the data cells; the run reads their values from `old`.
+        wells = LogsInCells::create();
+        shared::Ptr<LogInCells> well = LogInCells::create();
+        for (const Index3& c : cells) {
+            LogInCell record;
+            record.setCell(c);
+            well->push_back(record);
+        }
+        wells->push_back(well.get());
         style->setMethod(geoEnums::GlobalInterpType(16));
         style->getVariogram().setRange(Vertex3(1000.0, 1000.0, 20.0));
         style->getKriging().setKrigingType(DsKriging::ORDINARY);
@@ -174,9 +182,9 @@ void BM_ExternalPhases(benchmark::State& state) {
                 run.initializeExpert(*zone.style);
                 const Qmk::Geostat::GsLibParams& p = run.params;
                 bool any = false;
-                ok = kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr,
-                                   nullptr) &&
-                     kit.saveKeyout(p.keyoutfl, &any) && Kt3DAlg::saveParameters(run.parFile, run, false);
+                ok =
+                    kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr, nullptr) &&
+                    kit.saveKeyout(p.keyoutfl, &any) && Kt3DAlg::saveParameters(run.parFile, run, false);
             }
             files += benchSecondsSince(started);
             started = BenchClock::now();

@@ -76,7 +76,8 @@ constexpr int MAX_VARIABLES = 100000;
 
 }  // namespace
 
-GeoEASKit::GeoEASKit(const PillarGrid2* grid, const DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer)
+GeoEASKit::GeoEASKit(const PillarGrid2* grid, const DefGrid3* filter, const CString& zone, int lowerLayer,
+                     int upperLayer)
     : grid_(grid), filterGrid_(filter), zone_(zone), upperLayer_(upperLayer), lowerLayer_(lowerLayer) {
     setUndefValue(-999.0f);
 }
@@ -353,7 +354,8 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
                         if (!isDef(value) || !std::isfinite(value)) {
                             text += undefText_.str();
                         } else {
-                            if (!appendDefined(text, asAngle ? geostat::foldAngle(value) : double(value), name)) return false;
+                            if (!appendDefined(text, asAngle ? geostat::foldAngle(value) : double(value), name))
+                                return false;
                             text += '\n';
                         }
                     }

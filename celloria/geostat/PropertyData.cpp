@@ -16,6 +16,7 @@
 #include "host/util/Messages.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -26,7 +27,7 @@ float fromEngine(float value) { return value == kEngineUndef ? UNDEF_FLOAT : val
 
 // A cell's code, truncated; undefined or out-of-range values give the undefined int.
 int truncateCode(float value) {
-    return isDef(value) && value > -2147483648.0f && value < 2147483647.0f ? static_cast<int>(value) : UNDEF_INT;
+    return isDef(value) && value >= float(INT32_MIN) && value < -float(INT32_MIN) ? static_cast<int>(value) : UNDEF_INT;
 }
 
 // Sizes one store; false after the out-of-memory report when it cannot be made.
@@ -152,8 +153,8 @@ bool InputNSPropertyData::initialize(int mode, const Distribution2* distribution
             for (int i = 0; i < ni; ++i, ++n) {
                 const float v = InputPropertyData::getFloatValueAt(i, j, k, 0);
                 if (mode == 1)
-                    values_[n] = isDef(v) && std::isfinite(v) ? static_cast<float>(distribution->transform(v))
-                                                              : UNDEF_FLOAT;
+                    values_[n] =
+                        isDef(v) && std::isfinite(v) ? static_cast<float>(distribution->transform(v)) : UNDEF_FLOAT;
                 else
                     values_[n] = v;
             }

@@ -51,7 +51,7 @@ public:
     double getCellDepth(int i, int j, int k) const override;
     void getCellCenter(int i, int j, int k, double* x, double* y, double* z) const override;
 
-    // The filter gives no zone range (either layer 2147483647): no layer count, no storage.
+    // Both layers of the filter are set (a filter without zone range gives UNDEF_INT): storage is possible.
     bool hasZoneRange() const;
 
 protected:

@@ -216,12 +216,12 @@ TEST_P(Kt3DEngineFailureTest, ReportsTheProgramAndTheEngineText) {
     EXPECT_EQ(run.errors(), (std::vector<std::string>{c.expected}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Engines, Kt3DEngineFailureTest,
-    ::testing::Values(EngineFailureCase{"Kt3dHasNoErrorText", 16, "ignored", "Error in running the kt3d.exe for zone Z\n"},
-                      EngineFailureCase{"FastKrigingGivesItsText", 27, "singular",
-                                        "Error in running the Kriging for zone Z\nsingular"}),
-    [](const ::testing::TestParamInfo<EngineFailureCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Engines, Kt3DEngineFailureTest,
+                         ::testing::Values(EngineFailureCase{"Kt3dHasNoErrorText", 16, "ignored",
+                                                             "Error in running the kt3d.exe for zone Z\n"},
+                                           EngineFailureCase{"FastKrigingGivesItsText", 27, "singular",
+                                                             "Error in running the Kriging for zone Z\nsingular"}),
+                         [](const ::testing::TestParamInfo<EngineFailureCase>& info) { return info.param.name; });
 
 // ---- values ----
 

@@ -115,7 +115,7 @@ TEST(PropertyDataTest, OutputStoresEngineUndefAsUndefinedAndIgnoresAMissingSecon
     EXPECT_TRUE(output.isIntData());
     EXPECT_EQ(output.getNoAttr(), 1);
     output.setFloatValueAt(cell.i, cell.j, cell.k, 0, -999.0f);
-    EXPECT_EQ(codes->getIntAt(cell), 2147483647);
+    EXPECT_EQ(codes->getIntAt(cell), UNDEF_INT);
     output.setFloatValueAt(cell.i, cell.j, cell.k, 1, 4.0f);
     EXPECT_EQ(output.getFloatValueAt(cell.i, cell.j, cell.k, 1), UNDEF_FLOAT);
 
@@ -265,7 +265,7 @@ TEST(PropertyDataTest, StoredGridsRefuseMissingOrDiscreteInputAndAFilterWithoutZ
     EXPECT_EQ(discrete->getNoStored(), 0);
 
     PropertyFilter noZone(g.mask.get());
-    ASSERT_EQ(noZone.getMinK(), 2147483647);
+    ASSERT_EQ(noZone.getMinK(), UNDEF_INT);
     shared::Ptr<InputNSPropertyData> ns = InputNSPropertyData::create();
     ns->set(g.grid.get(), &noZone, g.input.get());
     EXPECT_FALSE(ns->initialize(0, nullptr));
@@ -283,8 +283,7 @@ TEST(PropertyDataTest, NormalScoredReadByIndexReadsThatGridCell) {
     ASSERT_TRUE(plain->initialize(0, nullptr));
     for (const Index3& cell : {Index3(0, 0, 2), Index3(1, 2, 3), Index3(3, 1, 4), Index3(0, 0, 0)}) {
         const bool used = g.mask->isCellDefAt(cell);
-        EXPECT_EQ(plain->getFloatValue(AdapterGrid::indexOf(cell), 0),
-                  used ? AdapterGrid::valueOf(cell) : UNDEF_FLOAT)
+        EXPECT_EQ(plain->getFloatValue(AdapterGrid::indexOf(cell), 0), used ? AdapterGrid::valueOf(cell) : UNDEF_FLOAT)
             << cell.i << " " << cell.j << " " << cell.k;
     }
 }
@@ -321,13 +320,12 @@ TEST_P(IndicatorAdapterTest, CodeArrivesWithTheLastCategory) {
     EXPECT_EQ(out->getIntAt(cell), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Categories, IndicatorAdapterTest,
-    ::testing::Values(IndicatorCase{"EqualWeightsLargest", {0.1f, 0.7f, 0.2f}, {1, 1, 1}, 4},
-                      IndicatorCase{"SumTooSmall", {0.1f, 0.1f, 0.1f}, {1, 1, 1}, 2147483647},
-                      IndicatorCase{"SumTooLarge", {0.9f, 0.9f, 0.1f}, {1, 1, 1}, 2147483647},
-                      IndicatorCase{"WeightsChooseTheFirst", {0.3f, 0.5f, 0.2f}, {1, 0.2f, 1}, 1}),
-    [](const ::testing::TestParamInfo<IndicatorCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Categories, IndicatorAdapterTest,
+                         ::testing::Values(IndicatorCase{"EqualWeightsLargest", {0.1f, 0.7f, 0.2f}, {1, 1, 1}, 4},
+                                           IndicatorCase{"SumTooSmall", {0.1f, 0.1f, 0.1f}, {1, 1, 1}, UNDEF_INT},
+                                           IndicatorCase{"SumTooLarge", {0.9f, 0.9f, 0.1f}, {1, 1, 1}, UNDEF_INT},
+                                           IndicatorCase{"WeightsChooseTheFirst", {0.3f, 0.5f, 0.2f}, {1, 0.2f, 1}, 1}),
+                         [](const ::testing::TestParamInfo<IndicatorCase>& info) { return info.param.name; });
 
 TEST(PropertyDataTest, PdfFromCurvesOrTrendsScaledWithAFloor) {
     AdapterGrid g;
