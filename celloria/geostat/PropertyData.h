@@ -94,10 +94,9 @@ public:
     float getFloatValue(int n, int attr) const override;
 };
 
-// Not copyable (duplicate gives null): the store belongs to the one object the drivers share.
 // An input stored over the zone's layers, from the largest layer down (index i + (j + (kmax - k)·nj)·ni):
 // as it is (mode 0), through a distribution's transform (mode 1) or as normal scores (mode 2). Reads by
-// linear grid index n read the cell n.
+// linear grid index n read the cell n. Not copyable (duplicate gives null): the drivers share the one object.
 class CELLORIA_API InputNSPropertyData : public Shared, public InputPropertyData {
     CELLORIA_IDENTITY(InputNSPropertyData, Shared)
 public:
@@ -124,7 +123,8 @@ private:
 };
 
 // An engine's float work grid over the zone's layers (storage as InputNSPropertyData), one store per attribute.
-// After allocation it keeps no grid or filter: only values, counts and layers answer.
+// After allocation it keeps no grid or filter: only values, counts and layers answer. Not copyable (duplicate
+// gives null): a driver keeps the one object between runs.
 class CELLORIA_API WorkingPropertyData : public Shared, public PropertyData {
     CELLORIA_IDENTITY(WorkingPropertyData, Shared)
 public:
