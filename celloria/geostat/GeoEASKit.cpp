@@ -1,5 +1,6 @@
 #include "celloria/geostat/GeoEASKit.h"
 
+#include "celloria/geostat/AngleFold.h"
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/modelling/ProbabilityTrend.h"
 #include "celloria/properties/DynamicHugeVector.h"
@@ -54,14 +55,6 @@ bool splitWords(const CString& record, int count, std::vector<std::string>& out)
     return static_cast<int>(out.size()) == count;
 }
 
-// Folds an angle into (-90, 90] in steps of 180 degrees; fmod keeps huge values from looping.
-double foldAngle(double value) {
-    double v = std::fmod(value, 180.0);
-    if (v > 90.0) v -= 180.0;
-    if (v <= -90.0) v += 180.0;
-    return v;
-}
-
 // True when a name has a ".." component (either separator).
 bool hasParentComponent(const std::string& name) {
     size_t start = 0;
@@ -83,7 +76,8 @@ constexpr int MAX_VARIABLES = 100000;
 
 }  // namespace
 
-GeoEASKit::GeoEASKit(PillarGrid2* grid, DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer)
+GeoEASKit::GeoEASKit(const PillarGrid2* grid, const DefGrid3* filter, const CString& zone, int lowerLayer,
+                     int upperLayer)
     : grid_(grid), filterGrid_(filter), zone_(zone), upperLayer_(upperLayer), lowerLayer_(lowerLayer) {
     setUndefValue(-999.0f);
 }
@@ -365,7 +359,8 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
                         if (!isDef(value) || !std::isfinite(value)) {
                             text += undefText_.str();
                         } else {
-                            if (!appendDefined(text, asAngle ? foldAngle(value) : double(value), name)) return false;
+                            if (!appendDefined(text, asAngle ? geostat::foldAngle(value) : double(value), name))
+                                return false;
                             text += '\n';
                         }
                     }

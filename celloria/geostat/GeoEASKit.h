@@ -48,7 +48,7 @@ public:
     };
 
     // A zone kit over the layers lowerLayer .. upperLayer; a null filter admits every cell.
-    GeoEASKit(PillarGrid2* grid, DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer);
+    GeoEASKit(const PillarGrid2* grid, const DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer);
     // A kit for a two-dimensional grid (no filter, layers 0 and 0).
     GeoEASKit(RegValGrid2* grid, const CString& zone);
     GeoEASKit(const GeoEASKit&) = default;
@@ -215,9 +215,9 @@ private:
     bool loadError(const CString& name, int line, bool report);
 
     CString workingDirectory_;
-    PillarGrid2* grid_ = nullptr;
+    const PillarGrid2* grid_ = nullptr;
     RegValGrid2* surfaceGrid_ = nullptr;
-    DefGrid3* filterGrid_ = nullptr;
+    const DefGrid3* filterGrid_ = nullptr;
     CString zone_;
     int upperLayer_ = 0;
     int lowerLayer_ = 0;

@@ -1,17 +1,86 @@
 #include "celloria/geostat/Ik3DAlg.h"
 
+#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/GsLibStrings.h"
 #include "celloria/geostat/ParameterFileText.h"
+#include "celloria/geostat/PropertyData.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/Interpolate3Styles.h"
+#include "celloria/modelling/PropModAlgRegistry.h"
+#include "celloria/properties/Property.h"
+#include "host/geostat/GeostatEngine.h"
+#include "host/util/Messages.h"
 
 CELLORIA_IDENTITY_ID(Ik3DAlg, "Ik3DAlg")
+
+namespace {
+
+// The answers "ignore all" of the debug-file dialog, shared by every indicator kriging run of the process.
+bool ik3dIgnoreDbgWarnings = false;
+bool ik3dIgnoreDbgErrors = false;
+
+shared::Ptr<BasePropModAlg> createIk3DAlg() { return Ik3DAlg::create(); }
+const PropModAlgRegistry::Registrar registerIk3d(17, &createIk3DAlg);
+
+}  // namespace
 
 shared::Ptr<Ik3DAlg> Ik3DAlg::create() { return shared::Ptr<Ik3DAlg>(new Ik3DAlg()); }
 
 Shared* Ik3DAlg::duplicate() const { return new Ik3DAlg(*this); }
 
-bool Ik3DAlg::execute(const Interpolate3Style&) { return false; }
+bool Ik3DAlg::execute(const Interpolate3Style& settings) {
+    if (!getPillarGrid() || !getOutput())
+        return ms::error("The indicator kriging of zone " + getExtZoneName() + " has no grid or no output property.");
+    const PropertyFilter& filter = getFilter();
+    GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
+    if (!kit.setTmpDirectory()) return false;
+    // Declared after the kit: its end removes the run files while the kit's folder is still current.
+    GsLibStrings run;
+    run.setAutoRemoveTempFiles(settings.removeEngineFiles());
+    if (!run.makeFileNames(settings, getZoneName(), getExtZoneName())) return false;
+    if (!run.initialize(settings, *getPillarGrid(), filter.getMinK(), filter.getMaxK())) return false;
+    IntVector codes;
+    FloatVector proportions;
+    if (!initGlobalPdf(settings, codes, proportions)) return false;
+    // The block gets equal proportions for the engine; the codes and proportions found weight the result.
+    if (!run.initializeGlobalPdf(settings, codes, proportions, true)) return false;
+    run.initializeKriging(settings);
+    run.initializeExpert(settings);
+
+    Qmk::Geostat::GsLibParams& p = run.params;
+    const bool inProcess = canUseGeostatDll();
+    if (!inProcess || !settings.removeEngineFiles()) {
+        run.removeTempFiles();
+        if (getUpscaled().empty())
+            p.datafl = "NOT_EXISTING";
+        else if (!kit.saveWells(CString(p.datafl.c_str()), &getUpscaled(), Vertex3(p.xinc, p.yinc, p.zinc),
+                                getOutput()->isDiscrete(), true, nullptr, nullptr))
+            return false;
+        if (!saveParameters(run.parFile, run, settings)) return false;
+    }
+    if (inProcess) return executeGeostat(settings, p, codes, proportions);
+
+    if (!kit.runGsLib(run.program, run.parFile, !settings.hideExternalRun())) return false;
+    const CString title =
+        "The debug file produced by the '" + run.program + "' program for zone '" + getExtZoneName() + "' reported";
+    if (!kit.checkDbgFile(CString(p.dbgfl.c_str()), title, run.remarks, &ik3dIgnoreDbgWarnings, &ik3dIgnoreDbgErrors))
+        return false;
+    if (kit.loadIndicators(CString(p.outfl.c_str()), getOutput(), codes, proportions, false)) return true;
+    return ms::error("Error in running the " + run.program + " program for zone " + getExtZoneName());
+}
+
+bool Ik3DAlg::executeGeostat(const Interpolate3Style&, Qmk::Geostat::GsLibParams& params, const IntVector& codes,
+                             const FloatVector& proportions) {
+    params.setPointers();
+    params.idbg = 0;
+    const PropertyFilter& filter = getFilter();
+    WellData wells(&getUpscaled(), Vertex3(params.xinc, params.yinc, params.zinc), filter.getMaxK());
+    IndicatorPropertyData indicators(getPillarGrid(), &filter, getOutput());
+    indicators.setCategories(codes, proportions);
+    KeyoutData keyout(getPillarGrid(), &filter);
+    if (ik3d(params, &wells, &keyout, &indicators)) return true;
+    return ms::error("Error in running the ik3d program for zone " + getExtZoneName());
+}
 
 bool Ik3DAlg::saveParameters(const CString& fileName, const GsLibStrings& run, const Interpolate3Style& settings) {
     const Qmk::Geostat::GsLibParams& p = run.params;

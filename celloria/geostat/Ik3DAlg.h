@@ -2,6 +2,8 @@
 // Indicator kriging of facies probabilities, and the parameter file of the external program "ik3d.exe".
 #include "celloria/Export.h"
 #include "celloria/modelling/BasePropModAlg.h"
+#include "host/geostat/GsLibParams.h"
+#include "host/util/Vectors.h"
 #include "platform/mfc/CString.h"
 
 class GsLibStrings;
@@ -12,11 +14,17 @@ public:
     static shared::Ptr<Ik3DAlg> create();
     Shared* duplicate() const override;
 
-    // The indicator kriging run is not available yet: fails without touching the output.
+    // Fills the output with the facies codes in use in the filter's cells of the zone: in process with the
+    // engine marker, else through the external program. False, reported, when a step fails; whatever was
+    // written before stays. Not thread-safe: the debug-file answers are shared by every object.
     bool execute(const Interpolate3Style& settings) override;
 
 protected:
     Ik3DAlg() = default;
+
+    // The in-process route: the engine's probabilities weighted by the proportions choose each cell's code.
+    bool executeGeostat(const Interpolate3Style& settings, Qmk::Geostat::GsLibParams& params, const IntVector& codes,
+                        const FloatVector& proportions);
 
 private:
     friend struct ParameterFileTestAccess;

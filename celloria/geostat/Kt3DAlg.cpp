@@ -1,15 +1,202 @@
 #include "celloria/geostat/Kt3DAlg.h"
 
-#include "celloria/geostat/GsLibStrings.h"
+#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/ParameterFileText.h"
+#include "celloria/geostat/PropertyData.h"
+#include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/PropModAlgRegistry.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/VirtualProperty.h"
+#include "host/geostat/GeostatEngine.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/math/StatDesc.h"
+#include "host/util/Messages.h"
+
+#include <string>
 
 CELLORIA_IDENTITY_ID(Kt3DAlg, "Kt3DAlg")
+
+namespace {
+
+// The answers "ignore all" of the debug-file dialog, shared by every kriging run of the process.
+bool kt3dIgnoreDbgWarnings = false;
+bool kt3dIgnoreDbgErrors = false;
+
+shared::Ptr<BasePropModAlg> createKt3DAlg() { return Kt3DAlg::create(); }
+
+// Method 6 reaches 16's entry when the in-process engines are there.
+const PropModAlgRegistry::Registrar registerKt3d(16, &createKt3DAlg);
+const PropModAlgRegistry::Registrar registerFastKriging(27, &createKt3DAlg);
+
+// A re-run of fast collocated cokriging with a new correlation: the kept set-up and working data serve.
+bool isCokrigingOnlyRun(const Interpolate3Style& settings) {
+    return settings.getMethod() == geoEnums::GlobalInterpType(27) && settings.usingCOLC() &&
+           settings.getKriging().doCokrigingOnly();
+}
+
+// The variance output: only with the switch on and a float property given.
+FloatProperty* varianceOutputOf(const Interpolate3Style& settings) {
+    if (!settings.useKrigingVarianceOutput()) return nullptr;
+    return FloatProperty::narrow(settings.getVarianceProperty());
+}
+
+}  // namespace
 
 shared::Ptr<Kt3DAlg> Kt3DAlg::create() { return shared::Ptr<Kt3DAlg>(new Kt3DAlg()); }
 
 Shared* Kt3DAlg::duplicate() const { return new Kt3DAlg(*this); }
 
-bool Kt3DAlg::execute(const Interpolate3Style&) { return false; }
+bool Kt3DAlg::execute(const Interpolate3Style& settings) {
+    if (!getPillarGrid() || !getOutput())
+        return ms::error("The kriging of zone " + getExtZoneName() + " has no grid or no output property.");
+    if (isCokrigingOnlyRun(settings)) {
+        run_.initializeKriging(settings);
+        return executeGeostat(settings);
+    }
+    const PropertyFilter& filter = getFilter();
+    GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
+    if (!kit.setTmpDirectory()) return false;
+    run_.setAutoRemoveTempFiles(settings.removeEngineFiles());
+    const bool ok = executeFiles(settings, kit);
+    // The run's files go while the kit's folder is current; later no file of that name is this run's.
+    if (run_.autoRemoveTempFiles) run_.removeTempFiles();
+    run_.setAutoRemoveTempFiles(false);
+    return ok;
+}
+
+bool Kt3DAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files) {
+    const PropertyFilter& filter = getFilter();
+    const PillarGrid2& grid = *getPillarGrid();
+    if (!run_.makeFileNames(settings, getZoneName(), getExtZoneName())) return false;
+    if (!run_.initialize(settings, grid, filter.getMinK(), filter.getMaxK())) return false;
+    run_.initializeVariogram(settings);
+    run_.initializeSearchRadius(settings);
+    run_.initializeKriging(settings);
+    run_.initializeExpert(settings);
+
+    Qmk::Geostat::GsLibParams& p = run_.params;
+    p.skmean = getUpscaled().findMean();
+    double secMean = 0.0;
+    double secVariance = 1.0;
+    if (settings.usingCOLC() && !getSecStatistics(settings, secMean, secVariance))
+        return ms::error("Invalid secondary data");
+    p.secMean = secMean;
+    p.secVariance = secVariance;
+
+    const bool inProcess = canUseGeostatDll() || settings.getMethod() == geoEnums::GlobalInterpType(27);
+    if (inProcess && settings.removeEngineFiles()) return executeGeostat(settings);
+
+    run_.removeTempFiles();
+    const Vertex3 cellSize(p.xinc, p.yinc, p.zinc);
+    if (getUpscaled().empty())
+        run_.clearWellFileName();
+    else if (!files.saveWells(CString(p.datafl.c_str()), &getUpscaled(), cellSize, getOutput()->isDiscrete(), true,
+                              nullptr, nullptr))
+        return false;
+    bool any = false;
+    if (!files.saveKeyout(CString(p.keyoutfl.c_str()), &any) || !any) return false;
+    if (!saveParameters(run_.parFile, run_, false)) return false;
+    if (settings.usingCOLC() &&
+        !files.saveSecondaryCOLC(CString(p.secfl.c_str()), settings.getKriging().getSecVirtualProperty().get(), false,
+                                 false))
+        return false;
+    if (inProcess) return executeGeostat(settings);
+
+    if (!files.runGsLib(run_.program, run_.parFile, !settings.hideExternalRun())) return false;
+    const CString title =
+        "The debug file produced by the '" + run_.program + "' program for zone '" + getExtZoneName() + "' reported";
+    if (!files.checkDbgFile(CString(p.dbgfl.c_str()), title, run_.remarks, &kt3dIgnoreDbgWarnings,
+                            &kt3dIgnoreDbgErrors))
+        return false;
+    std::vector<GeoEASKit::PropertyToRead> columns{{getOutput(), 0, 0}};
+    if (FloatProperty* variance = varianceOutputOf(settings)) columns.push_back({variance, 1, 1});
+    if (files.loadProperties(CString(p.outfl.c_str()), columns, false)) return true;
+    return ms::error("Error in running the " + run_.program + " program for zone " + getExtZoneName());
+}
+
+bool Kt3DAlg::executeGeostat(const Interpolate3Style& settings) {
+    Property* output = getOutput();
+    if (!FloatProperty::narrow(output))
+        return ms::error("Error in running the new kriging program: the property is not a float property");
+    FloatProperty* variance = varianceOutputOf(settings);
+    Qmk::Geostat::GsLibParams& p = run_.params;
+    p.setPointers();
+    p.idbg = 0;
+    const PillarGrid2* grid = getPillarGrid();
+    const PropertyFilter& filter = getFilter();
+    const DsKriging& kriging = settings.getKriging();
+    WellData wells(&getUpscaled(), Vertex3(p.xinc, p.yinc, p.zinc), filter.getMaxK());
+    OutputPropertyData out(grid, &filter, output, variance);
+    std::string error;
+    bool ok = false;
+    const int method = settings.getMethod();
+    if (method == 6) {
+        ok = Qmk::Geostat::krigingByLayer(p, &wells, &out, error);
+    } else {
+        KeyoutData keyout(grid, &filter);
+        const shared::Ptr<const VirtualProperty> secondaryProperty = kriging.getSecVirtualProperty();
+        InputPropertyData secondaryData(grid, &filter, secondaryProperty.get());
+        Qmk::Geostat::IGridData* secondary = settings.usingCOLC() ? &secondaryData : nullptr;
+        if (method == 27) {
+            shared::Ptr<WorkingPropertyData> once;  // working data of this run only
+            WorkingPropertyData* working = nullptr;
+            if (settings.usingCOLC() && kriging.doCokrigingOnly()) {
+                working = WorkingPropertyData::cast(working_.get());
+                if (!working) return ms::error("Working property data have not been set");
+            } else if (!settings.canUseFastCOLC()) {
+                if (settings.usingCOLC() && !variance) {
+                    once = WorkingPropertyData::create();
+                    if (!once) return ms::error("Cannot create working property data");
+                    once->set(grid, &filter);
+                    if (!once->allocate(1)) return false;
+                    working = once.get();
+                }
+                if (kriging.getCurrentAlgorithm()) {
+                    kriging.setCurrentAlgorithm(shared::Ptr<Shared>());
+                    kriging.setNoDefs(0);
+                }
+            } else if (!kriging.doCokrigingOnly()) {
+                shared::Ptr<WorkingPropertyData> kept = WorkingPropertyData::create();
+                if (!kept) return ms::error("Cannot get working property data");
+                kept->set(grid, &filter);
+                if (!kept->allocate(2)) return false;
+                working_ = shared::Ptr<Shared>(kept.get());
+                working = kept.get();
+                kriging.setCurrentAlgorithm(shared::Ptr<Shared>(this));
+                const DefGrid3* defs = filter.getFilterGrid();
+                kriging.setNoDefs(defs ? defs->getNoDefCells() : 0);
+            }
+            ok = Qmk::Geostat::fastKriging(p, &wells, &keyout, secondary, working, &out, error);
+        } else if (method == 16) {
+            ok = kt3d(p, &wells, &keyout, secondary, &out);
+        }
+    }
+    if (!ok)
+        return ms::error("Error in running the " + run_.program + " for zone " + getExtZoneName() + "\n" +
+                         CString(error.c_str()));
+    // A cokriging-only re-run has no run folder of its own: it saves nothing.
+    if (!settings.removeEngineFiles() && !isCokrigingOnlyRun(settings)) {
+        out.setAttrName(0, "Estimate");
+        if (variance) out.setAttrName(1, "EstimationVariance");
+        out.save(p.outfl.c_str());
+    }
+    return true;
+}
+
+bool Kt3DAlg::getSecStatistics(const Interpolate3Style& settings, double& mean, double& variance) {
+    const shared::Ptr<const VirtualProperty> secondary = settings.getKriging().getSecVirtualProperty();
+    if (!secondary) {
+        mean = 0.0;
+        variance = 1.0;
+        return false;
+    }
+    StatDesc stats;
+    if (!secondary->findStatDescForFilter(stats, getFilter(), getPillarGrid(), 1.0)) return false;
+    mean = stats.getMean();
+    variance = stats.getVariance(true);
+    return variance > 0.0;
+}
 
 bool Kt3DAlg::saveParameters(const CString& fileName, const GsLibStrings& run, bool secondaryInData) {
     const Qmk::Geostat::GsLibParams& p = run.params;

@@ -102,6 +102,8 @@ void InterpolateStyle::localReset() {
     varianceProperty_ = nullptr;
     varianceStdDev_ = false;
     transformedVariance_ = false;
+    removeEngineFiles_ = false;
+    hideExternalRun_ = false;
 }
 
 void InterpolateStyle::reset() {
@@ -132,6 +134,8 @@ void InterpolateStyle::copyFrom(const InterpolateStyle& other) {
     krigingVarianceOutput_ = other.krigingVarianceOutput_;
     varianceStdDev_ = other.varianceStdDev_;
     transformedVariance_ = other.transformedVariance_;
+    removeEngineFiles_ = other.removeEngineFiles_;
+    hideExternalRun_ = other.hideExternalRun_;
 }
 
 void InterpolateStyle::clearVariableExpr() {
@@ -214,6 +218,8 @@ bool InterpolateStyle::useBT(bool value) { return assignChanged(useBT_, value); 
 bool InterpolateStyle::setDistrType(DistrType type) { return assignChanged(distrType_, type); }
 bool InterpolateStyle::setBTDistrType(DistrType type) { return assignChanged(btDistrType_, type); }
 bool InterpolateStyle::useKrigingVarianceOutput(bool value) { return assignChanged(krigingVarianceOutput_, value); }
+bool InterpolateStyle::removeEngineFiles(bool value) { return assignChanged(removeEngineFiles_, value); }
+bool InterpolateStyle::hideExternalRun(bool value) { return assignChanged(hideExternalRun_, value); }
 bool InterpolateStyle::isVarianceStdDev(bool value) { return assignChanged(varianceStdDev_, value); }
 bool InterpolateStyle::isTransformedVariance(bool value) { return assignChanged(transformedVariance_, value); }
 

@@ -142,6 +142,12 @@ public:
     bool isVarianceStdDev(bool value);
     bool isTransformedVariance() const { return transformedVariance_; }
     bool isTransformedVariance(bool value);
+    // The host's run options of the engine programs (not archived here): remove the files exchanged with an
+    // engine when its run ends, and start an external program without a window (handed to it negated).
+    bool removeEngineFiles() const { return removeEngineFiles_; }
+    bool removeEngineFiles(bool value);
+    bool hideExternalRun() const { return hideExternalRun_; }
+    bool hideExternalRun(bool value);
 
 protected:
     InterpolateStyle();
@@ -172,4 +178,6 @@ private:
     mutable Identifyable* varianceProperty_ = nullptr;
     bool varianceStdDev_ = false;
     bool transformedVariance_ = false;
+    bool removeEngineFiles_ = false;
+    bool hideExternalRun_ = false;
 };

@@ -4,6 +4,7 @@
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/MainPropModAlg.h"
 #include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
 #include "celloria/welldata/LogsInCells.h"
 #include "celloria/welldata/ScaleUpLogAlg.h"
 #include "celloria/welldata/ScaleUpLogStyle.h"
@@ -11,14 +12,17 @@
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/simgrid/ISimDomain.h"
+#include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WellFixtures.h"
+#include "tests/fixtures/WorkFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -197,6 +201,133 @@ TEST(ModellingRunEndToEnd, InterpolationFollowingTheLayersInTheLogDomain) {
     EXPECT_EQ(sink.count("error"), 0);
     EXPECT_EQ(sink.count("warning"), 0);
     EXPECT_TRUE(sink.isBalanced());
+}
+
+// The route of an engine method: the in-process engines (the marker in the application folder) or the
+// programs in <build>/GsLib. Puts the application folder back at the end.
+struct EngineRoute {
+    explicit EngineRoute(bool inProcess) {
+        if (inProcess) {
+            std::ofstream(app.file("use_geostat_dll.lock")) << "";
+            sys::setApplicationFolder(CString(app.path().string().c_str()));
+        } else {
+            sys::setApplicationFolder(CString(BUILD_DIR));
+        }
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+    }
+    ~EngineRoute() {
+        sys::setApplicationFolder(CString());
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+    }
+    WorkFolder app;
+};
+
+// Kriging of zone 2 by method 16 on one route; the run's output.
+shared::Ptr<FloatProperty> krigeZone(bool inProcess) {
+    EndToEnd run;
+    EngineRoute route(inProcess);
+    run.settings->setMethod(geoEnums::GlobalInterpType(16));
+    run.settings->useLog(false);
+    run.settings->useAbsoluteMinimum(false);
+    run.settings->useAbsoluteMaximum(false);
+    run.settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
+    run.settings->removeEngineFiles(true);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    EXPECT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
+    EXPECT_EQ(sink.count("error"), 0);
+
+    std::vector<float> data;
+    for (const Well& well : kWells)
+        for (const auto& [k, value] : well.values) {
+            EXPECT_EQ(run.at(Index3(well.column.i, well.column.j, k)), value);
+            data.push_back(value);
+        }
+    double sum = 0.0, sum2 = 0.0, dataSum = 0.0, dataSum2 = 0.0;
+    int count = 0;
+    for (int k = kFirst; k <= kLast; ++k)
+        for (int j = 0; j < kCells.j; ++j)
+            for (int i = 0; i < kCells.i; ++i) {
+                const Index3 cell(i, j, k);
+                if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
+                const float value = run.at(cell);
+                EXPECT_TRUE(isDef(value)) << i << "," << j << "," << k;
+                sum += value;
+                sum2 += double(value) * value;
+                ++count;
+            }
+    for (float v : data) {
+        dataSum += v;
+        dataSum2 += double(v) * v;
+    }
+    const double mean = sum / count, dataMean = dataSum / double(data.size());
+    EXPECT_GE(mean, *std::min_element(data.begin(), data.end()));
+    EXPECT_LE(mean, *std::max_element(data.begin(), data.end()));
+    EXPECT_LE(sum2 / count - mean * mean, dataSum2 / double(data.size()) - dataMean * dataMean);
+    for (int k = 0; k < kFirst; ++k)
+        for (int j = 0; j < kCells.j; ++j)
+            for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(run.at(Index3(i, j, k)), 7.0f);
+    shared::Ptr<FloatProperty> result = FloatProperty::createByCellSize(kCells);
+    for (int n = 0; n < result->getNoCells(); ++n) result->setFloatAt(n, run.output->getFloatAt(n));
+    return result;
+}
+
+TEST(ModellingRunEndToEnd, KrigingInProcessAndByTheProgramFillTheSameCells) {
+    const shared::Ptr<FloatProperty> inProcess = krigeZone(true);
+    const shared::Ptr<FloatProperty> external = krigeZone(false);
+    for (int n = 0; n < inProcess->getNoCells(); ++n) {
+        const float a = inProcess->getFloatAt(n), b = external->getFloatAt(n);
+        if (!isDef(a) || !isDef(b)) {
+            EXPECT_EQ(isDef(a), isDef(b)) << n;
+            continue;
+        }
+        EXPECT_NEAR(a, b, 1e-4 * std::max(1.0f, std::fabs(a))) << n;
+    }
+}
+
+// Facies 1 where the log value is below 0.15, else 2.
+int faciesOfValue(float value) { return value < 0.15f ? 1 : 2; }
+
+TEST(ModellingRunEndToEnd, IndicatorKrigingFillsTheZoneWithTheCodesInUse) {
+    for (bool inProcess : {true, false}) {
+        SCOPED_TRACE(inProcess ? "in process" : "external");
+        EndToEnd run;
+        EngineRoute route(inProcess);
+        shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kCells);
+        shared::Ptr<IntProperty> output = IntProperty::createByCellSize(kCells);
+        for (int n = 0; n < codes->getNoCells(); ++n) {
+            const float v = run.conditioning->getFloatAt(n);
+            codes->setIntAt(n, isDef(v) ? faciesOfValue(v) : UNDEF_INT);
+            output->setIntAt(n, run.output->getCellFromCellIndex(n).k < kFirst ? 7 : UNDEF_INT);
+        }
+        run.driver->setOldProperty(codes.get());
+        run.driver->setNewProperty(output.get());
+        run.settings->setMethod(geoEnums::GlobalInterpType(17));
+        run.settings->useLog(false);
+        run.settings->useAbsoluteMinimum(false);
+        run.settings->useAbsoluteMaximum(false);
+        run.settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
+        run.settings->removeEngineFiles(true);
+        for (int code : {1, 2}) run.settings->getByFaciesCode(code, true)->getFraction().getGlobalFraction().set(50.0);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
+        EXPECT_EQ(sink.count("error"), 0);
+        for (const Well& well : kWells)
+            for (const auto& [k, value] : well.values)
+                EXPECT_EQ(output->getIntAt(Index3(well.column.i, well.column.j, k)), faciesOfValue(value));
+        for (int k = kFirst; k <= kLast; ++k)
+            for (int j = 0; j < kCells.j; ++j)
+                for (int i = 0; i < kCells.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
+                    const int code = output->getIntAt(cell);
+                    EXPECT_TRUE(code == 1 || code == 2) << i << "," << j << "," << k << ": " << code;
+                }
+        for (int k = 0; k < kFirst; ++k)
+            for (int j = 0; j < kCells.j; ++j)
+                for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(output->getIntAt(Index3(i, j, k)), 7);
+    }
 }
 
 }  // namespace

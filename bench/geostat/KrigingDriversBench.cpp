@@ -1,0 +1,241 @@
+// The kriging driver around the engine, on a 100 x 100 x 20 zone (200,000 cells) with 500 conditioning cells:
+// - DriverOverhead: Kt3DAlg::execute in process (method 16, no engine files) against the bare engine
+//   (core::krigeGrid on the same block and data), one core. Counters: driver_us and engine_us per node, and
+//   their ratio (goal: under 1.3).
+// - ExternalPhases: the external route by phase, as the driver runs it: files (run folder, set-up, well,
+//   keyout and parameter files), program (kt3d.exe from <build>/GsLib) and read-back (debug check and result
+//   read into the output), in ms per run.
+// - NormalScoreStore: InputNSPropertyData mode 2 over 10 million cells: time per run and the peak heap of the
+//   store beyond its input, in floats per cell (design: about two).
+#include "bench/HeapPeak.h"
+#include "bench/QuietSink.h"
+#include "celloria/geostat/GeoEASKit.h"
+#include "celloria/geostat/GsLibStrings.h"
+#include "celloria/geostat/Kt3DAlg.h"
+#include "celloria/geostat/PropertyData.h"
+#include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/welldata/LogsInCells.h"
+#include "host/geostat/GeostatCore.h"
+#include "host/geostat/GeostatEngine.h"
+#include "host/math/Random.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/util/ApplicationFolder.h"
+#include "host/util/Messages.h"
+#include "tests/fixtures/GridFixtures.h"
+#include "tests/fixtures/WorkFolder.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const Index3 kBenchCells(100, 100, 20);
+constexpr int kBenchData = 500;
+
+using BenchClock = std::chrono::steady_clock;
+double benchSecondsSince(BenchClock::time_point start) {
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// The zone, 500 data cells drawn once, the settings of method 16 and a quiet message sink.
+struct KrigingZone {
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kBenchCells, Vertex3(50.0, 50.0, 2.0));
+    shared::Ptr<FloatProperty> old = FloatProperty::createByCellSize(kBenchCells);
+    shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(kBenchCells);
+    shared::Ptr<LogsInCells> wells;
+    shared::Ptr<Interpolate3Style> style = Interpolate3Style::create();
+    std::vector<Index3> cells;
+
+    KrigingZone() {
+        rnd::Generator g(11);
+        while (int(cells.size()) < kBenchData) {
+            const Index3 c(g.getUniformInt(0, kBenchCells.i - 1), g.getUniformInt(0, kBenchCells.j - 1),
+                           g.getUniformInt(0, kBenchCells.k - 1));
+            if (isDef(old->getFloatAt(c))) continue;
+            old->setFloatAt(c, float(g.getUnitDraw()));
+            cells.push_back(c);
+        }
+        // One well whose records are the data cells; the run reads their values from `old`.
+        wells = LogsInCells::create();
+        shared::Ptr<LogInCells> well = LogInCells::create();
+        for (const Index3& c : cells) {
+            LogInCell record;
+            record.setCell(c);
+            well->push_back(record);
+        }
+        wells->push_back(well.get());
+        style->setMethod(geoEnums::GlobalInterpType(16));
+        style->getVariogram().setRange(Vertex3(1000.0, 1000.0, 20.0));
+        style->getKriging().setKrigingType(DsKriging::ORDINARY);
+    }
+    void bind(BasePropModAlg& alg) {
+        alg.setPillarGrid(grid.get(), nullptr);
+        alg.setNewProperty(output.get());
+        alg.setOldProperty(old.get());
+        alg.setLogsInCells(wells.get());
+        alg.setZone(0, kBenchCells.k - 1, false);
+        alg.setZoneName("Z");
+        alg.setExtZoneName("Z");
+    }
+};
+
+// The engine's own input for the block and data that the driver handed it.
+Qmk::Geostat::core::RunInput bareInput(const Qmk::Geostat::GsLibParams& p, const KrigingZone& zone) {
+    Qmk::Geostat::core::RunInput in;
+    in.grid.nx = p.nx;
+    in.grid.ny = p.ny;
+    in.grid.nz = p.nz;
+    in.grid.xinc = p.xinc;
+    in.grid.yinc = p.yinc;
+    in.grid.zinc = p.zinc;
+    const int kmax = kBenchCells.k - 1;
+    for (const Index3& c : zone.cells) {
+        Qmk::Geostat::core::Datum d;
+        d.x = c.i * p.xinc;
+        d.y = c.j * p.yinc;
+        d.z = (kmax - c.k) * p.zinc;
+        d.node = static_cast<long long>(in.grid.index(c.i, c.j, kmax - c.k));
+        d.value = zone.old->getFloatAt(c);
+        in.data.push_back(d);
+    }
+    return in;
+}
+
+void BM_DriverOverhead(benchmark::State& state) {
+    omp_set_num_threads(1);
+    KrigingZone zone;
+    WorkFolder app;
+    std::ofstream(app.file("use_geostat_dll.lock")) << "";
+    sys::setApplicationFolder(CString(app.path().string().c_str()));
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    zone.style->removeEngineFiles(true);
+    bench::QuietSink sink;
+    ms::ScopedSink scope(sink);
+    double driver = 0.0, engine = 0.0;
+    for (auto _ : state) {
+        const BenchClock::time_point started = BenchClock::now();
+        shared::Ptr<Kt3DAlg> alg = Kt3DAlg::create();
+        zone.bind(*alg);
+        const bool ok = alg->execute(*zone.style);
+        driver += benchSecondsSince(started);
+        if (!ok) {
+            state.SkipWithError(("the run failed: " + sink.first()).c_str());
+            break;
+        }
+        const Qmk::Geostat::GsLibParams p = Qmk::Geostat::engineHooks::lastCall().params;
+        const Qmk::Geostat::core::RunInput in = bareInput(p, zone);
+        const BenchClock::time_point bare = BenchClock::now();
+        Qmk::Geostat::core::KrigingOutput out;
+        std::string error;
+        benchmark::DoNotOptimize(Qmk::Geostat::core::krigeGrid(p, in, false, out, error));
+        engine += benchSecondsSince(bare);
+    }
+    sys::setApplicationFolder(CString());
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    const double runs = double(state.iterations());
+    const double nodes = double(kBenchCells.i) * kBenchCells.j * kBenchCells.k;
+    if (runs > 0 && engine > 0.0) {
+        state.counters["driver_us"] = 1e6 * driver / runs / nodes;
+        state.counters["engine_us"] = 1e6 * engine / runs / nodes;
+        state.counters["ratio"] = driver / engine;
+    }
+}
+
+void BM_ExternalPhases(benchmark::State& state) {
+    KrigingZone zone;
+    sys::setApplicationFolder(CString(BUILD_DIR));
+    WorkFolder temp;
+    GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
+    bench::QuietSink sink;
+    ms::ScopedSink scope(sink);
+    // Records of the run as the driver collects them.
+    Cell3InfoArray records;
+    for (const Index3& c : zone.cells) {
+        Cell3Info info;
+        info.setCell(c);
+        info.setCenter(zone.grid->getCellCenter(c));
+        info.setValue(zone.old->getFloatAt(c));
+        records.push_back(info);
+    }
+    static bool ignoreWarnings = false, ignoreErrors = false;
+    double files = 0.0, program = 0.0, readBack = 0.0;
+    for (auto _ : state) {
+        bool ok = true;
+        {
+            BenchClock::time_point started = BenchClock::now();
+            GeoEASKit kit(zone.grid.get(), nullptr, "Z", 0, kBenchCells.k - 1);
+            GsLibStrings run;
+            run.setAutoRemoveTempFiles(true);
+            ok = kit.setTmpDirectory() && run.makeFileNames(*zone.style, "Z", "Z") &&
+                 run.initialize(*zone.style, *zone.grid, 0, kBenchCells.k - 1);
+            if (ok) {
+                run.initializeVariogram(*zone.style);
+                run.initializeSearchRadius(*zone.style);
+                run.initializeKriging(*zone.style);
+                run.initializeExpert(*zone.style);
+                const Qmk::Geostat::GsLibParams& p = run.params;
+                bool any = false;
+                ok =
+                    kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr, nullptr) &&
+                    kit.saveKeyout(p.keyoutfl, &any) && Kt3DAlg::saveParameters(run.parFile, run, false);
+            }
+            files += benchSecondsSince(started);
+            started = BenchClock::now();
+            ok = ok && kit.runGsLib(run.program, run.parFile, true);
+            program += benchSecondsSince(started);
+            started = BenchClock::now();
+            ok = ok && kit.checkDbgFile(run.params.dbgfl, "debug", run.remarks, &ignoreWarnings, &ignoreErrors) &&
+                 kit.loadProperty(run.params.outfl, zone.output.get(), true);
+            readBack += benchSecondsSince(started);
+        }
+        if (!ok) {
+            state.SkipWithError(("the run failed: " + sink.first()).c_str());
+            break;
+        }
+    }
+    GeoEASKit::setTempDir(CString());
+    sys::setApplicationFolder(CString());
+    const double runs = double(state.iterations());
+    if (runs > 0) {
+        state.counters["files_ms"] = 1e3 * files / runs;
+        state.counters["program_ms"] = 1e3 * program / runs;
+        state.counters["read_ms"] = 1e3 * readBack / runs;
+    }
+}
+
+void BM_NormalScoreStore(benchmark::State& state) {
+    const Index3 cells(500, 500, 40);  // 10 million cells
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(cells, Vertex3(10.0, 10.0, 1.0));
+    shared::Ptr<FloatProperty> input = FloatProperty::createByCellSize(cells);
+    rnd::Generator g(3);
+    for (int n = 0; n < input->getNoCells(); ++n) input->setFloatAt(n, float(g.getUnitDraw()));
+    PropertyFilter filter;
+    filter.setInsideZone(0, cells.k - 1);
+    double floatsPerCell = 0.0;
+    for (auto _ : state) {
+        const int64_t before = heap::live.load();
+        heap::peak.store(before);
+        shared::Ptr<InputNSPropertyData> scores = InputNSPropertyData::create();
+        scores->set(grid.get(), &filter, input.get());
+        if (!scores->initialize(2, nullptr)) {
+            state.SkipWithError("the normal scores failed");
+            break;
+        }
+        floatsPerCell = double(heap::peak.load() - before) / sizeof(float) / input->getNoCells();
+    }
+    state.counters["peak_floats_per_cell"] = floatsPerCell;
+}
+
+}  // namespace
+
+BENCHMARK(BM_DriverOverhead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExternalPhases)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NormalScoreStore)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_MAIN();

@@ -1,0 +1,523 @@
+// The kriging and indicator kriging drivers on one zone: which route a run takes (in process with or without
+// the engine marker, or the programs in <build>/GsLib), which files it leaves, what its failures report, and
+// the fast collocated cokriging re-run. The engines are called through their interfaces only; the tests rely
+// on no exact kriged value near a search edge.
+#include "celloria/geostat/GeoEASKit.h"
+#include "celloria/geostat/Ik3DAlg.h"
+#include "celloria/geostat/Kt3DAlg.h"
+#include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/PropModAlgRegistry.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
+#include "host/geostat/GeostatEngine.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/util/ApplicationFolder.h"
+#include "host/util/RecordingSink.h"
+#include "tests/fixtures/GridFixtures.h"
+#include "tests/fixtures/ScopedProcessState.h"
+#include "tests/fixtures/WorkFolder.h"
+#include "tests/modelling/AlgTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Index3 kDrvCells(6, 5, 6);
+constexpr int kDrvTop = 1, kDrvBase = 4;
+const Index3 kDrvNoVolume(5, 4, 2);
+const Index2 kDrvOutsideColumn(0, 4);
+constexpr float kDrvBefore = 42.0f;
+
+struct DrvDatum {
+    Index3 cell;
+    float value;
+};
+const std::vector<DrvDatum> kDrvData = {{Index3(1, 1, 2), 0.25f},
+                                        {Index3(4, 3, 4), 1.75f},
+                                        {Index3(2, 0, 1), -0.5f},
+                                        {Index3(3, 2, 3), 1.0f},
+                                        {Index3(5, 0, 4), 2.5f}};
+
+enum class DrvRoute { External, Marker, NoMarker };
+
+// One zone (layers 1..4) of a 6x5x6 grid with a cell without volume and a column outside the mask, five data
+// cells, and the application folder of the route: the build folder (programs), or a folder with or without the
+// engine marker.
+struct DriverRun {
+    explicit DriverRun(DrvRoute route, bool withData = true) {
+        original = fs::current_path();
+        fs::current_path(work.path());
+        if (route == DrvRoute::External) {
+            sys::setApplicationFolder(CString(BUILD_DIR));
+        } else {
+            sys::setApplicationFolder(CString(app.path().string().c_str()));
+            if (route == DrvRoute::Marker) std::ofstream(app.file("use_geostat_dll.lock")) << "";
+        }
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+        GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
+        std::vector<Index3> cells;
+        for (int n = 0; n < mask->getNoCells(); ++n) {
+            const Index3 c = mask->getCellFromCellIndex(n);
+            mask->setCellDefAt(n, !(c.i == kDrvOutsideColumn.i && c.j == kDrvOutsideColumn.j));
+            output->setFloatAt(n, kDrvBefore);
+        }
+        if (withData) {
+            for (const DrvDatum& d : kDrvData) {
+                old->setFloatAt(d.cell, d.value);
+                cells.push_back(d.cell);
+            }
+        }
+        wells = algtest::makeWells({cells});
+        style->setMethod(geoEnums::GlobalInterpType(16));
+        style->getVariogram().setRange(Vertex3(200.0, 150.0, 20.0));
+        style->getKriging().setKrigingType(DsKriging::ORDINARY);
+    }
+    ~DriverRun() {
+        fs::current_path(original);
+        GeoEASKit::setTempDir(CString());
+        sys::setApplicationFolder(CString());
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+        Qmk::Geostat::engineHooks::clear();
+    }
+
+    void bind(BasePropModAlg& alg, Property* out = nullptr) {
+        alg.setPillarGrid(grid.get(), mask.get());
+        alg.setNewProperty(out ? out : output.get());
+        alg.setOldProperty(old.get());
+        alg.setLogsInCells(wells.get());
+        alg.setZone(kDrvTop, kDrvBase, false);
+        alg.setZoneName("Z");
+        alg.setExtZoneName("Z");
+    }
+    bool runKt3d(int method, Property* out = nullptr) {
+        style->setMethod(geoEnums::GlobalInterpType(method));
+        shared::Ptr<Kt3DAlg> alg = Kt3DAlg::create();
+        bind(*alg, out);
+        return alg->execute(*style);
+    }
+    // The run folders the kits left (a kit removes its folder only when empty).
+    std::vector<fs::path> runFolders() const {
+        std::vector<fs::path> folders;
+        for (const fs::directory_entry& e : fs::directory_iterator(temp.path()))
+            if (e.is_directory()) folders.push_back(e.path());
+        return folders;
+    }
+    static std::vector<std::string> linesOf(const fs::path& file) {
+        std::ifstream in(file);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    bool isRunCell(const Index3& c) const {
+        return c.k >= kDrvTop && c.k <= kDrvBase && mask->isCellDefAt(c) && !(c == kDrvNoVolume);
+    }
+    std::vector<std::string> errors() const { return sink.texts("error"); }
+
+    fs::path original;
+    WorkFolder work, app, temp;
+    shared::Ptr<PillarGrid2> grid =
+        fixtures::makeGridWithInactiveCells(kDrvCells, Vertex3(10.0, 20.0, 2.0), {kDrvNoVolume});
+    shared::Ptr<DefGrid3> mask = DefGrid3::create(kDrvCells);
+    shared::Ptr<FloatProperty> old = FloatProperty::createByCellSize(kDrvCells);
+    shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(kDrvCells);
+    shared::Ptr<LogsInCells> wells;
+    shared::Ptr<Interpolate3Style> style = Interpolate3Style::create();
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped{sink};
+};
+
+// ---- routes and files ----
+
+TEST(Kt3DAlgTest, MethodsAreRegistered) {
+    for (int code : {16, 27}) EXPECT_TRUE(Kt3DAlg::narrow(PropModAlgRegistry::create(code).get())) << code;
+    EXPECT_TRUE(Ik3DAlg::narrow(PropModAlgRegistry::create(17).get()));
+}
+
+TEST(Kt3DAlgTest, FastKrigingRunsInProcessAndKeepsItsFilesUnlessAskedToRemoveThem) {
+    for (bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "remove" : "keep");
+        DriverRun run(DrvRoute::NoMarker);
+        shared::Ptr<FloatProperty> variance = FloatProperty::createByCellSize(kDrvCells);
+        run.style->useKrigingVarianceOutput(true);
+        run.style->setVarianceProperty(variance.get());
+        run.style->removeEngineFiles(remove);
+        ASSERT_TRUE(run.runKt3d(27)) << ::testing::PrintToString(run.errors());
+        EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "fastKriging");
+        for (int n = 0; n < kDrvCells.i * kDrvCells.j * kDrvCells.k; ++n) {
+            const Index3 c = run.mask->getCellFromCellIndex(n);
+            if (run.isRunCell(c)) {
+                EXPECT_TRUE(isDef(run.output->getFloatAt(c))) << c.i << c.j << c.k;
+                EXPECT_TRUE(isDef(variance->getFloatAt(c))) << c.i << c.j << c.k;
+            } else if (c.k < kDrvTop || c.k > kDrvBase || !run.mask->isCellDefAt(c)) {
+                EXPECT_EQ(run.output->getFloatAt(c), kDrvBefore) << c.i << c.j << c.k;
+            }
+        }
+        const std::vector<fs::path> folders = run.runFolders();
+        if (remove) {
+            EXPECT_TRUE(folders.empty());
+            continue;
+        }
+        ASSERT_EQ(folders.size(), 1u);
+        for (const char* name : {"Kriging_Z_well.dat", "Kriging_Z_keyout.dat", "Kriging_Z.par"})
+            EXPECT_TRUE(fs::exists(folders[0] / name)) << name;
+        const std::vector<std::string> result = DriverRun::linesOf(folders[0] / "Kriging_Z_result.out");
+        ASSERT_GE(result.size(), 4u);
+        EXPECT_EQ(result[1], "2");
+        EXPECT_EQ(result[2], "Estimate");
+        EXPECT_EQ(result[3], "EstimationVariance");
+    }
+}
+
+TEST(Kt3DAlgTest, ExternalRunWithoutDataNamesNoDataFileAndStillStartsTheProgram) {
+    DriverRun run(DrvRoute::External, false);
+    EXPECT_FALSE(run.runKt3d(16));
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Kt3d_Z.par");
+    ASSERT_GE(par.size(), 2u);
+    EXPECT_EQ(par[1].substr(0, 12), "NOT_EXISTING");
+    ASSERT_FALSE(run.errors().empty());
+    EXPECT_EQ(run.errors().back(),
+              "Error in running the " + std::string(BUILD_DIR) + "/GsLib/kt3d.exe program for zone Z");
+}
+
+TEST(Kt3DAlgTest, ExternalRunWithoutResultFailsWhenTheResultIsRead) {
+    DriverRun run(DrvRoute::External);
+    ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+    EXPECT_FALSE(run.runKt3d(16));
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the kt3d.exe program for zone Z"}));
+}
+
+struct EngineFailureCase {
+    const char* name;
+    int method;
+    const char* engineText;
+    const char* expected;
+};
+
+class Kt3DEngineFailureTest : public ::testing::TestWithParam<EngineFailureCase> {};
+
+TEST_P(Kt3DEngineFailureTest, ReportsTheProgramAndTheEngineText) {
+    const EngineFailureCase& c = GetParam();
+    DriverRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    Qmk::Geostat::engineHooks::failNextCall(c.engineText);
+    EXPECT_FALSE(run.runKt3d(c.method));
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{c.expected}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Kt3DEngineFailureTest,
+                         ::testing::Values(EngineFailureCase{"Kt3dHasNoErrorText", 16, "ignored",
+                                                             "Error in running the kt3d.exe for zone Z\n"},
+                                           EngineFailureCase{"FastKrigingGivesItsText", 27, "singular",
+                                                             "Error in running the Kriging for zone Z\nsingular"}),
+                         [](const ::testing::TestParamInfo<EngineFailureCase>& info) { return info.param.name; });
+
+// ---- values ----
+
+TEST(Kt3DAlgTest, SimpleKrigingMeanIsTheMeanOfTheDefinedData) {
+    for (bool withData : {true, false}) {
+        DriverRun run(DrvRoute::Marker, withData);
+        run.style->removeEngineFiles(true);
+        run.runKt3d(16);
+        const double expected = withData ? (0.25 + 1.75 - 0.5 + 1.0 + 2.5) / 5.0 : double(UNDEF_FLOAT);
+        EXPECT_NEAR(Qmk::Geostat::engineHooks::lastCall().params.skmean, expected, 1e-6) << withData;
+    }
+}
+
+// A collocated cokriging run of method 27 with the given secondary property.
+void makeCollocated(DriverRun& run, const shared::Ptr<FloatProperty>& secondary, bool fast) {
+    run.style->setMethod(geoEnums::GlobalInterpType(27));
+    DsKriging& kriging = run.style->getKriging();
+    kriging.useSecProperty(true);
+    kriging.setCokrigingType(DsKriging::COLC);
+    kriging.setSecVirtualProperty(secondary);
+    run.style->isSeparate(!fast);
+}
+
+TEST(Kt3DAlgTest, CollocatedCokrigingTakesTheSecondaryMomentsInsideTheFilter) {
+    DriverRun run(DrvRoute::NoMarker);
+    shared::Ptr<FloatProperty> secondary = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < secondary->getNoCells(); ++n) secondary->setFloatAt(n, 100.0f);  // outside: ignored
+    int count = 0;
+    double sum = 0.0, sum2 = 0.0;
+    for (int k = kDrvTop; k <= kDrvBase; ++k)
+        for (int j = 0; j < kDrvCells.j; ++j)
+            for (int i = 0; i < kDrvCells.i; ++i) {
+                const Index3 c(i, j, k);
+                if (!run.mask->isCellDefAt(c)) continue;
+                const float v = float(i + 2 * j);
+                secondary->setFloatAt(c, v);
+                ++count;
+                sum += v;
+                sum2 += double(v) * v;
+            }
+    makeCollocated(run, secondary, false);
+    run.style->removeEngineFiles(true);
+    ASSERT_TRUE(run.runKt3d(27)) << ::testing::PrintToString(run.errors());
+    const Qmk::Geostat::GsLibParams& p = Qmk::Geostat::engineHooks::lastCall().params;
+    const double mean = sum / count;
+    EXPECT_NEAR(p.secMean, mean, 1e-9);
+    EXPECT_NEAR(p.secVariance, sum2 / count - mean * mean, 1e-6);
+}
+
+struct InvalidSecondaryCase {
+    const char* name;
+    int definedCells;  // -1: no secondary property; 0: constant everywhere
+};
+
+class Kt3DInvalidSecondaryTest : public ::testing::TestWithParam<InvalidSecondaryCase> {};
+
+TEST_P(Kt3DInvalidSecondaryTest, StopsTheRun) {
+    DriverRun run(DrvRoute::NoMarker);
+    shared::Ptr<FloatProperty> secondary;
+    if (GetParam().definedCells >= 0) {
+        secondary = FloatProperty::createByCellSize(kDrvCells);
+        if (GetParam().definedCells == 0)
+            for (int n = 0; n < secondary->getNoCells(); ++n) secondary->setFloatAt(n, 3.0f);
+        else
+            secondary->setFloatAt(Index3(2, 2, 2), 3.0f);
+    }
+    makeCollocated(run, secondary, false);
+    EXPECT_FALSE(run.runKt3d(27));
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{"Invalid secondary data"}));
+    EXPECT_EQ(run.output->getFloatAt(Index3(2, 2, 2)), kDrvBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Secondaries, Kt3DInvalidSecondaryTest,
+                         ::testing::Values(InvalidSecondaryCase{"None", -1}, InvalidSecondaryCase{"Constant", 0},
+                                           InvalidSecondaryCase{"OneDefinedCell", 1}),
+                         [](const ::testing::TestParamInfo<InvalidSecondaryCase>& info) { return info.param.name; });
+
+TEST(Kt3DAlgTest, IntegerOutputFailsInProcessAndIsFilledByTheProgram) {
+    {
+        DriverRun run(DrvRoute::Marker);
+        shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kDrvCells);
+        EXPECT_FALSE(run.runKt3d(16, codes.get()));
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{
+                                    "Error in running the new kriging program: the property is not a float property"}));
+    }
+    DriverRun run(DrvRoute::External);
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kDrvCells);
+    ASSERT_TRUE(run.runKt3d(16, codes.get())) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(codes->getIntAt(Index3(1, 1, 2)), 0);  // 0.25 rounded
+    EXPECT_EQ(codes->getIntAt(Index3(5, 0, 4)), 3);  // 2.5 rounded half away from zero
+}
+
+TEST(Kt3DAlgTest, ExternalVarianceIsReadOnlyIntoAFloatPropertyWithTheSwitchOn) {
+    struct VarianceCase {
+        bool switchOn;
+        bool floatProperty;
+    };
+    for (const VarianceCase c : {VarianceCase{true, true}, VarianceCase{false, true}, VarianceCase{true, false}}) {
+        SCOPED_TRACE(std::to_string(c.switchOn) + std::to_string(c.floatProperty));
+        DriverRun run(DrvRoute::External);
+        shared::Ptr<FloatProperty> variance = FloatProperty::createByCellSize(kDrvCells);
+        shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kDrvCells);
+        for (int n = 0; n < variance->getNoCells(); ++n) variance->setFloatAt(n, -1.0f);
+        run.style->useKrigingVarianceOutput(c.switchOn);
+        run.style->setVarianceProperty(c.floatProperty ? static_cast<Identifyable*>(variance.get()) : codes.get());
+        ASSERT_TRUE(run.runKt3d(16)) << ::testing::PrintToString(run.errors());
+        const Index3 middle(2, 2, 3);
+        EXPECT_TRUE(isDef(run.output->getFloatAt(middle)));
+        EXPECT_EQ(codes->getIntAt(middle), UNDEF_INT);  // a variance property that is no float property
+        if (c.switchOn && c.floatProperty) {
+            EXPECT_GT(variance->getFloatAt(middle), 0.0f);
+            EXPECT_NEAR(variance->getFloatAt(Index3(1, 1, 2)), 0.0f, 1e-5);  // at a datum
+            // The keyed-out cell without volume comes back undefined: the estimate becomes undefined, the
+            // variance keeps its value.
+            EXPECT_EQ(run.output->getFloatAt(kDrvNoVolume), UNDEF_FLOAT);
+            EXPECT_EQ(variance->getFloatAt(kDrvNoVolume), -1.0f);
+        } else {
+            EXPECT_EQ(variance->getFloatAt(middle), -1.0f);
+        }
+    }
+}
+
+TEST(Kt3DAlgTest, IgnoreAllSilencesTheDebugErrorsOfLaterKrigingRuns) {
+    for (int round = 0; round < 2; ++round) {
+        DriverRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "errors=2");
+        run.style->getVariogram().setType(mathEnums::VARFUNC_GAUSSIAN);
+        run.style->getVariogram().getNugget().set(0.0);
+        if (round == 0) run.sink.scriptAnswer(0);  // "Ignore &All"
+        ASSERT_TRUE(run.runKt3d(16)) << ::testing::PrintToString(run.errors());
+        EXPECT_EQ(run.sink.count("question"), round == 0 ? 1 : 0) << round;
+    }
+}
+
+// ---- fast collocated cokriging ----
+
+TEST(Kt3DAlgTest, CokrigingOnlyReRunEqualsAFullRunWithTheNewCorrelation) {
+    DriverRun run(DrvRoute::NoMarker);
+    shared::Ptr<FloatProperty> secondary = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < secondary->getNoCells(); ++n) {
+        const Index3 c = secondary->getCellFromCellIndex(n);
+        secondary->setFloatAt(n, float(c.i) - 0.5f * float(c.j) + 0.25f * float(c.k));
+    }
+    makeCollocated(run, secondary, true);
+    const DsKriging& kriging = run.style->getKriging();
+    run.style->getKriging().getCorrCoeff().set(0.7);
+
+    shared::Ptr<Kt3DAlg> alg = Kt3DAlg::create();
+    run.bind(*alg);
+    ASSERT_TRUE(alg->execute(*run.style)) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(kriging.getCurrentAlgorithm().get(), alg.get());
+    EXPECT_EQ(kriging.getNoDefs(), run.mask->getNoDefCells());
+    ASSERT_EQ(run.runFolders().size(), 1u);
+    const fs::path firstFolder = run.runFolders()[0];
+
+    // Re-run with rho 0.3: no new files anywhere.
+    run.style->getKriging().getCorrCoeff().set(0.3);
+    kriging.doCokrigingOnly(true);
+    ASSERT_TRUE(alg->execute(*run.style)) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.runFolders(), (std::vector<fs::path>{firstFolder}));
+    EXPECT_TRUE(fs::is_empty(run.work.path())) << "a re-run saves nothing in the current folder";
+    shared::Ptr<FloatProperty> reRun = FloatProperty::createByCellSize(kDrvCells);
+    reRun->assign(run.output.get(), PropertyFilter::null(), true);
+
+    // A full run with rho 0.3 gives the same estimates.
+    kriging.doCokrigingOnly(false);
+    shared::Ptr<FloatProperty> full = FloatProperty::createByCellSize(kDrvCells);
+    shared::Ptr<Kt3DAlg> fresh = Kt3DAlg::create();
+    run.bind(*fresh, full.get());
+    ASSERT_TRUE(fresh->execute(*run.style));
+    for (int n = 0; n < full->getNoCells(); ++n) {
+        if (run.isRunCell(full->getCellFromCellIndex(n))) {
+            EXPECT_NEAR(reRun->getFloatAt(n), full->getFloatAt(n), 1e-5) << n;
+        }
+    }
+
+    // A re-run on an object that never ran fails.
+    kriging.doCokrigingOnly(true);
+    shared::Ptr<Kt3DAlg> never = Kt3DAlg::create();
+    run.bind(*never);
+    EXPECT_FALSE(never->execute(*run.style));
+    EXPECT_EQ(run.errors().back(), "Working property data have not been set");
+
+    // A method-27 run without fast cokriging clears the registration.
+    kriging.doCokrigingOnly(false);
+    run.style->isSeparate(true);
+    ASSERT_FALSE(run.style->canUseFastCOLC());
+    ASSERT_TRUE(run.runKt3d(27));
+    EXPECT_EQ(kriging.getCurrentAlgorithm().get(), nullptr);
+    EXPECT_EQ(kriging.getNoDefs(), 0);
+}
+
+TEST(Kt3DAlgTest, RemovingTheRunFilesLeavesSameNamedFilesOfTheApplicationFolder) {
+    DriverRun run(DrvRoute::NoMarker);
+    run.style->removeEngineFiles(true);
+    const std::string planted = run.app.file("Kriging_Z.par");
+    std::ofstream(planted) << "keep\n";
+    const std::string inWork = run.work.file("Kriging_Z.par");
+    std::ofstream(inWork) << "keep\n";
+    {
+        shared::Ptr<Kt3DAlg> alg = Kt3DAlg::create();
+        run.bind(*alg);
+        run.style->setMethod(geoEnums::GlobalInterpType(27));
+        ASSERT_TRUE(alg->execute(*run.style));
+    }
+    EXPECT_TRUE(fs::exists(planted));
+    EXPECT_TRUE(fs::exists(inWork));
+}
+
+// ---- indicator kriging ----
+
+// A zone of method 17 with facies 1, 4 and 7 in the proportions 0.2, 0.3, 0.5 and data of those codes.
+struct IndicatorRun : DriverRun {
+    explicit IndicatorRun(DrvRoute route, bool withData = true) : DriverRun(route, withData) {
+        style->setMethod(geoEnums::GlobalInterpType(17));
+        const std::vector<std::pair<int, double>> facies{{1, 20.0}, {4, 30.0}, {7, 50.0}};
+        for (const auto& [code, fraction] : facies)
+            style->getByFaciesCode(code, true)->getFraction().getGlobalFraction().set(fraction);
+        const int dataCodes[] = {1, 4, 7, 4, 1};
+        if (withData) {
+            for (size_t n = 0; n < kDrvData.size(); ++n) {
+                oldCodes->setIntAt(kDrvData[n].cell, dataCodes[n]);
+                dataCells.push_back(kDrvData[n].cell);
+            }
+        }
+        for (int n = 0; n < codes->getNoCells(); ++n) codes->setIntAt(n, 99);
+        wells = algtest::makeWells({dataCells});
+    }
+    bool runIk3d() {
+        shared::Ptr<Ik3DAlg> alg = Ik3DAlg::create();
+        alg->setPillarGrid(grid.get(), mask.get());
+        alg->setNewProperty(codes.get());
+        alg->setOldProperty(oldCodes.get());
+        alg->setLogsInCells(wells.get());
+        alg->setZone(kDrvTop, kDrvBase, false);
+        alg->setZoneName("Z");
+        alg->setExtZoneName("Z");
+        return alg->execute(*style);
+    }
+    shared::Ptr<IntProperty> oldCodes = IntProperty::createByCellSize(kDrvCells);
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kDrvCells);
+    std::vector<Index3> dataCells;
+};
+
+TEST(Ik3DAlgTest, EqualProportionsGoToTheEngineAndTheCodesInUseFillTheZone) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SCOPED_TRACE(route == DrvRoute::Marker ? "in process" : "external");
+        IndicatorRun run(route);
+        ASSERT_TRUE(run.runIk3d()) << ::testing::PrintToString(run.errors());
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_TRUE(fs::exists(folders[0] / "Ik3d_Z_well.dat"));
+        EXPECT_FALSE(fs::exists(folders[0] / "Ik3d_Z_keyout.dat"));
+        const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Ik3d_Z.par");
+        ASSERT_GE(par.size(), 8u);
+        EXPECT_EQ(par[6].substr(0, 6), "1 4 7 ");
+        if (route == DrvRoute::Marker) {
+            const Qmk::Geostat::GsLibParams& p = Qmk::Geostat::engineHooks::lastCall().params;
+            ASSERT_EQ(p.globalPdf.size(), 3u);
+            for (float f : p.globalPdf) EXPECT_FLOAT_EQ(f, 1.0f / 3.0f);
+        }
+        for (int n = 0; n < run.codes->getNoCells(); ++n) {
+            const Index3 c = run.codes->getCellFromCellIndex(n);
+            const int code = run.codes->getIntAt(n);
+            if (run.isRunCell(c)) {
+                EXPECT_TRUE(code == 1 || code == 4 || code == 7) << c.i << c.j << c.k << " " << code;
+            } else if (c.k < kDrvTop || c.k > kDrvBase || !run.mask->isCellDefAt(c)) {
+                EXPECT_EQ(code, 99) << c.i << c.j << c.k;
+            }
+        }
+    }
+}
+
+TEST(Ik3DAlgTest, NoDataNamesNoDataFile) {
+    IndicatorRun run(DrvRoute::Marker, false);
+    run.runIk3d();
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Ik3d_Z.par");
+    ASSERT_GE(par.size(), 9u);
+    EXPECT_EQ(par[8].substr(0, 12), "NOT_EXISTING");
+}
+
+TEST(Ik3DAlgTest, FailuresNameTheEngineOrTheProgram) {
+    {
+        IndicatorRun run(DrvRoute::Marker);
+        run.style->removeEngineFiles(true);
+        Qmk::Geostat::engineHooks::failNextCall("x");
+        EXPECT_FALSE(run.runIk3d());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the ik3d program for zone Z"}));
+        EXPECT_TRUE(run.runFolders().empty());
+    }
+    IndicatorRun run(DrvRoute::External);
+    ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+    EXPECT_FALSE(run.runIk3d());
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the ik3d.exe program for zone Z"}));
+}
+
+}  // namespace
