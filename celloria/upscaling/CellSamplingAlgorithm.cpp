@@ -123,12 +123,9 @@ boost::shared_ptr<VolumeContributionCalculator> AllContainedCellCentersSampling:
     return boost::shared_ptr<VolumeContributionCalculator>(new CellVolumeCalculator(sourceGrid_));
 }
 
-boost::shared_ptr<CellSamplingAlgorithm> createCellSamplingAlgorithm(const PillarGrid2* sourceGrid,
-                                                                     const PillarGrid2* targetGrid,
-                                                                     UpscalingCellSamplingType type,
-                                                                     const IntVector& mappedTops,
-                                                                     const IntVector& mappedBases,
-                                                                     const VirtualProperty* layerProperty) {
+boost::shared_ptr<CellSamplingAlgorithm> createCellSamplingAlgorithm(
+    const PillarGrid2* sourceGrid, const PillarGrid2* targetGrid, UpscalingCellSamplingType type,
+    const IntVector& mappedTops, const IntVector& mappedBases, const VirtualProperty* layerProperty) {
     using Ptr = boost::shared_ptr<CellSamplingAlgorithm>;
     // The grids are named before the rule, as every rule's constructor names them.
     if (!sourceGrid) throw std::runtime_error("No source grid defined for cell sampling");
@@ -141,8 +138,7 @@ boost::shared_ptr<CellSamplingAlgorithm> createCellSamplingAlgorithm(const Pilla
     case SAMPLE_ALL_INTERSECTING:
         return Ptr(new AllIntersectingCellsSampling(sourceGrid, targetGrid, mappedTops, mappedBases, layerProperty));
     case SAMPLE_SOURCE_CELL_CENTERS:
-        return Ptr(
-            new AllContainedCellCentersSampling(sourceGrid, targetGrid, mappedTops, mappedBases, layerProperty));
+        return Ptr(new AllContainedCellCentersSampling(sourceGrid, targetGrid, mappedTops, mappedBases, layerProperty));
     }
     throw std::runtime_error("Unknown cell sampling algorithm");
 }

@@ -66,7 +66,9 @@ DirectionalAveragingAlgorithm::DirectionalAveragingAlgorithm(const PillarGrid2* 
                                                              const VirtualProperty* sourceK, Property* targetI,
                                                              Property* targetJ, Property* targetK,
                                                              const DirectionalAveragingStyle* settings)
-    : sourceGrid_(sourceGrid), sources_{sourceI, sourceJ, sourceK}, targets_{targetI, targetJ, targetK},
+    : sourceGrid_(sourceGrid),
+      sources_{sourceI, sourceJ, sourceK},
+      targets_{targetI, targetJ, targetK},
       settings_(settings) {
     for (int d = 0; d < 3; ++d)
         if (!sources_[d])
@@ -106,7 +108,7 @@ Windex3 DirectionalAveragingAlgorithm::findIJKBounds(const Index3Vector& sources
 }
 
 Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, int direction,
-                                                           std::vector<float>& values) const {
+                                                            std::vector<float>& values) const {
     const Index3 size(box.hi.i - box.lo.i + 1, box.hi.j - box.lo.j + 1, box.hi.k - box.lo.k + 1);
     const Index3 turned = rotateDirectionalOffset(size, direction);
     const Grid3 lattice(turned);

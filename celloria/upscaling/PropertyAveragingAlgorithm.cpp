@@ -42,8 +42,7 @@ bool isMostOfMethod(mathEnums::AverageMethod method) {
 
 // ---- PropertyAveragingAlgorithm ----
 
-PropertyAveragingAlgorithm::PropertyAveragingAlgorithm(const WeightProperties& weights,
-                                                       const AveragingStyle* settings)
+PropertyAveragingAlgorithm::PropertyAveragingAlgorithm(const WeightProperties& weights, const AveragingStyle* settings)
     : weights_(weights), settings_(requireAveragingSettings(settings)), averager_(settings->method_) {
     for (const VirtualProperty* weight : weights_)
         if (!weight) throw std::runtime_error("Undefined weight property used in averaging algorithm");
@@ -135,8 +134,8 @@ void PowerAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& s
         sum += std::pow(static_cast<double>(value), exponent_) * weight;
         weightSum += weight;
     }
-    target_->setAtCell(target, weightSum != 0.0 ? doubleToFloat(std::pow(sum / weightSum, 1.0 / exponent_))
-                                                : UNDEF_FLOAT);
+    target_->setAtCell(target,
+                       weightSum != 0.0 ? doubleToFloat(std::pow(sum / weightSum, 1.0 / exponent_)) : UNDEF_FLOAT);
 }
 
 void PowerAveragingAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, const DefGrid3* cells) {

@@ -36,8 +36,7 @@ PropertyUpscalingCoordinator::UserCancelledException::UserCancelledException()
 
 PropertyUpscalingCoordinator::UserCancelledException::~UserCancelledException() = default;
 
-PropertyUpscalingCoordinator::PropertyUpscalingCoordinator(const PillarGrid2* sourceGrid,
-                                                           const PillarGrid2* targetGrid,
+PropertyUpscalingCoordinator::PropertyUpscalingCoordinator(const PillarGrid2* sourceGrid, const PillarGrid2* targetGrid,
                                                            UpscalingCellSamplingType samplingType,
                                                            const IntVector& mappedTops, const IntVector& mappedBases,
                                                            const VirtualProperty* layerProperty)

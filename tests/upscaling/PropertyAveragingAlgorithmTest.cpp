@@ -20,10 +20,10 @@
 
 namespace {
 
+using fixtures::PrintTo;
 using upscalingtest::boxGrid;
 using upscalingtest::floatProperty;
 using upscalingtest::intVector;
-using fixtures::PrintTo;
 
 const float kUpavU = UNDEF_FLOAT;
 
@@ -70,7 +70,8 @@ TEST_P(UpavWeighting, WritesTheWeightedCombination) {
     std::unique_ptr<PropertyUpscalingAlgorithm> alg;
     switch (c.kind) {
     case UpavKind::continuous:
-        alg = std::make_unique<ContinuousPropertyAveragingAlgorithm>(source.get(), target.get(), weights, settings.get());
+        alg =
+            std::make_unique<ContinuousPropertyAveragingAlgorithm>(source.get(), target.get(), weights, settings.get());
         break;
     case UpavKind::power:
         alg = std::make_unique<PowerAveragingAlgorithm>(source.get(), target.get(), weights, settings.get());
@@ -100,22 +101,46 @@ INSTANTIATE_TEST_SUITE_P(
         UpavCase{"power empty list", K::power, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {}, 0, kUpavU},
         UpavCase{"summation empty list", K::summation, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {}, 0, 0.0f},
         UpavCase{"discrete empty list", K::discrete, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {}, 0, kUpavU},
-        UpavCase{"continuous all weights zero", K::continuous, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {0, 0}, 2,
-                 kUpavU},
-        UpavCase{"continuous undefined weight counts as one", K::continuous, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4},
-                 {kUpavU, 3}, 2, 3.5f},
+        UpavCase{
+            "continuous all weights zero", K::continuous, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {0, 0}, 2, kUpavU},
+        UpavCase{"continuous undefined weight counts as one",
+                 K::continuous,
+                 mathEnums::AVERAGE_ARITHMETIC,
+                 1,
+                 {2, 4},
+                 {kUpavU, 3},
+                 2,
+                 3.5f},
         UpavCase{"continuous harmonic", K::continuous, mathEnums::AVERAGE_HARMONIC, 1, {2, 4}, {}, 2, 8.0f / 3.0f},
         UpavCase{"power p 1 is the arithmetic mean", K::power, mathEnums::AVERAGE_HARMONIC, 1, {2, 4}, {}, 2, 3.0f},
-        UpavCase{"power p -1 is the harmonic mean", K::power, mathEnums::AVERAGE_ARITHMETIC, -1, {2, 4}, {}, 2,
-                 8.0f / 3.0f},
+        UpavCase{
+            "power p -1 is the harmonic mean", K::power, mathEnums::AVERAGE_ARITHMETIC, -1, {2, 4}, {}, 2, 8.0f / 3.0f},
         UpavCase{"power skips undefined values", K::power, mathEnums::AVERAGE_ARITHMETIC, 2, {kUpavU, 4}, {}, 2, 4.0f},
         UpavCase{"summation by weights", K::summation, mathEnums::AVERAGE_HARMONIC, 1, {2, 4}, {1, 0.5}, 2, 4.0f},
-        UpavCase{"discrete rounds then truncates", K::discrete, mathEnums::AVERAGE_ARITHMETIC, 1, {2.7f, 2}, {3, 2},
-                 2, 2.0f},
-        UpavCase{"discrete skips an undefined source", K::discrete, mathEnums::AVERAGE_ARITHMETIC, 1, {1, kUpavU}, {},
-                 2, 1.0f},
-        UpavCase{"discrete most of lets undefined win", K::discrete, mathEnums::AVERAGE_MOST_OF, 1, {1, kUpavU},
-                 {2, 3}, 2, kUpavU},
+        UpavCase{"discrete rounds then truncates",
+                 K::discrete,
+                 mathEnums::AVERAGE_ARITHMETIC,
+                 1,
+                 {2.7f, 2},
+                 {3, 2},
+                 2,
+                 2.0f},
+        UpavCase{"discrete skips an undefined source",
+                 K::discrete,
+                 mathEnums::AVERAGE_ARITHMETIC,
+                 1,
+                 {1, kUpavU},
+                 {},
+                 2,
+                 1.0f},
+        UpavCase{"discrete most of lets undefined win",
+                 K::discrete,
+                 mathEnums::AVERAGE_MOST_OF,
+                 1,
+                 {1, kUpavU},
+                 {2, 3},
+                 2,
+                 kUpavU},
         UpavCase{"discrete most of", K::discrete, mathEnums::AVERAGE_FACIES_MOST_OF, 1, {1, kUpavU}, {3, 2}, 2, 1.0f}),
     fixtures::CaseName());
 
@@ -169,9 +194,8 @@ TEST(UpavVolumes, SummationOverHalfASourceCellAddsHalfItsValue) {
     for (UpscalingCellSamplingType type : {SAMPLE_ALL_INTERSECTING, SAMPLE_ZONE_MAPPED_LAYERS}) {
         shared::Ptr<FloatProperty> target = floatProperty(Index3(2, 1, 1), kUpavU);
         shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_ARITHMETIC);
-        auto sum = boost::make_shared<SummationAveragingAlgorithm>(source.get(), target.get(),
-                                                                   PropertyAveragingAlgorithm::WeightProperties(),
-                                                                   settings.get());
+        auto sum = boost::make_shared<SummationAveragingAlgorithm>(
+            source.get(), target.get(), PropertyAveragingAlgorithm::WeightProperties(), settings.get());
         upscalingtest::runCoordinator(fine.get(), coarse.get(), type, intVector({0}), intVector({1}), {sum});
         // Intersections give the share 1/2; whole-cell volumes give the share 1 wherever the source is found.
         const float expected = type == SAMPLE_ALL_INTERSECTING ? 2.0f : 4.0f;
@@ -216,9 +240,9 @@ TEST_P(UpavFill, FillsTheHoleByTheAlgorithmsMethodAndLeavesCellsWithoutVolumeUnd
     run->setAllCellDefs(false);
     run->setCellDefAt(Index3(0, 0, 0), true);
     run->setCellDefAt(Index3(2, 0, 0), true);
-    PropertyUpscalingCoordinator coordinator = upscalingtest::runCoordinator(
-        fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0, 1}), intVector({1, 1}),
-        {c.make(source.get(), target.get())}, run.get());
+    PropertyUpscalingCoordinator coordinator =
+        upscalingtest::runCoordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0, 1}),
+                                      intVector({1, 1}), {c.make(source.get(), target.get())}, run.get());
     coordinator.ensureAllValues(nullptr);
     EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 1.0f);
     EXPECT_FLOAT_EQ(target->getAtCell(Index3(1, 0, 0)), c.expected);
@@ -238,31 +262,33 @@ const shared::Ptr<DirectionalAveragingStyle>& upavDirectionalSettings() {
 
 INSTANTIATE_TEST_SUITE_P(
     Algorithms, UpavFill,
-    ::testing::Values(
-        UpavFillCase{"continuous harmonic",
-                     [](const FloatProperty* s, FloatProperty* t) {
-                         return boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
-                             s, t, PropertyAveragingAlgorithm::WeightProperties(), upavHarmonicSettings().get());
-                     },
-                     1.6f},
-        UpavFillCase{"power",
-                     [](const FloatProperty* s, FloatProperty* t) {
-                         return boost::make_shared<PowerAveragingAlgorithm>(
-                             s, t, PropertyAveragingAlgorithm::WeightProperties(), upavHarmonicSettings().get());
-                     },
-                     2.5f},
-        UpavFillCase{"summation",
-                     [](const FloatProperty* s, FloatProperty* t) {
-                         return boost::make_shared<SummationAveragingAlgorithm>(
-                             s, t, PropertyAveragingAlgorithm::WeightProperties(), upavHarmonicSettings().get());
-                     },
-                     2.5f},
-        UpavFillCase{"directional",
-                     [](const FloatProperty* s, FloatProperty* t) {
-                         return boost::make_shared<DirectionalAveragingAlgorithm>(nullptr, s, s, s, t, t, t,
-                                                                                  upavDirectionalSettings().get());
-                     },
-                     2.0f}),
+    ::testing::Values(UpavFillCase{"continuous harmonic",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
+                                           s, t, PropertyAveragingAlgorithm::WeightProperties(),
+                                           upavHarmonicSettings().get());
+                                   },
+                                   1.6f},
+                      UpavFillCase{"power",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<PowerAveragingAlgorithm>(
+                                           s, t, PropertyAveragingAlgorithm::WeightProperties(),
+                                           upavHarmonicSettings().get());
+                                   },
+                                   2.5f},
+                      UpavFillCase{"summation",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<SummationAveragingAlgorithm>(
+                                           s, t, PropertyAveragingAlgorithm::WeightProperties(),
+                                           upavHarmonicSettings().get());
+                                   },
+                                   2.5f},
+                      UpavFillCase{"directional",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<DirectionalAveragingAlgorithm>(
+                                           nullptr, s, s, s, t, t, t, upavDirectionalSettings().get());
+                                   },
+                                   2.0f}),
     fixtures::CaseName());
 
 // ---- constructor errors ----
@@ -279,9 +305,7 @@ TEST_P(UpavConstructor, ThrowsTheFirstFailingTest) {
     try {
         GetParam().construct();
         FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), GetParam().error);
-    }
+    } catch (const std::runtime_error& e) { EXPECT_EQ(std::string(e.what()), GetParam().error); }
 }
 
 struct UpavCtorInputs {
@@ -325,12 +349,10 @@ std::function<void()> upavDirectional(int nullSource, int nullTarget, bool nullS
 INSTANTIATE_TEST_SUITE_P(
     Texts, UpavConstructor,
     ::testing::Values(
-        UpavCtorCase{"null settings first",
-                     [] {
-                         ContinuousPropertyAveragingAlgorithm alg(nullptr, nullptr, upavCtorInputs().nullWeight,
-                                                                  nullptr);
-                     },
-                     "No settings defined for averaging algorithm"},
+        UpavCtorCase{
+            "null settings first",
+            [] { ContinuousPropertyAveragingAlgorithm alg(nullptr, nullptr, upavCtorInputs().nullWeight, nullptr); },
+            "No settings defined for averaging algorithm"},
         UpavCtorCase{"null weight",
                      [] {
                          UpavCtorInputs& in = upavCtorInputs();
@@ -447,20 +469,34 @@ INSTANTIATE_TEST_SUITE_P(
         UpdirCase{"stacked arithmetic power 1", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 2, 1, 2.5f, 2.5f, 2.5f},
         UpdirCase{"stacked arithmetic power -1", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 2, -1, 2.5f, 2.5f, 1.6f},
         UpdirCase{"stacked power arithmetic -1", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 3, -1, 2.5f, 2.5f, 1.6f},
-        UpdirCase{"side by side arithmetic harmonic", Index3(2, 1, 1), {1, 4}, kUpdirSideBySide, 0, 1, 1.6f, 2.5f,
-                  2.5f},
-        UpdirCase{"side by side harmonic arithmetic", Index3(2, 1, 1), {1, 4}, kUpdirSideBySide, 1, 1, 1.6f, 2.5f,
-                  2.5f},
+        UpdirCase{
+            "side by side arithmetic harmonic", Index3(2, 1, 1), {1, 4}, kUpdirSideBySide, 0, 1, 1.6f, 2.5f, 2.5f},
+        UpdirCase{
+            "side by side harmonic arithmetic", Index3(2, 1, 1), {1, 4}, kUpdirSideBySide, 1, 1, 1.6f, 2.5f, 2.5f},
         UpdirCase{"one source method 0", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 0, 1, 3, 3, 3},
         UpdirCase{"one source method 1", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 1, 1, 3, 3, 3},
         UpdirCase{"one source method 2", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 2, 2.5, 3, 3, 3},
         UpdirCase{"one source method 3", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 3, -3, 3, 3, 3},
         UpdirCase{"one source method 4", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 4, 1, 3, 3, 3},
         UpdirCase{"empty list", Index3(1, 1, 1), {3}, {}, 0, 1, kUpavU, kUpavU, kUpavU},
-        UpdirCase{"unlisted box cell enters", Index3(3, 1, 1), {1, 7, 1}, {Index3(0, 0, 0), Index3(2, 0, 0)}, 1, 1,
-                  7.0f / 15.0f * 3.0f, 3, 3},
-        UpdirCase{"power pass skips an undefined value", Index3(1, 1, 3), {1, kUpavU, 4},
-                  {Index3(0, 0, 0), Index3(0, 0, 2)}, 2, 1, 2.5f, 2.5f, 2.5f},
+        UpdirCase{"unlisted box cell enters",
+                  Index3(3, 1, 1),
+                  {1, 7, 1},
+                  {Index3(0, 0, 0), Index3(2, 0, 0)},
+                  1,
+                  1,
+                  7.0f / 15.0f * 3.0f,
+                  3,
+                  3},
+        UpdirCase{"power pass skips an undefined value",
+                  Index3(1, 1, 3),
+                  {1, kUpavU, 4},
+                  {Index3(0, 0, 0), Index3(0, 0, 2)},
+                  2,
+                  1,
+                  2.5f,
+                  2.5f,
+                  2.5f},
         UpdirCase{"all undefined", Index3(1, 1, 2), {kUpavU, kUpavU}, kUpdirStacked, 2, 1, kUpavU, kUpavU, kUpavU}),
     fixtures::CaseName());
 

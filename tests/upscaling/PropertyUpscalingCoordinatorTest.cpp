@@ -80,9 +80,7 @@ TEST_P(UpcConstruction, ThrowsTheFirstFailureOrPasses) {
     try {
         construct();
         FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), c.error);
-    }
+    } catch (const std::runtime_error& e) { EXPECT_EQ(std::string(e.what()), c.error); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,16 +88,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UpcConstructionCase{"null source", true, true, 5, {0, 1}, {1}, "No source grid defined for cell sampling"},
         UpcConstructionCase{"null target", false, true, 5, {0, 1}, {1}, "No target grid defined for cell sampling"},
-        UpcConstructionCase{"unknown type before mapping", false, false, 5, {0, 1}, {1},
-                            "Unknown cell sampling algorithm"},
-        UpcConstructionCase{"lengths differ", false, false, 2, {0, 1}, {1},
+        UpcConstructionCase{
+            "unknown type before mapping", false, false, 5, {0, 1}, {1}, "Unknown cell sampling algorithm"},
+        UpcConstructionCase{"lengths differ",
+                            false,
+                            false,
+                            2,
+                            {0, 1},
+                            {1},
                             "Invalid zone mapping: different number of mapped tops than mapped bases"},
-        UpcConstructionCase{"top deeper than base", false, false, 0, {0, 3}, {3, 2},
+        UpcConstructionCase{"top deeper than base",
+                            false,
+                            false,
+                            0,
+                            {0, 3},
+                            {3, 2},
                             "Invalid zone mapping for target layer 2: top mapped layer is deeper than base mapped "
                             "layer"},
-        UpcConstructionCase{"negative top", false, false, 0, {-1}, {2},
-                            "Invalid zone mapping for target layer 1: layers 0 to 2"},
-        UpcConstructionCase{"base beyond source", false, false, 3, {0}, {6},
+        UpcConstructionCase{
+            "negative top", false, false, 0, {-1}, {2}, "Invalid zone mapping for target layer 1: layers 0 to 2"},
+        UpcConstructionCase{"base beyond source",
+                            false,
+                            false,
+                            3,
+                            {0},
+                            {6},
                             "Invalid zone mapping for target layer 1: layers 1 to 6 (source grid only has 5 layers)"},
         UpcConstructionCase{"top equals base", false, false, 1, {2}, {2}, ""},
         UpcConstructionCase{"base equals layer count", false, false, 2, {0}, {5}, ""},
@@ -116,8 +129,8 @@ struct UpcSamplingGrids {
     IntVector bases = intVector({3, 6});
 
     boost::shared_ptr<CellSamplingAlgorithm> sampling(uint32_t type, const VirtualProperty* layers = nullptr) const {
-        return createCellSamplingAlgorithm(fine.get(), coarse.get(), static_cast<UpscalingCellSamplingType>(type),
-                                           tops, bases, layers);
+        return createCellSamplingAlgorithm(fine.get(), coarse.get(), static_cast<UpscalingCellSamplingType>(type), tops,
+                                           bases, layers);
     }
 };
 
@@ -157,9 +170,7 @@ TEST_P(UpcSamplingRule, FindsTheSourceCellsOfTheFirstTargetCellAndNamesItsCalcul
     case UpcCalculatorKind::intersection:
         EXPECT_TRUE(boost::dynamic_pointer_cast<CellIntersectionCalculator>(calculator));
         break;
-    case UpcCalculatorKind::none:
-        EXPECT_FALSE(calculator);
-        break;
+    case UpcCalculatorKind::none: EXPECT_FALSE(calculator); break;
     }
 }
 
@@ -256,8 +267,7 @@ TEST(UpcSampling, ContainedCentresFallBackToTheOneCellOnlyWhenNoCentreLiesInTheT
 
 TEST(UpcSampling, TargetCellWithoutGeometryHasNoSourceCells) {
     UpcSamplingGrids grids;
-    shared::Ptr<PillarGrid2> holed =
-        fixtures::makePinchedGrid(Index3(2, 2, 2), Vertex3(3, 3, 3), std::vector<int>{0});
+    shared::Ptr<PillarGrid2> holed = fixtures::makePinchedGrid(Index3(2, 2, 2), Vertex3(3, 3, 3), std::vector<int>{0});
     // An undefined corner: the grid cannot build the cell at all.
     double z[Cell3::NO_CORNERS];
     std::fill(std::begin(z), std::end(z), UNDEF_DOUBLE);
@@ -277,9 +287,8 @@ TEST(UpcSampling, KeepsItsOwnCopyOfTheMapping) {
     UpcSamplingGrids grids;
     auto tops = std::make_unique<IntVector>(intVector({0, 3}));
     auto bases = std::make_unique<IntVector>(intVector({3, 6}));
-    auto sampling =
-        createCellSamplingAlgorithm(grids.fine.get(), grids.coarse.get(), SAMPLE_TARGET_CELL_CENTER, *tops, *bases,
-                                    nullptr);
+    auto sampling = createCellSamplingAlgorithm(grids.fine.get(), grids.coarse.get(), SAMPLE_TARGET_CELL_CENTER, *tops,
+                                                *bases, nullptr);
     tops.reset();
     bases.reset();
     IntVector cells;
@@ -371,9 +380,9 @@ TEST(UpcRun, MaskOfOtherCountsVisitsOnlyCellsInsideTheTargetGrid) {
     UpcSamplingGrids grids;
     shared::Ptr<DefGrid3> larger = DefGrid3::create(Index3(3, 3, 3));
     auto recorder = boost::make_shared<UpcRecordingAlgorithm>();
-    PropertyUpscalingCoordinator coordinator = upscalingtest::runCoordinator(
-        grids.fine.get(), grids.coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, grids.tops, grids.bases, {recorder},
-        larger.get(), true);
+    PropertyUpscalingCoordinator coordinator =
+        upscalingtest::runCoordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, grids.tops,
+                                      grids.bases, {recorder}, larger.get(), true);
     EXPECT_EQ(recorder->targets.size(), 8u);
     for (const Index3& cell : recorder->targets) EXPECT_TRUE(grids.coarse->isCellInside3(cell));
     EXPECT_EQ(recorder->ensureCalls, 1);
@@ -436,8 +445,8 @@ TEST(UpcIntersections, TargetWithoutGeometryLeavesNoVolumes) {
 }
 
 TEST(UpcVolumes, CellVolumeIsTheWholeSourceCellAndZeroWithoutGeometry) {
-    shared::Ptr<PillarGrid2> fine = fixtures::makeGridWithInactiveCells(Index3(2, 1, 1), Vertex3(2, 3, 4),
-                                                                        {Index3(1, 0, 0)});
+    shared::Ptr<PillarGrid2> fine =
+        fixtures::makeGridWithInactiveCells(Index3(2, 1, 1), Vertex3(2, 3, 4), {Index3(1, 0, 0)});
     CellVolumeCalculator calculator(fine.get());
     EXPECT_NEAR(calculator.getCellVolumeContribution(Index3(5, 5, 5), Index3(0, 0, 0)), 24.0, 1e-9);
     EXPECT_EQ(calculator.getCellVolume(Index3(1, 0, 0)), 0.0);

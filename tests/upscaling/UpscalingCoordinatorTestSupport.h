@@ -42,11 +42,10 @@ inline IntVector intVector(std::initializer_list<int> values) {
 
 // Constructs a coordinator, adds the algorithms in order, runs them over the mask and, with ensure set, fills
 // the holes; the coordinator is returned for further looks.
-inline PropertyUpscalingCoordinator runCoordinator(const PillarGrid2* source, const PillarGrid2* target,
-                                                   UpscalingCellSamplingType type, const IntVector& tops,
-                                                   const IntVector& bases,
-                                                   const std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>>& algs,
-                                                   const DefGrid3* mask = nullptr, bool ensure = false) {
+inline PropertyUpscalingCoordinator runCoordinator(
+    const PillarGrid2* source, const PillarGrid2* target, UpscalingCellSamplingType type, const IntVector& tops,
+    const IntVector& bases, const std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>>& algs,
+    const DefGrid3* mask = nullptr, bool ensure = false) {
     PropertyUpscalingCoordinator coordinator(source, target, type, tops, bases, nullptr);
     for (const auto& alg : algs) coordinator.addUpscale(alg);
     coordinator.runAllUpscales(mask);
