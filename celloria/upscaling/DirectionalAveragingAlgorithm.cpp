@@ -86,15 +86,17 @@ DirectionalAveragingAlgorithm::DirectionalAveragingAlgorithm(const PillarGrid2* 
 
 void DirectionalAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
     const int method = static_cast<int>(settings_->method_);
+    // The box is the same for every direction.
+    const Windex3 box = findIJKBounds(sources);
     for (int d = 0; d < 3; ++d) {
         float value = UNDEF_FLOAT;
         if (!sources.empty()) {
             if (method == 4) {
-                const float a = getUpscaledValue(target, sources, 0, d);
-                const float b = getUpscaledValue(target, sources, 1, d);
+                const float a = getUpscaledValue(box, 0, d);
+                const float b = getUpscaledValue(box, 1, d);
                 if (isDef(a) && isDef(b)) value = std::sqrt(a * b);
             } else {
-                value = getUpscaledValue(target, sources, method, d);
+                value = getUpscaledValue(box, method, d);
             }
         }
         targets_[d]->setAtCell(target, value);
@@ -113,27 +115,34 @@ Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, 
     const Index3 turned = rotateDirectionalOffset(size, direction);
     const Grid3 lattice(turned);
     values.assign(static_cast<size_t>(lattice.getNoCells()), 0.0f);
+    // Steps in the turned lattice of one step along i, j and k of the box.
+    const size_t planeSize = static_cast<size_t>(turned.i) * static_cast<size_t>(turned.j);
+    const Index3 unitTurn[3] = {rotateDirectionalOffset(Index3(1, 0, 0), direction),
+                                rotateDirectionalOffset(Index3(0, 1, 0), direction),
+                                rotateDirectionalOffset(Index3(0, 0, 1), direction)};
+    size_t steps[3];
+    for (int axis = 0; axis < 3; ++axis)
+        steps[axis] = static_cast<size_t>(unitTurn[axis].i) + static_cast<size_t>(unitTurn[axis].j) * turned.i +
+                      static_cast<size_t>(unitTurn[axis].k) * planeSize;
     const VirtualProperty& source = *sources_[direction];
     for (int k = 0; k < size.k; ++k)
-        for (int j = 0; j < size.j; ++j)
-            for (int i = 0; i < size.i; ++i) {
-                const Index3 at = rotateDirectionalOffset(Index3(i, j, k), direction);
-                values[static_cast<size_t>(lattice.getCellIndex(at))] =
-                    source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
-            }
+        for (int j = 0; j < size.j; ++j) {
+            size_t at = static_cast<size_t>(k) * steps[2] + static_cast<size_t>(j) * steps[1];
+            for (int i = 0; i < size.i; ++i, at += steps[0])
+                values[at] = source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
+        }
     return lattice;
 }
 
-float DirectionalAveragingAlgorithm::getUpscaledValue(const Index3&, const Index3Vector& sources, int method,
-                                                      int direction) {
-    if (sources.empty()) return UNDEF_FLOAT;
+float DirectionalAveragingAlgorithm::getUpscaledValue(const Windex3& box, int method, int direction) {
+    if (!box.isDefined()) return UNDEF_FLOAT;
     StandardAverager arithmetic(mathEnums::AVERAGE_ARITHMETIC);
     StandardAverager harmonic(mathEnums::AVERAGE_HARMONIC);
     PowerAverager power(settings_->power_);
     DirectionalPass passes[2];
     directionalPasses(method, passes);
 
-    const Grid3 lattice = extractRotatedMinigrid(findIJKBounds(sources), direction, values_);
+    const Grid3 lattice = extractRotatedMinigrid(box, direction, values_);
     const int n1 = lattice.getNoCellsI();
     const int n2 = lattice.getNoCellsJ();
     const int n3 = lattice.getNoCellsK();

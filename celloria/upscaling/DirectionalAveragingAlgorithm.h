@@ -42,7 +42,8 @@ private:
     // Fills `values` with the box's values of direction d, turned so that the flow direction is the third axis,
     // and returns the turned lattice.
     Grid3 extractRotatedMinigrid(const Windex3& box, int direction, std::vector<float>& values) const;
-    float getUpscaledValue(const Index3& target, const Index3Vector& sources, int method, int direction);
+    // The value of direction d over the box of the source cells (undefined for the undefined box of no cells).
+    float getUpscaledValue(const Windex3& box, int method, int direction);
 
     const PillarGrid2* sourceGrid_;
     const VirtualProperty* sources_[3];
