@@ -58,9 +58,13 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/SurfaceTrendPropertyOptimized.h celloria/properties/ThreadPropertyFilter.h
   celloria/properties/UserPropertyStyle.h celloria/properties/VerticalTrendProperty.h
   celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
-  celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/PropertyUpscalingStyle.h
+  celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/DirectionalAveragingAlgorithm.h
+  celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
+  celloria/upscaling/PropertyAveragingAlgorithm.h celloria/upscaling/PropertyUpscalingAlgorithm.h
+  celloria/upscaling/PropertyUpscalingCoordinator.h celloria/upscaling/PropertyUpscalingStyle.h
   celloria/upscaling/ScaleUpFracPropStyle.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
+  celloria/upscaling/VolumeContributionCalculator.h
   celloria/volumetrics/VolumeCalcSingleStyle.h celloria/volumetrics/VolumeCalcStyle.h
   celloria/volumetrics/VolumeSettingAccessors.h
   celloria/welldata/LogInCell.h celloria/welldata/LogInCellItr.h celloria/welldata/LogInCells.h

@@ -5,6 +5,8 @@
 
 #include "host/math/Undef.h"
 
+class CString;
+
 struct Index3 {
     int32_t i = UNDEF_INT;
     int32_t j = UNDEF_INT;
@@ -21,6 +23,9 @@ struct Index3 {
     constexpr int32_t operator[](int axis) const { return axis == 0 ? i : axis == 1 ? j : k; }
     // i + j + k even (summed without overflow): the cell's tetrahedral-split parity (Cell3's decomposition flag).
     constexpr bool isEven() const { return ((int64_t(i) + j + k) & 1) == 0; }
+    // "(i,j,k)", counted from 1 with oneBased (as messages count cells and layers), else from 0. An undefined
+    // component is written as "undef".
+    CString getString(bool oneBased) const;
 
     friend constexpr bool operator==(const Index3&, const Index3&) = default;
 };

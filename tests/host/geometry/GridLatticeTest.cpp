@@ -7,8 +7,16 @@
 #include "host/geometry/Grid3.h"
 #include "host/geometry/Vertex3.h"
 #include "host/grid2d/Grid2.h"
+#include "platform/mfc/CString.h"
 
 namespace {
+
+TEST(Index3Text, CountsFromOneOrZeroAndNamesUndefinedComponents) {
+    EXPECT_EQ(Index3(0, 0, 0).getString(true), "(1,1,1)");
+    EXPECT_EQ(Index3(3, 10, 2).getString(false), "(3,10,2)");
+    EXPECT_EQ(Index3(41, -1, 0).getString(true), "(42,0,1)");
+    EXPECT_EQ(Index3().getString(true), "(undef,undef,undef)");
+}
 
 TEST(Grid3Test, LinearIndexRoundTripsAndRefusesCellsOutside) {
     const Grid3 grid(Index3(10, 10, 5));

@@ -1,0 +1,5 @@
+#include "celloria/upscaling/PropertyUpscalingAlgorithm.h"
+
+PropertyUpscalingAlgorithm::~PropertyUpscalingAlgorithm() = default;
+
+void PropertyUpscalingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator&) {}

@@ -1,0 +1,30 @@
+#pragma once
+// PropertyUpscalingAlgorithm: one output of a general property upscaling (PropertyUpscalingCoordinator). The
+// coordinator attaches it once (it may take the shared volume calculators then), hands it every visited target
+// cell with that cell's source cells, and may finally ask it to fill the holes of its outputs.
+//
+// Cells are (i, j, k) of their grid. Implementations write only their own target properties, throw
+// std::runtime_error with the message text on failure and are not thread-safe.
+#include "celloria/Export.h"
+#include "host/geometry/Index3.h"
+#include "host/geometry/Index3Vector.h"
+
+class DefGrid3;
+class PillarGrid2;
+class PropertyUpscalingCoordinator;
+
+class CELLORIA_API PropertyUpscalingAlgorithm {
+public:
+    PropertyUpscalingAlgorithm() = default;
+    PropertyUpscalingAlgorithm(const PropertyUpscalingAlgorithm&) {}
+    PropertyUpscalingAlgorithm& operator=(const PropertyUpscalingAlgorithm&) { return *this; }
+    virtual ~PropertyUpscalingAlgorithm();
+
+    // Takes what the algorithm shares with the coordinator's other algorithms; nothing here.
+    virtual void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator);
+    // Computes and writes the outputs of one target cell from its source cells (the list may be empty).
+    virtual void upscaleToCell(Index3 target, const Index3Vector& sources) = 0;
+    // Fills undefined output cells of the mask (null: every cell) and makes the outputs consistent with the
+    // target grid (cells without volume undefined).
+    virtual void ensureAllValues(const PillarGrid2* targetGrid, const DefGrid3* cells) = 0;
+};

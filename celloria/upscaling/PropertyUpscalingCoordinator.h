@@ -1,0 +1,74 @@
+#pragma once
+// PropertyUpscalingCoordinator: the general property upscaling from a fine source grid onto a coarse target
+// grid. It owns one cell sampling (which source cells feed a target cell), the shared volume calculators and an
+// ordered list of upscaling algorithms; runAllUpscales visits every target cell of a mask once and hands the
+// same source cell list, and the same intersection volumes, to every algorithm.
+//
+// Use: construct, addUpscale for every output, runAllUpscales, then, when every cell should hold a value,
+// ensureAllValues. runAllUpscales may be called again; nothing is reset between runs.
+//
+// Failures throw std::runtime_error with the message text (the constructor's zone mapping texts below, the
+// sampling's and the calculators' during a run); a cancel request throws UserCancelledException. Cells already
+// visited keep what the algorithms wrote, the others keep their values; progress and cancel scopes are closed.
+// Nothing is caught here. The grids and the layer property belong to the host and must outlive the
+// coordinator; copies share the sampling, the calculators and the algorithms. Runs on the calling thread.
+#include "celloria/Export.h"
+#include "celloria/upscaling/CellSamplingAlgorithm.h"
+#include "celloria/upscaling/PropertyUpscalingAlgorithm.h"
+#include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
+#include "host/util/Vectors.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <stdexcept>
+#include <vector>
+
+class DefGrid3;
+class PillarGrid2;
+class VirtualProperty;
+
+class CELLORIA_API PropertyUpscalingCoordinator {
+public:
+    // Thrown by runAllUpscales on a cancel request; what() is "Upscaling cancelled by user".
+    class CELLORIA_API UserCancelledException : public std::runtime_error {
+    public:
+        UserCancelledException();
+        ~UserCancelledException() override;
+    };
+
+    // Creates the sampling (its errors first: null grids, "Unknown cell sampling algorithm"), then checks the
+    // zone mapping: "Invalid zone mapping: different number of mapped tops than mapped bases", and for target
+    // layer L (1-based) "Invalid zone mapping for target layer L: top mapped layer is deeper than base mapped
+    // layer", "...: layers t+1 to b" for a negative entry and "...: layers t+1 to b (source grid only has nk
+    // layers)" for an entry beyond the source layers. The mapping vectors are copied.
+    PropertyUpscalingCoordinator(const PillarGrid2* sourceGrid, const PillarGrid2* targetGrid,
+                                 UpscalingCellSamplingType samplingType, const IntVector& mappedTops,
+                                 const IntVector& mappedBases, const VirtualProperty* layerProperty);
+
+    // Attaches the algorithm (attachToSharedInputs) and appends it; an algorithm whose attachment throws is not
+    // added. Throws "No upscaling algorithm defined" for an empty pointer.
+    void addUpscale(boost::shared_ptr<PropertyUpscalingAlgorithm> algorithm);
+    // Runs every algorithm over the defined cells of the mask that lie inside the target grid, in increasing
+    // linear index; a null mask means the target grid's cell mask. Returns at once, without a progress scope,
+    // when no algorithm was added.
+    void runAllUpscales(const DefGrid3* cells);
+    // ensureAllValues of every algorithm in list order with the target grid and the mask (null passed on).
+    void ensureAllValues(const DefGrid3* cells);
+
+    // The calculator that suits the sampling, shared by every algorithm that asks: the intersection calculator
+    // (which runAllUpscales then fills for each target cell), the cell volume calculator, or an empty pointer.
+    boost::shared_ptr<VolumeContributionCalculator> getSourceCellVolumeContributions();
+    // The shared source cell volume calculator, created on first request.
+    boost::shared_ptr<CellVolumeCalculator> getSourceCellVolumeCalculator();
+    // The shared intersection calculator, created on first request.
+    boost::shared_ptr<CellIntersectionCalculator> getCellIntersections();
+
+private:
+    const PillarGrid2* sourceGrid_;
+    const PillarGrid2* targetGrid_;
+    boost::shared_ptr<CellIntersectionCalculator> intersections_;
+    boost::shared_ptr<CellVolumeCalculator> cellVolumes_;
+    boost::shared_ptr<CellSamplingAlgorithm> sampling_;
+    std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>> algorithms_;
+};

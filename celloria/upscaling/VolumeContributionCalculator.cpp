@@ -1,0 +1,43 @@
+#include "celloria/upscaling/VolumeContributionCalculator.h"
+
+#include "celloria/upscaling/NewIntersectionAlg.h"
+#include "host/geometry/Cell3.h"
+#include "host/pillargrid/PillarGrid2.h"
+
+#include <stdexcept>
+
+VolumeContributionCalculator::~VolumeContributionCalculator() = default;
+
+double CellVolumeCalculator::getCellVolume(Index3 cell) const {
+    Cell3 geometry;
+    if (!grid_ || !grid_->findCell3(cell, geometry, true)) return 0.0;
+    return geometry.getVolume();
+}
+
+double CellVolumeCalculator::getCellVolumeContribution(Index3, Index3 source) const { return getCellVolume(source); }
+
+CellIntersectionCalculator::CellIntersectionCalculator(const PillarGrid2* sourceGrid, const PillarGrid2* targetGrid)
+    : sourceGrid_(sourceGrid), targetGrid_(targetGrid), engine_(std::make_shared<NewIntersectionAlg>(512, 512, true)) {}
+
+void CellIntersectionCalculator::calculateIntersections(Index3 target, const Index3Vector& sources) {
+    ++calculations_;
+    volumes_.clear();
+    Cell3 targetCell;
+    if (!sourceGrid_ || !targetGrid_ || !targetGrid_->findCell3(target, targetCell, true)) return;
+    Cell3 sourceCell;
+    for (const Index3& source : sources) {
+        if (!sourceGrid_->findCell3(source, sourceCell, true)) continue;
+        int maxTetras = 0;
+        int maxVertices = 0;
+        volumes_[sourceGrid_->getCellIndex(source)] =
+            engine_->getIntersectionVolumeFullTetras(targetCell, sourceCell, maxTetras, maxVertices);
+    }
+}
+
+double CellIntersectionCalculator::getCellVolumeContribution(Index3, Index3 source) const {
+    const int key = sourceGrid_ ? sourceGrid_->getCellIndex(source) : -1;
+    const auto found = volumes_.find(key);
+    if (key < 0 || found == volumes_.end())
+        throw std::runtime_error("Intersection volume requested for illegal cell pair");
+    return found->second;
+}

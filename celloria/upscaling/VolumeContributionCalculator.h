@@ -1,0 +1,66 @@
+#pragma once
+// How much volume a source cell contributes to a target cell: the averaging algorithms multiply a source cell's
+// weight by it. CellVolumeCalculator answers the source cell's whole volume; CellIntersectionCalculator the
+// volume that the source cell shares with the target cell, computed for all source cells of one target cell at
+// once (calculateIntersections) and then looked up.
+//
+// Volumes are in the grids' length unit cubed. A cell without geometry has volume 0. The grids belong to the
+// host and must outlive the calculators. Not thread-safe.
+#include "celloria/Export.h"
+#include "host/geometry/Index3.h"
+#include "host/geometry/Index3Vector.h"
+
+#include <map>
+#include <memory>
+
+class NewIntersectionAlg;
+class PillarGrid2;
+
+class CELLORIA_API VolumeContributionCalculator {
+public:
+    VolumeContributionCalculator() = default;
+    VolumeContributionCalculator(const VolumeContributionCalculator&) {}
+    VolumeContributionCalculator& operator=(const VolumeContributionCalculator&) { return *this; }
+    virtual ~VolumeContributionCalculator();
+
+    virtual double getCellVolumeContribution(Index3 target, Index3 source) const = 0;
+};
+
+class CELLORIA_API CellVolumeCalculator : public VolumeContributionCalculator {
+public:
+    explicit CellVolumeCalculator(const PillarGrid2* grid) : grid_(grid) {}
+
+    // The volume of an active cell of the grid; 0 for a cell without geometry, an inactive cell or a null grid.
+    double getCellVolume(Index3 cell) const;
+    // getCellVolume of the source cell; the target is not consulted.
+    double getCellVolumeContribution(Index3 target, Index3 source) const override;
+
+private:
+    const PillarGrid2* grid_;
+};
+
+class CELLORIA_API CellIntersectionCalculator : public VolumeContributionCalculator {
+public:
+    // Owns an exact intersection engine (512 tetrahedra, 512 vertices, negative tetrahedra ignored), which
+    // copies share.
+    CellIntersectionCalculator(const PillarGrid2* sourceGrid, const PillarGrid2* targetGrid);
+
+    // Replaces the stored volumes by the volumes that each listed source cell shares with the target cell. A
+    // source cell without geometry gets no entry; a target cell without geometry leaves none at all. Errors of
+    // the intersection engine pass through.
+    void calculateIntersections(Index3 target, const Index3Vector& sources);
+    // The stored volume of the source cell (the target is not consulted: the volumes belong to the target cell
+    // of the last calculateIntersections). Throws std::runtime_error "Intersection volume requested for
+    // illegal cell pair" when the source cell has no entry.
+    double getCellVolumeContribution(Index3 target, Index3 source) const override;
+
+    // Number of calculateIntersections calls so far.
+    int getNoCalculations() const { return calculations_; }
+
+private:
+    const PillarGrid2* sourceGrid_;
+    const PillarGrid2* targetGrid_;
+    std::shared_ptr<NewIntersectionAlg> engine_;
+    std::map<int, double> volumes_;
+    int calculations_ = 0;
+};

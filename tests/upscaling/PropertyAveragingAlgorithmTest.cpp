@@ -1,0 +1,503 @@
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
+#include "celloria/upscaling/DirectionalAveragingAlgorithm.h"
+#include "celloria/upscaling/IAverager.h"
+#include "celloria/upscaling/PropertyAveragingAlgorithm.h"
+#include "celloria/upscaling/PropertyUpscalingCoordinator.h"
+#include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/math/Undef.h"
+#include "tests/fixtures/CaseNames.h"
+#include "tests/upscaling/UpscalingCoordinatorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::PrintTo;
+using upscalingtest::boxGrid;
+using upscalingtest::floatProperty;
+using upscalingtest::intVector;
+
+const float kUpavU = UNDEF_FLOAT;
+
+shared::Ptr<AveragingStyle> upavSettings(mathEnums::AverageMethod method, double exponent = 1.0,
+                                         bool volumeWeighted = false) {
+    shared::Ptr<AveragingStyle> settings = AveragingStyle::create();
+    settings->method_ = method;
+    settings->exponent_ = exponent;
+    settings->volumeWeighted_ = volumeWeighted;
+    return settings;
+}
+
+// ---- one target cell from source values 2 and 4, weights only ----
+
+enum class UpavKind { continuous, power, summation, discrete };
+
+struct UpavCase {
+    std::string name;
+    UpavKind kind;
+    mathEnums::AverageMethod method;
+    double exponent;
+    std::vector<float> values;   // at source cells (0,0,0) and (1,0,0)
+    std::vector<float> weights;  // one weight property; empty: none
+    int listed;                  // the first `listed` source cells are the list
+    float expected;              // discrete: the code as a float, kUpavU for the undefined code
+};
+
+class UpavWeighting : public ::testing::TestWithParam<UpavCase> {};
+
+TEST_P(UpavWeighting, WritesTheWeightedCombination) {
+    const UpavCase& c = GetParam();
+    const Index3 sourceCells(2, 1, 1);
+    shared::Ptr<FloatProperty> source =
+        floatProperty(sourceCells, 0.0f, {{Index3(0, 0, 0), c.values[0]}, {Index3(1, 0, 0), c.values[1]}});
+    PropertyAveragingAlgorithm::WeightProperties weights;
+    shared::Ptr<FloatProperty> weight;
+    if (!c.weights.empty()) {
+        weight = floatProperty(sourceCells, 1.0f, {{Index3(0, 0, 0), c.weights[0]}, {Index3(1, 0, 0), c.weights[1]}});
+        weights.push_back(weight.get());
+    }
+    shared::Ptr<AveragingStyle> settings = upavSettings(c.method, c.exponent);
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 1), -7.0f);
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(Index3(1, 1, 1));
+    std::unique_ptr<PropertyUpscalingAlgorithm> alg;
+    switch (c.kind) {
+    case UpavKind::continuous:
+        alg =
+            std::make_unique<ContinuousPropertyAveragingAlgorithm>(source.get(), target.get(), weights, settings.get());
+        break;
+    case UpavKind::power:
+        alg = std::make_unique<PowerAveragingAlgorithm>(source.get(), target.get(), weights, settings.get());
+        break;
+    case UpavKind::summation:
+        alg = std::make_unique<SummationAveragingAlgorithm>(source.get(), target.get(), weights, settings.get());
+        break;
+    case UpavKind::discrete:
+        alg = std::make_unique<DiscretePropertyAveragingAlgorithm>(source.get(), codes.get(), weights, settings.get());
+        break;
+    }
+    Index3Vector list;
+    for (int n = 0; n < c.listed; ++n) list.push_back(Index3(n, 0, 0));
+    alg->upscaleToCell(Index3(0, 0, 0), list);
+    if (c.kind == UpavKind::discrete) {
+        EXPECT_EQ(codes->getIntAt(0), c.expected == kUpavU ? UNDEF_INT : static_cast<int>(c.expected));
+    } else {
+        EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), c.expected);
+    }
+}
+
+using K = UpavKind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpavWeighting,
+    ::testing::Values(
+        UpavCase{"continuous empty list", K::continuous, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {}, 0, kUpavU},
+        UpavCase{"power empty list", K::power, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {}, 0, kUpavU},
+        UpavCase{"summation empty list", K::summation, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {}, 0, 0.0f},
+        UpavCase{"discrete empty list", K::discrete, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {}, 0, kUpavU},
+        UpavCase{
+            "continuous all weights zero", K::continuous, mathEnums::AVERAGE_ARITHMETIC, 1, {2, 4}, {0, 0}, 2, kUpavU},
+        UpavCase{"continuous undefined weight counts as one",
+                 K::continuous,
+                 mathEnums::AVERAGE_ARITHMETIC,
+                 1,
+                 {2, 4},
+                 {kUpavU, 3},
+                 2,
+                 3.5f},
+        UpavCase{"continuous harmonic", K::continuous, mathEnums::AVERAGE_HARMONIC, 1, {2, 4}, {}, 2, 8.0f / 3.0f},
+        UpavCase{"power p 1 is the arithmetic mean", K::power, mathEnums::AVERAGE_HARMONIC, 1, {2, 4}, {}, 2, 3.0f},
+        UpavCase{
+            "power p -1 is the harmonic mean", K::power, mathEnums::AVERAGE_ARITHMETIC, -1, {2, 4}, {}, 2, 8.0f / 3.0f},
+        UpavCase{"power skips undefined values", K::power, mathEnums::AVERAGE_ARITHMETIC, 2, {kUpavU, 4}, {}, 2, 4.0f},
+        UpavCase{"summation by weights", K::summation, mathEnums::AVERAGE_HARMONIC, 1, {2, 4}, {1, 0.5}, 2, 4.0f},
+        UpavCase{"discrete rounds then truncates",
+                 K::discrete,
+                 mathEnums::AVERAGE_ARITHMETIC,
+                 1,
+                 {2.7f, 2},
+                 {3, 2},
+                 2,
+                 2.0f},
+        UpavCase{"discrete skips an undefined source",
+                 K::discrete,
+                 mathEnums::AVERAGE_ARITHMETIC,
+                 1,
+                 {1, kUpavU},
+                 {},
+                 2,
+                 1.0f},
+        UpavCase{"discrete most of lets undefined win",
+                 K::discrete,
+                 mathEnums::AVERAGE_MOST_OF,
+                 1,
+                 {1, kUpavU},
+                 {2, 3},
+                 2,
+                 kUpavU},
+        UpavCase{"discrete most of", K::discrete, mathEnums::AVERAGE_FACIES_MOST_OF, 1, {1, kUpavU}, {3, 2}, 2, 1.0f}),
+    fixtures::CaseName());
+
+TEST(UpavPowerAverager, ReportsZeroWhileEmptyAndThePowerMeanAfter) {
+    PowerAverager averager(2.0);
+    EXPECT_EQ(averager.getAverage(), 0.0);
+    averager.addValue(4.0, 1.0);
+    EXPECT_DOUBLE_EQ(averager.getAverage(), 4.0);
+    averager.clear();
+    EXPECT_EQ(averager.getAverage(), 0.0);
+}
+
+// ---- zero-weight cells ----
+
+TEST(UpavZeroWeight, CellWhoseSourcesAllWeighZeroEndsAsZero) {
+    shared::Ptr<PillarGrid2> targetGrid = boxGrid(Index3(1, 1, 1), Vertex3(2, 1, 1));
+    shared::Ptr<FloatProperty> source = floatProperty(Index3(2, 1, 1), 2.0f, {{Index3(1, 0, 0), 4.0f}});
+    shared::Ptr<FloatProperty> weight = floatProperty(Index3(2, 1, 1), 0.0f);
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 1), kUpavU);
+    shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_ARITHMETIC);
+    ContinuousPropertyAveragingAlgorithm alg(source.get(), target.get(), {weight.get()}, settings.get());
+    const Index3Vector both{Index3(0, 0, 0), Index3(1, 0, 0)};
+    alg.upscaleToCell(Index3(0, 0, 0), both);
+    EXPECT_EQ(target->getAtCell(Index3(0, 0, 0)), kUpavU);
+    alg.ensureAllValues(targetGrid.get(), nullptr);
+    EXPECT_EQ(target->getAtCell(Index3(0, 0, 0)), 0.0f);
+}
+
+TEST(UpavZeroWeight, ZeroWeightMarkOfAnEarlierRunIsClearedWhenTheCellHasWeight) {
+    shared::Ptr<PillarGrid2> targetGrid = boxGrid(Index3(1, 1, 1), Vertex3(2, 1, 1));
+    shared::Ptr<FloatProperty> source = floatProperty(Index3(2, 1, 1), 2.0f, {{Index3(1, 0, 0), 4.0f}});
+    shared::Ptr<FloatProperty> weight = floatProperty(Index3(2, 1, 1), 0.0f);
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 1), kUpavU);
+    shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_ARITHMETIC);
+    ContinuousPropertyAveragingAlgorithm alg(source.get(), target.get(), {weight.get()}, settings.get());
+    const Index3Vector both{Index3(0, 0, 0), Index3(1, 0, 0)};
+    alg.upscaleToCell(Index3(0, 0, 0), both);
+    weight->setAtCell(Index3(0, 0, 0), 1.0f);
+    weight->setAtCell(Index3(1, 0, 0), 1.0f);
+    alg.upscaleToCell(Index3(0, 0, 0), both);
+    alg.ensureAllValues(targetGrid.get(), nullptr);
+    EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 3.0f);
+}
+
+// ---- volume weights through the coordinator ----
+
+TEST(UpavVolumes, SummationOverHalfASourceCellAddsHalfItsValue) {
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(1, 1, 1), Vertex3(2, 1, 1));
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(2, 1, 1), Vertex3(1, 1, 1));
+    shared::Ptr<FloatProperty> source = floatProperty(Index3(1, 1, 1), 4.0f);
+    for (UpscalingCellSamplingType type : {SAMPLE_ALL_INTERSECTING, SAMPLE_ZONE_MAPPED_LAYERS}) {
+        shared::Ptr<FloatProperty> target = floatProperty(Index3(2, 1, 1), kUpavU);
+        shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_ARITHMETIC);
+        auto sum = boost::make_shared<SummationAveragingAlgorithm>(
+            source.get(), target.get(), PropertyAveragingAlgorithm::WeightProperties(), settings.get());
+        upscalingtest::runCoordinator(fine.get(), coarse.get(), type, intVector({0}), intVector({1}), {sum});
+        // Intersections give the share 1/2; whole-cell volumes give the share 1 wherever the source is found.
+        const float expected = type == SAMPLE_ALL_INTERSECTING ? 2.0f : 4.0f;
+        EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), expected) << type;
+        EXPECT_FLOAT_EQ(target->getAtCell(Index3(1, 0, 0)), expected) << type;
+    }
+}
+
+TEST(UpavVolumes, VolumeWeightedAverageWeighsBySharedVolume) {
+    // Source cells of 1 and 2 along i with values 2 and 4; the target holds cell 0 and half of cell 1.
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(2, 1, 1), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 1), Vertex3(1.5, 1, 1));
+    shared::Ptr<FloatProperty> source = floatProperty(Index3(2, 1, 1), 2.0f, {{Index3(1, 0, 0), 4.0f}});
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 1), kUpavU);
+    shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_ARITHMETIC, 1.0, true);
+    auto average = boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
+        source.get(), target.get(), PropertyAveragingAlgorithm::WeightProperties(), settings.get());
+    upscalingtest::runCoordinator(fine.get(), coarse.get(), SAMPLE_ALL_INTERSECTING, intVector({0}), intVector({1}),
+                                  {average});
+    EXPECT_NEAR(target->getAtCell(Index3(0, 0, 0)), (2.0 * 1.0 + 4.0 * 0.5) / 1.5, 1e-5);
+}
+
+// ---- hole filling ----
+
+struct UpavFillCase {
+    std::string name;
+    std::function<boost::shared_ptr<PropertyUpscalingAlgorithm>(const FloatProperty*, FloatProperty*)> make;
+    float expected;
+};
+
+class UpavFill : public ::testing::TestWithParam<UpavFillCase> {};
+
+// Source values 1 and 4 in cells (0,0,0) and (2,0,0) of a row; the run skips the middle target cell and the
+// target's second layer, which has no volume.
+TEST_P(UpavFill, FillsTheHoleByTheAlgorithmsMethodAndLeavesCellsWithoutVolumeUndefined) {
+    const UpavFillCase& c = GetParam();
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(3, 1, 1), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> coarse = fixtures::makePinchedGrid(Index3(3, 1, 2), Vertex3(1, 1, 1), {1});
+    shared::Ptr<FloatProperty> source = floatProperty(Index3(3, 1, 1), 1.0f, {{Index3(2, 0, 0), 4.0f}});
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(3, 1, 2), kUpavU);
+    shared::Ptr<DefGrid3> run = DefGrid3::create(Index3(3, 1, 2));
+    run->setAllCellDefs(false);
+    run->setCellDefAt(Index3(0, 0, 0), true);
+    run->setCellDefAt(Index3(2, 0, 0), true);
+    PropertyUpscalingCoordinator coordinator =
+        upscalingtest::runCoordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0, 1}),
+                                      intVector({1, 1}), {c.make(source.get(), target.get())}, run.get());
+    coordinator.ensureAllValues(nullptr);
+    EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 1.0f);
+    EXPECT_FLOAT_EQ(target->getAtCell(Index3(1, 0, 0)), c.expected);
+    EXPECT_FLOAT_EQ(target->getAtCell(Index3(2, 0, 0)), 4.0f);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(target->getAtCell(Index3(i, 0, 1)), kUpavU) << i;
+}
+
+const shared::Ptr<AveragingStyle>& upavHarmonicSettings() {
+    static const shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_HARMONIC, 1.0, true);
+    return settings;
+}
+
+const shared::Ptr<DirectionalAveragingStyle>& upavDirectionalSettings() {
+    static const shared::Ptr<DirectionalAveragingStyle> settings = DirectionalAveragingStyle::create();
+    return settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Algorithms, UpavFill,
+    ::testing::Values(UpavFillCase{"continuous harmonic",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
+                                           s, t, PropertyAveragingAlgorithm::WeightProperties(),
+                                           upavHarmonicSettings().get());
+                                   },
+                                   1.6f},
+                      UpavFillCase{"power",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<PowerAveragingAlgorithm>(
+                                           s, t, PropertyAveragingAlgorithm::WeightProperties(),
+                                           upavHarmonicSettings().get());
+                                   },
+                                   2.5f},
+                      UpavFillCase{"summation",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<SummationAveragingAlgorithm>(
+                                           s, t, PropertyAveragingAlgorithm::WeightProperties(),
+                                           upavHarmonicSettings().get());
+                                   },
+                                   2.5f},
+                      UpavFillCase{"directional",
+                                   [](const FloatProperty* s, FloatProperty* t) {
+                                       return boost::make_shared<DirectionalAveragingAlgorithm>(
+                                           nullptr, s, s, s, t, t, t, upavDirectionalSettings().get());
+                                   },
+                                   2.0f}),
+    fixtures::CaseName());
+
+// ---- constructor errors ----
+
+struct UpavCtorCase {
+    std::string name;
+    std::function<void()> construct;
+    std::string error;
+};
+
+class UpavConstructor : public ::testing::TestWithParam<UpavCtorCase> {};
+
+TEST_P(UpavConstructor, ThrowsTheFirstFailingTest) {
+    try {
+        GetParam().construct();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) { EXPECT_EQ(std::string(e.what()), GetParam().error); }
+}
+
+struct UpavCtorInputs {
+    shared::Ptr<FloatProperty> property = floatProperty(Index3(1, 1, 1), 1.0f);
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(Index3(1, 1, 1));
+    shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_ARITHMETIC);
+    shared::Ptr<AveragingStyle> zeroExponent = upavSettings(mathEnums::AVERAGE_ARITHMETIC, 0.0);
+    shared::Ptr<DirectionalAveragingStyle> directional = DirectionalAveragingStyle::create();
+    PropertyAveragingAlgorithm::WeightProperties nullWeight{nullptr};
+    PropertyAveragingAlgorithm::WeightProperties noWeights;
+};
+
+UpavCtorInputs& upavCtorInputs() {
+    static UpavCtorInputs inputs;
+    return inputs;
+}
+
+const std::string kUpavNoSource = "No source property defined for continuous averaging algorithm";
+const std::string kUpavNoTarget = "No target property defined for continuous averaging algorithm";
+
+std::string upavPermeability(const char* which, int n) {
+    return std::string("No ") + which + " permeability component " + std::to_string(n) +
+           " defined for directional averaging algorithm";
+}
+
+std::function<void()> upavDirectional(int nullSource, int nullTarget, bool nullSettings, uint32_t method,
+                                      double power) {
+    return [=] {
+        UpavCtorInputs& in = upavCtorInputs();
+        const VirtualProperty* s[3] = {in.property.get(), in.property.get(), in.property.get()};
+        Property* t[3] = {in.property.get(), in.property.get(), in.property.get()};
+        if (nullSource > 0) s[nullSource - 1] = nullptr;
+        if (nullTarget > 0) t[nullTarget - 1] = nullptr;
+        in.directional->method_ = static_cast<DirectionalAveragingStyle::AveragingMethod>(method);
+        in.directional->power_ = power;
+        DirectionalAveragingAlgorithm alg(nullptr, s[0], s[1], s[2], t[0], t[1], t[2],
+                                          nullSettings ? nullptr : in.directional.get());
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UpavConstructor,
+    ::testing::Values(
+        UpavCtorCase{
+            "null settings first",
+            [] { ContinuousPropertyAveragingAlgorithm alg(nullptr, nullptr, upavCtorInputs().nullWeight, nullptr); },
+            "No settings defined for averaging algorithm"},
+        UpavCtorCase{"null weight",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         ContinuousPropertyAveragingAlgorithm alg(nullptr, nullptr, in.nullWeight, in.settings.get());
+                     },
+                     "Undefined weight property used in averaging algorithm"},
+        UpavCtorCase{"continuous null source",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         ContinuousPropertyAveragingAlgorithm alg(nullptr, nullptr, in.noWeights, in.settings.get());
+                     },
+                     kUpavNoSource},
+        UpavCtorCase{"continuous null target",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         ContinuousPropertyAveragingAlgorithm alg(in.property.get(), nullptr, in.noWeights,
+                                                                  in.settings.get());
+                     },
+                     kUpavNoTarget},
+        UpavCtorCase{"power null target before exponent",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         PowerAveragingAlgorithm alg(in.property.get(), nullptr, in.noWeights, in.zeroExponent.get());
+                     },
+                     kUpavNoTarget},
+        UpavCtorCase{"power zero exponent",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         PowerAveragingAlgorithm alg(in.property.get(), in.property.get(), in.noWeights,
+                                                     in.zeroExponent.get());
+                     },
+                     "Zero exponent used in power averaging algorithm"},
+        UpavCtorCase{"summation null source",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         SummationAveragingAlgorithm alg(nullptr, in.property.get(), in.noWeights, in.settings.get());
+                     },
+                     kUpavNoSource},
+        UpavCtorCase{"discrete null source",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         DiscretePropertyAveragingAlgorithm alg(nullptr, in.codes.get(), in.noWeights,
+                                                                in.settings.get());
+                     },
+                     kUpavNoSource},
+        UpavCtorCase{"discrete null target",
+                     [] {
+                         UpavCtorInputs& in = upavCtorInputs();
+                         DiscretePropertyAveragingAlgorithm alg(in.property.get(), nullptr, in.noWeights,
+                                                                in.settings.get());
+                     },
+                     kUpavNoTarget},
+        UpavCtorCase{"directional source 2", upavDirectional(2, 1, true, 0, 1.0), upavPermeability("source", 2)},
+        UpavCtorCase{"directional target 3", upavDirectional(0, 3, true, 0, 1.0), upavPermeability("target", 3)},
+        UpavCtorCase{"directional null settings", upavDirectional(0, 0, true, 0, 1.0),
+                     "No settings defined for averaging algorithm"},
+        UpavCtorCase{"directional power arithmetic zero exponent", upavDirectional(0, 0, false, 3, 0.0),
+                     "Zero exponent used in power averaging algorithm"},
+        UpavCtorCase{"directional arithmetic power zero exponent", upavDirectional(0, 0, false, 2, 0.0),
+                     "Zero exponent used in power averaging algorithm"}),
+    fixtures::CaseName());
+
+TEST(UpavConstructorPasses, ZeroPowerIsAcceptedWhereNoMethodUsesIt) {
+    EXPECT_NO_THROW(upavDirectional(0, 0, false, 4, 0.0)());
+}
+
+// ---- directional averaging ----
+
+struct UpdirCase {
+    std::string name;
+    Index3 cells;                // source lattice
+    std::vector<float> values;   // in linear order
+    std::vector<Index3> listed;  // the source list
+    uint32_t method;
+    double power;
+    float i, j, k;  // expected outputs
+};
+
+class UpdirAveraging : public ::testing::TestWithParam<UpdirCase> {};
+
+TEST_P(UpdirAveraging, GivesTheTwoPassAveragesOfTheBox) {
+    const UpdirCase& c = GetParam();
+    shared::Ptr<FloatProperty> source = floatProperty(c.cells, 0.0f);
+    for (size_t n = 0; n < c.values.size(); ++n)
+        source->setAtCell(source->getCellFromCellIndex(static_cast<int>(n)), c.values[n]);
+    shared::Ptr<FloatProperty> outputs[3] = {floatProperty(Index3(1, 1, 1), -7.0f),
+                                             floatProperty(Index3(1, 1, 1), -7.0f),
+                                             floatProperty(Index3(1, 1, 1), -7.0f)};
+    shared::Ptr<DirectionalAveragingStyle> settings = DirectionalAveragingStyle::create();
+    settings->method_ = static_cast<DirectionalAveragingStyle::AveragingMethod>(c.method);
+    settings->power_ = c.power;
+    DirectionalAveragingAlgorithm alg(nullptr, source.get(), source.get(), source.get(), outputs[0].get(),
+                                      outputs[1].get(), outputs[2].get(), settings.get());
+    alg.upscaleToCell(Index3(0, 0, 0), Index3Vector(c.listed.begin(), c.listed.end()));
+    const float expected[3] = {c.i, c.j, c.k};
+    for (int d = 0; d < 3; ++d) {
+        const float got = outputs[d]->getAtCell(Index3(0, 0, 0));
+        if (expected[d] == kUpavU)
+            EXPECT_EQ(got, kUpavU) << d;
+        else
+            EXPECT_NEAR(got, expected[d], 1e-5f) << d;
+    }
+}
+
+const std::vector<Index3> kUpdirStacked{Index3(0, 0, 0), Index3(0, 0, 1)};
+const std::vector<Index3> kUpdirSideBySide{Index3(0, 0, 0), Index3(1, 0, 0)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, UpdirAveraging,
+    ::testing::Values(
+        UpdirCase{"stacked arithmetic harmonic", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 0, 1, 2.5f, 2.5f, 1.6f},
+        UpdirCase{"stacked harmonic arithmetic", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 1, 1, 2.5f, 2.5f, 1.6f},
+        UpdirCase{"stacked cardwell parsons", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 4, 1, 2.5f, 2.5f, 1.6f},
+        UpdirCase{"stacked arithmetic power 1", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 2, 1, 2.5f, 2.5f, 2.5f},
+        UpdirCase{"stacked arithmetic power -1", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 2, -1, 2.5f, 2.5f, 1.6f},
+        UpdirCase{"stacked power arithmetic -1", Index3(1, 1, 2), {1, 4}, kUpdirStacked, 3, -1, 2.5f, 2.5f, 1.6f},
+        UpdirCase{
+            "side by side arithmetic harmonic", Index3(2, 1, 1), {1, 4}, kUpdirSideBySide, 0, 1, 1.6f, 2.5f, 2.5f},
+        UpdirCase{
+            "side by side harmonic arithmetic", Index3(2, 1, 1), {1, 4}, kUpdirSideBySide, 1, 1, 1.6f, 2.5f, 2.5f},
+        UpdirCase{"one source method 0", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 0, 1, 3, 3, 3},
+        UpdirCase{"one source method 1", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 1, 1, 3, 3, 3},
+        UpdirCase{"one source method 2", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 2, 2.5, 3, 3, 3},
+        UpdirCase{"one source method 3", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 3, -3, 3, 3, 3},
+        UpdirCase{"one source method 4", Index3(1, 1, 1), {3}, {Index3(0, 0, 0)}, 4, 1, 3, 3, 3},
+        UpdirCase{"empty list", Index3(1, 1, 1), {3}, {}, 0, 1, kUpavU, kUpavU, kUpavU},
+        UpdirCase{"unlisted box cell enters",
+                  Index3(3, 1, 1),
+                  {1, 7, 1},
+                  {Index3(0, 0, 0), Index3(2, 0, 0)},
+                  1,
+                  1,
+                  7.0f / 15.0f * 3.0f,
+                  3,
+                  3},
+        UpdirCase{"power pass skips an undefined value",
+                  Index3(1, 1, 3),
+                  {1, kUpavU, 4},
+                  {Index3(0, 0, 0), Index3(0, 0, 2)},
+                  2,
+                  1,
+                  2.5f,
+                  2.5f,
+                  2.5f},
+        UpdirCase{"all undefined", Index3(1, 1, 2), {kUpavU, kUpavU}, kUpdirStacked, 2, 1, kUpavU, kUpavU, kUpavU}),
+    fixtures::CaseName());
+
+}  // namespace

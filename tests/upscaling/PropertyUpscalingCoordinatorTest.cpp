@@ -1,0 +1,456 @@
+#include "celloria/properties/IntProperty.h"
+#include "celloria/upscaling/CellSamplingAlgorithm.h"
+#include "celloria/upscaling/PropertyAveragingAlgorithm.h"
+#include "celloria/upscaling/PropertyUpscalingCoordinator.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/math/Undef.h"
+#include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
+#include "tests/upscaling/UpscalingCoordinatorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using upscalingtest::boxGrid;
+using upscalingtest::intVector;
+
+// An algorithm that records the cells it is given and, when it took the coordinator's intersection calculator,
+// how many target cells that calculator had computed when each cell came.
+class UpcRecordingAlgorithm : public PropertyUpscalingAlgorithm {
+public:
+    explicit UpcRecordingAlgorithm(bool takeContributions = false) : takeContributions_(takeContributions) {}
+    void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) override {
+        if (takeContributions_) contributions = coordinator.getSourceCellVolumeContributions();
+    }
+    void upscaleToCell(Index3 target, const Index3Vector& sources) override {
+        targets.push_back(target);
+        sourceLists.push_back(sources);
+        if (auto intersections = boost::dynamic_pointer_cast<CellIntersectionCalculator>(contributions))
+            calculationsSeen.push_back(intersections->getNoCalculations());
+    }
+    void ensureAllValues(const PillarGrid2*, const DefGrid3*) override { ++ensureCalls; }
+
+    bool takeContributions_;
+    boost::shared_ptr<VolumeContributionCalculator> contributions;
+    std::vector<Index3> targets;
+    std::vector<Index3Vector> sourceLists;
+    std::vector<int> calculationsSeen;
+    int ensureCalls = 0;
+};
+
+// ---- construction ----
+
+struct UpcConstructionCase {
+    std::string name;
+    bool nullSource;
+    bool nullTarget;
+    uint32_t type;
+    std::vector<int> tops;
+    std::vector<int> bases;
+    std::string error;  // empty: passes
+};
+using fixtures::PrintTo;
+
+class UpcConstruction : public ::testing::TestWithParam<UpcConstructionCase> {};
+
+TEST_P(UpcConstruction, ThrowsTheFirstFailureOrPasses) {
+    const UpcConstructionCase& c = GetParam();
+    shared::Ptr<PillarGrid2> source = boxGrid(Index3(2, 2, 5), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> target = boxGrid(Index3(1, 1, 2), Vertex3(2, 2, 2.5));
+    IntVector tops;
+    tops.assign(c.tops.begin(), c.tops.end());
+    IntVector bases;
+    bases.assign(c.bases.begin(), c.bases.end());
+    auto construct = [&] {
+        PropertyUpscalingCoordinator coordinator(c.nullSource ? nullptr : source.get(),
+                                                 c.nullTarget ? nullptr : target.get(),
+                                                 static_cast<UpscalingCellSamplingType>(c.type), tops, bases, nullptr);
+    };
+    if (c.error.empty()) {
+        EXPECT_NO_THROW(construct());
+        return;
+    }
+    try {
+        construct();
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) { EXPECT_EQ(std::string(e.what()), c.error); }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mapping, UpcConstruction,
+    ::testing::Values(
+        UpcConstructionCase{"null source", true, true, 5, {0, 1}, {1}, "No source grid defined for cell sampling"},
+        UpcConstructionCase{"null target", false, true, 5, {0, 1}, {1}, "No target grid defined for cell sampling"},
+        UpcConstructionCase{
+            "unknown type before mapping", false, false, 5, {0, 1}, {1}, "Unknown cell sampling algorithm"},
+        UpcConstructionCase{"lengths differ",
+                            false,
+                            false,
+                            2,
+                            {0, 1},
+                            {1},
+                            "Invalid zone mapping: different number of mapped tops than mapped bases"},
+        UpcConstructionCase{"top deeper than base",
+                            false,
+                            false,
+                            0,
+                            {0, 3},
+                            {3, 2},
+                            "Invalid zone mapping for target layer 2: top mapped layer is deeper than base mapped "
+                            "layer"},
+        UpcConstructionCase{
+            "negative top", false, false, 0, {-1}, {2}, "Invalid zone mapping for target layer 1: layers 0 to 2"},
+        UpcConstructionCase{"base beyond source",
+                            false,
+                            false,
+                            3,
+                            {0},
+                            {6},
+                            "Invalid zone mapping for target layer 1: layers 1 to 6 (source grid only has 5 layers)"},
+        UpcConstructionCase{"top equals base", false, false, 1, {2}, {2}, ""},
+        UpcConstructionCase{"base equals layer count", false, false, 2, {0}, {5}, ""},
+        UpcConstructionCase{"empty mapping", false, false, 0, {}, {}, ""}),
+    fixtures::CaseName());
+
+// ---- sampling ----
+
+// Fine 6 x 6 x 6 unit cells under coarse 2 x 2 x 2 cells of 3, layers 0-2 and 3-5 mapped to target layers 0, 1.
+struct UpcSamplingGrids {
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(6, 6, 6), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(2, 2, 2), Vertex3(3, 3, 3));
+    IntVector tops = intVector({0, 3});
+    IntVector bases = intVector({3, 6});
+
+    boost::shared_ptr<CellSamplingAlgorithm> sampling(uint32_t type, const VirtualProperty* layers = nullptr) const {
+        return createCellSamplingAlgorithm(fine.get(), coarse.get(), static_cast<UpscalingCellSamplingType>(type), tops,
+                                           bases, layers);
+    }
+};
+
+enum class UpcCalculatorKind { cellVolume, intersection, none };
+
+struct UpcSamplingCase {
+    std::string name;
+    uint32_t type;
+    bool fullBlock;  // the 27 fine cells of target (0,0,0); else exactly fine (1,1,1)
+    UpcCalculatorKind calculator;
+};
+
+class UpcSamplingRule : public ::testing::TestWithParam<UpcSamplingCase> {};
+
+TEST_P(UpcSamplingRule, FindsTheSourceCellsOfTheFirstTargetCellAndNamesItsCalculator) {
+    const UpcSamplingCase& c = GetParam();
+    UpcSamplingGrids grids;
+    IntVector cells;
+    grids.sampling(c.type)->findSourceCells(0, cells);
+    std::vector<int> expected;
+    if (c.fullBlock) {
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) expected.push_back((6 * k + j) * 6 + i);
+    } else {
+        expected.push_back(43);
+    }
+    std::vector<int> found(cells.begin(), cells.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+
+    const auto calculator = grids.sampling(c.type)->createVolumeContributionCalculator();
+    switch (c.calculator) {
+    case UpcCalculatorKind::cellVolume:
+        EXPECT_TRUE(boost::dynamic_pointer_cast<CellVolumeCalculator>(calculator));
+        break;
+    case UpcCalculatorKind::intersection:
+        EXPECT_TRUE(boost::dynamic_pointer_cast<CellIntersectionCalculator>(calculator));
+        break;
+    case UpcCalculatorKind::none: EXPECT_FALSE(calculator); break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UpcSamplingRule,
+    ::testing::Values(UpcSamplingCase{"zone mapped layers", 0, true, UpcCalculatorKind::cellVolume},
+                      UpcSamplingCase{"target cell centre", 1, false, UpcCalculatorKind::none},
+                      UpcSamplingCase{"all intersecting", 2, true, UpcCalculatorKind::intersection},
+                      UpcSamplingCase{"source cell centres", 3, true, UpcCalculatorKind::cellVolume}),
+    fixtures::CaseName());
+
+TEST(UpcSampling, LayerPropertyUndefinedGivesNoCellsAndOutsideTheMappingThrowsNamingTheCell) {
+    UpcSamplingGrids grids;
+    shared::Ptr<IntProperty> layers = IntProperty::createByCellSize(Index3(2, 2, 2));
+    for (uint32_t type = 0; type < 4; ++type) {
+        layers->setIntAt(0, UNDEF_INT);
+        IntVector cells = intVector({7});
+        EXPECT_NO_THROW(grids.sampling(type, layers.get())->findSourceCells(0, cells)) << type;
+        EXPECT_TRUE(cells.empty()) << type;
+
+        layers->setIntAt(0, 2);
+        try {
+            grids.sampling(type, layers.get())->findSourceCells(0, cells);
+            ADD_FAILURE() << "no exception for type " << type;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Layer property is invalid in cell (1,1,1)") << type;
+        }
+    }
+}
+
+TEST(UpcSampling, CentreRuleConsultsTheLayerPropertyOnlyWhenTheCentreLiesInASourceCell) {
+    UpcSamplingGrids grids;
+    // The target lies beside the source grid.
+    shared::Ptr<PillarGrid2> away = boxGrid(Index3(2, 2, 2), Vertex3(3, 3, 3), 100.0, 0.0);
+    shared::Ptr<IntProperty> layers = IntProperty::createByCellSize(Index3(2, 2, 2));
+    layers->setIntAt(0, 2);
+    auto sampling = createCellSamplingAlgorithm(grids.fine.get(), away.get(), SAMPLE_TARGET_CELL_CENTER, grids.tops,
+                                                grids.bases, layers.get());
+    IntVector cells;
+    EXPECT_NO_THROW(sampling->findSourceCells(0, cells));
+    EXPECT_TRUE(cells.empty());
+}
+
+TEST(UpcSampling, TargetLayerBeyondTheMappingThrowsForItsFirstCell) {
+    UpcSamplingGrids grids;
+    grids.tops = intVector({0});
+    grids.bases = intVector({3});
+    for (uint32_t type = 0; type < 4; ++type) {
+        IntVector cells;
+        EXPECT_NO_THROW(grids.sampling(type)->findSourceCells(3, cells)) << type;
+        try {
+            grids.sampling(type)->findSourceCells(4, cells);
+            ADD_FAILURE() << "no exception for type " << type;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Layer property is invalid in cell (1,1,2)") << type;
+        }
+    }
+}
+
+TEST(UpcSampling, WithoutSearchStructureThrowsAndLeavesTheOutput) {
+    UpcSamplingGrids grids;
+    grids.fine->saveMemory();
+    for (uint32_t type = 0; type < 4; ++type) {
+        IntVector cells = intVector({7, 8});
+        try {
+            grids.sampling(type)->findSourceCells(0, cells);
+            ADD_FAILURE() << "no exception for type " << type;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Could not allocate search structure; try freeing memory or saving and reloading the project");
+        }
+        EXPECT_EQ(std::vector<int>(cells.begin(), cells.end()), (std::vector<int>{7, 8})) << type;
+    }
+}
+
+TEST(UpcSampling, ContainedCentresFallBackToTheOneCellOnlyWhenNoCentreLiesInTheTarget) {
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(2, 2, 1), Vertex3(10, 10, 10));
+    // Inside fine cell (0,0,0), clear of its centre (5, 5, -1005).
+    shared::Ptr<PillarGrid2> small = fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(3, 3, 3), Vertex3(1, 1, -1001));
+    // Holding the centres of fine cells (0,0,0) and (1,0,0).
+    shared::Ptr<PillarGrid2> wide = fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(18, 8, 8), Vertex3(1, 1, -1001));
+    const IntVector tops = intVector({0});
+    const IntVector bases = intVector({1});
+    IntVector cells;
+    createCellSamplingAlgorithm(fine.get(), small.get(), SAMPLE_SOURCE_CELL_CENTERS, tops, bases, nullptr)
+        ->findSourceCells(0, cells);
+    EXPECT_EQ(std::vector<int>(cells.begin(), cells.end()), std::vector<int>{0});
+    createCellSamplingAlgorithm(fine.get(), wide.get(), SAMPLE_SOURCE_CELL_CENTERS, tops, bases, nullptr)
+        ->findSourceCells(0, cells);
+    std::vector<int> found(cells.begin(), cells.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<int>{0, 1}));
+}
+
+TEST(UpcSampling, TargetCellWithoutGeometryHasNoSourceCells) {
+    UpcSamplingGrids grids;
+    shared::Ptr<PillarGrid2> holed = fixtures::makePinchedGrid(Index3(2, 2, 2), Vertex3(3, 3, 3), std::vector<int>{0});
+    // An undefined corner: the grid cannot build the cell at all.
+    double z[Cell3::NO_CORNERS];
+    std::fill(std::begin(z), std::end(z), UNDEF_DOUBLE);
+    ASSERT_TRUE(holed->setCellCorners(Index3(0, 0, 0), z));
+    holed->createSortGrid();
+    for (uint32_t type = 0; type < 4; ++type) {
+        IntVector cells = intVector({7});
+        EXPECT_NO_THROW(createCellSamplingAlgorithm(grids.fine.get(), holed.get(),
+                                                    static_cast<UpscalingCellSamplingType>(type), grids.tops,
+                                                    grids.bases, nullptr)
+                            ->findSourceCells(0, cells));
+        EXPECT_TRUE(cells.empty()) << type;
+    }
+}
+
+TEST(UpcSampling, KeepsItsOwnCopyOfTheMapping) {
+    UpcSamplingGrids grids;
+    auto tops = std::make_unique<IntVector>(intVector({0, 3}));
+    auto bases = std::make_unique<IntVector>(intVector({3, 6}));
+    auto sampling = createCellSamplingAlgorithm(grids.fine.get(), grids.coarse.get(), SAMPLE_TARGET_CELL_CENTER, *tops,
+                                                *bases, nullptr);
+    tops.reset();
+    bases.reset();
+    IntVector cells;
+    sampling->findSourceCells(7, cells);  // target (1,1,1): fine (4,4,4)
+    EXPECT_EQ(std::vector<int>(cells.begin(), cells.end()), std::vector<int>{(6 * 4 + 4) * 6 + 4});
+}
+
+// ---- the run ----
+
+TEST(UpcRun, WithoutAlgorithmsOpensNoProgress) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    UpcSamplingGrids grids;
+    PropertyUpscalingCoordinator coordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ALL_INTERSECTING, grids.tops,
+                                             grids.bases, nullptr);
+    coordinator.runAllUpscales(nullptr);
+    EXPECT_TRUE(sink.events().empty());
+}
+
+TEST(UpcRun, CancelBeforeTheFirstCellThrowsWritesNothingAndClosesBothScopes) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    UpcSamplingGrids grids;
+    PropertyUpscalingCoordinator coordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ALL_INTERSECTING, grids.tops,
+                                             grids.bases, nullptr);
+    auto recorder = boost::make_shared<UpcRecordingAlgorithm>();
+    coordinator.addUpscale(recorder);
+    sink.cancelAfter(0);
+    try {
+        coordinator.runAllUpscales(nullptr);
+        FAIL() << "no exception";
+    } catch (const PropertyUpscalingCoordinator::UserCancelledException& e) {
+        EXPECT_EQ(std::string(e.what()), "Upscaling cancelled by user");
+    }
+    EXPECT_TRUE(recorder->targets.empty());
+    EXPECT_EQ(sink.count("pushProgress"), 1);
+    EXPECT_EQ(sink.count("pushCancel"), 1);
+    EXPECT_TRUE(sink.isBalanced());
+}
+
+TEST(UpcRun, MaskWithoutSetCellsCallsNoAlgorithm) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    UpcSamplingGrids grids;
+    shared::Ptr<DefGrid3> none = DefGrid3::create(Index3(2, 2, 2));
+    none->setAllCellDefs(false);
+    auto recorder = boost::make_shared<UpcRecordingAlgorithm>();
+    upscalingtest::runCoordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ALL_INTERSECTING, grids.tops,
+                                  grids.bases, {recorder}, none.get());
+    EXPECT_TRUE(recorder->targets.empty());
+    EXPECT_TRUE(sink.isBalanced());
+}
+
+TEST(UpcRun, EveryAlgorithmSeesEveryVisitedCellInOrderEmptyListsToo) {
+    UpcSamplingGrids grids;
+    grids.tops = intVector({0, 3});
+    grids.bases = intVector({3, 3});  // target layer 1 maps no source layer
+    auto first = boost::make_shared<UpcRecordingAlgorithm>();
+    auto second = boost::make_shared<UpcRecordingAlgorithm>();
+    upscalingtest::runCoordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, grids.tops,
+                                  grids.bases, {first, second});
+    ASSERT_EQ(first->targets.size(), 8u);
+    for (int n = 0; n < 8; ++n) {
+        EXPECT_EQ(first->targets[static_cast<size_t>(n)], Index3(n % 2, (n / 2) % 2, n / 4));
+        EXPECT_EQ(first->sourceLists[static_cast<size_t>(n)].size(), n < 4 ? 27u : 0u);
+    }
+    EXPECT_EQ(second->targets, first->targets);
+    EXPECT_EQ(second->sourceLists, first->sourceLists);
+}
+
+TEST(UpcRun, VolumeWeightedAlgorithmsShareOneIntersectionCalculatorComputedOncePerCellBeforeThem) {
+    UpcSamplingGrids grids;
+    PropertyUpscalingCoordinator coordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ALL_INTERSECTING, grids.tops,
+                                             grids.bases, nullptr);
+    auto first = boost::make_shared<UpcRecordingAlgorithm>(true);
+    auto second = boost::make_shared<UpcRecordingAlgorithm>(true);
+    coordinator.addUpscale(first);
+    coordinator.addUpscale(second);
+    ASSERT_TRUE(boost::dynamic_pointer_cast<CellIntersectionCalculator>(first->contributions));
+    EXPECT_EQ(first->contributions, second->contributions);
+    EXPECT_EQ(first->contributions, coordinator.getCellIntersections());
+    coordinator.runAllUpscales(nullptr);
+    const std::vector<int> expected{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(first->calculationsSeen, expected);
+    EXPECT_EQ(second->calculationsSeen, expected);
+}
+
+TEST(UpcRun, MaskOfOtherCountsVisitsOnlyCellsInsideTheTargetGrid) {
+    UpcSamplingGrids grids;
+    shared::Ptr<DefGrid3> larger = DefGrid3::create(Index3(3, 3, 3));
+    auto recorder = boost::make_shared<UpcRecordingAlgorithm>();
+    PropertyUpscalingCoordinator coordinator =
+        upscalingtest::runCoordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, grids.tops,
+                                      grids.bases, {recorder}, larger.get(), true);
+    EXPECT_EQ(recorder->targets.size(), 8u);
+    for (const Index3& cell : recorder->targets) EXPECT_TRUE(grids.coarse->isCellInside3(cell));
+    EXPECT_EQ(recorder->ensureCalls, 1);
+}
+
+TEST(UpcRun, SamplingErrorLeavesVisitedCellsAndClosesTheScopes) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    UpcSamplingGrids grids;
+    grids.tops = intVector({0});
+    grids.bases = intVector({3});
+    auto recorder = boost::make_shared<UpcRecordingAlgorithm>();
+    EXPECT_THROW(upscalingtest::runCoordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS,
+                                               grids.tops, grids.bases, {recorder}),
+                 std::runtime_error);
+    EXPECT_EQ(recorder->targets.size(), 4u);
+    EXPECT_TRUE(sink.isBalanced());
+}
+
+TEST(UpcRun, NullAlgorithmIsRefused) {
+    UpcSamplingGrids grids;
+    PropertyUpscalingCoordinator coordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ALL_INTERSECTING, grids.tops,
+                                             grids.bases, nullptr);
+    EXPECT_THROW(coordinator.addUpscale(nullptr), std::runtime_error);
+    coordinator.runAllUpscales(nullptr);  // nothing was added: returns at once
+}
+
+// ---- the intersection calculator ----
+
+TEST(UpcIntersections, StoresOneVolumePerSourceAndThrowsForCellsOfNoList) {
+    // Source cells of 1 x 1 x 1 in a row; the target holds cell 0 and half of cell 1, and cell 2 lies beside it.
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(3, 1, 1), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 1), Vertex3(1.5, 1, 1));
+    CellIntersectionCalculator calculator(fine.get(), coarse.get());
+    const Index3 target(0, 0, 0);
+
+    calculator.calculateIntersections(target, Index3Vector{Index3(0, 0, 0), Index3(0, 0, 0), Index3(2, 0, 0)});
+    EXPECT_NEAR(calculator.getCellVolumeContribution(target, Index3(0, 0, 0)), 1.0, 1e-9);
+    EXPECT_EQ(calculator.getCellVolumeContribution(target, Index3(2, 0, 0)), 0.0);
+    EXPECT_THROW(calculator.getCellVolumeContribution(target, Index3(1, 0, 0)), std::runtime_error);
+
+    calculator.calculateIntersections(target, Index3Vector{Index3(1, 0, 0)});
+    EXPECT_NEAR(calculator.getCellVolumeContribution(target, Index3(1, 0, 0)), 0.5, 1e-9);
+    try {
+        calculator.getCellVolumeContribution(target, Index3(0, 0, 0));  // only in the earlier list
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Intersection volume requested for illegal cell pair");
+    }
+    EXPECT_EQ(calculator.getNoCalculations(), 2);
+}
+
+TEST(UpcIntersections, TargetWithoutGeometryLeavesNoVolumes) {
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(2, 1, 1), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> coarse =
+        fixtures::makeGridWithInactiveCells(Index3(1, 1, 1), Vertex3(2, 1, 1), {Index3(0, 0, 0)});
+    CellIntersectionCalculator calculator(fine.get(), coarse.get());
+    calculator.calculateIntersections(Index3(0, 0, 0), Index3Vector{Index3(0, 0, 0)});
+    EXPECT_THROW(calculator.getCellVolumeContribution(Index3(0, 0, 0), Index3(0, 0, 0)), std::runtime_error);
+}
+
+TEST(UpcVolumes, CellVolumeIsTheWholeSourceCellAndZeroWithoutGeometry) {
+    shared::Ptr<PillarGrid2> fine =
+        fixtures::makeGridWithInactiveCells(Index3(2, 1, 1), Vertex3(2, 3, 4), {Index3(1, 0, 0)});
+    CellVolumeCalculator calculator(fine.get());
+    EXPECT_NEAR(calculator.getCellVolumeContribution(Index3(5, 5, 5), Index3(0, 0, 0)), 24.0, 1e-9);
+    EXPECT_EQ(calculator.getCellVolume(Index3(1, 0, 0)), 0.0);
+    EXPECT_EQ(calculator.getCellVolume(Index3(9, 0, 0)), 0.0);
+}
+
+}  // namespace
