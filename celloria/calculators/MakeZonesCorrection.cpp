@@ -98,11 +98,14 @@ void MakeZonesAlg::volumeCorrectHorizons() {
         for (int k = base - 1; k >= top; --k) {
             const double value = seq.getAt(k, false);
             if (!isDef(value)) continue;
-            double d = value - running;
+            const double raw = value - running;
+            double d = raw;
             if (d > 0.0 && doCorrectZone(k)) d = mode == 1 ? d + amount : d * amount;
             if (k == top) continue;
+            // A horizon below its lower neighbour was left out of the analysis: it takes no thickness and
+            // the zones above measure theirs from the neighbour, so that the stack fills the interval.
             position += std::max(d, 0.0);
-            running = value;
+            if (raw >= 0.0) running = value;
             seq.setAt(k, position);
         }
     }
