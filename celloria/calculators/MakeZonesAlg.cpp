@@ -86,9 +86,9 @@ const MakeZoneStyle* MakeZonesAlg::getSubZoneStyle(int zone) const {
 const MakeZoneStyle* MakeZonesAlg::getStepStyle(int zone) const {
     const MakeZoneStyle* style = getSubZoneStyle(zone);
     if (!style && zonesWithoutSettings_.insert(zone).second)
-        ms::warning(CString("No settings for zone ") + CString(std::to_string(zone).c_str()) +
-                        ": the zone is left as it is.",
-                    false);
+        ms::warning(
+            CString("No settings for zone ") + CString(std::to_string(zone).c_str()) + ": the zone is left as it is.",
+            false);
     return style;
 }
 
@@ -233,8 +233,7 @@ void MakeZonesAlg::makeHorizonAt(int h, int prev, int zone, bool upwards, bool& 
             calculatePercentThickness(h, q, upwards);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!adjusted && v.adjustWhileBuilding) {
         adjusted = true;
@@ -293,8 +292,8 @@ void MakeZonesAlg::conformableWarning(int h) const {
     if (h == getTopHorizonIndex() || h == getBaseHorizonIndex()) {
         const bool top = h == getTopHorizonIndex();
         const char* side = top ? "below the top" : "above the base";
-        text += CString("the ") + (top ? "top" : "base") + " horizon.\n" + "Assuming 0 thickness for the zone " +
-                side + " horizon.\n" + "\n" + "Hint: Use \"Rest\" instead of \"Conformable\" for the zone\n" + side +
+        text += CString("the ") + (top ? "top" : "base") + " horizon.\n" + "Assuming 0 thickness for the zone " + side +
+                " horizon.\n" + "\n" + "Hint: Use \"Rest\" instead of \"Conformable\" for the zone\n" + side +
                 " horizon " + "or turn off the volume correction.";
     } else {
         text += CString("one of horizons in between.\n") + "Assuming 0 thickness for the zone.\n";
@@ -320,15 +319,9 @@ void MakeZonesAlg::adjustHorizons(Pass pass) {
             const int reference = style->getMethod() == MakeZoneStyle::ISOCHORE ? itr.getPrevious() : UNDEF_INT;
             bool adjusted = true;
             switch (pass) {
-            case Pass::WELLS:
-                adjusted = wellAdjustHorizonAt(h, reference);
-                break;
-            case Pass::UNCERTAINTY:
-                uncertaintyAdjustHorizonAt(h, itr.getZone(), reference);
-                break;
-            case Pass::ZONE_LOGS:
-                adjusted = zoneLogAdjustHorizonAt(h, reference);
-                break;
+            case Pass::WELLS: adjusted = wellAdjustHorizonAt(h, reference); break;
+            case Pass::UNCERTAINTY: uncertaintyAdjustHorizonAt(h, itr.getZone(), reference); break;
+            case Pass::ZONE_LOGS: adjusted = zoneLogAdjustHorizonAt(h, reference); break;
             }
             truncateAgainstEachOther(h, itr.getPrevious(), adjusted, itr, false);
         }

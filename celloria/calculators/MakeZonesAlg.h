@@ -74,7 +74,7 @@ public:
     // Builds the horizons; always true.
     bool execute();
 
-    // 2147483647 when correction is not possible; else T building upwards (0) and B building downwards.
+    // UNDEF_INT when correction is not possible; else T building upwards (0) and B building downwards.
     int getBackupHorizonIndex() const override;
 
 private:

@@ -47,7 +47,7 @@ public:
     struct Values {
         int32_t buildingDirection = 1;  // 0 from the base upwards, 1 from the top downwards, 2 both
         geoEnums::HeightAlong thicknessDirection = geoEnums::HEIGHT_ALONG_Z;  // 0: the grid's own
-        int32_t correctionMode = 2;                                            // 0 proportional, 1 equal, 2 none
+        int32_t correctionMode = 2;                                           // 0 proportional, 1 equal, 2 none
         bool lift = false;
         int32_t liftParameter = 0;
         bool adjustWhileBuilding = false;

@@ -62,6 +62,9 @@ std::vector<double> zbHorizons(PillarGrid2& grid, int n = 0) {
     return values;
 }
 
+// An int as text, the undefined int as "undef".
+std::string zbInt(int value) { return isIntDef(value) ? std::to_string(value) : std::string("undef"); }
+
 std::string zbNumber(double value) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", value);
@@ -92,15 +95,9 @@ struct ZbZones {
                 style->setMethod(MakeZoneStyle::CONSTANT);
                 style->setConstant(number);
                 break;
-            case 'r':
-                style->setMethod(MakeZoneStyle::REST);
-                break;
-            case 'f':
-                style->setMethod(MakeZoneStyle::CONFORMABLE);
-                break;
-            default:
-                style->setMethod(MakeZoneStyle::ISOCHORE);
-                break;
+            case 'r': style->setMethod(MakeZoneStyle::REST); break;
+            case 'f': style->setMethod(MakeZoneStyle::CONFORMABLE); break;
+            default: style->setMethod(MakeZoneStyle::ISOCHORE); break;
             }
             pointers.push_back(style.get());
             owned.push_back(std::move(style));
@@ -140,9 +137,9 @@ public:
         h.calculateHorizonAt = [this, d](PillarGrid2& g, int hz, bool up, double value, const Surface* s, KidTag tag,
                                          geoEnums::HeightAlong along, const CompactNormals* tn,
                                          const CompactNormals* bn, int flag) {
-            add("calculateHorizonAt " + std::to_string(hz) + " up=" + std::to_string(up) + " value=" +
-                zbNumber(value) + " surface=" + std::to_string(s != nullptr) + " along=" + std::to_string(along) +
-                " flag=" + std::to_string(flag));
+            add("calculateHorizonAt " + std::to_string(hz) + " up=" + std::to_string(up) + " value=" + zbNumber(value) +
+                " surface=" + std::to_string(s != nullptr) + " along=" + std::to_string(along) +
+                " flag=" + zbInt(flag));
             return d.calculateHorizonAt(g, hz, up, value, s, tag, along, tn, bn, flag);
         };
         h.repairDiagonalCellsInEdgesAt = [this](PillarGrid2&, int hz) {
@@ -174,25 +171,25 @@ public:
         h.adjustWells = [this, d](PillarGrid2* g, int hz, const Points3* tops, const WellAdjustStyle* s, int ref,
                                   const SortPosGrid2* sort) {
             add("adjustWells " + std::to_string(hz) + " tops=" + topsText(tops) + " " + styleText(s) +
-                " ref=" + std::to_string(ref));
+                " ref=" + zbInt(ref));
             return d.adjustWells(g, hz, tops, s, ref, sort);
         };
         h.zoneLogsAdjust = [this](PillarGrid2*, int hz, const WellAdjustStyle*, const ZoneLogCorrectionVector& entry,
                                   int ref) {
             add("zoneLogs " + std::to_string(hz) + " entry=" + std::to_string(entry.corrections.size()) +
-                " ref=" + std::to_string(ref));
+                " ref=" + zbInt(ref));
             return true;
         };
         h.liftInitialize = [this](MakeZonesLiftAlg&, PillarGrid2* g, int hz, bool normal, bool up, bool normals,
                                   const Surface* s, double value, int parameter) {
-            add("liftInitialize grid=" + std::to_string(g != nullptr) + " " + std::to_string(hz) + " normal=" +
-                std::to_string(normal) + " up=" + std::to_string(up) + " normals=" + std::to_string(normals) +
-                " surface=" + std::to_string(s != nullptr) + " value=" + zbNumber(value) +
-                " parameter=" + std::to_string(parameter));
+            add("liftInitialize grid=" + std::to_string(g != nullptr) + " " + std::to_string(hz) +
+                " normal=" + std::to_string(normal) + " up=" + std::to_string(up) +
+                " normals=" + std::to_string(normals) + " surface=" + std::to_string(s != nullptr) +
+                " value=" + zbNumber(value) + " parameter=" + std::to_string(parameter));
         };
         h.liftCalculate = [this](MakeZonesLiftAlg&, HorizonSequence& pillar, double value, bool flag) {
             add("liftCalculate (" + std::to_string(pillar.getNode().i) + "," + std::to_string(pillar.getNode().j) +
-                ") value=" + zbNumber(value) + " flag=" + std::to_string(flag));
+                ") value=" + zbNumber(value) + " flag=" + zbInt(flag));
             const auto scripted = liftResults.find(pillar.getNode().i);
             return scripted != liftResults.end() ? scripted->second : pillar.getAt(1, false);
         };
@@ -206,9 +203,8 @@ public:
         };
         h.adjustUncertainty = [this](const UncertaintyStyle* s, const FactorStyle* f, PillarGrid2*, int hz, int ref,
                                      const Points3* tops) {
-            add("uncertainty " + std::to_string(hz) + " style=" + std::to_string(s == uncertaintyStyle) +
-                " factor=" + std::to_string(reinterpret_cast<uintptr_t>(f)) + " ref=" + std::to_string(ref) +
-                " tops=" + topsText(tops));
+            add("uncertainty " + std::to_string(hz) + " style=" + std::to_string(s == uncertaintyStyle) + " factor=" +
+                std::to_string(reinterpret_cast<uintptr_t>(f)) + " ref=" + zbInt(ref) + " tops=" + topsText(tops));
             return false;
         };
         scope_ = std::make_unique<ScopedZoneBuildingHooks>(hooks_);
@@ -346,17 +342,16 @@ TEST_P(ZbBuildTest, BuildsEachHorizonFromThePreviousOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     MakeZones, ZbBuildTest,
-    ::testing::Values(ZbBuildCase{"down percentage constant rest", {100, 50, 50, 0}, {"p25", "c10", "r"}, 1,
-                                  {100, 75, 65, 0}},
-                      ZbBuildCase{"up percentage", {100, 50, 0}, {"r", "p25"}, 0, {100, 25, 0}},
-                      ZbBuildCase{"both with rest in the middle", {100, 50, 50, 50, 0}, {"c10", "c10", "r", "c10"}, 2,
-                                  {100, 90, 80, 10, 0}},
-                      ZbBuildCase{"percentage 0", {100, 50, 0}, {"p0", "r"}, 1, {100, 100, 0}},
-                      ZbBuildCase{"negative percentage", {100, 50, 0}, {"p-5", "r"}, 1, {100, 100, 0}},
-                      ZbBuildCase{"negative constant", {100, 50, 0}, {"r", "c-5"}, 0, {100, 0, 0}},
-                      ZbBuildCase{"isochore without surface", {100, 50, 0}, {"i", "r"}, 1, {100, 100, 0}},
-                      ZbBuildCase{"conformable without tops", {100, 50, 50, 0}, {"c10", "f", "r"}, 1,
-                                  {100, 90, 90, 0}}),
+    ::testing::Values(
+        ZbBuildCase{"down percentage constant rest", {100, 50, 50, 0}, {"p25", "c10", "r"}, 1, {100, 75, 65, 0}},
+        ZbBuildCase{"up percentage", {100, 50, 0}, {"r", "p25"}, 0, {100, 25, 0}},
+        ZbBuildCase{
+            "both with rest in the middle", {100, 50, 50, 50, 0}, {"c10", "c10", "r", "c10"}, 2, {100, 90, 80, 10, 0}},
+        ZbBuildCase{"percentage 0", {100, 50, 0}, {"p0", "r"}, 1, {100, 100, 0}},
+        ZbBuildCase{"negative percentage", {100, 50, 0}, {"p-5", "r"}, 1, {100, 100, 0}},
+        ZbBuildCase{"negative constant", {100, 50, 0}, {"r", "c-5"}, 0, {100, 0, 0}},
+        ZbBuildCase{"isochore without surface", {100, 50, 0}, {"i", "r"}, 1, {100, 100, 0}},
+        ZbBuildCase{"conformable without tops", {100, 50, 50, 0}, {"c10", "f", "r"}, 1, {100, 90, 90, 0}}),
     [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 TEST(MakeZonesBuild, IsochoreMovesByTheSurfaceAndPassesTheUndefinedValue) {
@@ -370,7 +365,7 @@ TEST(MakeZonesBuild, IsochoreMovesByTheSurfaceAndPassesTheUndefinedValue) {
     EXPECT_EQ(zbHorizons(*setup.grid), (std::vector<double>{100, 12, 0}));
     EXPECT_EQ(recorder.starting("calculateHorizonAt"),
               std::vector<std::string>{"calculateHorizonAt 1 up=1 value=3.4028234663852886e+38 surface=1 along=0 "
-                                       "flag=2147483647"});
+                                       "flag=undef"});
 }
 
 TEST(MakeZonesBuild, WarningsAreVerbatimAndTheRunGoesOn) {
@@ -384,15 +379,21 @@ TEST(MakeZonesBuild, WarningsAreVerbatimAndTheRunGoesOn) {
         {{"p-1", "r"}, 1, 2, "Percentage: Thickness is less than 0, assume 0 thickness"},
         {{"c-1", "r"}, 1, 2, "Constant: Thickness is less than 0, assume 0 thickness"},
         {{"i", "r"}, 1, 2, "Isochore: One of the isochore surfaces is not found, assume 0 thickness"},
-        {{"f*", "c10*"}, 0, 0,
+        {{"f*", "c10*"},
+         0,
+         0,
          "Conformable: No well tops are found for the top horizon.\nAssuming 0 thickness for the zone below the top "
          "horizon.\n\nHint: Use \"Rest\" instead of \"Conformable\" for the zone\nbelow the top horizon or turn off "
          "the volume correction."},
-        {{"c10*", "f*"}, 1, 0,
+        {{"c10*", "f*"},
+         1,
+         0,
          "Conformable: No well tops are found for the base horizon.\nAssuming 0 thickness for the zone above the "
          "base horizon.\n\nHint: Use \"Rest\" instead of \"Conformable\" for the zone\nabove the base horizon or "
          "turn off the volume correction."},
-        {{"c10", "f", "r"}, 1, 2,
+        {{"c10", "f", "r"},
+         1,
+         2,
          "Conformable: No well tops are found for one of horizons in between.\nAssuming 0 thickness for the zone.\n"},
     };
     for (const Warned& c : cases) {
@@ -664,11 +665,11 @@ TEST(MakeZonesExecute, CallsTheHostInItsOrder) {
         "progress 0/4",
         "initializeBeforeAdjustment 1 tops=null conform=0 sort=1",
         "assign 0->1",
-        "calculateHorizonAt 1 up=0 value=10 surface=0 along=0 flag=2147483647",
+        "calculateHorizonAt 1 up=0 value=10 surface=0 along=0 flag=undef",
         "progress 1/4",
         "initializeBeforeAdjustment 2 tops=null conform=0 sort=1",
         "assign 1->2",
-        "calculateHorizonAt 2 up=0 value=20 surface=0 along=0 flag=2147483647",
+        "calculateHorizonAt 2 up=0 value=20 surface=0 along=0 flag=undef",
         "pop",
         "progress 50/100",
         "copyFromBackupIfNeeded",
@@ -704,8 +705,7 @@ TEST(MakeZonesExecute, ConformableZonesTieToTheirTopsWithTheConformSettings) {
     setup.alg.setWellTops({nullptr, tops.get()});
     ZbRecorder recorder;
     setup.alg.execute();
-    EXPECT_EQ(recorder.starting("adjustWells"),
-              std::vector<std::string>{"adjustWells 1 tops=1 conform=1 ref=2147483647"});
+    EXPECT_EQ(recorder.starting("adjustWells"), std::vector<std::string>{"adjustWells 1 tops=1 conform=1 ref=undef"});
     EXPECT_EQ(recorder.starting("initializeBeforeAdjustment"),
               std::vector<std::string>{"initializeBeforeAdjustment 1 tops=1 conform=1 sort=1"});
     EXPECT_EQ(zbHorizons(*setup.grid, 0)[1], 77.0);  // the pillar nearest the top
@@ -738,9 +738,8 @@ TEST(MakeZonesExecute, AdjustmentPassesRunAsTheirSwitchesSay) {
     ZbRecorder recorder;
     recorder.uncertaintyStyle = uncertainty;
     setup.alg.execute();
-    EXPECT_EQ(recorder.starting("adjustWells"),
-              (std::vector<std::string>{"adjustWells 1 tops=1 conform=0 ref=2147483647",
-                                        "adjustWells 2 tops=1 conform=0 ref=1"}));
+    EXPECT_EQ(recorder.starting("adjustWells"), (std::vector<std::string>{"adjustWells 1 tops=1 conform=0 ref=undef",
+                                                                          "adjustWells 2 tops=1 conform=0 ref=1"}));
     EXPECT_EQ(recorder.starting("uncertainty"),
               std::vector<std::string>{"uncertainty 2 style=1 factor=64 ref=1 tops=1"});
     EXPECT_EQ(recorder.starting("zoneLogs"), std::vector<std::string>{"zoneLogs 2 entry=2 ref=1"});
