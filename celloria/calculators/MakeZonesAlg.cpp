@@ -123,6 +123,7 @@ const SortPosGrid2* MakeZonesAlg::getSortGrid() const {
 // ---- execute ----
 
 bool MakeZonesAlg::execute() {
+    if (!getGrid()) return true;
     zonesWithoutSettings_.clear();
     const MakeZonesStyle::Values& v = settings();
     bool topRestored = false, baseRestored = false;

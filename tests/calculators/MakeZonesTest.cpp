@@ -687,6 +687,16 @@ TEST(MakeZonesExecute, CallsTheHostInItsOrder) {
     EXPECT_EQ(recorder.depth, 0);
 }
 
+TEST(MakeZonesExecute, WithoutAGridNothingIsCalled) {
+    ZbZones zones({"c10", "r"});
+    MakeZonesAlg alg(nullptr);
+    alg.setHorizons(0, 2, false, false);
+    alg.setMakeZoneStyles(zones.pointers);
+    ZbRecorder recorder;
+    EXPECT_TRUE(alg.execute());
+    EXPECT_TRUE(recorder.log.empty());
+}
+
 TEST(MakeZonesExecute, UnconformityIsLeftWithoutCorrectionOnItsBuildingSide) {
     ZbSetup setup({100, 50, 0}, {"r", "c10"}, 0, 2);
     setup.settings().topUnconformity = true;
