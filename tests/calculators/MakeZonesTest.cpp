@@ -687,6 +687,19 @@ TEST(MakeZonesExecute, CallsTheHostInItsOrder) {
     EXPECT_EQ(recorder.depth, 0);
 }
 
+TEST(MakeZonesExecute, WellPassLeavesTheFixedEdgesAlone) {
+    // Correction building downwards walks up to B; neither T nor B may change, so only 1 and 2 are tied.
+    auto tops = Points3::create();
+    tops->push_back(Vertex3(0, 0, 77));
+    ZbSetup setup({100, 60, 40, 0}, {"c10*", "c10", "c10*"}, 1, 0);
+    setup.alg.setWellTops({tops.get(), tops.get(), tops.get(), tops.get()});
+    setup.settings().adjustAfterwards = true;
+    ZbRecorder recorder;
+    setup.alg.execute();
+    EXPECT_EQ(recorder.starting("adjustWells"), (std::vector<std::string>{"adjustWells 1 tops=1 conform=0 ref=undef",
+                                                                          "adjustWells 2 tops=1 conform=0 ref=undef"}));
+}
+
 TEST(MakeZonesExecute, WithoutAGridNothingIsCalled) {
     ZbZones zones({"c10", "r"});
     MakeZonesAlg alg(nullptr);
