@@ -16,6 +16,7 @@
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/pillargrid/PillarGridWellAdjust.h"
+#include "host/pillargrid/ZoneBuildingHooks.h"
 #include "host/shapes/Points3.h"
 #include "host/shapes/Surface.h"
 #include "host/util/Messages.h"
@@ -343,3 +344,13 @@ const Surface* surfaceFromTag(const UniqueTag* tag) {
     if (!helper || !tag) return nullptr;
     return Surface::narrow(helper->findObject(*tag, 0));
 }
+
+namespace {
+
+// Zone building perturbs its horizons through the host's hook table: the library puts its perturbation there.
+const bool uncertaintyZoneBuildingHookInstalled = [] {
+    ZoneBuildingHooks::setDefaultAdjustUncertainty(&PillarGrid2UncertaintyAlg::adjustUncertainty);
+    return true;
+}();
+
+}  // namespace

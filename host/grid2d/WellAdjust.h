@@ -5,10 +5,8 @@
 // grid's value at the point) of the points within the radius of the node, and a node on a point (within
 // TIE_EXACT_DISTANCE) takes that point's residual alone, so the grid meets every point that lies on a node.
 // WellAdjustInfo and the default WellAdjustStyle only carry what the ties are given. Not thread-safe for writes.
-#include "host/base/Shared.h"
-#include "host/base/SharedPtr.h"
-#include "host/util/UniqueTag.h"
-#include "platform/mfc/CString.h"
+#include "host/grid2d/WellAdjustInfo.h"
+#include "host/grid2d/WellAdjustStyle.h"
 
 #include <vector>
 
@@ -29,31 +27,6 @@ struct Residual {
 double correctionAt(const std::vector<Residual>& residuals, double x, double y, double radius);
 
 }  // namespace wellTie
-
-// The well markers a tie works on: the points and their identity.
-class WellAdjustInfo {
-public:
-    // Marks the points as the tie's well points under the given name, tag and index. False for null points; the
-    // stand-in keeps nothing, the ties read the points themselves.
-    static bool initPoints(Points3* points, const CString& name, const UniqueTag& tag, int index, bool flag1,
-                           bool flag2);
-};
-
-// Settings of a tie: the radius around each node within which points count (default: every point).
-class WellAdjustStyle : public Shared {
-public:
-    static shared::Ptr<WellAdjustStyle> create() { return shared::Ptr<WellAdjustStyle>(new WellAdjustStyle()); }
-    Shared* duplicate() const override { return new WellAdjustStyle(*this); }
-    double getRadius() const { return radius_; }
-    void setRadius(double radius) { radius_ = radius; }
-
-protected:
-    WellAdjustStyle() = default;
-    WellAdjustStyle(const WellAdjustStyle& other) = default;
-
-private:
-    double radius_ = 3.4028234663852886e38;
-};
 
 class PosGrid2WellAdjustAlg {
 public:

@@ -62,10 +62,12 @@
 #include "host/util/FlowBoundaryType.h"
 
 class Angle;
+class CompactNormals;
 class MyRegGrid3;
 class RegValGrid2;
 class RegZoneGrids;
 class SortPosGrid2;
+class Surface;
 
 class PillarGrid2 : public SegmentGrid2 {
     DECLARE_DYNAMIC(PillarGrid2)
@@ -284,6 +286,28 @@ public:
     bool findHorizonPoints(int horizon, std::vector<Vertex3>& points) const;
     bool setHorizonCorners(int horizon, const std::vector<double>& z);
     Vertex3 getHorizonPointAt(const Index3& cell, int corner, int columnCorner) const;
+
+    // ---- horizons: node layers 0 .. nk along the pillars (PillarGrid2HorizonMoves.cpp) ----
+    // Horizon h of a column corner is node layer h (Pillar::getZ): the top of layer h, and for h = nk the
+    // bottom of layer nk - 1. UNDEF_DOUBLE outside the grid.
+    double getHorizonZ(const Index2& column, int columnCorner, int h) const;
+    // Writes horizon h of one column corner: the top corner of cell h and the bottom corner of cell h - 1
+    // (those that exist). False, nothing changed, outside the grid. Drops the derived grids like every edit.
+    bool setHorizonZ(const Index2& column, int columnCorner, int h, double z);
+    // Moves horizon h vertically by a thickness, up (towards larger z) when `upwards`, else down: the value,
+    // or with a surface the surface at each corner's (x, y) on its pillar. Corners whose elevation or
+    // thickness is undefined keep their elevation. The segment tag, the thickness direction, the normals
+    // and the last int are accepted and unused (the moves are vertical). False for h outside 0 .. nk, or
+    // without a surface and with an undefined value; true otherwise.
+    bool calculateHorizonAt(int h, bool upwards, double value, const Surface* surface, KidTag segment,
+                            geoEnums::HeightAlong along, const CompactNormals* topNormals,
+                            const CompactNormals* baseNormals, int flag);
+    // Copies horizon `from` onto horizon `to` in every column corner. False, nothing changed, when either
+    // lies outside 0 .. nk.
+    bool assignHorizonFromTo(int from, int to);
+    // The host's repair of diagonal cells along the edges at horizon h; here it changes nothing and
+    // answers false.
+    bool repairDiagonalCellsInEdgesAt(int h);
 
 protected:
     PillarGrid2();

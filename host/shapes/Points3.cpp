@@ -143,3 +143,9 @@ Window3 Points3::getLimit() const {
     }
     return box;
 }
+
+int Points3::getAttrIndexOf(const CString& name, int) const {
+    for (size_t n = 0; n < names_.size(); ++n)
+        if (names_[n] == name) return static_cast<int>(n);
+    return -1;
+}

@@ -2,7 +2,8 @@
 // An ordered set of points (x, y, z) in the grid's length unit, each carrying a row of double attributes
 // (columns added with addAttribute; a new point or column starts undefined). Attribute codes -1, -2 and -3
 // name the coordinates x, y and z. Every read outside the points or the columns gives the undefined value
-// (UNDEF_DOUBLE, the undefined Vertex3). Not thread-safe for writes; concurrent reads are safe.
+// (UNDEF_DOUBLE, the undefined Vertex3). The host may attach user data (UserDataContainer). Not thread-safe for writes; concurrent reads are safe.
+#include "host/base/UserDataContainer.h"
 #include "host/geometry/Vertex3.h"
 #include "host/shapes/Shape.h"
 #include "host/util/Vectors.h"
@@ -11,7 +12,7 @@
 
 class StatDesc;
 
-class Points3 : public Shape {
+class Points3 : public Shape, public UserDataContainer {
     DECLARE_DYNAMIC(Points3)
     CELLORIA_IDENTITY(Points3, Shape)
 public:
@@ -39,6 +40,9 @@ public:
     int getNoAttributes() const { return static_cast<int>(names_.size()); }
     // The name of a column; empty outside the columns.
     CString getAttributeName(int attribute) const;
+    // The index of the first column of that name; -1 when none. Every column holds numbers, integer ones
+    // (type 2) as doubles, so the type is accepted and does not narrow the search.
+    int getAttrIndexOf(const CString& name, int type) const;
 
     // The points as one contiguous array of getSize() entries (not to be read when empty); valid until
     // the next change of the point set.

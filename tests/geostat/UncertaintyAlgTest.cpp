@@ -15,6 +15,7 @@
 #include "host/math/Random.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/pillargrid/ZoneBuildingHooks.h"
 #include "host/shapes/Points3.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
@@ -216,6 +217,18 @@ TEST_F(UncertaintyTest, HorizonSeedIsTheDrawOfItsIndexAfterSeedingWithSeedAndOff
     bool found = false;
     for (const std::string& line : parameterLines()) found = found || line == expected;
     EXPECT_TRUE(found) << expected;
+}
+
+// Zone building reaches the perturbation through the host's hooks: the library installs it as their default.
+TEST_F(UncertaintyTest, ZoneBuildingHooksPerturbTheHorizonByDefault) {
+    shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(Index3(4, 3, 4), Vertex3(100.0, 100.0, 10.0), {2, 2});
+    std::vector<Vertex3> before, after;
+    ASSERT_TRUE(grid->findHorizonPoints(2, before));
+    shared::Ptr<DoubleStyle> one = DoubleStyle::create(1.0);
+    ASSERT_TRUE(ZoneBuildingHooks::get().adjustUncertainty(style_.get(), one.get(), grid.get(), 2, INT_MAX, nullptr))
+        << ::testing::PrintToString(sink_.lines());
+    ASSERT_TRUE(grid->findHorizonPoints(2, after));
+    EXPECT_NE(before, after);
 }
 
 // Regression: the seed offset plus the seed overflowed an int.
