@@ -5,6 +5,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
   celloria/calculators/MakeGenericGridPropertyAlg.h celloria/calculators/MakePropertyAlg.h
   celloria/calculators/MakePropertyAlg_ValueCellAngle.h celloria/calculators/MakePropertyAlg_ValueCellHeight.h
+  celloria/calculators/MakePropertyAlg_ValueDistanceToObject.h celloria/calculators/PivotTree.h
   celloria/calculators/MakePropertyAlg_ValueConstant.h celloria/calculators/MakePropertyAlg_ValueContact.h
   celloria/calculators/MakePropertyAlg_ValueInsideOut.h celloria/calculators/MakePropertyAlg_ValueNormal.h
   celloria/calculators/MakePropertyAlg_ValueRandom.h celloria/calculators/MakePropertyAlg_ValueSegments.h
@@ -57,6 +58,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/SurfaceTrendPropertyOptimized.h celloria/properties/ThreadPropertyFilter.h
   celloria/properties/UserPropertyStyle.h celloria/properties/VerticalTrendProperty.h
   celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
+  celloria/tensorupscaling/SegmentPivotTree.h
   celloria/upscaling/NewIntersectionAlg.h celloria/upscaling/PropertyUpscalingStyle.h
   celloria/upscaling/ScaleUpFracPropStyle.h celloria/upscaling/ScaleUpMultiPropStyle.h
   celloria/upscaling/ScaleUpPropAlg.h celloria/upscaling/ScaleUpPropStyle.h
