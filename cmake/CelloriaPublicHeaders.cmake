@@ -5,7 +5,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
   celloria/calculators/MakeGenericGridPropertyAlg.h celloria/calculators/MakePropertyAlg.h
   celloria/calculators/MakePropertyAlg_ValueCellAngle.h celloria/calculators/MakePropertyAlg_ValueCellHeight.h
-  celloria/calculators/MakePropertyAlg_ValueDistanceToObject.h celloria/calculators/PivotTree.h
+  celloria/calculators/MakePropertyAlg_ValueConnectedVolumes.h celloria/calculators/MakePropertyAlg_ValueDistanceToObject.h
+  celloria/calculators/PivotTree.h
   celloria/calculators/MakePropertyAlg_ValueConstant.h celloria/calculators/MakePropertyAlg_ValueContact.h
   celloria/calculators/MakePropertyAlg_ValueInsideOut.h celloria/calculators/MakePropertyAlg_ValueNormal.h
   celloria/calculators/MakePropertyAlg_ValueRandom.h celloria/calculators/MakePropertyAlg_ValueSegments.h
