@@ -10,7 +10,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/calculators/MakePropertyAlg_ValueConstant.h celloria/calculators/MakePropertyAlg_ValueContact.h
   celloria/calculators/MakePropertyAlg_ValueInsideOut.h celloria/calculators/MakePropertyAlg_ValueNormal.h
   celloria/calculators/MakePropertyAlg_ValueRandom.h celloria/calculators/MakePropertyAlg_ValueSegments.h
-  celloria/calculators/MakePropertyAlg_ValueVolume.h celloria/calculators/MakePropertyAlg_ValueZones.h
+  celloria/calculators/MakePropertyAlg_ValueVolume.h celloria/calculators/MakePropertyAlg_ValueWellIndex.h
+  celloria/calculators/MakePropertyAlg_ValueWellRegion.h celloria/calculators/MakePropertyAlg_ValueZones.h
   celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
   celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
   celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DAVariogramAlg.h
