@@ -6,7 +6,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/calculators/MakeGenericGridPropertyAlg.h celloria/calculators/MakePropertyAlg.h
   celloria/calculators/MakePropertyAlg_ValueAssignBetweenSurfaces.h celloria/calculators/MakePropertyAlg_ValueDepth.h
   celloria/calculators/MakePropertyAlg_ValueFaults.h celloria/calculators/MakePropertyAlg_ValueGridDivided.h
-  celloria/calculators/MakePropertyAlg_ValueObject.h
+  celloria/calculators/MakePropertyAlg_ValueCellsCutBySurface.h celloria/calculators/MakePropertyAlg_ValueObject.h
   celloria/calculators/MakePropertyAlg_ValueCellAngle.h celloria/calculators/MakePropertyAlg_ValueCellHeight.h
   celloria/calculators/MakePropertyAlg_ValueConnectedVolumes.h celloria/calculators/MakePropertyAlg_ValueDistanceToObject.h
   celloria/calculators/PivotTree.h

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "celloria/calculators/MakePropertyAlg_ValueAssignBetweenSurfaces.h"
+#include "celloria/calculators/MakePropertyAlg_ValueCellsCutBySurface.h"
 #include "celloria/calculators/MakePropertyAlg_ValueDepth.h"
 #include "celloria/calculators/MakePropertyAlg_ValueFaults.h"
 #include "celloria/calculators/MakePropertyAlg_ValueGridDivided.h"
 #include "celloria/calculators/MakePropertyAlg_ValueObject.h"
 #include "celloria/calculators/SinglePropertyStyle.h"
 #include "celloria/properties/GridDividedProperty.h"
+#include "host/grid2d/PosGrid2.h"
 #include "host/shapes/GeobodyBase.h"
 #include "host/shapes/Polygons3.h"
 #include "host/shapes/Surface.h"
@@ -343,6 +345,60 @@ TEST(GridDividedCalculator, SurfaceEntryWritesTheSurfaceWhereItIsDefined) {
     EXPECT_FLOAT_EQ(cellValue(*property, 0, 0, 0), 100.5f);
     EXPECT_FLOAT_EQ(cellValue(*property, 1, 1, 2), 101.5f);
     EXPECT_EQ(cellValue(*property, 3, 0, 0), SURFACE_OLD);
+}
+
+// ---- cut by surface ----
+
+shared::Ptr<PosGrid2> flatPosGrid(const Vertex2& origin, double step, int nodes, double z) {
+    shared::Ptr<PosGrid2> s = PosGrid2::create(Index2(nodes, nodes), origin, step, step);
+    for (int i = 0; i < nodes; ++i)
+        for (int j = 0; j < nodes; ++j) s->setValueAt(Index2(i, j), z);
+    s->update();
+    return s;
+}
+
+struct CutRun {
+    shared::Ptr<PillarGrid2> grid = unitBlock(Index3(2, 2, 3));
+    shared::Ptr<FloatProperty> property = calctest::floatProperty(*grid, SURFACE_OLD);
+    shared::Ptr<MakePropertyStyle> settings = MakePropertyStyle::create();
+    CutRun() {
+        settings->setObjectInsideType(MakePropertyStyle::ASSIGN_VALUE);
+        settings->setObjectOutsideType(MakePropertyStyle::ASSIGN_VALUE);
+        settings->insideValue.set(7.0);
+        settings->outsideValue.set(3.0);
+    }
+    bool run(const Shape* object) {
+        settings->setObject(object);
+        MakePropertyAlg_ValueCellsCutBySurface alg(*grid);
+        return calctest::run(alg, settings.get(), property.get());
+    }
+};
+
+TEST(CellsCutBySurface, FlatSurfaceInsideTheMiddleLayerCutsOnlyThatLayer) {
+    CutRun run;
+    const auto surface = flatPosGrid(Vertex2(-1, -1), 1.0, 5, -1.5);
+    ASSERT_TRUE(run.run(surface.get()));
+    for (int n = 0; n < run.property->getSize(); ++n) {
+        const Index3 c = run.grid->getGrid3().getCellFromCellIndex(n);
+        EXPECT_EQ(run.property->getVirtualAt(n), c.k == 1 ? 7.0f : 3.0f) << c.i << "," << c.j << "," << c.k;
+    }
+}
+
+TEST(CellsCutBySurface, TriangleInThePlaneOfAFaceDoesNotCut) {
+    CutRun run;
+    // A patch inside the face between layers 0 and 1 of column (0, 0), away from its side faces.
+    const auto patch = flatPosGrid(Vertex2(0.2, 0.2), 0.6, 2, -1.0);
+    EXPECT_FALSE(run.run(patch.get()));
+    for (float v : calctest::valuesOf(*run.property)) EXPECT_EQ(v, 3.0f);
+}
+
+TEST(CellsCutBySurface, OtherObjectsOrBoxesApartFail) {
+    CutRun run;
+    const auto plainSurface = flatSurface(-1.5);
+    EXPECT_FALSE(run.run(plainSurface.get()));
+    const auto far = flatPosGrid(Vertex2(100, 100), 1.0, 3, -1.5);
+    EXPECT_FALSE(run.run(far.get()));
+    for (float v : calctest::valuesOf(*run.property)) EXPECT_EQ(v, SURFACE_OLD);
 }
 
 }  // namespace
