@@ -62,9 +62,9 @@ void BM_PivotTreeCalculator(benchmark::State& state) {
     auto property = FloatProperty::createByCellSize(data.grid->getCell3Size());
     MakePropertyAlg_ValueDistanceToObject alg(*data.grid);
     for (auto _ : state) benchmark::DoNotOptimize(alg.execute(settings.get(), property.get()));
-    state.counters["ns_per_cell"] = benchmark::Counter(double(data.centres.size()) * 1e-9,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(double(data.centres.size()) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_NanoflannKdTree(benchmark::State& state) {
@@ -84,9 +84,9 @@ void BM_NanoflannKdTree(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["ns_per_cell"] = benchmark::Counter(double(data.centres.size()) * 1e-9,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] =
+        benchmark::Counter(double(data.centres.size()) * 1e-9,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_BruteForceSample(benchmark::State& state) {
@@ -103,9 +103,8 @@ void BM_BruteForceSample(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(sum);
     }
-    state.counters["ns_per_cell"] = benchmark::Counter(double(sampled) * 1e-9,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = benchmark::Counter(
+        double(sampled) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_PivotTreeCalculator)->Unit(benchmark::kMillisecond)->Iterations(2);

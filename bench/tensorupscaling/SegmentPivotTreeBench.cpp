@@ -64,8 +64,8 @@ std::vector<double> treeDistances(const SegmentBenchData& data) {
 }
 
 void setPerCell(benchmark::State& state, size_t cells, int segments) {
-    state.counters["ns_per_cell"] = benchmark::Counter(double(cells) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                                benchmark::Counter::kInvert);
+    state.counters["ns_per_cell"] = benchmark::Counter(
+        double(cells) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["segments"] = segments;
 }
 

@@ -144,8 +144,8 @@ bool MakePropertyAlg_ValueConnectedVolumes::execute(const MakePropertyStyle* set
                     bool accepted = false;
                     for (const Index3& n : neighbours) {
                         if (n.i < 0 || n.j < 0 || n.k < 0 || n.i >= size.i || n.j >= size.j || n.k >= size.k) continue;
-                        if (!crossZones && (n.k >= static_cast<int>(zones_->size()) ||
-                                            (*zones_)[static_cast<size_t>(n.k)] != zone))
+                        if (!crossZones &&
+                            (n.k >= static_cast<int>(zones_->size()) || (*zones_)[static_cast<size_t>(n.k)] != zone))
                             continue;
                         const int u = output->getCellIndex(n);
                         if (visited->isCellDefAt(u) || (useFilter && !filter_.isFilterDef(u)) ||

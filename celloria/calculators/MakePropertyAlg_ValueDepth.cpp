@@ -47,7 +47,8 @@ bool MakePropertyAlg_ValueDepth::execute(const MakePropertyStyle* settings, Prop
         if (!simbox) return false;
         for (int k = 0; k < size.k; ++k) {
             if (!ms::progress(k, size.k)) return false;
-            const double v = depthValue(type, simboxLayerZ(*simbox, k), simboxLayerZ(*simbox, referenceOf(k)), positive);
+            const double v =
+                depthValue(type, simboxLayerZ(*simbox, k), simboxLayerZ(*simbox, referenceOf(k)), positive);
             for (int i = 0; i < size.i; ++i)
                 for (int j = 0; j < size.j; ++j) property->setAtCell(Index3(i, j, k), static_cast<float>(v));
         }
@@ -59,8 +60,8 @@ bool MakePropertyAlg_ValueDepth::execute(const MakePropertyStyle* settings, Prop
         for (int i = 0; i < size.i; ++i)
             for (int j = 0; j < size.j; ++j) {
                 const double d = grid.getCellCenterDepth(Index3(i, j, k), false);
-                const double r = needsReference && isDef(d) ? grid.getCellCenterDepth(Index3(i, j, reference), true)
-                                                            : UNDEF_DOUBLE;
+                const double r =
+                    needsReference && isDef(d) ? grid.getCellCenterDepth(Index3(i, j, reference), true) : UNDEF_DOUBLE;
                 property->setAtCell(Index3(i, j, k), static_cast<float>(depthValue(type, d, r, positive)));
             }
     }

@@ -91,8 +91,7 @@ bool MakePropertyAlg_ValueWellRegion::execute(const MakePropertyStyle* settings,
     const Index3 size = grid.getCell3Size();
     const int total = size.i * size.j * size.k;
     {
-        AdaptiveProgressScope scope(total, 0.2, 2.0, true, CString("Creating Well region property..."), false,
-                                    false);
+        AdaptiveProgressScope scope(total, 0.2, 2.0, true, CString("Creating Well region property..."), false, false);
         std::vector<std::pair<double, int>> candidates;
         Cell3 geometry;
         for (AllCellItr3 it(cells, false); it.more(); it.next()) {

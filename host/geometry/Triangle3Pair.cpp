@@ -77,7 +77,7 @@ bool Triangle3::findIntersection(const Triangle3& a, const Triangle3& b, Line3& 
         coplanar = true;
         const Vertex3 m(std::fabs(na.x), std::fabs(na.y), std::fabs(na.z));
         const int drop = m.x >= m.y && m.x >= m.z ? 0 : (m.y >= m.z ? 1 : 2);
-        const auto uv = [drop](const Vertex3& p, double (&out)[2]) {
+        const auto uv = [drop](const Vertex3& p, double(&out)[2]) {
             out[0] = drop == 0 ? p.y : p.x;
             out[1] = drop == 2 ? p.y : p.z;
         };

@@ -30,8 +30,8 @@ bool PosGrid2::findTriangles(SimpleTriangles& triangles, const Window3& box) con
                 corner[c] = Vertex3(p.x, p.y, z);
             }
             if (!defined) continue;
-            if (isDef(box.lo.x) && (corner[2].x < box.lo.x || corner[0].x > box.hi.x || corner[2].y < box.lo.y ||
-                                    corner[0].y > box.hi.y))
+            if (isDef(box.lo.x) &&
+                (corner[2].x < box.lo.x || corner[0].x > box.hi.x || corner[2].y < box.lo.y || corner[0].y > box.hi.y))
                 continue;
             triangles.add(Triangle3(corner[0], corner[1], corner[2]));
             triangles.add(Triangle3(corner[0], corner[2], corner[3]));

@@ -24,7 +24,9 @@ struct ConnectedRun {
     IntVector zones;
 
     ConnectedRun(shared::Ptr<PillarGrid2> g, const std::vector<int>& codeOfCell)
-        : grid(std::move(g)), codes(calctest::intProperty(*grid)), output(calctest::intProperty(*grid, CONNECTED_OLD)),
+        : grid(std::move(g)),
+          codes(calctest::intProperty(*grid)),
+          output(calctest::intProperty(*grid, CONNECTED_OLD)),
           zones(static_cast<size_t>(grid->getNoCellsK()), 0) {
         for (size_t n = 0; n < codeOfCell.size(); ++n) codes->setIntAt(static_cast<int>(n), codeOfCell[n]);
         settings->setProperty(codes.get());
@@ -42,7 +44,9 @@ struct ConnectedRun {
     }
 };
 
-shared::Ptr<PillarGrid2> unitRow(int n) { return fixtures::makeBoxGrid(Index3(n, 1, 1), Vertex3(1, 1, 1), Vertex3(0, 0, 0)); }
+shared::Ptr<PillarGrid2> unitRow(int n) {
+    return fixtures::makeBoxGrid(Index3(n, 1, 1), Vertex3(1, 1, 1), Vertex3(0, 0, 0));
+}
 
 // 5 cells of code 1, then 9 of code 2.
 std::vector<int> fiveAndNine() {
@@ -76,34 +80,33 @@ TEST_P(ConnectedVolumesRow, NumbersTheFiveAndTheNineCells) {
     for (int c = 0; c < 14; ++c) EXPECT_EQ(n[static_cast<size_t>(c)], c < 5 ? GetParam().small : GetParam().large) << c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConnectedVolumesRow,
-    ::testing::Values(ConnectedCase{"larger first", [](MakePropertyStyle&) {}, 1, 0},
-                      ConnectedCase{"number limit 1",
-                                    [](MakePropertyStyle& s) {
-                                        s.useNumberLimit(true);
-                                        s.numberLimit.set(1);
-                                    },
-                                    UNDEF_INT, 0},
-                      ConnectedCase{"size limit equal to the small volume keeps it",
-                                    [](MakePropertyStyle& s) {
-                                        s.useSizeLimit(true);
-                                        s.sizeLimit.set(5.0);
-                                    },
-                                    1, 0},
-                      ConnectedCase{"size limit 5.5 drops the small region",
-                                    [](MakePropertyStyle& s) {
-                                        s.useSizeLimit(true);
-                                        s.sizeLimit.set(5.5);
-                                    },
-                                    UNDEF_INT, 0},
-                      ConnectedCase{"facies code 2",
-                                    [](MakePropertyStyle& s) {
-                                        s.useFaciesCode(true);
-                                        s.faciesCode.set(2);
-                                    },
-                                    UNDEF_INT, 0}),
-    [](const auto& info) { return fixtures::caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectedVolumesRow,
+                         ::testing::Values(ConnectedCase{"larger first", [](MakePropertyStyle&) {}, 1, 0},
+                                           ConnectedCase{"number limit 1",
+                                                         [](MakePropertyStyle& s) {
+                                                             s.useNumberLimit(true);
+                                                             s.numberLimit.set(1);
+                                                         },
+                                                         UNDEF_INT, 0},
+                                           ConnectedCase{"size limit equal to the small volume keeps it",
+                                                         [](MakePropertyStyle& s) {
+                                                             s.useSizeLimit(true);
+                                                             s.sizeLimit.set(5.0);
+                                                         },
+                                                         1, 0},
+                                           ConnectedCase{"size limit 5.5 drops the small region",
+                                                         [](MakePropertyStyle& s) {
+                                                             s.useSizeLimit(true);
+                                                             s.sizeLimit.set(5.5);
+                                                         },
+                                                         UNDEF_INT, 0},
+                                           ConnectedCase{"facies code 2",
+                                                         [](MakePropertyStyle& s) {
+                                                             s.useFaciesCode(true);
+                                                             s.faciesCode.set(2);
+                                                         },
+                                                         UNDEF_INT, 0}),
+                         [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 TEST(ConnectedVolumes, ZoneBoundarySplitsARegionAndTheLaterOfEqualRegionsComesFirst) {
     ConnectedRun run(fixtures::makeBoxGrid(Index3(1, 1, 4), Vertex3(1, 1, 1), Vertex3(0, 0, 0)), {1, 1, 1, 1});

@@ -234,10 +234,10 @@ TEST(FaultsCalculator, SegmentsCombineAsAverageTimesTagCountPlusSegment) {
     MakePropertyAlg_ValueFaults alg(*grid, true, values);
     ASSERT_TRUE(calctest::run(alg, nullptr, property.get()));
     for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(cellValue(*property, 1, 0, k), 9.0f);                        // 2 x 4 + 1
-        EXPECT_EQ(cellValue(*property, 2, 0, k), 2.0f * 4 + 1);                // the dropped side, segment 1
-        EXPECT_EQ(cellValue(*property, 1, 1, k), 8.0f);                        // segment 0
-        EXPECT_EQ(cellValue(*property, 0, 0, k), UNDEF_FLOAT);                 // no fault on its pillars
+        EXPECT_EQ(cellValue(*property, 1, 0, k), 9.0f);          // 2 x 4 + 1
+        EXPECT_EQ(cellValue(*property, 2, 0, k), 2.0f * 4 + 1);  // the dropped side, segment 1
+        EXPECT_EQ(cellValue(*property, 1, 1, k), 8.0f);          // segment 0
+        EXPECT_EQ(cellValue(*property, 0, 0, k), UNDEF_FLOAT);   // no fault on its pillars
         EXPECT_EQ(cellValue(*property, 3, 1, k), UNDEF_FLOAT);
     }
     auto plain = calctest::floatProperty(*grid, SURFACE_OLD);

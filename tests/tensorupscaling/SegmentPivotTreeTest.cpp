@@ -57,12 +57,12 @@ TEST_P(SegmentPivotTreeThird, GoesToTheNearerPivotAndRaisesItsRadius) {
     EXPECT_DOUBLE_EQ(GetParam().toA ? root.getRadiusA() : root.getRadiusB(), GetParam().radius);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SegmentPivotTreeThird,
-    ::testing::Values(ThirdSegmentCase{"nearer a", segmentOf(2, 0, 3, 0), true, 2.0},
-                      ThirdSegmentCase{"nearer b", segmentOf(8, 0, 8.5, 0), false, 2.0},
-                      ThirdSegmentCase{"tie goes to a", segmentOf(5.5, 0, 5.5, 1), true, std::hypot(4.5, 1.0)}),
-    [](const auto& info) { return fixtures::caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SegmentPivotTreeThird,
+                         ::testing::Values(ThirdSegmentCase{"nearer a", segmentOf(2, 0, 3, 0), true, 2.0},
+                                           ThirdSegmentCase{"nearer b", segmentOf(8, 0, 8.5, 0), false, 2.0},
+                                           ThirdSegmentCase{"tie goes to a", segmentOf(5.5, 0, 5.5, 1), true,
+                                                            std::hypot(4.5, 1.0)}),
+                         [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 // Distance between segments does not obey the triangle inequality, so a radius measured to the segments
 // themselves (0.5 here) pruned the side that holds the answer.
