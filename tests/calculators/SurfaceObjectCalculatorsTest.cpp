@@ -19,7 +19,9 @@
 #include "host/shapes/Surface.h"
 #include "host/util/AllocationGuard.h"
 #include "host/util/RecordingSink.h"
+#include "platform/mfc/CException.h"
 #include "tests/calculators/CalculatorTestSupport.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 namespace {
