@@ -4,11 +4,17 @@
 set(CELLORIA_PUBLIC_HEADERS
   celloria/Export.h
   celloria/calculators/MakeGenericGridPropertyAlg.h celloria/calculators/MakePropertyAlg.h
+  celloria/calculators/MakePropertyAlg_ValueAssignBetweenSurfaces.h celloria/calculators/MakePropertyAlg_ValueDepth.h
+  celloria/calculators/MakePropertyAlg_ValueFaults.h celloria/calculators/MakePropertyAlg_ValueGridDivided.h
+  celloria/calculators/MakePropertyAlg_ValueCellsCutBySurface.h celloria/calculators/MakePropertyAlg_ValueObject.h
   celloria/calculators/MakePropertyAlg_ValueCellAngle.h celloria/calculators/MakePropertyAlg_ValueCellHeight.h
+  celloria/calculators/MakePropertyAlg_ValueConnectedVolumes.h celloria/calculators/MakePropertyAlg_ValueDistanceToObject.h
+  celloria/calculators/PivotTree.h
   celloria/calculators/MakePropertyAlg_ValueConstant.h celloria/calculators/MakePropertyAlg_ValueContact.h
   celloria/calculators/MakePropertyAlg_ValueInsideOut.h celloria/calculators/MakePropertyAlg_ValueNormal.h
   celloria/calculators/MakePropertyAlg_ValueRandom.h celloria/calculators/MakePropertyAlg_ValueSegments.h
-  celloria/calculators/MakePropertyAlg_ValueVolume.h celloria/calculators/MakePropertyAlg_ValueZones.h
+  celloria/calculators/MakePropertyAlg_ValueVolume.h celloria/calculators/MakePropertyAlg_ValueWellIndex.h
+  celloria/calculators/MakePropertyAlg_ValueWellRegion.h celloria/calculators/MakePropertyAlg_ValueZones.h
   celloria/calculators/MakePropertyStyle.h celloria/calculators/PropertyMethods.h
   celloria/calculators/SinglePropertyStyle.h celloria/calculators/TagSearch.h
   celloria/dataanalysis/ArchiveRecords.h celloria/dataanalysis/DAVariogramAlg.h
@@ -58,6 +64,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/SurfaceTrendPropertyOptimized.h celloria/properties/ThreadPropertyFilter.h
   celloria/properties/UserPropertyStyle.h celloria/properties/VerticalTrendProperty.h
   celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
+  celloria/tensorupscaling/SegmentPivotTree.h
   celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/DirectionalAveragingAlgorithm.h
   celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
   celloria/upscaling/PropertyAveragingAlgorithm.h celloria/upscaling/PropertyUpscalingAlgorithm.h

@@ -46,7 +46,8 @@ public:
     enum AngleType : int32_t { ANGLE_MIN = 0, ANGLE_MEAN = 1, ANGLE_MAX = 2, ANGLE_PLANE = 3 };
     enum TableExpansion : int32_t { EXPANSION_NONE = 0, EXPANSION_ZONES_ONLY = 1, EXPANSION_ALL_SEGMENTS = 2 };
     enum DistanceType : int32_t { DISTANCE_TO_FAULTS = 0, DISTANCE_TO_OBJECT = 1 };
-    enum DepthType : int32_t { DEPTH_CELL_CENTRE = 0, DEPTH_CELL_TOP = 1, DEPTH_CELL_BASE = 2 };
+    // The depth calculator's value: the cell centre's elevation d, d - r or r - d for the reference layer's r.
+    enum DepthType : int32_t { DEPTH_CELL_CENTRE = 0, DEPTH_ABOVE_REFERENCE = 1, DEPTH_BELOW_REFERENCE = 2 };
     enum AssignObjectType : int32_t { ASSIGN_NOTHING = 0, ASSIGN_VALUE = 1, ASSIGN_UNDEFINED = 2 };
 
     // One well given by the host for the well regions (run-time only).

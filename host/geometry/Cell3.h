@@ -14,6 +14,7 @@
 #include "host/geometry/Window3.h"
 
 class Angle;
+class Line3;
 struct Vertex2;
 
 class Cell3 {
@@ -52,6 +53,11 @@ public:
     Vertex3 getCenter() const;
     // Bounding box of the eight corners.
     Window3 getLimit() const;
+    Window3 getLimit3() const { return getLimit(); }
+    // Whether a segment meets the closed cell: one of its six point-location tetrahedra (POINT_TETRAS), faces
+    // included within 1e-9 of the cell's size. A segment of one point is that point. False for an undefined
+    // cell or segment.
+    bool intersect(const Line3& segment) const;
     // The angle in the map plane from `direction` to the cell's I direction, counter-clockwise positive, in
     // (-180, 180] degrees (a mathematical Angle). The I direction is the mean of the four I edges (corner
     // 0 to 3, 1 to 2, 4 to 7, 5 to 6) seen from above: the mean of their unit vectors, or with `weighted` the

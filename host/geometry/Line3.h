@@ -11,6 +11,12 @@ public:
     const Vertex3& getStart() const { return start_; }
     const Vertex3& getEnd() const { return end_; }
 
+    // The exact Euclidean distance between the closest points of two segments (a segment whose ends coincide
+    // is a point). The int is the host's and changes nothing here. UNDEF_DOUBLE when an end is undefined.
+    static double getDistance3(const Line3& a, const Line3& b, int flag);
+    // The Euclidean distance from a point to the nearest point of a segment; UNDEF_DOUBLE when undefined.
+    static double getDistance3(const Line3& segment, const Vertex3& point);
+
 private:
     Vertex3 start_;
     Vertex3 end_;

@@ -31,6 +31,11 @@ public:
     // *inPlane is cleared. A shared edge gives the same crossing point in both of its triangles. 0 for an
     // undefined triangle.
     int findIntersection(const Plane3& plane, Line3& line, bool* inPlane) const;
+    // Whether two closed triangles meet (tolerance 1e-9 of their size). `coplanar` is set when they lie in one
+    // plane (then true when they overlap in it); `line` receives the segment between the first two points
+    // where an edge of one crosses the other (both ends the one point when there is one), and is left as it
+    // was for coplanar or disjoint triangles. False, flag clear, for an undefined or degenerate triangle.
+    static bool findIntersection(const Triangle3& a, const Triangle3& b, Line3& line, bool& coplanar);
 
 private:
     Vertex3 vertices_[3];

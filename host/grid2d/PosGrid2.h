@@ -21,6 +21,7 @@
 #include "host/shapes/Surface.h"
 
 class Points3;
+class SimpleTriangles;
 class ValGrid2;
 class StatDesc;
 
@@ -37,6 +38,10 @@ public:
 
     // The node's position; undefined outside the lattice.
     Vertex2 getNodePosition(const Index2& node) const;
+    // Appends two triangles, (0, 1, 2) and (0, 2, 3) of nodes (i, j), (i + 1, j), (i + 1, j + 1), (i, j + 1),
+    // for every lattice cell of four defined nodes that overlaps the box in x and y (an undefined box: every
+    // cell). True when one was appended.
+    bool findTriangles(SimpleTriangles& triangles, const Window3& box) const;
     // The range of nodes whose positions lie inside the box (edges included). False, lo and hi untouched,
     // when the box is undefined or no node lies inside.
     bool findNodeRange(const Window2& box, Index2& lo, Index2& hi) const;

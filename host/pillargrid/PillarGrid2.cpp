@@ -334,6 +334,18 @@ Vertex3 PillarGrid2::getCellCenter(const Index3& cell) const {
 }
 
 Vertex3 PillarGrid2::getCellCenter(const Index2& column, int k0, int k1) const {
+    if (k0 == UNDEF_INT || k1 == UNDEF_INT) {
+        // One face: the top of k0, or the base of k1.
+        const bool top = k1 == UNDEF_INT;
+        Vertex3 corners[Cell3::NO_CORNERS];
+        if ((top && k0 == UNDEF_INT) || !findVerticesInCellAt(Index3(column.i, column.j, top ? k0 : k1), corners))
+            return Vertex3();
+        const int first = top ? 4 : 0;
+        const Vertex3 origin = corners[first];
+        Vertex3 offset(0.0, 0.0, 0.0);
+        for (int c = 0; c < 4; ++c) offset += corners[first + c] - origin;
+        return origin + offset / 4.0;
+    }
     if (k0 > k1) std::swap(k0, k1);
     Vertex3 top[Cell3::NO_CORNERS], bottom[Cell3::NO_CORNERS];
     if (!findVerticesInCellAt(Index3(column.i, column.j, k0), top) ||

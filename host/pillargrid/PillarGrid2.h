@@ -150,7 +150,8 @@ public:
     // The centre of the part of a column from the top of layer k0 to the bottom of layer k1 (both included;
     // reversed layers are swapped): the mean of the four top corner points of cell k0 and the four bottom
     // corner points of cell k1. Undefined for a column or layer outside the grid and where either cell has
-    // an undefined pillar or elevation (findVerticesInCellAt).
+    // an undefined pillar or elevation (findVerticesInCellAt). With k1 = UNDEF_INT the centre of the top face
+    // of cell k0, with k0 = UNDEF_INT that of the base face of cell k1.
     Vertex3 getCellCenter(const Index2& column, int k0, int k1) const;
     // The z (elevation) of getCellCenter; UNDEF_DOUBLE when that is undefined. The flag is accepted and
     // does not change the result.
@@ -258,6 +259,18 @@ public:
     // between the two cells or are undefined. The two ints are accepted and unused.
     bool sameSideOfBoundaries(const Index3& cell, compass::CellSide side, geoEnums::FlowBoundaryType type, int,
                               int) const;
+
+    // ---- faults and connections of the whole-grid calculators ----
+    // Whether the column's lateral face toward `direction` (a compass::CellSide 0..3) lies on a fault: both
+    // pillars of that face (column corners 3 and 0, 2 and 1, 3 and 2, 0 and 1 for directions 0..3) carry a
+    // fault tag. False outside the grid and for another direction.
+    bool hasCellFaultInDirection(const Index2& column, int direction) const;
+    // The calculators' name of isCellActive.
+    bool isCell3Def(const Index3& cell) const { return isCellActive(cell); }
+    // Replaces `neighbours` by the face neighbours of a cell inside the grid, in compass::CellSide order;
+    // without crossFaults only those that sameSideOfBoundaries of type FLOW_BOUNDARY_FAULTS admits. Active
+    // or not. The last flag is the host's and changes nothing here. Nothing for a cell outside the grid.
+    void findConnectedCells(const Index3& cell, std::vector<Index3>& neighbours, bool crossFaults, bool) const;
 
     // ---- zones ----
     int getNoZones() const { return static_cast<int>(zones_.size()); }

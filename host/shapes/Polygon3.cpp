@@ -1,5 +1,6 @@
 #include "host/shapes/Polygon3.h"
 
+#include <algorithm>
 #include <cmath>
 
 IMPLEMENT_DYNAMIC(Polygon3, Points3)
@@ -168,6 +169,27 @@ Vertex3 Polygon3::getClosest3(const Vertex3& p, double zScale, int& segment) con
         }
     }
     return best;
+}
+
+bool Polygon3::refine(double step, bool) {
+    if (!(step > 0.0) || !std::isfinite(step) || points_.size() < 2) return false;
+    const Polygon3 old(*this);
+    const int count = old.getSize();
+    const int segments = closed_ ? count : count - 1;
+    std::vector<Vertex3> added;
+    bool changed = false;
+    // Walks the old segments from the last so that insertions do not move the points still to visit.
+    for (int n = segments - 1; n >= 0; --n) {
+        const Vertex3 a = old.points_[static_cast<size_t>(n)];
+        const Vertex3 b = old.points_[static_cast<size_t>((n + 1) % count)];
+        if (!allDef(a) || !allDef(b)) continue;
+        const double pieces = std::ceil(distance(a, b) / step);
+        if (!(pieces > 1.0) || !std::isfinite(pieces)) continue;
+        const int parts = static_cast<int>(std::min(pieces, 1e7));
+        for (int m = parts - 1; m >= 1; --m) insertAt(n + 1, a + (b - a) * (static_cast<double>(m) / parts));
+        changed = true;
+    }
+    return changed;
 }
 
 void Polygon3::Serialize(CArchive& ar) {

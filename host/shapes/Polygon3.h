@@ -62,6 +62,11 @@ public:
     // equally near segments the lower index. A single point gives that point and segment 0; an empty
     // polyline, or an undefined p, the undefined point and segment -1.
     Vertex3 getClosest3(const Vertex3& p, double zScale, int& segment) const;
+    // Splits every segment (the closing one of a closed polyline included) longer than `step` into equal
+    // pieces no longer than step, so that no edge is longer than step. New points are unselected, their
+    // attributes undefined. The flag is the host's and changes nothing here. A step that is not positive and
+    // finite, or a segment with an undefined end, changes nothing. True when a point was added.
+    bool refine(double step, bool flag);
 
     void Serialize(CArchive& ar) override;
 

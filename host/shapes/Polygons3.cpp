@@ -54,3 +54,24 @@ Window3 Polygons3::getLimit() const {
     }
     return box;
 }
+
+Vertex3 Polygons3::getClosest3(const Vertex3& p, int* polygon, int* segment) const {
+    Vertex3 best;
+    double bestDistance = 0.0;
+    int bestPolygon = -1, bestSegment = -1;
+    for (size_t n = 0; n < polygons_.size(); ++n) {
+        int s = -1;
+        const Vertex3 c = polygons_[n]->getClosest3(p, 1.0, s);
+        if (s < 0 || !allDef(c)) continue;
+        const double d = distance(p, c);
+        if (bestPolygon < 0 || d < bestDistance) {
+            best = c;
+            bestDistance = d;
+            bestPolygon = static_cast<int>(n);
+            bestSegment = s;
+        }
+    }
+    if (polygon) *polygon = bestPolygon;
+    if (segment) *segment = bestSegment;
+    return best;
+}

@@ -28,6 +28,10 @@ public:
     bool contains(const Vertex2& point) const;
 
     Window3 getLimit() const override;
+    // The nearest point of any polyline to p (Polygon3::getClosest3, z unscaled, by a scan of every segment;
+    // the first polyline of equally near ones), with its polyline and segment when asked for. The undefined
+    // point (polyline and segment -1) for an undefined p or a set without points.
+    Vertex3 getClosest3(const Vertex3& p, int* polygon, int* segment) const;
 
 protected:
     Polygons3() = default;

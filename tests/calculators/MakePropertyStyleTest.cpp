@@ -148,7 +148,7 @@ TEST(MakePropertyStyle, CurrentRecordRoundTrips) {
     s->setSeismicStyle(rs);
     s->setContactHierarchyTag(KidTag(8));
     s->setCellHeightAlong(geoEnums::HEIGHT_ALONG_PILLAR);
-    s->setDepthType(MakePropertyStyle::DEPTH_CELL_BASE);
+    s->setDepthType(MakePropertyStyle::DEPTH_BELOW_REFERENCE);
     s->faciesCode.set(3);
     s->setPropertyTag(KidTag(12));
     s->setDomainType(wellEnums::DEPTH_TWT);
