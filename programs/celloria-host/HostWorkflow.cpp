@@ -440,9 +440,38 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
     return r + "\nChecks\n" + makeChecks(project, grid, data, models);
 }
 
+ArchiveItem itemOf(const std::string& label, const Storable* object) {
+    ArchiveItem item;
+    item.label = label;
+    item.className = object ? object->getClassId() : "(none)";
+    const Property* property = Property::narrow(object);
+    if (!property) return item;
+    item.property = true;
+    item.integer = isIntegerProperty(property);
+    item.cells = property->getSize();
+    for (int c = 0; c < item.cells; ++c) {
+        uint32_t word = 0;
+        if (item.integer) {
+            const int32_t code = property->getVirtualIntAt(c);
+            std::memcpy(&word, &code, 4);
+        } else {
+            const float value = property->getVirtualAt(c);
+            std::memcpy(&word, &value, 4);
+        }
+        item.bits.push_back(word);
+        const float v = property->getVirtualAt(c);
+        if (!isDef(v)) continue;
+        item.min = item.defined ? std::min(item.min, double(v)) : v;
+        item.max = item.defined ? std::max(item.max, double(v)) : v;
+        ++item.defined;
+    }
+    return item;
+}
+
 // ---- outputs ----
 
-void writeArchive(const fs::path& file, const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models) {
+void writeArchive(const fs::path& file, const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models,
+                  std::vector<ArchiveItem>* written) {
     try {
         CFile out(file.string().c_str(), CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&out, CArchive::store);
@@ -451,9 +480,10 @@ void writeArchive(const fs::path& file, const std::vector<UpscaledData>& data, c
         int32_t count = 2 * int32_t(data.size());
         for (const ModelResult& m : models) count += 2 + int32_t(m.settings.size());
         ar << count;
-        auto put = [&](const std::string& label, const CObject* object) {
+        auto put = [&](const std::string& label, const Storable* object) {
             ar << CString(label.c_str());
             ar.WriteObject(object);
+            if (written) written->push_back(itemOf(label, object));
         };
         for (const UpscaledData& d : data) {
             put("upscaling " + d.spec.property, d.style.get());
@@ -512,7 +542,7 @@ void moveInto(const fs::path& staging, const fs::path& output) {
     }
 }
 
-std::string run(const RunOptions& options) {
+std::string run(const RunOptions& options, std::vector<ArchiveItem>* written) {
     const fs::path folder = options.project;
     const fs::path projectFile = folder / options.projectFile;
     ProjectSpec project;
@@ -562,7 +592,7 @@ std::string run(const RunOptions& options) {
     }
     if (!CornerPointFile::write(CString((staging.path() / kResultsFile).string().c_str()), *grid, &results, layout))
         throw StepFailure{""};
-    writeArchive(staging.path() / kArchiveFile, data, models);
+    writeArchive(staging.path() / kArchiveFile, data, models, written);
     const std::string report = makeReport(project, *grid, wells, data, models);
     writeText(staging.path() / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
@@ -572,9 +602,11 @@ std::string run(const RunOptions& options) {
 
 }  // namespace
 
-bool runProject(const RunOptions& options, std::string* report) {
+bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written) {
     try {
-        const std::string text = run(options);
+        std::vector<ArchiveItem> items;
+        const std::string text = run(options, written ? &items : nullptr);
+        if (written) *written = std::move(items);
         if (report) *report = text;
         return true;
     } catch (const StepFailure& failure) {
@@ -627,32 +659,8 @@ bool readArchive(const fs::path& file, std::vector<ArchiveItem>& items) {
                 ArchiveItem item;
                 CString label;
                 ar >> label;
-                item.label = label.GetString();
                 shared::Ptr<Storable> object = Storable::load(ar);
-                item.className = object ? object->getClassId() : "(none)";
-                if (const Property* property = Property::narrow(object.get())) {
-                    item.property = true;
-                    item.integer = isIntegerProperty(property);
-                    item.cells = property->getSize();
-                    bool first = true;
-                    for (int c = 0; c < item.cells; ++c) {
-                        uint32_t word = 0;
-                        if (item.integer) {
-                            const int32_t code = property->getVirtualIntAt(c);
-                            std::memcpy(&word, &code, 4);
-                        } else {
-                            const float value = property->getVirtualAt(c);
-                            std::memcpy(&word, &value, 4);
-                        }
-                        item.bits.push_back(word);
-                        const float v = property->getVirtualAt(c);
-                        if (!isDef(v)) continue;
-                        ++item.defined;
-                        item.min = first ? v : std::min(item.min, double(v));
-                        item.max = first ? v : std::max(item.max, double(v));
-                        first = false;
-                    }
-                }
+                item = itemOf(label.GetString(), object.get());
                 read.push_back(std::move(item));
             }
         } catch (CArchiveException* e) {

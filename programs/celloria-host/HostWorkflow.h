@@ -22,9 +22,10 @@ struct RunOptions {
     std::string projectFile = "project.json";
 };
 
+struct ArchiveItem;
 // Runs the project; true when every step succeeded and the outputs are in place. *report (when given)
-// receives the report text.
-bool runProject(const RunOptions& options, std::string* report);
+// receives the report text, *written (when given) what the archive holds, as readArchive gives it back.
+bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written = nullptr);
 
 // The names of the files a run writes into the output folder.
 inline constexpr const char* kResultsFile = "results.grdecl";
