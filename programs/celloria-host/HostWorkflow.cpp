@@ -27,6 +27,7 @@
 #include "programs/celloria-host/HostInput.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,21 @@ constexpr int32_t kArchiveVersion = 1;
 const char* const kArchiveMagic = "celloria-host project";
 // Input files larger than this are refused before they are read (the demo's are a few hundred kB).
 constexpr std::uintmax_t kMaxInputBytes = 256u << 20;
+
+// Collects the step times of a run; a no-op without a list.
+class StepClock {
+public:
+    explicit StepClock(std::vector<StepTime>* times) : times_(times) {}
+    void lap(const std::string& step) {
+        const auto now = std::chrono::steady_clock::now();
+        if (times_) times_->push_back({step, std::chrono::duration<double>(now - start_).count()});
+        start_ = now;
+    }
+
+private:
+    std::vector<StepTime>* times_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
 
 // A failed step: the message is reported once, by runProject.
 struct StepFailure {
@@ -250,7 +266,7 @@ const UpscaledData& upscaledNamed(const std::vector<UpscaledData>& data, const s
 }
 
 ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
-                  const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier) {
+                  const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier, StepClock& clock) {
     ModelResult out;
     out.spec = spec;
     const UpscaledData& input = upscaledNamed(data, spec.data);
@@ -303,6 +319,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")"};
         }
         out.settings.emplace_back(zone.name, settings);
+        clock.lap("modelling " + spec.output + ", zone " + zone.name);
     }
     return out;
 }
@@ -542,7 +559,8 @@ void moveInto(const fs::path& staging, const fs::path& output) {
     }
 }
 
-std::string run(const RunOptions& options, std::vector<ArchiveItem>* written) {
+std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times) {
+    StepClock clock(times);
     const fs::path folder = options.project;
     const fs::path projectFile = folder / options.projectFile;
     ProjectSpec project;
@@ -564,15 +582,17 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written) {
                               std::to_string(z.lastLayer + 1) + " of a grid of " + std::to_string(n.k) + " layers"};
 
     const std::vector<WellInput> wells = readWells(project, folder);
+    clock.lap("reading the project, grid and wells");
 
     std::vector<UpscaledData> data;
     for (size_t u = 0; u < project.upscaling.size(); ++u) {
         ms::progress(CString(("Upscaling " + project.upscaling[u].log).c_str()));
         data.push_back(upscale(project.upscaling[u], project, *grid, wells, int(u)));
+        clock.lap("upscaling " + project.upscaling[u].log);
         if (ms::isCancelRequested()) throw StepFailure{"upscaling of " + project.upscaling[u].log + ": cancelled"};
     }
     std::vector<ModelResult> models;
-    for (const ModelSpec& spec : project.models) models.push_back(model(spec, project, *grid, data, models));
+    for (const ModelSpec& spec : project.models) models.push_back(model(spec, project, *grid, data, models, clock));
 
     const fs::path output = options.output.empty() ? folder / "output" : options.output;
     StagingFolder staging(output);
@@ -597,15 +617,17 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written) {
     writeText(staging.path() / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
     moveInto(staging.path(), output);
+    clock.lap("writing results, archive and report");
     return report;
 }
 
 }  // namespace
 
-bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written) {
+bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written,
+                std::vector<StepTime>* times) {
     try {
         std::vector<ArchiveItem> items;
-        const std::string text = run(options, written ? &items : nullptr);
+        const std::string text = run(options, written ? &items : nullptr, times);
         if (written) *written = std::move(items);
         if (report) *report = text;
         return true;

@@ -23,9 +23,17 @@ struct RunOptions {
 };
 
 struct ArchiveItem;
+// The wall-clock time of one step of a run, in seconds.
+struct StepTime {
+    std::string step;
+    double seconds = 0;
+};
+
 // Runs the project; true when every step succeeded and the outputs are in place. *report (when given)
-// receives the report text, *written (when given) what the archive holds, as readArchive gives it back.
-bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written = nullptr);
+// receives the report text, *written (when given) what the archive holds, as readArchive gives it back,
+// *times (when given) the time of each step (reading, each upscaling, each zone's modelling, writing).
+bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written = nullptr,
+                std::vector<StepTime>* times = nullptr);
 
 // The names of the files a run writes into the output folder.
 inline constexpr const char* kResultsFile = "results.grdecl";

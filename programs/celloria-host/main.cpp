@@ -324,7 +324,8 @@ int main(int argc, char** argv) {
 
     options.project = project;
     std::string report;
-    const bool ok = hostrun::runProject(options, &report);
+    std::vector<hostrun::StepTime> times;
+    const bool ok = hostrun::runProject(options, &report, nullptr, &times);
     std::signal(SIGINT, SIG_DFL);
     cancelTarget.store(nullptr);
     if (!ok) {
@@ -332,7 +333,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::filesystem::path output = options.output.empty() ? project / "output" : options.output;
-    std::printf("%s\nWritten to %s: %s, %s, %s\n", report.c_str(), output.string().c_str(), hostrun::kResultsFile,
-                hostrun::kReportFile, hostrun::kArchiveFile);
+    std::printf("%s\nTime per step\n", report.c_str());
+    for (const hostrun::StepTime& t : times) std::printf("  %-48s %8.3f s\n", t.step.c_str(), t.seconds);
+    std::printf("\nWritten to %s: %s, %s, %s\n", output.string().c_str(), hostrun::kResultsFile, hostrun::kReportFile,
+                hostrun::kArchiveFile);
     return 0;
 }
