@@ -221,6 +221,20 @@ TEST(CelloriaHostRun, ArchiveReadsBackBitForBitAndInfoListsIt) {
     }
     EXPECT_EQ(properties, 4);
 
+    // A cut archive is refused with one message naming the file, and nothing listed.
+    const std::string whole = readWholeFile(project.output() / hostrun::kArchiveFile);
+    const fs::path cut = project.folder.path() / "cut.arc";
+    writeHostFile(cut, whole.substr(0, whole.size() / 2));
+    {
+        ms::RecordingSink cutSink;
+        ms::ScopedSink cutScoped(cutSink);
+        std::vector<hostrun::ArchiveItem> partial;
+        EXPECT_FALSE(hostrun::readArchive(cut, partial));
+        EXPECT_TRUE(partial.empty());
+        ASSERT_EQ(cutSink.texts("error").size(), 1u);
+        EXPECT_NE(cutSink.texts("error")[0].find(cut.string()), std::string::npos) << cutSink.texts("error")[0];
+    }
+
     // The program's `info` lists the same checksums, and exits 0.
     int exitCode = -1;
     bool started = false;
