@@ -527,6 +527,12 @@ bool parseProject(std::string_view text, const std::string& source, ProjectSpec&
         if (const size_t colon = what.find("syntax error"); colon != std::string::npos) what = what.substr(colon);
         error = placeOf(source, lineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + what;
         return false;
+    } catch (const Json::exception& e) {
+        // A number beyond the range of a double is refused as it is read (no place is kept).
+        std::string what = e.what();
+        if (const size_t end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
+        error = source + ": " + what;
+        return false;
     }
     try {
         ProjectSpec spec;

@@ -305,6 +305,13 @@ const HostBadInput kHostBadInputs[] = {
          return t;
      },
      "project.json, line 3: syntax error"},
+    {"project number beyond double range", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         t.replace(t.find("\"method\": 7 }"), 13, "\"method\": 7e999 }");
+         return t;
+     },
+     "project.json: number overflow parsing '7e999'"},
     {"project missing grid keyword", "project.json",
      [] {
          std::string t = hostProjectText();
