@@ -362,7 +362,7 @@ void hostInputSeeds() {
   "upscaling": [
     { "log": "FACIES", "property": "FaciesWells", "discrete": true, "average": "most_of", "scale_up": 0,
       "facies_weights": { "0": 1.0, "1": 2.0 } },
-    { "log": "PHIT", "property": "PorosityWells", "average": "arithmetic" } ],
+    { "log": "PHIT", "property": "PorosityWells", "average": "arithmetic", "bias_to": "FaciesWells" } ],
   "models": [
     { "output": "Facies", "data": "FaciesWells", "zones": { "Upper": { "method": 7, "seed": 11 } } },
     { "output": "Porosity", "data": "PorosityWells", "per_facies_of": "Facies",

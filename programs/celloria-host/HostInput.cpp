@@ -420,7 +420,7 @@ void readProject(const Json& root, ProjectSpec& out) {
         const JsonPlace p = top.at("upscaling").at(n);
         const Json& item = upscaling[n];
         expectObject(item, p);
-        expectKeys(item, p, {"log", "property", "discrete", "average", "scale_up", "facies_weights"});
+        expectKeys(item, p, {"log", "property", "discrete", "average", "scale_up", "facies_weights", "bias_to"});
         UpscaleSpec spec;
         spec.log = upperOf(stringOf(member(item, p, "log"), p.at("log")));
         spec.property = nameOf(member(item, p, "property"), p.at("property"));
@@ -439,6 +439,13 @@ void readProject(const Json& root, ProjectSpec& out) {
                 if (weight < 0) badValue(w.at(entry.key()), "a weight is not negative");
                 spec.faciesWeights[codeOf(entry.key(), w)] = weight;
             }
+        }
+        if (item.contains("bias_to")) {
+            spec.biasTo = nameOf(item["bias_to"], p.at("bias_to"));
+            const bool earlier = std::any_of(out.upscaling.begin(), out.upscaling.end(), [&](const UpscaleSpec& u) {
+                return u.property == spec.biasTo && u.discrete;
+            });
+            if (!earlier) badValue(p.at("bias_to"), "no earlier discrete upscaled property \"" + spec.biasTo + "\"");
         }
         if (!properties.insert(spec.property).second)
             badValue(p.at("property"), "property \"" + spec.property + "\" given twice");

@@ -71,6 +71,7 @@ struct UpscaleSpec {
     int average = 0;        // mathEnums::AverageMethod
     int scaleUp = 0;        // ScaleUpLogStyle::ScaleUpMethod
     std::map<int, double> faciesWeights;
+    std::string biasTo;  // an earlier discrete upscaled property: each cell averages only its code's samples
 };
 struct ModelSpec {
     std::string output;                       // result property

@@ -14,6 +14,7 @@
 #include "celloria/welldata/ScaleUpLogAlg.h"
 #include "celloria/welldata/ScaleUpLogStyle.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/util/Bools.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -156,6 +157,12 @@ std::vector<WellInput> readWells(const ProjectSpec& project, const fs::path& fol
     return wells;
 }
 
+shared::Ptr<WellLog> logOf(const LasData& las, const LasCurve& curve) {
+    shared::Ptr<WellLog> log = WellLog::create();
+    for (size_t s = 0; s < las.depths.size(); ++s) log->addSample(las.depths[s], curve.values[s]);
+    return log;
+}
+
 KidTagVector zoneTagsByLayer(const ProjectSpec& project, int layers) {
     KidTagVector tags;
     for (int k = 0; k < layers; ++k) {
@@ -168,7 +175,7 @@ KidTagVector zoneTagsByLayer(const ProjectSpec& project, int layers) {
 }
 
 UpscaledData upscale(const UpscaleSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
-                     const std::vector<WellInput>& wells, int index) {
+                     const std::vector<WellInput>& wells, const std::vector<UpscaledData>& earlier, int index) {
     UpscaledData out;
     out.spec = spec;
     out.style = ScaleUpLogStyle::create();
@@ -185,23 +192,41 @@ UpscaledData upscale(const UpscaleSpec& spec, const ProjectSpec& project, const 
             for (const auto& [code, weight] : spec.faciesWeights) style.setWeightAt(KidTag(int32_t(z)), code, weight);
     }
 
+    // Biased to facies: the facies property's code in a cell picks the samples of the same code in the
+    // facies log.
+    const UpscaledData* bias = nullptr;
+    for (const UpscaledData& d : earlier)
+        if (!spec.biasTo.empty() && d.spec.property == spec.biasTo) bias = &d;
+    const IntProperty* biasProperty = bias ? IntProperty::narrow(bias->property.get()) : nullptr;
+    if (!spec.biasTo.empty() && !biasProperty)
+        throw StepFailure{"upscaling of " + spec.log + ": " + spec.biasTo + " is not an upscaled facies property"};
+
     const GridDomain domain(grid);
     ScaleUpLogAlg alg(&grid, domain, &style, zoneTagsByLayer(project, grid.getCell3Size().k));
+    alg.setBiasProperty(biasProperty);
     std::vector<shared::Ptr<WellLog>> logs;
     for (size_t w = 0; w < wells.size(); ++w) {
         const WellInput& well = wells[w];
         const LasCurve* curve = well.las.find(spec.log);
         if (!curve) throw StepFailure{well.spec.logs + ": no curve " + spec.log + " (upscaling of " + spec.log + ")"};
-        shared::Ptr<WellLog> log = WellLog::create();
-        for (size_t s = 0; s < well.las.depths.size(); ++s) log->addSample(well.las.depths[s], curve->values[s]);
+        shared::Ptr<WellLog> log = logOf(well.las, *curve);
         logs.push_back(log);
-        if (!alg.addLog(well.trace.get(), wellEnums::DEPTH_Z, log.get(), nullptr, UniqueTag(1, int32_t(w) + 1),
+        WellLog* biasLog = nullptr;
+        if (bias) {
+            const LasCurve* codes = well.las.find(bias->spec.log);
+            if (!codes)
+                throw StepFailure{well.spec.logs + ": no curve " + bias->spec.log + " (bias of " + spec.log + ")"};
+            logs.push_back(logOf(well.las, *codes));
+            biasLog = logs.back().get();
+        }
+        if (!alg.addLog(well.trace.get(), wellEnums::DEPTH_Z, log.get(), biasLog, UniqueTag(1, int32_t(w) + 1),
                         UniqueTag(2, index + 1)))
             throw StepFailure{"well " + well.spec.name + " (" + well.spec.survey +
                               "): its path does not cross an active cell of the grid"};
     }
     out.wellData = LogsInCells::create();
-    if (!alg.executeByLogs(wellEnums::DEPTH_Z, out.wellData.get(), nullptr))
+    const Bools everyCell(bias ? bias->property->getSize() : 0, true);
+    if (!alg.executeByLogs(wellEnums::DEPTH_Z, out.wellData.get(), bias ? &everyCell : nullptr))
         throw StepFailure{"upscaling of " + spec.log + ": no cell received a value"};
 
     out.property = newProperty(spec.discrete, grid.getCell3Size());
@@ -587,7 +612,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     std::vector<UpscaledData> data;
     for (size_t u = 0; u < project.upscaling.size(); ++u) {
         ms::progress(CString(("Upscaling " + project.upscaling[u].log).c_str()));
-        data.push_back(upscale(project.upscaling[u], project, *grid, wells, int(u)));
+        data.push_back(upscale(project.upscaling[u], project, *grid, wells, data, int(u)));
         clock.lap("upscaling " + project.upscaling[u].log);
         if (ms::isCancelRequested()) throw StepFailure{"upscaling of " + project.upscaling[u].log + ": cancelled"};
     }

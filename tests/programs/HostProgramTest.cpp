@@ -94,7 +94,8 @@ std::string hostProjectText(int method = 7) {
              { "name": "W2", "survey": "W2.dev", "logs": "W2.las" },
              { "name": "W3", "survey": "W3.dev", "logs": "W3.las" } ],
   "upscaling": [ { "log": "FACIES", "property": "FaciesWells", "discrete": true, "average": "most_of" },
-                 { "log": "PHIT", "property": "PoroWells", "average": "arithmetic" } ],
+                 { "log": "PHIT", "property": "PoroWells", "average": "arithmetic" },
+                 { "log": "PHIT", "property": "PoroOfFacies", "bias_to": "FaciesWells" } ],
   "models": [
     { "output": "Facies", "data": "FaciesWells",
       "zones": { "Top": { "method": )" +
@@ -159,7 +160,8 @@ TEST(CelloriaHostRun, UpscaledCellsEqualAnIndependentAveragingOfTheLogs) {
     const hostrun::ArchiveItem* facies = hostItem(written, "property FaciesWells");
     const hostrun::ArchiveItem* faciesModel = hostItem(written, "property Facies");
     const hostrun::ArchiveItem* poroModel = hostItem(written, "property Poro");
-    ASSERT_TRUE(poro && facies && faciesModel && poroModel);
+    const hostrun::ArchiveItem* poroOfFacies = hostItem(written, "property PoroOfFacies");
+    ASSERT_TRUE(poro && facies && faciesModel && poroModel && poroOfFacies);
 
     for (int w = 0; w < 3; ++w)
         for (int k = 0; k < kHostNk; ++k) {
@@ -188,8 +190,21 @@ TEST(CelloriaHostRun, UpscaledCellsEqualAnIndependentAveragingOfTheLogs) {
             for (int code : order)
                 if (lengths[code] > lengths[mostOf]) mostOf = code;
 
+            // Biased to facies: only the samples of the cell's upscaled code.
+            double sumOfCode = 0;
+            int countOfCode = 0;
+            for (int n = 0; n < kHostSamples; ++n) {
+                const double md = hostSampleMd(n);
+                const float phi = hostPorosity(w, n);
+                if (md < top || md > base || !isDef(phi) || hostFacies(w, n) != mostOf) continue;
+                sumOfCode += phi;
+                ++countOfCode;
+            }
+
             const HostWell& well = kHostWells[w];
             EXPECT_NEAR(hostValueAt(*poro, well.i, well.j, k), sum / count, 1e-6) << well.name << " layer " << k;
+            EXPECT_NEAR(hostValueAt(*poroOfFacies, well.i, well.j, k), sumOfCode / countOfCode, 1e-6)
+                << well.name << " layer " << k;
             EXPECT_EQ(hostValueAt(*facies, well.i, well.j, k), float(mostOf)) << well.name << " layer " << k;
             // Every well cell of a result holds its upscaled value.
             EXPECT_EQ(hostValueAt(*faciesModel, well.i, well.j, k), float(mostOf)) << well.name << " layer " << k;
@@ -219,7 +234,7 @@ TEST(CelloriaHostRun, ArchiveReadsBackBitForBitAndInfoListsIt) {
         EXPECT_EQ(read[n].bits, written[n].bits) << read[n].label;
         properties += read[n].property ? 1 : 0;
     }
-    EXPECT_EQ(properties, 4);
+    EXPECT_EQ(properties, 5);
 
     // A cut archive is refused with one message naming the file, and nothing listed.
     const std::string whole = readWholeFile(project.output() / hostrun::kArchiveFile);
