@@ -333,6 +333,48 @@ void parameterFileSeeds() {
     fs::remove(scratch, ignored);
 }
 
+// las_file, survey_file, project_file: the command-line host's inputs, as the demo project writes them.
+void hostInputSeeds() {
+    const std::string las =
+        "~VERSION INFORMATION\n VERS.   2.0 : CWLS LOG ASCII STANDARD - VERSION 2.0\n"
+        " WRAP.   NO  : ONE LINE PER DEPTH STEP\n~WELL INFORMATION\n STRT.M 2000.0 : START DEPTH\n"
+        " STOP.M 2003.0 : STOP DEPTH\n STEP.M 0.5 : STEP\n NULL.  -999.25 : NULL VALUE\n WELL.  A1 : WELL\n"
+        "~CURVE INFORMATION\n DEPT.M      : MEASURED DEPTH\n PHIT.V/V    : TOTAL POROSITY\n"
+        " PERM.MD     : PERMEABILITY\n FACIES.     : 0 SHALE, 1 SAND\n~PARAMETER\n BHT.DEGC 80.0 : TEMPERATURE\n"
+        "~OTHER\n made by hand\n~ASCII\n2000.0 -999.25 -999.25 -999.25\n2000.5 0.2410 512.300 1\n"
+        "2001.0 0.2290 388.100 1\n# a comment\n2001.5 0.0810 1.250 0\n2002.0 0.0790 -999.25 0\n"
+        "2002.5 0.2050 120.000 1\n2003.0 0.1990 97.500 1\n";
+    writeText("las_file", "demo_well.las", las);
+    std::string crlf;
+    for (char c : las) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    writeText("las_file", "crlf.las", crlf);
+
+    writeText("survey_file", "demo_well.dev",
+              "# Deviation survey of well A1: MD, X, Y, TVD in m\nMD X Y TVD\n0.00 452600.00 6780500.00 0.00\n"
+              "1500.00 452600.00 6780500.00 1500.00\n1525.12 452615.00 6780510.00 1525.00\n"
+              "1550.25 452630.00 6780520.00 1550.00\n");
+    writeText("survey_file", "no_header.dev", "0 1000 2000 0\n100 1000 2000 100\n250.5 1010 2005 250 # end\n");
+
+    writeText("project_file", "demo_project.json", R"({
+  "grid": "grid.grdecl",
+  "zones": [ { "name": "Upper", "layers": [1, 12] }, { "name": "Lower", "layers": [13, 30] } ],
+  "wells": [ { "name": "A1", "survey": "wells/A1.dev", "logs": "wells/A1.las" } ],
+  "upscaling": [
+    { "log": "FACIES", "property": "FaciesWells", "discrete": true, "average": "most_of", "scale_up": 0,
+      "facies_weights": { "0": 1.0, "1": 2.0 } },
+    { "log": "PHIT", "property": "PorosityWells", "average": "arithmetic", "bias_to": "FaciesWells" } ],
+  "models": [
+    { "output": "Facies", "data": "FaciesWells", "zones": { "Upper": { "method": 7, "seed": 11 } } },
+    { "output": "Porosity", "data": "PorosityWells", "per_facies_of": "Facies",
+      "zones": { "Upper": { "method": 12, "facies": {
+        "0": { "method": 7, "minimum": 0.02, "maximum": 0.15, "transformations": ["logarithmic"] },
+        "1": { "method": 6, "horizontal": true, "transformations": ["normal_score"],
+               "variogram": { "type": 1, "range": [1500, 900, 0], "nugget": 0.1, "azimuth": 45 } } } } } }
+  ]
+}
+)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -587,5 +629,6 @@ int main(int argc, char** argv) {
     }
     geoEasSeeds();
     parameterFileSeeds();
+    hostInputSeeds();
     return 0;
 }

@@ -5,4 +5,4 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/setup.sh"
 BUILD_TARGET=celloria-host bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-"$here/build/programs/celloria-host/celloria-host" "${1:-$here/examples/project}"
+"$here/build/programs/celloria-host/celloria-host" "${1:-$here/examples/demo}"

@@ -1,5 +1,7 @@
 // Command-line host: drives the library on a project folder the way the host application would.
-// Usage: celloria-host <project-folder>
+// Usage: celloria-host [options] <project-folder>   runs the project's workflow (project.json)
+//        celloria-host info <archive>              lists what a project archive holds
+// A folder without a project file gets the grid summary of its grid.grdecl.
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/properties/CellValues.h"
 #include "celloria/properties/FloatProperty.h"
@@ -13,9 +15,16 @@
 #include "platform/mfc/CArchive.h"
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
+#include "programs/celloria-host/HostWorkflow.h"
+#include "host/util/ApplicationFolder.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,22 +33,70 @@ extern "C" const char* celloriaVersion();
 
 namespace {
 
-// Host messages go to the terminal.
+// Host messages go to the terminal: messages to stderr, print lines to stdout; a progress line on stderr
+// only when it is a terminal. Questions take the answer given on the command line (a button index), else
+// their default; Ctrl-C sets the cancel flag, which the library sees through ms::isCancelRequested and the
+// false answers of the progress calls.
 class ConsoleSink : public ms::Sink {
 public:
+    explicit ConsoleSink(std::optional<int> answer) : answer_(answer), terminal_(isatty(STDERR_FILENO) == 1) {}
+    ~ConsoleSink() override { clearProgress(); }
+
     void message(Kind kind, const CString& text) override {
+        clearProgress();
         const char* prefix = kind == Kind::error || kind == Kind::errorLog       ? "error: "
                              : kind == Kind::warning || kind == Kind::warningLog ? "warning: "
                                                                                  : "";
-        std::fprintf(kind == Kind::print || kind == Kind::messageLog ? stdout : stderr, "%s%s\n", prefix,
-                     text.GetString());
+        std::fprintf(kind == Kind::print ? stdout : stderr, "%s%s\n", prefix, text.GetString());
     }
     void outOfMemory() override { std::fprintf(stderr, "error: out of memory\n"); }
-    int question(const CString& text, const CString&, const std::vector<CString>&, int defaultButton) override {
-        std::printf("%s (answered with the default)\n", text.GetString());
-        return defaultButton;
+    int question(const CString& text, const CString&, const std::vector<CString>& buttons, int defaultButton) override {
+        clearProgress();
+        const int chosen = answer_ && *answer_ >= 0 && *answer_ < int(buttons.size()) ? *answer_ : defaultButton;
+        const char* label = chosen >= 0 && chosen < int(buttons.size()) ? buttons[size_t(chosen)].GetString() : "?";
+        std::fprintf(stderr, "question: %s\nanswer: %s (%s)\n", text.GetString(), label,
+                     answer_ ? "--answer" : "default");
+        return chosen;
     }
+    bool progressText(const CString& text) override {
+        text_ = text.GetString();
+        show(-1);
+        return !isCancelRequested();
+    }
+    bool progress(int done, int total) override {
+        if (total > 0) show(int(100.0 * done / total));
+        return !isCancelRequested();
+    }
+
+private:
+    void show(int percent) {
+        if (!terminal_) return;
+        char line[160];
+        if (percent >= 0)
+            std::snprintf(line, sizeof line, "\r%.120s %3d%%\033[K", text_.c_str(), percent);
+        else
+            std::snprintf(line, sizeof line, "\r%.120s\033[K", text_.c_str());
+        std::fputs(line, stderr);
+        shown_ = true;
+    }
+    void clearProgress() {
+        if (!shown_) return;
+        std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+
+    std::optional<int> answer_;
+    bool terminal_;
+    bool shown_ = false;
+    std::string text_;
 };
+
+// The sink whose cancel flag Ctrl-C sets (an atomic store: safe in a signal handler).
+std::atomic<ms::Sink*> cancelTarget{nullptr};
+
+extern "C" void onInterrupt(int) {
+    if (ms::Sink* target = cancelTarget.load()) target->setCancelFlag(true);
+}
 
 struct ProjectSettings {
     int32_t version = 1;
@@ -180,21 +237,30 @@ bool runGridProject(const std::filesystem::path& project, const std::filesystem:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: celloria-host <project-folder>\n");
-        return 2;
-    }
-    ConsoleSink console;
-    ms::ScopedSink installed(console);
-    const std::filesystem::path project(argv[1]);
-    if (!std::filesystem::is_directory(project)) {
-        ms::error(CString("Project folder not found: ") + project.string().c_str());
-        return 1;
-    }
-    std::printf("Celloria %s on project %s\n", celloriaVersion(), project.string().c_str());
+namespace {
 
-    // Work files go to a fresh private folder, never into the project.
+int usage() {
+    std::fprintf(stderr,
+                 "usage: celloria-host [--output DIR] [--project-file NAME] [--app-folder DIR] [--answer N]"
+                 " PROJECT_FOLDER\n"
+                 "       celloria-host info ARCHIVE\n"
+                 "  --output DIR         where results, report and archive go (default PROJECT_FOLDER/output)\n"
+                 "  --project-file NAME  the project file in the folder (default project.json)\n"
+                 "  --app-folder DIR     the application folder (marker files, external programs; default: the\n"
+                 "                       program's folder)\n"
+                 "  --answer N           answer every question with button N (0 yes, 1 no; 0..2 for three)\n");
+    return 2;
+}
+
+int runInfo(const char* file) {
+    std::vector<hostrun::ArchiveItem> items;
+    if (!hostrun::readArchive(file, items)) return 1;
+    std::fputs(hostrun::describeArchive(items).c_str(), stdout);
+    return 0;
+}
+
+// A folder without a project file: the summary of its grid and the settings archive check.
+int runGridOnly(const std::filesystem::path& project) {
     std::string pattern = (std::filesystem::temp_directory_path() / "celloria-host-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         ms::error("Cannot create a work folder");
@@ -207,4 +273,69 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(work, ignored);
     std::printf(ok ? "done\n" : "failed\n");
     return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    hostrun::RunOptions options;
+    std::optional<int> answer;
+    std::vector<std::string> positional;
+    for (int a = 1; a < argc; ++a) {
+        const std::string arg = argv[a];
+        const bool hasValue = a + 1 < argc;
+        if (arg == "--output" && hasValue) {
+            options.output = argv[++a];
+        } else if (arg == "--project-file" && hasValue) {
+            options.projectFile = argv[++a];
+        } else if (arg == "--app-folder" && hasValue) {
+            sys::setApplicationFolder(CString(argv[++a]));
+        } else if (arg == "--answer" && hasValue) {
+            const std::string value = argv[++a];
+            if (value == "yes" || value == "0")
+                answer = 0;
+            else if (value == "no" || value == "1")
+                answer = 1;
+            else if (value == "2")
+                answer = 2;
+            else
+                return usage();
+        } else if (arg.rfind("--", 0) == 0) {
+            return usage();
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    ConsoleSink console(answer);
+    ms::ScopedSink installed(console);
+    cancelTarget.store(&console);
+    std::signal(SIGINT, onInterrupt);
+
+    if (positional.size() == 2 && positional[0] == "info") return runInfo(positional[1].c_str());
+    if (positional.size() != 1) return usage();
+    const std::filesystem::path project(positional[0]);
+    if (!std::filesystem::is_directory(project)) {
+        ms::error(CString("Project folder not found: ") + project.string().c_str());
+        return 1;
+    }
+    std::printf("Celloria %s on project %s\n", celloriaVersion(), project.string().c_str());
+    std::fflush(stdout);
+    if (!std::filesystem::exists(project / options.projectFile)) return runGridOnly(project);
+
+    options.project = project;
+    std::string report;
+    std::vector<hostrun::StepTime> times;
+    const bool ok = hostrun::runProject(options, &report, nullptr, &times);
+    std::signal(SIGINT, SIG_DFL);
+    cancelTarget.store(nullptr);
+    if (!ok) {
+        std::printf("failed: no output written\n");
+        return 1;
+    }
+    const std::filesystem::path output = options.output.empty() ? project / "output" : options.output;
+    std::printf("%s\nTime per step\n", report.c_str());
+    for (const hostrun::StepTime& t : times) std::printf("  %-48s %8.3f s\n", t.step.c_str(), t.seconds);
+    std::printf("\nWritten to %s: %s, %s, %s\n", output.string().c_str(), hostrun::kResultsFile, hostrun::kReportFile,
+                hostrun::kArchiveFile);
+    return 0;
 }

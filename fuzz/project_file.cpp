@@ -1,0 +1,38 @@
+// Fuzz target: the command-line host's project-file reader (JSON). A project that reads refers only to
+// zones and properties it defines, with ordered, disjoint layer ranges and file names inside the project
+// folder; a refusal names the source.
+#include "fuzz/FuzzSupport.h"
+#include "programs/celloria-host/HostInput.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    hostinput::ProjectSpec project;
+    std::string error;
+    if (!hostinput::parseProject(text, "fuzz.json", project, error)) {
+        FUZZ_CHECK(error.rfind("fuzz.json", 0) == 0);
+        return 0;
+    }
+    auto insideFolder = [](const std::string& name) {
+        return !name.empty() && name.front() != '/' && name.find("..") == std::string::npos;
+    };
+    FUZZ_CHECK(insideFolder(project.grid));
+    std::set<std::string> zones, properties;
+    for (const hostinput::ZoneSpec& z : project.zones) {
+        FUZZ_CHECK(z.firstLayer >= 0 && z.firstLayer <= z.lastLayer);
+        FUZZ_CHECK(zones.insert(z.name).second);
+        for (const hostinput::ZoneSpec& other : project.zones)
+            FUZZ_CHECK(&other == &z || z.lastLayer < other.firstLayer || other.lastLayer < z.firstLayer);
+    }
+    for (const hostinput::WellSpec& w : project.wells) FUZZ_CHECK(insideFolder(w.survey) && insideFolder(w.logs));
+    for (const hostinput::UpscaleSpec& u : project.upscaling) FUZZ_CHECK(properties.insert(u.property).second);
+    for (const hostinput::ModelSpec& m : project.models) {
+        FUZZ_CHECK(properties.count(m.data) == 1);
+        for (const auto& [zone, method] : m.zones) FUZZ_CHECK(zones.count(zone) == 1);
+        FUZZ_CHECK(properties.insert(m.output).second);
+    }
+    return 0;
+}

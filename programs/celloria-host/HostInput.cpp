@@ -1,0 +1,558 @@
+#include "programs/celloria-host/HostInput.h"
+
+#include "host/math/Undef.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+namespace hostinput {
+
+namespace {
+
+// A reader's failure: the message without the source, and the line (0: none).
+struct InputFault {
+    int line;
+    std::string what;
+};
+
+std::string placeOf(const std::string& source, int line) {
+    return line > 0 ? source + ", line " + std::to_string(line) : source;
+}
+
+std::string upperOf(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// Splits text into lines (LF or CRLF), numbered from 1.
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string_view> tokensOf(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        while (pos < line.size() && std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+        const size_t start = pos;
+        while (pos < line.size() && !std::isspace(static_cast<unsigned char>(line[pos]))) ++pos;
+        if (pos > start) out.push_back(line.substr(start, pos - start));
+    }
+    return out;
+}
+
+// A finite number written whole (no trailing characters), or nothing.
+std::optional<double> numberOf(std::string_view token) {
+    if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (ec != std::errc() || end != token.data() + token.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// ---- LAS ----
+
+// One header line "MNEM.UNIT DATA : DESCRIPTION".
+struct LasHeaderLine {
+    std::string mnemonic, unit, data;
+};
+
+LasHeaderLine headerLineOf(std::string_view line, int number) {
+    const std::string_view body = trimmed(line);
+    const size_t dot = body.find('.');
+    if (dot == std::string_view::npos) throw InputFault{number, "header line without '.' after the mnemonic"};
+    LasHeaderLine out;
+    out.mnemonic = upperOf(trimmed(body.substr(0, dot)));
+    if (out.mnemonic.empty()) throw InputFault{number, "header line without a mnemonic"};
+    std::string_view rest = body.substr(dot + 1);
+    size_t unitEnd = 0;
+    while (unitEnd < rest.size() && !std::isspace(static_cast<unsigned char>(rest[unitEnd])) && rest[unitEnd] != ':')
+        ++unitEnd;
+    out.unit = std::string(rest.substr(0, unitEnd));
+    rest.remove_prefix(unitEnd);
+    const size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos) throw InputFault{number, "header line without ':' before the description"};
+    out.data = std::string(trimmed(rest.substr(0, colon)));
+    return out;
+}
+
+void readLas(std::string_view text, LasData& out) {
+    const std::vector<std::string_view> lines = linesOf(text);
+    char section = 0;
+    bool sawVersion = false, sawWrap = false, sawCurves = false, sawData = false;
+    std::optional<double> nullValue;
+    std::vector<LasCurve> curves;
+    std::vector<double> depths;
+    int lastLine = 0;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const int number = int(n) + 1;
+        const std::string_view line = trimmed(lines[n]);
+        if (line.empty() || line.front() == '#') continue;
+        lastLine = number;
+        if (line.front() == '~') {
+            section = line.size() > 1 ? char(std::toupper(static_cast<unsigned char>(line[1]))) : 0;
+            if (section != 'V' && section != 'W' && section != 'C' && section != 'A' && section != 'P' &&
+                section != 'O')
+                throw InputFault{number, "unknown section \"" + std::string(line) + "\""};
+            if (section == 'A') {
+                if (!sawVersion) throw InputFault{number, "~ASCII section before the VERS keyword of ~VERSION"};
+                if (curves.size() < 2) throw InputFault{number, "~ASCII section before a ~CURVE section of two curves"};
+                sawData = true;
+            }
+            continue;
+        }
+        switch (section) {
+        case 0: throw InputFault{number, "text before the first section"};
+        case 'V': {
+            const LasHeaderLine h = headerLineOf(line, number);
+            if (h.mnemonic == "VERS") {
+                const std::optional<double> version = numberOf(h.data);
+                if (!version || *version != 2.0)
+                    throw InputFault{number, "VERS is \"" + h.data + "\"; only LAS 2.0 is read"};
+                sawVersion = true;
+            } else if (h.mnemonic == "WRAP") {
+                if (upperOf(h.data) != "NO") throw InputFault{number, "wrapped LAS (WRAP " + h.data + ") is not read"};
+                sawWrap = true;
+            }
+            break;
+        }
+        case 'W': {
+            const LasHeaderLine h = headerLineOf(line, number);
+            if (h.mnemonic == "NULL") {
+                nullValue = numberOf(h.data);
+                if (!nullValue) throw InputFault{number, "NULL is not a number: \"" + h.data + "\""};
+            } else if (h.mnemonic == "WELL") {
+                out.wellName = h.data;
+            }
+            break;
+        }
+        case 'C': {
+            const LasHeaderLine h = headerLineOf(line, number);
+            for (const LasCurve& c : curves)
+                if (c.mnemonic == h.mnemonic) throw InputFault{number, "curve " + h.mnemonic + " given twice"};
+            curves.push_back(LasCurve{h.mnemonic, h.unit, {}});
+            sawCurves = true;
+            break;
+        }
+        case 'A': {
+            const std::vector<std::string_view> tokens = tokensOf(line);
+            if (tokens.size() != curves.size())
+                throw InputFault{number, "expected " + std::to_string(curves.size()) + " values, found " +
+                                             std::to_string(tokens.size())};
+            const double null = nullValue.value_or(-999.25);
+            for (size_t c = 0; c < tokens.size(); ++c) {
+                const std::optional<double> value = numberOf(tokens[c]);
+                if (!value) throw InputFault{number, "not a number: \"" + std::string(tokens[c]) + "\""};
+                if (c == 0) {
+                    if (*value == null) throw InputFault{number, "the depth is the NULL value"};
+                    if (!depths.empty() && *value <= depths.back())
+                        throw InputFault{number, "depth " + std::string(tokens[c]) + " does not increase"};
+                    depths.push_back(*value);
+                } else {
+                    const bool undefined = *value == null || std::fabs(*value) >= double(UNDEF_FLOAT);
+                    curves[c].values.push_back(undefined ? UNDEF_FLOAT : float(*value));
+                }
+            }
+            break;
+        }
+        default:  // ~P and ~O: not used
+            break;
+        }
+    }
+    if (!sawVersion) throw InputFault{0, "no VERS keyword in a ~VERSION section"};
+    if (!sawWrap) throw InputFault{0, "no WRAP keyword in the ~VERSION section"};
+    if (!sawCurves) throw InputFault{0, "no ~CURVE section"};
+    if (!sawData) throw InputFault{0, "no ~ASCII section"};
+    if (depths.empty()) throw InputFault{lastLine, "the ~ASCII section holds no data row"};
+    out.nullValue = nullValue.value_or(-999.25);
+    out.depths = std::move(depths);
+    curves.erase(curves.begin());
+    out.curves = std::move(curves);
+}
+
+// ---- survey ----
+
+void readSurvey(std::string_view text, std::vector<SurveyStation>& out) {
+    const std::vector<std::string_view> lines = linesOf(text);
+    bool first = true;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const int number = int(n) + 1;
+        std::string_view line = lines[n];
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string_view> tokens = tokensOf(line);
+        if (tokens.empty()) continue;
+        if (first && !numberOf(tokens[0])) {
+            first = false;
+            std::string names;
+            for (std::string_view t : tokens) names += (names.empty() ? "" : " ") + upperOf(t);
+            if (names != "MD X Y TVD") throw InputFault{number, "the column names are not \"MD X Y TVD\""};
+            continue;
+        }
+        first = false;
+        if (tokens.size() != 4)
+            throw InputFault{number, "expected 4 values (MD X Y TVD), found " + std::to_string(tokens.size())};
+        double v[4];
+        for (int c = 0; c < 4; ++c) {
+            const std::optional<double> value = numberOf(tokens[size_t(c)]);
+            if (!value) throw InputFault{number, "not a number: \"" + std::string(tokens[size_t(c)]) + "\""};
+            v[c] = *value;
+        }
+        if (!out.empty() && v[0] <= out.back().md)
+            throw InputFault{number, "MD " + std::string(tokens[0]) + " does not increase"};
+        out.push_back(SurveyStation{v[0], v[1], v[2], v[3]});
+    }
+    if (out.size() < 2) throw InputFault{0, "a survey needs at least two stations"};
+}
+
+// ---- project file ----
+
+using Json = nlohmann::json;
+
+// A key path for messages: "zones[1].layers".
+struct JsonPlace {
+    std::string path;
+    JsonPlace at(const std::string& key) const { return {path.empty() ? key : path + "." + key}; }
+    JsonPlace at(size_t index) const { return {path + "[" + std::to_string(index) + "]"}; }
+};
+
+[[noreturn]] void badValue(const JsonPlace& place, const std::string& what) {
+    throw InputFault{0, place.path + ": " + what};
+}
+
+const Json& member(const Json& object, const JsonPlace& place, const std::string& key) {
+    const auto found = object.find(key);
+    if (found == object.end()) badValue(place, "missing key \"" + key + "\"");
+    return *found;
+}
+
+void expectObject(const Json& value, const JsonPlace& place) {
+    if (!value.is_object()) badValue(place, "expected an object");
+}
+
+void expectKeys(const Json& object, const JsonPlace& place, std::initializer_list<const char*> known) {
+    for (const auto& item : object.items())
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return item.key() == k; }))
+            badValue(place, "unknown key \"" + item.key() + "\"");
+}
+
+std::string stringOf(const Json& value, const JsonPlace& place) {
+    if (!value.is_string()) badValue(place, "expected a text");
+    const std::string text = value.get<std::string>();
+    if (text.empty()) badValue(place, "empty text");
+    return text;
+}
+
+double doubleOf(const Json& value, const JsonPlace& place) {
+    if (!value.is_number()) badValue(place, "expected a number");
+    const double v = value.get<double>();
+    if (!std::isfinite(v)) badValue(place, "expected a finite number");
+    return v;
+}
+
+int intOf(const Json& value, const JsonPlace& place) {
+    if (!value.is_number_integer()) badValue(place, "expected a whole number");
+    const int64_t v = value.get<int64_t>();
+    if (v < INT32_MIN + 1 || v > INT32_MAX - 1) badValue(place, "number out of range");
+    return int(v);
+}
+
+bool boolOf(const Json& value, const JsonPlace& place) {
+    if (!value.is_boolean()) badValue(place, "expected true or false");
+    return value.get<bool>();
+}
+
+// A file name inside the project folder: relative, without "..".
+std::string fileNameOf(const Json& value, const JsonPlace& place) {
+    const std::string name = stringOf(value, place);
+    if (name.front() == '/' || name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
+        badValue(place, "\"" + name + "\" is not a file name inside the project folder");
+    return name;
+}
+
+// A property or zone name: letters, digits and '_' (they become keyword and file names).
+std::string nameOf(const Json& value, const JsonPlace& place) {
+    const std::string name = stringOf(value, place);
+    if (name.size() > 32 ||
+        !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+        badValue(place, "\"" + name + "\" is not a name of up to 32 letters, digits and '_'");
+    return name;
+}
+
+int codeOf(const std::string& key, const JsonPlace& place) {
+    const std::optional<double> v = numberOf(key);
+    if (!v || *v != std::floor(*v) || *v < 0 || *v > 1000)
+        badValue(place, "\"" + key + "\" is not a facies code 0..1000");
+    return int(*v);
+}
+
+VariogramSpec variogramOf(const Json& value, const JsonPlace& place) {
+    expectObject(value, place);
+    expectKeys(value, place, {"type", "range", "nugget", "azimuth"});
+    VariogramSpec out;
+    if (value.contains("type")) {
+        out.type = intOf(value["type"], place.at("type"));
+        if (out.type < 0 || out.type > 2) badValue(place.at("type"), "expected 0, 1 or 2");
+    }
+    const JsonPlace rangePlace = place.at("range");
+    const Json& range = member(value, place, "range");
+    if (!range.is_array() || range.size() != 3) badValue(rangePlace, "expected [major, minor, vertical]");
+    out.rangeMajor = doubleOf(range[0], rangePlace.at(0));
+    out.rangeMinor = doubleOf(range[1], rangePlace.at(1));
+    out.rangeVertical = doubleOf(range[2], rangePlace.at(2));
+    if (out.rangeMajor <= 0 || out.rangeMinor <= 0 || out.rangeVertical < 0)
+        badValue(rangePlace, "ranges must be positive");
+    if (value.contains("nugget")) out.nugget = doubleOf(value["nugget"], place.at("nugget"));
+    if (value.contains("azimuth")) out.azimuth = doubleOf(value["azimuth"], place.at("azimuth"));
+    return out;
+}
+
+MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies) {
+    expectObject(value, place);
+    expectKeys(value, place,
+               {"method", "horizontal", "minimum", "maximum", "seed", "variogram", "transformations", "facies"});
+    MethodSpec out;
+    out.method = intOf(member(value, place, "method"), place.at("method"));
+    if (value.contains("horizontal")) out.horizontal = boolOf(value["horizontal"], place.at("horizontal"));
+    if (value.contains("minimum")) out.minimum = doubleOf(value["minimum"], place.at("minimum"));
+    if (value.contains("maximum")) out.maximum = doubleOf(value["maximum"], place.at("maximum"));
+    if (value.contains("seed")) out.seed = intOf(value["seed"], place.at("seed"));
+    if (value.contains("variogram")) out.variogram = variogramOf(value["variogram"], place.at("variogram"));
+    if (value.contains("transformations")) {
+        const JsonPlace p = place.at("transformations");
+        const Json& list = value["transformations"];
+        if (!list.is_array()) badValue(p, "expected a list");
+        for (size_t n = 0; n < list.size(); ++n) {
+            const std::string step = stringOf(list[n], p.at(n));
+            if (step != "logarithmic" && step != "normal_score")
+                badValue(p.at(n), "unknown transformation \"" + step + "\" (logarithmic, normal_score)");
+            out.transformations.push_back(step);
+        }
+    }
+    if (value.contains("facies")) {
+        const JsonPlace p = place.at("facies");
+        if (!allowFacies) badValue(p, "facies settings inside facies settings");
+        expectObject(value["facies"], p);
+        for (const auto& item : value["facies"].items())
+            out.facies[codeOf(item.key(), p)] = methodOf(item.value(), p.at(item.key()), false);
+    }
+    return out;
+}
+
+int averageOf(const Json& value, const JsonPlace& place) {
+    if (value.is_number_integer()) return intOf(value, place);
+    const std::string name = stringOf(value, place);
+    static const std::map<std::string, int> names = {{"arithmetic", 0}, {"harmonic", 1}, {"geometric", 2},
+                                                     {"sum", 3},        {"most_of", 6},  {"mid_interval", 16}};
+    const auto found = names.find(name);
+    if (found == names.end()) badValue(place, "unknown averaging \"" + name + "\"");
+    return found->second;
+}
+
+void readProject(const Json& root, ProjectSpec& out) {
+    const JsonPlace top;
+    expectObject(root, {"(top)"});
+    expectKeys(root, {"(top)"}, {"grid", "zones", "wells", "upscaling", "models"});
+    out.grid = fileNameOf(member(root, {"(top)"}, "grid"), top.at("grid"));
+
+    const Json& zones = member(root, {"(top)"}, "zones");
+    if (!zones.is_array() || zones.empty()) badValue(top.at("zones"), "expected a list of zones");
+    for (size_t n = 0; n < zones.size(); ++n) {
+        const JsonPlace p = top.at("zones").at(n);
+        expectObject(zones[n], p);
+        expectKeys(zones[n], p, {"name", "layers"});
+        ZoneSpec zone;
+        zone.name = nameOf(member(zones[n], p, "name"), p.at("name"));
+        const Json& layers = member(zones[n], p, "layers");
+        if (!layers.is_array() || layers.size() != 2) badValue(p.at("layers"), "expected [first, last] (from 1)");
+        zone.firstLayer = intOf(layers[0], p.at("layers").at(0)) - 1;
+        zone.lastLayer = intOf(layers[1], p.at("layers").at(1)) - 1;
+        if (zone.firstLayer < 0 || zone.lastLayer < zone.firstLayer)
+            badValue(p.at("layers"), "expected 1 <= first <= last");
+        for (const ZoneSpec& other : out.zones) {
+            if (other.name == zone.name) badValue(p.at("name"), "zone \"" + zone.name + "\" given twice");
+            if (zone.firstLayer <= other.lastLayer && other.firstLayer <= zone.lastLayer)
+                badValue(p.at("layers"), "layers overlap zone \"" + other.name + "\"");
+        }
+        out.zones.push_back(zone);
+    }
+
+    const Json& wells = member(root, {"(top)"}, "wells");
+    if (!wells.is_array() || wells.empty()) badValue(top.at("wells"), "expected a list of wells");
+    for (size_t n = 0; n < wells.size(); ++n) {
+        const JsonPlace p = top.at("wells").at(n);
+        expectObject(wells[n], p);
+        expectKeys(wells[n], p, {"name", "survey", "logs"});
+        WellSpec well{nameOf(member(wells[n], p, "name"), p.at("name")),
+                      fileNameOf(member(wells[n], p, "survey"), p.at("survey")),
+                      fileNameOf(member(wells[n], p, "logs"), p.at("logs"))};
+        for (const WellSpec& other : out.wells)
+            if (other.name == well.name) badValue(p.at("name"), "well \"" + well.name + "\" given twice");
+        out.wells.push_back(well);
+    }
+
+    std::set<std::string> properties;
+    const Json& upscaling = member(root, {"(top)"}, "upscaling");
+    if (!upscaling.is_array() || upscaling.empty()) badValue(top.at("upscaling"), "expected a list of logs to upscale");
+    for (size_t n = 0; n < upscaling.size(); ++n) {
+        const JsonPlace p = top.at("upscaling").at(n);
+        const Json& item = upscaling[n];
+        expectObject(item, p);
+        expectKeys(item, p, {"log", "property", "discrete", "average", "scale_up", "facies_weights", "bias_to"});
+        UpscaleSpec spec;
+        spec.log = upperOf(stringOf(member(item, p, "log"), p.at("log")));
+        spec.property = nameOf(member(item, p, "property"), p.at("property"));
+        if (item.contains("discrete")) spec.discrete = boolOf(item["discrete"], p.at("discrete"));
+        spec.average = spec.discrete ? 6 : 0;
+        if (item.contains("average")) spec.average = averageOf(item["average"], p.at("average"));
+        if (item.contains("scale_up")) {
+            spec.scaleUp = intOf(item["scale_up"], p.at("scale_up"));
+            if (spec.scaleUp < 0 || spec.scaleUp > 2) badValue(p.at("scale_up"), "expected 0, 1 or 2");
+        }
+        if (item.contains("facies_weights")) {
+            const JsonPlace w = p.at("facies_weights");
+            expectObject(item["facies_weights"], w);
+            for (const auto& entry : item["facies_weights"].items()) {
+                const double weight = doubleOf(entry.value(), w.at(entry.key()));
+                if (weight < 0) badValue(w.at(entry.key()), "a weight is not negative");
+                spec.faciesWeights[codeOf(entry.key(), w)] = weight;
+            }
+        }
+        if (item.contains("bias_to")) {
+            spec.biasTo = nameOf(item["bias_to"], p.at("bias_to"));
+            const bool earlier = std::any_of(out.upscaling.begin(), out.upscaling.end(), [&](const UpscaleSpec& u) {
+                return u.property == spec.biasTo && u.discrete;
+            });
+            if (!earlier) badValue(p.at("bias_to"), "no earlier discrete upscaled property \"" + spec.biasTo + "\"");
+        }
+        if (!properties.insert(spec.property).second)
+            badValue(p.at("property"), "property \"" + spec.property + "\" given twice");
+        out.upscaling.push_back(spec);
+    }
+
+    const Json& models = member(root, {"(top)"}, "models");
+    if (!models.is_array()) badValue(top.at("models"), "expected a list of models");
+    for (size_t n = 0; n < models.size(); ++n) {
+        const JsonPlace p = top.at("models").at(n);
+        const Json& item = models[n];
+        expectObject(item, p);
+        expectKeys(item, p, {"output", "data", "per_facies_of", "zones"});
+        ModelSpec spec;
+        spec.output = nameOf(member(item, p, "output"), p.at("output"));
+        spec.data = nameOf(member(item, p, "data"), p.at("data"));
+        if (!properties.count(spec.data)) badValue(p.at("data"), "no upscaled property \"" + spec.data + "\"");
+        if (item.contains("per_facies_of")) {
+            spec.faciesOf = nameOf(item["per_facies_of"], p.at("per_facies_of"));
+            const bool earlier = std::any_of(out.models.begin(), out.models.end(),
+                                             [&](const ModelSpec& m) { return m.output == spec.faciesOf; });
+            if (!earlier) badValue(p.at("per_facies_of"), "no earlier model \"" + spec.faciesOf + "\"");
+        }
+        const JsonPlace zp = p.at("zones");
+        const Json& zoneSettings = member(item, p, "zones");
+        expectObject(zoneSettings, zp);
+        for (const auto& entry : zoneSettings.items()) {
+            const bool known = std::any_of(out.zones.begin(), out.zones.end(),
+                                           [&](const ZoneSpec& z) { return z.name == entry.key(); });
+            if (!known) badValue(zp, "no zone \"" + entry.key() + "\"");
+            spec.zones[entry.key()] = methodOf(entry.value(), zp.at(entry.key()), true);
+        }
+        if (!properties.insert(spec.output).second)
+            badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
+        out.models.push_back(spec);
+    }
+}
+
+// The line of a byte offset (from 1).
+int lineAt(std::string_view text, size_t offset) {
+    offset = std::min(offset, text.size());
+    return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n'));
+}
+
+}  // namespace
+
+const LasCurve* LasData::find(std::string_view mnemonic) const {
+    const std::string wanted = upperOf(mnemonic);
+    for (const LasCurve& curve : curves)
+        if (curve.mnemonic == wanted) return &curve;
+    return nullptr;
+}
+
+bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error) {
+    try {
+        LasData data;
+        readLas(text, data);
+        out = std::move(data);
+        return true;
+    } catch (const InputFault& fault) {
+        error = placeOf(source, fault.line) + ": " + fault.what;
+        return false;
+    }
+}
+
+bool parseSurvey(std::string_view text, const std::string& source, std::vector<SurveyStation>& out,
+                 std::string& error) {
+    try {
+        std::vector<SurveyStation> stations;
+        readSurvey(text, stations);
+        out = std::move(stations);
+        return true;
+    } catch (const InputFault& fault) {
+        error = placeOf(source, fault.line) + ": " + fault.what;
+        return false;
+    }
+}
+
+bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error) {
+    Json root;
+    try {
+        root = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+        // The library's text names the byte; the line is what a user looks for.
+        std::string what = e.what();
+        if (const size_t colon = what.find("syntax error"); colon != std::string::npos) what = what.substr(colon);
+        error = placeOf(source, lineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + what;
+        return false;
+    } catch (const Json::exception& e) {
+        // A number beyond the range of a double is refused as it is read (no place is kept).
+        std::string what = e.what();
+        if (const size_t end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
+        error = source + ": " + what;
+        return false;
+    }
+    try {
+        ProjectSpec spec;
+        readProject(root, spec);
+        out = std::move(spec);
+        return true;
+    } catch (const InputFault& fault) {
+        error = source + ": " + fault.what;
+        return false;
+    } catch (const Json::exception& e) {
+        error = source + ": " + e.what();
+        return false;
+    }
+}
+
+}  // namespace hostinput

@@ -1,0 +1,93 @@
+#pragma once
+// Readers of the command-line host's input files: well logs in LAS 2.0, deviation surveys and the
+// project file (JSON). Each reads text from outside and checks it whole: on failure it returns false and
+// sets `error` to one line naming the source and, where the fault has one, the line:
+// "<source>, line <n>: <what is wrong>". Outputs are complete only on success. Nothing is thrown. The
+// readers hold no state; concurrent calls on different outputs are safe.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostinput {
+
+// ---- LAS 2.0 ----
+// Sections ~V (VERS 2.0, WRAP NO), ~W (NULL, WELL), ~C (curves, the first the depth index) and ~A (the
+// data, one row per depth, as many numbers as curves); ~P and ~O are skipped. The NULL value reads as
+// undefined (3.4028235e38). Depths must increase strictly; rows whose depth is the NULL value are refused.
+struct LasCurve {
+    std::string mnemonic;  // upper case
+    std::string unit;
+    std::vector<float> values;  // one per depth; undefined: 3.4028235e38
+};
+struct LasData {
+    std::string wellName;
+    double nullValue = -999.25;
+    std::vector<double> depths;    // the index curve (measured depth)
+    std::vector<LasCurve> curves;  // every curve after the index
+    // The curve of a mnemonic (case-insensitive); null when there is none.
+    const LasCurve* find(std::string_view mnemonic) const;
+};
+bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error);
+
+// ---- deviation survey ----
+// Whitespace-separated rows "MD X Y TVD"; '#' starts a comment; an optional first row of column names
+// (MD X Y TVD, any case). At least two stations, MD strictly increasing, every number finite. TVD is a
+// depth (down positive).
+struct SurveyStation {
+    double md = 0, x = 0, y = 0, tvd = 0;
+};
+bool parseSurvey(std::string_view text, const std::string& source, std::vector<SurveyStation>& out, std::string& error);
+
+// ---- project file ----
+// The steps of a run and their settings; see examples/demo/README.md for the keys.
+struct VariogramSpec {
+    int type = 1;  // 0 exponential, 1 spherical, 2 Gaussian
+    double rangeMajor = 1000, rangeMinor = 1000, rangeVertical = 10;
+    double nugget = 0, azimuth = 0;
+};
+struct MethodSpec {
+    int method = 7;
+    bool horizontal = false;                 // false: interpolate following the layers
+    std::optional<double> minimum, maximum;  // absolute output limits
+    int seed = 1;
+    std::optional<VariogramSpec> variogram;
+    std::vector<std::string> transformations;  // "logarithmic", "normal_score"
+    std::map<int, MethodSpec> facies;          // settings per facies code
+};
+struct ZoneSpec {
+    std::string name;
+    int firstLayer = 0, lastLayer = 0;  // 0-based, inclusive
+};
+struct WellSpec {
+    std::string name, survey, logs;  // file names relative to the project folder
+};
+struct UpscaleSpec {
+    std::string log;        // LAS mnemonic
+    std::string property;   // name of the upscaled property
+    bool discrete = false;  // facies codes
+    int average = 0;        // mathEnums::AverageMethod
+    int scaleUp = 0;        // ScaleUpLogStyle::ScaleUpMethod
+    std::map<int, double> faciesWeights;
+    std::string biasTo;  // an earlier discrete upscaled property: each cell averages only its code's samples
+};
+struct ModelSpec {
+    std::string output;                       // result property
+    std::string data;                         // an upscaled property
+    std::string faciesOf;                     // a facies result to model per facies ("" none)
+    std::map<std::string, MethodSpec> zones;  // by zone name
+};
+struct ProjectSpec {
+    std::string grid;
+    std::vector<ZoneSpec> zones;
+    std::vector<WellSpec> wells;
+    std::vector<UpscaleSpec> upscaling;
+    std::vector<ModelSpec> models;
+};
+// Reads and checks the project file: names refer to existing zones and properties, layer ranges are
+// ordered and do not overlap. Method numbers are checked by the run (which methods exist is the library's).
+bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error);
+
+}  // namespace hostinput

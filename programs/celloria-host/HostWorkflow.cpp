@@ -1,0 +1,745 @@
+#include "programs/celloria-host/HostWorkflow.h"
+
+#include "celloria/dataanalysis/DTLogarithmic.h"
+#include "celloria/dataanalysis/DTNormalScore.h"
+#include "celloria/dataanalysis/DanZoneStyle.h"
+#include "celloria/dataanalysis/DataAnalysisStyle.h"
+#include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/MainPropModAlg.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
+#include "celloria/welldata/LogInCells.h"
+#include "celloria/welldata/LogsInCells.h"
+#include "celloria/welldata/ScaleUpLogAlg.h"
+#include "celloria/welldata/ScaleUpLogStyle.h"
+#include "host/grid3d/DefGrid3.h"
+#include "host/util/Bools.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/simgrid/ISimDomain.h"
+#include "host/util/Messages.h"
+#include "host/wells/WellLog.h"
+#include "host/wells/WellTrace3.h"
+#include "platform/mfc/CArchive.h"
+#include "platform/mfc/CException.h"
+#include "platform/mfc/CFile.h"
+#include "programs/celloria-host/HostInput.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+namespace hostrun {
+
+namespace {
+
+using namespace hostinput;
+namespace fs = std::filesystem;
+
+constexpr int32_t kArchiveVersion = 1;
+const char* const kArchiveMagic = "celloria-host project";
+// Input files larger than this are refused before they are read (the demo's are a few hundred kB).
+constexpr std::uintmax_t kMaxInputBytes = 256u << 20;
+
+// Collects the step times of a run; a no-op without a list.
+class StepClock {
+public:
+    explicit StepClock(std::vector<StepTime>* times) : times_(times) {}
+    void lap(const std::string& step) {
+        const auto now = std::chrono::steady_clock::now();
+        if (times_) times_->push_back({step, std::chrono::duration<double>(now - start_).count()});
+        start_ = now;
+    }
+
+private:
+    std::vector<StepTime>* times_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+// A failed step: the message is reported once, by runProject.
+struct StepFailure {
+    std::string message;
+};
+
+std::string readText(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || !fs::is_regular_file(file)) throw StepFailure{file.string() + ": cannot be read (no such file)"};
+    if (size > kMaxInputBytes) throw StepFailure{file.string() + ": larger than 256 MB"};
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw StepFailure{file.string() + ": cannot be read"};
+    return text.str();
+}
+
+// Every cell that the grid marks active takes part in the upscaling.
+class GridDomain : public Qmk::Trov::SimGrid::ISimDomain {
+public:
+    explicit GridDomain(const PillarGrid2& grid) : grid_(grid), n_(grid.getCell3Size()) {}
+    Index3 getCellCounts() const override { return n_; }
+    bool isCellActive(int cellIndex) const override {
+        if (cellIndex < 0 || cellIndex >= n_.i * n_.j * n_.k) return false;
+        const int i = cellIndex % n_.i, j = (cellIndex / n_.i) % n_.j, k = cellIndex / (n_.i * n_.j);
+        return grid_.isCellActive(Index3(i, j, k));
+    }
+
+private:
+    const PillarGrid2& grid_;
+    Index3 n_;
+};
+
+struct WellInput {
+    WellSpec spec;
+    shared::Ptr<WellTrace3> trace;
+    LasData las;
+};
+
+// One upscaled log: its settings, the well data and the property of the upscaled cells.
+struct UpscaledData {
+    UpscaleSpec spec;
+    shared::Ptr<ScaleUpLogStyle> style;
+    shared::Ptr<LogsInCells> wellData;
+    shared::Ptr<Property> property;
+};
+
+struct ModelResult {
+    ModelSpec spec;
+    shared::Ptr<Property> property;
+    shared::Ptr<DataAnalysisStyle> dataAnalysis;
+    std::vector<std::pair<std::string, shared::Ptr<Interpolate3Style>>> settings;  // by zone
+};
+
+shared::Ptr<Property> newProperty(bool integer, const Index3& n) {
+    shared::Ptr<Property> property;
+    if (integer)
+        property = IntProperty::createByCellSize(n);
+    else
+        property = FloatProperty::createByCellSize(n);
+    if (!property) throw StepFailure{"out of memory for a property of the grid"};
+    for (int c = 0; c < property->getSize(); ++c) property->setVirtualAt(c, UNDEF_FLOAT);
+    return property;
+}
+
+bool isIntegerProperty(const Property* property) { return IntProperty::narrow(property) != nullptr; }
+
+shared::Ptr<WellTrace3> traceOf(const std::vector<SurveyStation>& stations, const std::string& source) {
+    shared::Ptr<WellTrace3> trace = WellTrace3::create();
+    for (const SurveyStation& s : stations)
+        if (!trace->addStation(Vertex3(s.x, s.y, -s.tvd), s.md))
+            throw StepFailure{source + ": station at MD " + std::to_string(s.md) + " is not usable"};
+    return trace;
+}
+
+std::vector<WellInput> readWells(const ProjectSpec& project, const fs::path& folder) {
+    std::vector<WellInput> wells;
+    for (const WellSpec& spec : project.wells) {
+        WellInput well;
+        well.spec = spec;
+        std::string error;
+        std::vector<SurveyStation> stations;
+        const fs::path survey = folder / spec.survey;
+        if (!parseSurvey(readText(survey), survey.string(), stations, error)) throw StepFailure{error};
+        well.trace = traceOf(stations, survey.string());
+        const fs::path logs = folder / spec.logs;
+        if (!parseLas(readText(logs), logs.string(), well.las, error)) throw StepFailure{error};
+        wells.push_back(std::move(well));
+    }
+    return wells;
+}
+
+shared::Ptr<WellLog> logOf(const LasData& las, const LasCurve& curve) {
+    shared::Ptr<WellLog> log = WellLog::create();
+    for (size_t s = 0; s < las.depths.size(); ++s) log->addSample(las.depths[s], curve.values[s]);
+    return log;
+}
+
+KidTagVector zoneTagsByLayer(const ProjectSpec& project, int layers) {
+    KidTagVector tags;
+    for (int k = 0; k < layers; ++k) {
+        KidTag tag = KidTag::undef();
+        for (size_t z = 0; z < project.zones.size(); ++z)
+            if (k >= project.zones[z].firstLayer && k <= project.zones[z].lastLayer) tag = KidTag(int32_t(z));
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+UpscaledData upscale(const UpscaleSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
+                     const std::vector<WellInput>& wells, const std::vector<UpscaledData>& earlier, int index) {
+    UpscaledData out;
+    out.spec = spec;
+    out.style = ScaleUpLogStyle::create();
+    ScaleUpLogStyle& style = *out.style;
+    style.setAverageMethod(mathEnums::AverageMethod(spec.average));
+    style.setScaleUpMethod(ScaleUpLogStyle::ScaleUpMethod(spec.scaleUp));
+    style.setTreatLogAs(spec.discrete ? ScaleUpLogStyle::TREAT_AS_DISCRETE : ScaleUpLogStyle::TREAT_AS_CONTINUOUS);
+    if (!spec.faciesWeights.empty()) {
+        if (!ScaleUpLogStyle::canUseFaciesWeights(mathEnums::AverageMethod(spec.average)))
+            throw StepFailure{"upscaling of " + spec.log + ": facies weights need the \"most_of\" averaging"};
+        style.useFaciesWeights(true);
+        style.isEqualZones(false);
+        for (size_t z = 0; z < project.zones.size(); ++z)
+            for (const auto& [code, weight] : spec.faciesWeights) style.setWeightAt(KidTag(int32_t(z)), code, weight);
+    }
+
+    // Biased to facies: the facies property's code in a cell picks the samples of the same code in the
+    // facies log.
+    const UpscaledData* bias = nullptr;
+    for (const UpscaledData& d : earlier)
+        if (!spec.biasTo.empty() && d.spec.property == spec.biasTo) bias = &d;
+    const IntProperty* biasProperty = bias ? IntProperty::narrow(bias->property.get()) : nullptr;
+    if (!spec.biasTo.empty() && !biasProperty)
+        throw StepFailure{"upscaling of " + spec.log + ": " + spec.biasTo + " is not an upscaled facies property"};
+
+    const GridDomain domain(grid);
+    ScaleUpLogAlg alg(&grid, domain, &style, zoneTagsByLayer(project, grid.getCell3Size().k));
+    alg.setBiasProperty(biasProperty);
+    std::vector<shared::Ptr<WellLog>> logs;
+    for (size_t w = 0; w < wells.size(); ++w) {
+        const WellInput& well = wells[w];
+        const LasCurve* curve = well.las.find(spec.log);
+        if (!curve) throw StepFailure{well.spec.logs + ": no curve " + spec.log + " (upscaling of " + spec.log + ")"};
+        shared::Ptr<WellLog> log = logOf(well.las, *curve);
+        logs.push_back(log);
+        WellLog* biasLog = nullptr;
+        if (bias) {
+            const LasCurve* codes = well.las.find(bias->spec.log);
+            if (!codes)
+                throw StepFailure{well.spec.logs + ": no curve " + bias->spec.log + " (bias of " + spec.log + ")"};
+            logs.push_back(logOf(well.las, *codes));
+            biasLog = logs.back().get();
+        }
+        if (!alg.addLog(well.trace.get(), wellEnums::DEPTH_Z, log.get(), biasLog, UniqueTag(1, int32_t(w) + 1),
+                        UniqueTag(2, index + 1)))
+            throw StepFailure{"well " + well.spec.name + " (" + well.spec.survey +
+                              "): its path does not cross an active cell of the grid"};
+    }
+    out.wellData = LogsInCells::create();
+    const Bools everyCell(bias ? bias->property->getSize() : 0, true);
+    if (!alg.executeByLogs(wellEnums::DEPTH_Z, out.wellData.get(), bias ? &everyCell : nullptr))
+        throw StepFailure{"upscaling of " + spec.log + ": no cell received a value"};
+
+    out.property = newProperty(spec.discrete, grid.getCell3Size());
+    for (int w = 0; w < out.wellData->getSize(); ++w) {
+        const LogInCells* cells = out.wellData->getAt(w);
+        for (int n = 0; n < cells->getSize(); ++n) {
+            const LogInCell& record = cells->getAt(n);
+            out.property->setAtCell(record.getCell(), record.getPropValue());
+        }
+    }
+    return out;
+}
+
+void fillChain(DanZoneStyle& dan, const std::vector<std::string>& steps) {
+    ThreadDataTransformations& chain = dan.getTransformations().getTransforms();
+    chain.clear();
+    for (const std::string& step : steps) {
+        if (step == "logarithmic")
+            chain.pushBack(DTLogarithmic::create().get());
+        else
+            chain.pushBack(DTNormalScore::create().get());
+    }
+}
+
+// Whether the library runs a method: a code of the settings' range with an algorithm behind it. The host
+// registers none of its own algorithms, so the codes that name one (26, 29) are unknown here too.
+bool isKnownMethod(int method) { return method >= 6 && method <= 29 && MainPropModAlg::createPropModAlg(method); }
+
+void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneStyle& dan, const std::string& where) {
+    if (!isKnownMethod(spec.method))
+        throw StepFailure{where + ": unknown modelling method " + std::to_string(spec.method)};
+    settings.setMethod(geoEnums::GlobalInterpType(spec.method));
+    settings.doCalculate(true);
+    settings.isHorizontal(spec.horizontal);
+    settings.getSeed().getSeed().set(spec.seed);
+    if (spec.variogram) {
+        DsVariogram& v = settings.getVariogram();
+        v.setType(spec.variogram->type);
+        v.setRange(Vertex3(spec.variogram->rangeMajor, spec.variogram->rangeMinor, spec.variogram->rangeVertical));
+        v.getNugget().set(spec.variogram->nugget);
+        v.getAzimuth().set(spec.variogram->azimuth);
+    }
+    if (spec.minimum) {
+        settings.useAbsoluteMinimum(true);
+        settings.getMinimum().set(*spec.minimum);
+    }
+    if (spec.maximum) {
+        settings.useAbsoluteMaximum(true);
+        settings.getMaximum().set(*spec.maximum);
+    }
+    if (!spec.transformations.empty()) {
+        fillChain(dan, spec.transformations);
+        settings.getTrend().useDan(true);
+        settings.setDanStyle(&dan);
+    }
+}
+
+const UpscaledData& upscaledNamed(const std::vector<UpscaledData>& data, const std::string& name) {
+    for (const UpscaledData& d : data)
+        if (d.spec.property == name) return d;
+    throw StepFailure{"no upscaled property " + name};
+}
+
+ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
+                  const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier, StepClock& clock) {
+    ModelResult out;
+    out.spec = spec;
+    const UpscaledData& input = upscaledNamed(data, spec.data);
+    const IntProperty* facies = nullptr;
+    if (!spec.faciesOf.empty())
+        for (const ModelResult& m : earlier)
+            if (m.spec.output == spec.faciesOf) facies = IntProperty::narrow(m.property.get());
+    if (!spec.faciesOf.empty() && !facies)
+        throw StepFailure{"model " + spec.output + ": " + spec.faciesOf + " is not a facies (integer) result"};
+
+    out.property = newProperty(input.spec.discrete, grid.getCell3Size());
+    out.dataAnalysis = DataAnalysisStyle::create();
+    shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
+    for (size_t z = 0; z < project.zones.size(); ++z) {
+        const ZoneSpec& zone = project.zones[z];
+        const auto found = spec.zones.find(zone.name);
+        if (found == spec.zones.end()) continue;  // not modelled: the zone stays undefined
+        const std::string where = "model " + spec.output + ", zone " + zone.name;
+        const MethodSpec& method = found->second;
+
+        shared::Ptr<Interpolate3Style> settings = Interpolate3Style::create();
+        DanZoneStyle* dan = out.dataAnalysis->getZones().getByHierarchyTag(KidTag(int32_t(z)), true);
+        if (method.method == 12 && (!facies || method.facies.empty()))
+            throw StepFailure{where +
+                              ": method 12 models each facies by its own settings and needs per_facies_of "
+                              "and facies settings"};
+        applyMethod(*settings, method, *dan, where);
+        for (const auto& [code, own] : method.facies) {
+            if (!facies) throw StepFailure{where + ": facies settings without per_facies_of"};
+            Interpolate3Style* child = settings->getByHierarchyCode(code, true);
+            DanZoneStyle* childDan = dan->getByFaciesCode(code, true);
+            if (!child || !childDan)
+                throw StepFailure{where + ": cannot create the settings of facies " + std::to_string(code)};
+            applyMethod(*child, own, *childDan, where + ", facies " + std::to_string(code));
+        }
+        if (facies) {
+            settings->getFacies().use(true);
+            settings->getFacies().setFacies(facies);
+        }
+
+        driver->setPillarGrid(&grid, nullptr);
+        driver->setNewProperty(out.property.get());
+        driver->setOldProperty(input.property.get());
+        driver->setLogsInCells(input.wellData.get());
+        driver->setZone(zone.firstLayer, zone.lastLayer, false);
+        driver->setZoneName(CString(zone.name.c_str()));
+        driver->setExtZoneName(CString(zone.name.c_str()));
+        if (!driver->mainExecute(settings.get(), true)) {
+            if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
+            throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")"};
+        }
+        out.settings.emplace_back(zone.name, settings);
+        clock.lap("modelling " + spec.output + ", zone " + zone.name);
+    }
+    return out;
+}
+
+// ---- report ----
+
+struct Summary {
+    int cells = 0;
+    double min = 0, max = 0, sum = 0;
+    std::map<int, int> codes;
+};
+
+Summary summarise(const Property& property, const PillarGrid2& grid, int k0, int k1) {
+    Summary s;
+    const Index3 n = grid.getCell3Size();
+    const bool integer = isIntegerProperty(&property);
+    for (int k = k0; k <= k1; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const float v = property.getAtCell(Index3(i, j, k));
+                if (!isDef(v)) continue;
+                if (s.cells == 0) s.min = s.max = v;
+                s.min = std::min(s.min, double(v));
+                s.max = std::max(s.max, double(v));
+                s.sum += v;
+                ++s.cells;
+                if (integer) ++s.codes[int(v)];
+            }
+    return s;
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string describe(const Summary& s, bool integer) {
+    if (s.cells == 0) return "no cell filled";
+    std::string out = std::to_string(s.cells) + " cells";
+    if (integer) {
+        out += ", codes";
+        for (const auto& [code, count] : s.codes)
+            out += " " + std::to_string(code) + ": " + std::to_string(count) + " (" +
+                   fixed(100.0 * count / s.cells, 1) + "%)";
+    } else {
+        out += ", min " + fixed(s.min, 4) + ", mean " + fixed(s.sum / s.cells, 4) + ", max " + fixed(s.max, 4);
+    }
+    return out;
+}
+
+// The run's own checks of each modelled zone: well cells keep their upscaled value, cells without volume
+// stay undefined, and (for codes) how far the result's proportions lie from the upscaled data's.
+std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<UpscaledData>& data,
+                       const std::vector<ModelResult>& models) {
+    const Index3 n = grid.getCell3Size();
+    const DefGrid3* volume = grid.getVolumeGrid();
+    std::string r;
+    for (const ModelResult& m : models) {
+        const Property& input = *upscaledNamed(data, m.spec.data).property;
+        const bool integer = isIntegerProperty(m.property.get());
+        for (const ZoneSpec& z : project.zones) {
+            if (!m.spec.zones.count(z.name)) continue;
+            int wellCells = 0, changed = 0, zeroVolumeWithValue = 0;
+            for (int k = z.firstLayer; k <= z.lastLayer; ++k)
+                for (int j = 0; j < n.j; ++j)
+                    for (int i = 0; i < n.i; ++i) {
+                        const Index3 cell(i, j, k);
+                        const float value = m.property->getAtCell(cell);
+                        if (!volume->isCellDefAt(cell)) {
+                            zeroVolumeWithValue += isDef(value) ? 1 : 0;
+                            continue;
+                        }
+                        const float upscaled = input.getAtCell(cell);
+                        if (!isDef(upscaled)) continue;
+                        ++wellCells;
+                        changed += value == upscaled ? 0 : 1;
+                    }
+            r += "  " + m.spec.output + ", " + z.name + ": " + std::to_string(wellCells - changed) + " of " +
+                 std::to_string(wellCells) + " well cells hold their upscaled value; " +
+                 std::to_string(zeroVolumeWithValue) + " cells without volume hold a value";
+            if (integer) {
+                const Summary result = summarise(*m.property, grid, z.firstLayer, z.lastLayer);
+                const Summary wells = summarise(input, grid, z.firstLayer, z.lastLayer);
+                double largest = 0;
+                for (const auto& [code, count] : wells.codes) {
+                    const auto found = result.codes.find(code);
+                    const double share =
+                        result.cells ? 100.0 * (found == result.codes.end() ? 0 : found->second) / result.cells : 0;
+                    largest = std::max(largest, std::fabs(share - (wells.cells ? 100.0 * count / wells.cells : 0)));
+                }
+                r += "; facies proportions within " + fixed(largest, 1) + " percentage points of the upscaled data";
+            }
+            r += "\n";
+        }
+    }
+    return r;
+}
+
+std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<WellInput>& wells,
+                       const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models) {
+    const Index3 n = grid.getCell3Size();
+    std::string r = "Grid: " + std::to_string(n.i) + " x " + std::to_string(n.j) + " x " + std::to_string(n.k) +
+                    " cells, " + std::to_string(grid.getVolumeGrid()->getNoDefCells()) + " with volume; " +
+                    std::to_string(wells.size()) + " wells\n";
+    for (const ZoneSpec& z : project.zones)
+        r += "Zone " + z.name + ": layers " + std::to_string(z.firstLayer + 1) + " to " +
+             std::to_string(z.lastLayer + 1) + "\n";
+    r += "\nUpscaled logs\n";
+    for (const UpscaledData& d : data) {
+        r += "  " + d.spec.property + " (log " + d.spec.log + ", " +
+             mathEnums::getString(mathEnums::AverageMethod(d.spec.average)).GetString() + ")\n";
+        for (const ZoneSpec& z : project.zones)
+            r += "    " + z.name + ": " +
+                 describe(summarise(*d.property, grid, z.firstLayer, z.lastLayer), d.spec.discrete) + "\n";
+    }
+    r += "\nModelled properties\n";
+    for (const ModelResult& m : models) {
+        const bool integer = isIntegerProperty(m.property.get());
+        r += "  " + m.spec.output + " from " + m.spec.data +
+             (m.spec.faciesOf.empty() ? "" : " per facies of " + m.spec.faciesOf) + "\n";
+        for (const ZoneSpec& z : project.zones) {
+            const auto found = m.spec.zones.find(z.name);
+            if (found == m.spec.zones.end()) {
+                r += "    " + z.name + ": not modelled\n";
+                continue;
+            }
+            std::string methods = "method " + std::to_string(found->second.method);
+            for (const auto& [code, own] : found->second.facies)
+                methods += ", facies " + std::to_string(code) + ": method " + std::to_string(own.method);
+            r += "    " + z.name + " (" + methods +
+                 "): " + describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer), integer) + "\n";
+        }
+    }
+    return r + "\nChecks\n" + makeChecks(project, grid, data, models);
+}
+
+ArchiveItem itemOf(const std::string& label, const Storable* object) {
+    ArchiveItem item;
+    item.label = label;
+    item.className = object ? object->getClassId() : "(none)";
+    const Property* property = Property::narrow(object);
+    if (!property) return item;
+    item.property = true;
+    item.integer = isIntegerProperty(property);
+    item.cells = property->getSize();
+    for (int c = 0; c < item.cells; ++c) {
+        uint32_t word = 0;
+        if (item.integer) {
+            const int32_t code = property->getVirtualIntAt(c);
+            std::memcpy(&word, &code, 4);
+        } else {
+            const float value = property->getVirtualAt(c);
+            std::memcpy(&word, &value, 4);
+        }
+        item.bits.push_back(word);
+        const float v = property->getVirtualAt(c);
+        if (!isDef(v)) continue;
+        item.min = item.defined ? std::min(item.min, double(v)) : v;
+        item.max = item.defined ? std::max(item.max, double(v)) : v;
+        ++item.defined;
+    }
+    return item;
+}
+
+// ---- outputs ----
+
+void writeArchive(const fs::path& file, const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models,
+                  std::vector<ArchiveItem>* written) {
+    try {
+        CFile out(file.string().c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&out, CArchive::store);
+        ar << CString(kArchiveMagic);
+        ar << kArchiveVersion;
+        int32_t count = 2 * int32_t(data.size());
+        for (const ModelResult& m : models) count += 2 + int32_t(m.settings.size());
+        ar << count;
+        auto put = [&](const std::string& label, const Storable* object) {
+            ar << CString(label.c_str());
+            ar.WriteObject(object);
+            if (written) written->push_back(itemOf(label, object));
+        };
+        for (const UpscaledData& d : data) {
+            put("upscaling " + d.spec.property, d.style.get());
+            put("property " + d.spec.property, d.property.get());
+        }
+        for (const ModelResult& m : models) {
+            put("data analysis " + m.spec.output, m.dataAnalysis.get());
+            for (const auto& [zone, settings] : m.settings)
+                put("settings " + m.spec.output + "/" + zone, settings.get());
+            put("property " + m.spec.output, m.property.get());
+        }
+        ar.Close();
+    } catch (CException* e) {
+        const std::string message = e->message().GetString();
+        e->Delete();
+        throw StepFailure{file.string() + ": " + message};
+    }
+}
+
+void writeText(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw StepFailure{file.string() + ": cannot be written"};
+}
+
+// A fresh private folder beside the output folder, removed again unless released.
+class StagingFolder {
+public:
+    explicit StagingFolder(const fs::path& output) {
+        std::error_code ec;
+        fs::create_directories(output.parent_path().empty() ? fs::path(".") : output.parent_path(), ec);
+        std::string pattern = output.string() + ".tmp-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw StepFailure{output.string() + ": cannot create a folder beside it"};
+        path_ = pattern;
+    }
+    ~StagingFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void moveInto(const fs::path& staging, const fs::path& output) {
+    std::error_code ec;
+    fs::create_directories(output, ec);
+    if (!fs::is_directory(output)) throw StepFailure{output.string() + ": cannot create the output folder"};
+    for (const char* name : {kResultsFile, kArchiveFile, kReportFile}) {
+        fs::rename(staging / name, output / name, ec);
+        if (ec) throw StepFailure{(output / name).string() + ": cannot be written (" + ec.message() + ")"};
+    }
+}
+
+std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times) {
+    StepClock clock(times);
+    const fs::path folder = options.project;
+    const fs::path projectFile = folder / options.projectFile;
+    ProjectSpec project;
+    std::string error;
+    ms::progress("Reading the project");
+    if (!parseProject(readText(projectFile), projectFile.string(), project, error)) throw StepFailure{error};
+
+    const fs::path gridFile = folder / project.grid;
+    if (!fs::is_regular_file(gridFile)) throw StepFailure{gridFile.string() + ": cannot be read (no such file)"};
+    shared::Ptr<PillarGrid2> grid;
+    std::vector<CornerPointKeyword> keywords;
+    CornerPointFile::Layout layout;
+    if (!CornerPointFile::read(CString(gridFile.string().c_str()), grid, &keywords, &layout))
+        throw StepFailure{""};  // the reader reported the file and line
+    const Index3 n = grid->getCell3Size();
+    for (const ZoneSpec& z : project.zones)
+        if (z.lastLayer >= n.k)
+            throw StepFailure{projectFile.string() + ": zone " + z.name + " ends at layer " +
+                              std::to_string(z.lastLayer + 1) + " of a grid of " + std::to_string(n.k) + " layers"};
+
+    const std::vector<WellInput> wells = readWells(project, folder);
+    clock.lap("reading the project, grid and wells");
+
+    std::vector<UpscaledData> data;
+    for (size_t u = 0; u < project.upscaling.size(); ++u) {
+        ms::progress(CString(("Upscaling " + project.upscaling[u].log).c_str()));
+        data.push_back(upscale(project.upscaling[u], project, *grid, wells, data, int(u)));
+        clock.lap("upscaling " + project.upscaling[u].log);
+        if (ms::isCancelRequested()) throw StepFailure{"upscaling of " + project.upscaling[u].log + ": cancelled"};
+    }
+    std::vector<ModelResult> models;
+    for (const ModelSpec& spec : project.models) models.push_back(model(spec, project, *grid, data, models, clock));
+
+    const fs::path output = options.output.empty() ? folder / "output" : options.output;
+    StagingFolder staging(output);
+    ms::progress("Writing the results");
+    std::vector<CornerPointKeyword> results;
+    for (const ModelResult& m : models) {
+        CornerPointKeyword keyword;
+        keyword.name = CString(m.spec.output.c_str());
+        keyword.integer = isIntegerProperty(m.property.get());
+        for (int c = 0; c < m.property->getSize(); ++c) {
+            if (keyword.integer)
+                keyword.intValues.push_back(m.property->getVirtualIntAt(c));
+            else
+                keyword.floatValues.push_back(m.property->getVirtualAt(c));
+        }
+        results.push_back(std::move(keyword));
+    }
+    if (!CornerPointFile::write(CString((staging.path() / kResultsFile).string().c_str()), *grid, &results, layout))
+        throw StepFailure{""};
+    writeArchive(staging.path() / kArchiveFile, data, models, written);
+    const std::string report = makeReport(project, *grid, wells, data, models);
+    writeText(staging.path() / kReportFile, report);
+    if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
+    moveInto(staging.path(), output);
+    clock.lap("writing results, archive and report");
+    return report;
+}
+
+}  // namespace
+
+bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written,
+                std::vector<StepTime>* times) {
+    try {
+        std::vector<ArchiveItem> items;
+        const std::string text = run(options, written ? &items : nullptr, times);
+        if (written) *written = std::move(items);
+        if (report) *report = text;
+        return true;
+    } catch (const StepFailure& failure) {
+        if (!failure.message.empty()) ms::error(CString(failure.message.c_str()));
+        return false;
+    } catch (CException* e) {
+        ms::error(e->message());
+        e->Delete();
+        return false;
+    } catch (const std::bad_alloc&) {
+        ms::outOfMemory();
+        return false;
+    }
+}
+
+uint64_t checksumOf(const std::vector<uint32_t>& bits) {
+    uint64_t hash = 14695981039346656037ull;
+    for (uint32_t word : bits)
+        for (int b = 0; b < 4; ++b) {
+            hash ^= (word >> (8 * b)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    return hash;
+}
+
+bool readArchive(const fs::path& file, std::vector<ArchiveItem>& items) {
+    const std::string name = file.string();
+    try {
+        CFile in(name.c_str(), CFile::modeRead);
+        CArchive ar(&in, CArchive::load);
+        std::vector<ArchiveItem> read;
+        try {
+            CString magic;
+            int32_t version = 0, count = 0;
+            ar >> magic;
+            if (magic != kArchiveMagic) {
+                ms::error(CString((name + ": not a project archive of celloria-host").c_str()));
+                ar.Abort();
+                return false;
+            }
+            ar >> version;
+            if (version < 1 || version > kArchiveVersion) {
+                ms::error(CString((name + ": archive version " + std::to_string(version) + " is not known").c_str()));
+                ar.Abort();
+                return false;
+            }
+            ar >> count;
+            if (count < 0) AfxThrowArchiveException(CArchiveException::badIndex, CString(name.c_str()));
+            for (int32_t r = 0; r < count; ++r) {
+                ArchiveItem item;
+                CString label;
+                ar >> label;
+                shared::Ptr<Storable> object = Storable::load(ar);
+                item = itemOf(label.GetString(), object.get());
+                read.push_back(std::move(item));
+            }
+        } catch (CArchiveException* e) {
+            ms::error(archiveErrorMessage(*e, ar, "project archive"));
+            e->Delete();
+            ar.Abort();
+            return false;
+        }
+        ar.Close();
+        items = std::move(read);
+        return true;
+    } catch (CException* e) {
+        ms::error(e->message());
+        e->Delete();
+        return false;
+    }
+}
+
+std::string describeArchive(const std::vector<ArchiveItem>& items) {
+    std::string out;
+    for (const ArchiveItem& item : items) {
+        out += item.label + ": " + item.className;
+        if (item.property) {
+            char text[200];
+            std::snprintf(text, sizeof text, ", %d cells, %d defined, min %.6g, max %.6g, checksum %016llx", item.cells,
+                          item.defined, item.defined ? item.min : 0.0, item.defined ? item.max : 0.0,
+                          static_cast<unsigned long long>(checksumOf(item.bits)));
+            out += text;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace hostrun

@@ -1,0 +1,62 @@
+#pragma once
+// The command-line host's modelling workflow on a project folder, as the host application runs it: read the
+// grid, wells and logs the project file names, upscale the logs into cells (ScaleUpLogAlg), model each
+// property zone by zone through the modelling run driver (MainPropModAlg) with the zone's settings and its
+// data-analysis chain, and write the results (the grid with the result properties in the corner-point text
+// format), a report and the project archive (settings and properties by the library's own serialisation).
+//
+// Failures go to ms::error naming the file and line, or the zone and step, and the run returns false.
+// Outputs are first written into a fresh folder beside the output folder and moved into place only when
+// every step succeeded, so a failed run leaves the files of an earlier run as they were.
+// Not thread-safe: one run at a time (it installs nothing process-wide but reads the message sink).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hostrun {
+
+struct RunOptions {
+    std::filesystem::path project;  // the project folder
+    std::filesystem::path output;   // the output folder; empty: <project>/output
+    std::string projectFile = "project.json";
+};
+
+struct ArchiveItem;
+// The wall-clock time of one step of a run, in seconds.
+struct StepTime {
+    std::string step;
+    double seconds = 0;
+};
+
+// Runs the project; true when every step succeeded and the outputs are in place. *report (when given)
+// receives the report text, *written (when given) what the archive holds, as readArchive gives it back,
+// *times (when given) the time of each step (reading, each upscaling, each zone's modelling, writing).
+bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written = nullptr,
+                std::vector<StepTime>* times = nullptr);
+
+// The names of the files a run writes into the output folder.
+inline constexpr const char* kResultsFile = "results.grdecl";
+inline constexpr const char* kReportFile = "report.txt";
+inline constexpr const char* kArchiveFile = "project.arc";
+
+// One object of a project archive as `info` lists it.
+struct ArchiveItem {
+    std::string label;  // "upscaling PHIT", "settings Porosity/Upper", "property Porosity"
+    std::string className;
+    bool property = false;
+    bool integer = false;
+    int32_t cells = 0, defined = 0;
+    double min = 0, max = 0;
+    std::vector<uint32_t> bits;  // the raw 32-bit values of a property, in cell order
+};
+
+// Reads a project archive written by a run; false with a message through ms::error (naming the file and
+// the record) when it cannot be read whole.
+bool readArchive(const std::filesystem::path& file, std::vector<ArchiveItem>& items);
+// The listing of `celloria-host info`: one line per object, with a checksum of each property's values.
+std::string describeArchive(const std::vector<ArchiveItem>& items);
+// FNV-1a over the values' bytes, the checksum `info` shows.
+uint64_t checksumOf(const std::vector<uint32_t>& bits);
+
+}  // namespace hostrun

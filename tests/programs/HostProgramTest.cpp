@@ -1,0 +1,387 @@
+// The command-line host's workflow on a small project written by the test: log upscaling against an
+// independent averaging, the archive read back bit for bit, and malformed inputs that must fail with their
+// message, a non-zero exit and no output written over an earlier run's.
+#include "host/math/Undef.h"
+#include "host/util/Files.h"
+#include "host/util/RecordingSink.h"
+#include "programs/celloria-host/HostInput.h"
+#include "programs/celloria-host/HostWorkflow.h"
+#include "tests/fixtures/CaseNames.h"
+#include "tests/fixtures/WorkFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A box grid of 4 x 3 x 4 cells of 100 x 100 x 10 m, top at 2000 m depth, far from the map origin; zone
+// Top in layers 1-2, Base in layers 3-4. Vertical wells through the centres of three columns, logged every
+// metre at half-metre depths from 1990.5 to 2049.5 m.
+constexpr int kHostNi = 4, kHostNj = 3, kHostNk = 4;
+constexpr double kHostX0 = 612000.0, kHostY0 = 7120000.0, kHostTop = 2000.0, kHostDz = 10.0;
+
+struct HostWell {
+    const char* name;
+    int i, j;
+};
+const HostWell kHostWells[] = {{"W1", 0, 0}, {"W2", 3, 2}, {"W3", 2, 0}};
+
+double hostSampleMd(int n) { return 1990.5 + n; }
+constexpr int kHostSamples = 60;
+
+float hostPorosity(int well, int n) {
+    if (well == 0 && n == 13) return UNDEF_FLOAT;  // a NULL sample at 2003.5 m
+    return float(0.05 + 0.003 * n + 0.02 * well + 0.01 * ((n * 7 + well) % 5));
+}
+int hostFacies(int well, int n) { return ((n * 5 + well * 3) / 4) % 3 == 0 ? 1 : 0; }
+
+std::string hostGridText() {
+    std::string text = "SPECGRID\n" + std::to_string(kHostNi) + " " + std::to_string(kHostNj) + " " +
+                       std::to_string(kHostNk) + " 1 F /\nCOORD\n";
+    char line[200];
+    for (int j = 0; j <= kHostNj; ++j)
+        for (int i = 0; i <= kHostNi; ++i) {
+            const double x = kHostX0 + 100.0 * i, y = kHostY0 + 100.0 * j;
+            std::snprintf(line, sizeof line, "%.1f %.1f 1900 %.1f %.1f 2100\n", x, y, x, y);
+            text += line;
+        }
+    text += "/\nZCORN\n";
+    for (int k = 0; k < kHostNk; ++k)
+        for (int face = 0; face < 2; ++face) {
+            const int count = 4 * kHostNi * kHostNj;
+            text += std::to_string(count) + "*" + std::to_string(kHostTop + kHostDz * (k + face)) + "\n";
+        }
+    return text + "/\n";
+}
+
+std::string hostSurveyText(const HostWell& well) {
+    const double x = kHostX0 + 100.0 * well.i + 50.0, y = kHostY0 + 100.0 * well.j + 50.0;
+    char text[300];
+    std::snprintf(text, sizeof text, "# survey\nMD X Y TVD\n0 %.1f %.1f 0\n2100 %.1f %.1f 2100\n", x, y, x, y);
+    return text;
+}
+
+std::string hostLasText(int well) {
+    std::string text =
+        "~VERSION\n VERS. 2.0 : version\n WRAP. NO : one line per depth\n~WELL\n NULL. -999.25 : null value\n"
+        " WELL. W : well\n~CURVE\n DEPT.M : depth\n PHIT.V/V : porosity\n FACIES. : code\n~ASCII\n";
+    char line[100];
+    for (int n = 0; n < kHostSamples; ++n) {
+        const float phi = hostPorosity(well, n);
+        std::snprintf(line, sizeof line, "%.1f %.6g %d\n", hostSampleMd(n), isDef(phi) ? double(phi) : -999.25,
+                      hostFacies(well, n));
+        text += line;
+    }
+    return text;
+}
+
+std::string hostProjectText(int method = 7) {
+    const std::string m = std::to_string(method);
+    return R"({
+  "grid": "grid.grdecl",
+  "zones": [ { "name": "Top", "layers": [1, 2] }, { "name": "Base", "layers": [3, 4] } ],
+  "wells": [ { "name": "W1", "survey": "W1.dev", "logs": "W1.las" },
+             { "name": "W2", "survey": "W2.dev", "logs": "W2.las" },
+             { "name": "W3", "survey": "W3.dev", "logs": "W3.las" } ],
+  "upscaling": [ { "log": "FACIES", "property": "FaciesWells", "discrete": true, "average": "most_of" },
+                 { "log": "PHIT", "property": "PoroWells", "average": "arithmetic" },
+                 { "log": "PHIT", "property": "PoroOfFacies", "bias_to": "FaciesWells" } ],
+  "models": [
+    { "output": "Facies", "data": "FaciesWells",
+      "zones": { "Top": { "method": )" +
+           m + R"( }, "Base": { "method": 7 } } },
+    { "output": "Poro", "data": "PoroWells", "per_facies_of": "Facies",
+      "zones": { "Top": { "method": 12, "facies": { "0": { "method": 7 }, "1": { "method": 7 } } },
+                 "Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 } } }
+  ]
+})";
+}
+
+void writeHostFile(const fs::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+// The project in a fresh folder; outputs go to <folder>/output.
+struct HostProject {
+    WorkFolder folder;
+    HostProject() {
+        writeHostFile(folder.path() / "grid.grdecl", hostGridText());
+        for (int w = 0; w < 3; ++w) {
+            writeHostFile(folder.path() / (std::string(kHostWells[w].name) + ".dev"), hostSurveyText(kHostWells[w]));
+            writeHostFile(folder.path() / (std::string(kHostWells[w].name) + ".las"), hostLasText(w));
+        }
+        writeHostFile(folder.path() / "project.json", hostProjectText());
+    }
+    hostrun::RunOptions options() const {
+        hostrun::RunOptions o;
+        o.project = folder.path();
+        return o;
+    }
+    fs::path output() const { return folder.path() / "output"; }
+};
+
+const hostrun::ArchiveItem* hostItem(const std::vector<hostrun::ArchiveItem>& items, const std::string& label) {
+    for (const hostrun::ArchiveItem& item : items)
+        if (item.label == label) return &item;
+    return nullptr;
+}
+
+float hostValueAt(const hostrun::ArchiveItem& item, int i, int j, int k) {
+    const uint32_t word = item.bits.at(size_t((kHostNj * k + j) * kHostNi + i));
+    if (item.integer) {
+        int32_t code;
+        std::memcpy(&code, &word, 4);
+        return intToFloat(code);
+    }
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
+}
+
+TEST(CelloriaHostRun, UpscaledCellsEqualAnIndependentAveragingOfTheLogs) {
+    HostProject project;
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    std::vector<hostrun::ArchiveItem> written;
+    std::string report;
+    ASSERT_TRUE(hostrun::runProject(project.options(), &report, &written)) << sink.count("error");
+    const hostrun::ArchiveItem* poro = hostItem(written, "property PoroWells");
+    const hostrun::ArchiveItem* facies = hostItem(written, "property FaciesWells");
+    const hostrun::ArchiveItem* faciesModel = hostItem(written, "property Facies");
+    const hostrun::ArchiveItem* poroModel = hostItem(written, "property Poro");
+    const hostrun::ArchiveItem* poroOfFacies = hostItem(written, "property PoroOfFacies");
+    ASSERT_TRUE(poro && facies && faciesModel && poroModel && poroOfFacies);
+
+    for (int w = 0; w < 3; ++w)
+        for (int k = 0; k < kHostNk; ++k) {
+            const double top = kHostTop + kHostDz * k, base = top + kHostDz;
+            // Arithmetic: each defined sample stands for the metre around it, all inside the cell.
+            double sum = 0;
+            int count = 0;
+            // Most of: a code holds from its sample down to the next sample, clipped to the cell; the
+            // log's last sample stands for nothing; the first code met wins a tie.
+            std::map<int, double> lengths;
+            std::vector<int> order;
+            for (int n = 0; n < kHostSamples; ++n) {
+                const double md = hostSampleMd(n);
+                if (md < top || md > base) continue;
+                const float phi = hostPorosity(w, n);
+                if (isDef(phi)) {
+                    sum += phi;
+                    ++count;
+                }
+                const double length = n + 1 < kHostSamples ? std::min(hostSampleMd(n + 1), base) - md : 0.0;
+                if (length <= 0) continue;
+                if (!lengths.count(hostFacies(w, n))) order.push_back(hostFacies(w, n));
+                lengths[hostFacies(w, n)] += length;
+            }
+            int mostOf = order.front();
+            for (int code : order)
+                if (lengths[code] > lengths[mostOf]) mostOf = code;
+
+            // Biased to facies: only the samples of the cell's upscaled code.
+            double sumOfCode = 0;
+            int countOfCode = 0;
+            for (int n = 0; n < kHostSamples; ++n) {
+                const double md = hostSampleMd(n);
+                const float phi = hostPorosity(w, n);
+                if (md < top || md > base || !isDef(phi) || hostFacies(w, n) != mostOf) continue;
+                sumOfCode += phi;
+                ++countOfCode;
+            }
+
+            const HostWell& well = kHostWells[w];
+            EXPECT_NEAR(hostValueAt(*poro, well.i, well.j, k), sum / count, 1e-6) << well.name << " layer " << k;
+            EXPECT_NEAR(hostValueAt(*poroOfFacies, well.i, well.j, k), sumOfCode / countOfCode, 1e-6)
+                << well.name << " layer " << k;
+            EXPECT_EQ(hostValueAt(*facies, well.i, well.j, k), float(mostOf)) << well.name << " layer " << k;
+            // Every well cell of a result holds its upscaled value.
+            EXPECT_EQ(hostValueAt(*faciesModel, well.i, well.j, k), float(mostOf)) << well.name << " layer " << k;
+            EXPECT_EQ(hostValueAt(*poroModel, well.i, well.j, k), hostValueAt(*poro, well.i, well.j, k));
+        }
+    // Only the well cells are upscaled; the results fill every cell.
+    EXPECT_EQ(poro->defined, 3 * kHostNk);
+    EXPECT_EQ(poroModel->defined, kHostNi * kHostNj * kHostNk);
+    EXPECT_EQ(faciesModel->defined, kHostNi * kHostNj * kHostNk);
+    EXPECT_NE(report.find("Checks"), std::string::npos);
+    EXPECT_EQ(sink.count("error"), 0);
+}
+
+TEST(CelloriaHostRun, ArchiveReadsBackBitForBitAndInfoListsIt) {
+    HostProject project;
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    std::vector<hostrun::ArchiveItem> written;
+    ASSERT_TRUE(hostrun::runProject(project.options(), nullptr, &written));
+    std::vector<hostrun::ArchiveItem> read;
+    ASSERT_TRUE(hostrun::readArchive(project.output() / hostrun::kArchiveFile, read));
+    ASSERT_EQ(read.size(), written.size());
+    int properties = 0;
+    for (size_t n = 0; n < read.size(); ++n) {
+        EXPECT_EQ(read[n].label, written[n].label);
+        EXPECT_EQ(read[n].className, written[n].className);
+        EXPECT_EQ(read[n].bits, written[n].bits) << read[n].label;
+        properties += read[n].property ? 1 : 0;
+    }
+    EXPECT_EQ(properties, 5);
+
+    // A cut archive is refused with one message naming the file, and nothing listed.
+    const std::string whole = readWholeFile(project.output() / hostrun::kArchiveFile);
+    const fs::path cut = project.folder.path() / "cut.arc";
+    writeHostFile(cut, whole.substr(0, whole.size() / 2));
+    {
+        ms::RecordingSink cutSink;
+        ms::ScopedSink cutScoped(cutSink);
+        std::vector<hostrun::ArchiveItem> partial;
+        EXPECT_FALSE(hostrun::readArchive(cut, partial));
+        EXPECT_TRUE(partial.empty());
+        ASSERT_EQ(cutSink.texts("error").size(), 1u);
+        EXPECT_NE(cutSink.texts("error")[0].find(cut.string()), std::string::npos) << cutSink.texts("error")[0];
+    }
+
+    // The program's `info` lists the same checksums, and exits 0.
+    int exitCode = -1;
+    bool started = false;
+    CString output;
+    const std::string command = "celloria-host info " + (project.output() / hostrun::kArchiveFile).string();
+    EXPECT_TRUE(sys::runProcess(CELLORIA_HOST_EXE, command.c_str(), true, false, &started, "", &exitCode, &output));
+    EXPECT_EQ(exitCode, 0);
+    const std::string listing = output.GetString();
+    for (const hostrun::ArchiveItem& item : written) {
+        if (!item.property) continue;
+        char checksum[40];
+        std::snprintf(checksum, sizeof checksum, "checksum %016llx",
+                      static_cast<unsigned long long>(hostrun::checksumOf(item.bits)));
+        EXPECT_NE(listing.find(checksum), std::string::npos) << item.label << "\n" << listing;
+    }
+}
+
+// ---- malformed inputs ----
+
+struct HostBadInput {
+    const char* name;
+    const char* file;  // replaced in the project
+    std::function<std::string()> text;
+    const char* message;  // part of the error
+};
+
+void PrintTo(const HostBadInput& bad, std::ostream* out) { *out << bad.name; }
+
+std::string hostLasWithout(const std::string& line) {
+    std::string text = hostLasText(0);
+    text.erase(text.find(line), line.size());
+    return text;
+}
+
+const HostBadInput kHostBadInputs[] = {
+    {"missing VERS keyword", "W1.las", [] { return hostLasWithout(" VERS. 2.0 : version\n"); },
+     "W1.las, line 10: ~ASCII section before the VERS keyword of ~VERSION"},
+    {"missing curve section", "W2.las",
+     [] {
+         std::string t = hostLasText(1);
+         return t.substr(0, t.find("~CURVE"));
+     },
+     "W2.las: no ~CURVE section"},
+    {"truncated LAS", "W1.las",
+     [] {
+         const std::string t = hostLasText(0);
+         return t.substr(0, t.find("2010.5") + 9);
+     },
+     "W1.las, line 32: expected 3 values, found 2"},
+    {"LAS depth going back", "W3.las",
+     [] {
+         std::string t = hostLasText(2);
+         return t + "2000.0 0.1 1\n";
+     },
+     "W3.las, line 72: depth 2000.0 does not increase"},
+    {"well outside the grid", "W2.dev", [] { return std::string("MD X Y TVD\n0 0 0 0\n2100 0 0 2100\n"); },
+     "well W2 (W2.dev): its path does not cross an active cell of the grid"},
+    {"survey row short", "W3.dev", [] { return std::string("MD X Y TVD\n0 612250 7120050 0\n2100 612250\n"); },
+     "W3.dev, line 3: expected 4 values (MD X Y TVD), found 2"},
+    {"unknown method", "project.json", [] { return hostProjectText(26); },
+     "model Facies, zone Top: unknown modelling method 26"},
+    {"method out of range", "project.json", [] { return hostProjectText(42); },
+     "model Facies, zone Top: unknown modelling method 42"},
+    {"project syntax error", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         t.erase(t.find("\"zones\""), 1);
+         return t;
+     },
+     "project.json, line 3: syntax error"},
+    {"project number beyond double range", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         t.replace(t.find("\"method\": 7 }"), 13, "\"method\": 7e999 }");
+         return t;
+     },
+     "project.json: number overflow parsing '7e999'"},
+    {"project missing grid keyword", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         t.erase(t.find("\"grid\""), std::string("\"grid\": \"grid.grdecl\",").size());
+         return t;
+     },
+     "project.json: (top): missing key \"grid\""},
+    {"missing log file", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         t.replace(t.find("W3.las"), 6, "W9.las");
+         return t;
+     },
+     "W9.las: cannot be read (no such file)"},
+    {"grid deck broken", "grid.grdecl", [] { return std::string("SPECGRID\n4 3 4 1 F /\nCOORD\n1 2 3 /\n"); },
+     "grid.grdecl, line"},
+};
+
+class CelloriaHostBadInput : public testing::TestWithParam<HostBadInput> {};
+
+TEST_P(CelloriaHostBadInput, FailsWithItsMessageAndLeavesEarlierOutputs) {
+    HostProject project;
+    ASSERT_TRUE(hostrun::runProject(project.options(), nullptr));
+    std::map<std::string, std::string> before;
+    for (const char* name : {hostrun::kResultsFile, hostrun::kReportFile, hostrun::kArchiveFile})
+        before[name] = readWholeFile(project.output() / name);
+
+    const HostBadInput& bad = GetParam();
+    writeHostFile(project.folder.path() / bad.file, bad.text());
+    ms::RecordingSink sink;
+    {
+        ms::ScopedSink scoped(sink);
+        EXPECT_FALSE(hostrun::runProject(project.options(), nullptr));
+    }
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(bad.message), std::string::npos) << errors[0];
+
+    for (const auto& [name, text] : before) EXPECT_EQ(readWholeFile(project.output() / name), text) << name;
+    for (const auto& entry : fs::directory_iterator(project.folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find("output.tmp"), std::string::npos) << entry.path();
+
+    // The program exits non-zero and says so.
+    int exitCode = -1;
+    bool started = false;
+    CString output;
+    const std::string command = "celloria-host " + project.folder.path().string();
+    EXPECT_FALSE(sys::runProcess(CELLORIA_HOST_EXE, command.c_str(), true, false, &started, "", &exitCode, &output));
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_NE(std::string(output.GetString()).find(bad.message), std::string::npos) << output.GetString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostBadInput, testing::ValuesIn(kHostBadInputs),
+                         [](const testing::TestParamInfo<HostBadInput>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
+
+}  // namespace
