@@ -460,6 +460,7 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
         }
         if (noUsableData) warnUnconditional(p, dbg);
         if (!core::simulateIndicators(p, input, result.indicators, error)) return (error = "ERROR: " + error), false;
+        for (const std::string& bounded : result.indicators.warnings) dbg.line("WARNING: " + bounded);
         result.names = {"value"};
         result.kind = Result::Kind::Codes;
         result.count = count;

@@ -607,6 +607,19 @@ TEST_F(GsLibPrograms, DataFileWithoutUsableDataIsAnErrorOrAWarning) {
     }
 }
 
+// sisim with a huge ncnode did not finish: the engine bounds it by its template and says so on a WARNING line.
+TEST_F(GsLibPrograms, SisimBoundsAHugeNodeCountWithAWarning) {
+    std::string sisim = sisimParameters(false, false);
+    sisim.replace(sisim.find("12  -maximum previous nodes"), 2, "100000");
+    writeText(folder.file("run.par"), sisim);
+    const int status = runProgram("sisim.exe", dir(), "run.par");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string dbg = readWholeFile(folder.file("run.dbg"));
+    EXPECT_NE(dbg.find("WARNING: "), std::string::npos) << dbg;
+    EXPECT_NE(dbg.find("ncnode 100000"), std::string::npos) << dbg;
+}
+
 // An unknown ktype of the indicator programs ran as simple kriging. The parser reads any whole number there;
 // the run refuses it naming the line.
 TEST_F(GsLibPrograms, UnknownIndicatorKtypeIsAnErrorNamingItsLine) {
