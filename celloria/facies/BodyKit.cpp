@@ -204,6 +204,18 @@ bool isBodyAttrAlmostEqual(const FaciesHelper& helper, const Index2& column, dou
            style->getThickness().isAlmostEqual(position, attr.thickness, tolerance);
 }
 
+void getBodyEdgeMargins(const FaciesBodyStyle* style, const FaciesHelper& helper, double* a, double* b) {
+    const double w = style->getWidth().getParam2().get();
+    const double r = style->getWidthRelation().getParam2().get();
+    Angle theta;
+    theta.setDegrees(style->getDirection().getParam2().get());
+    theta -= helper.gridRotation;
+    const double sinT = std::abs(theta.sin()), cosT = std::abs(theta.cos());
+    const double dx = helper.cellSize.x;
+    if (a) *a = (r * w * sinT + w * cosT) / dx;
+    if (b) *b = (w * sinT + r * w * cosT) / dx;
+}
+
 double getThicknessInCells(const BodyAttr& attr, const FaciesHelper& helper) {
     const double t = helper.thicknessRelative ? attr.thickness * attr.width : attr.thickness;
     return t / helper.cellSize.z;

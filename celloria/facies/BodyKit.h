@@ -72,5 +72,8 @@ CELLORIA_API bool isBodyAttrAlmostEqual(const FaciesHelper& helper, const Index2
                                         const FaciesBodyStyle* style, const BodyAttr& attr, const Vertex2& position);
 // The thickness in layers (times the width when thickness is relative).
 CELLORIA_API double getThicknessInCells(const BodyAttr& attr, const FaciesHelper& helper);
+// The margins (in cells of the helper's x size) that keep a body of the style's middle width, width relation
+// and direction, turned against the grid, away from the zone's edges: a along i, b along j.
+CELLORIA_API void getBodyEdgeMargins(const FaciesBodyStyle* style, const FaciesHelper& helper, double* a, double* b);
 // x' = x cos a - y sin a, y' = x sin a + y cos a.
 CELLORIA_API void rotateVector(const Angle& angle, double& x, double& y);

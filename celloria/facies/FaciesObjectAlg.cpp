@@ -1009,16 +1009,8 @@ bool FaciesObjectAlg::insertBody(const FaciesBodyStyle* style, const FaciesHelpe
 
 bool FaciesObjectAlg::insertObjectOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper,
                                                FaciesStatus& status, const FaciesObject* object) const {
-    const double w = style->getWidth().getParam2().get();
-    const double r = style->getWidthRelation().getParam2().get();
-    Angle theta;
-    theta.setDegrees(style->getDirection().getParam2().get());
-    theta -= helper.gridRotation;
-    const double sinT = std::abs(theta.sin()), cosT = std::abs(theta.cos());
-    const double dx = helper.cellSize.x;
-    const double marginI = (r * w * sinT + w * cosT) / dx;
-    const double marginJ = (w * sinT + r * w * cosT) / dx;
-
+    double marginI = 0.0, marginJ = 0.0;
+    getBodyEdgeMargins(style, helper, &marginI, &marginJ);
     const Vertex2 start = helper.testMode ? helper.getStartCellForTest() : helper.getStartCell(marginI, marginJ);
     if (!isDef(start.x) || !isDef(start.y)) return false;
     const Index2 column(math::round(start.x), math::round(start.y));
