@@ -13,6 +13,7 @@
 #include "host/util/Messages.h"
 #include "host/util/RecordingSink.h"
 #include "tests/facies/FaciesObjectAlgTestAccess.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
 
 #include <gtest/gtest.h>
@@ -313,5 +314,37 @@ TEST(ObjectModellingRunTest, VolumeProbabilityOutOfRangeWarnsAndTheRunGoesOn) {
               "attempt to continue running.");
     EXPECT_EQ(f.sink.texts("warningLog"), warnings);
 }
+
+}  // namespace
+
+namespace {
+
+// Styles whose every outside attempt fails spend their whole budget: progress is asked every 100 attempts.
+struct BudgetCase {
+    std::string name;
+    geoEnums::BodyShape shape;
+    int polls;
+};
+
+class ObjectModellingBudget : public ::testing::TestWithParam<BudgetCase> {};
+
+TEST_P(ObjectModellingBudget, FailingAttemptsSpendTheShapesBudget) {
+    RunFixture f;
+    f.settings->getObject().setInsertionType(DsObject::InsertionType(2));
+    FaciesBodyStyle& s = f.addStyle(kRunBody, 20.0);
+    s.setBodyShape(GetParam().shape);
+    setRunConstant(s.getThickness(), 0.5);  // a quarter layer: never drawn
+    f.sink.clear();
+    ASSERT_TRUE(f.run());
+    // The outside polls only: no in-wells phase.
+    EXPECT_EQ(f.sink.count("progressWorking"), GetParam().polls);
+    EXPECT_EQ(f.zoneCount(kRunBody), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ObjectModellingBudget,
+                         ::testing::Values(BudgetCase{"box", geoEnums::BODY_BOX, 600},
+                                           BudgetCase{"channel", geoEnums::BODY_CHANNEL, 200},
+                                           BudgetCase{"adaptive channel", geoEnums::BODY_ADAPTIVE_CHANNEL, 10}),
+                         fixtures::CaseName());
 
 }  // namespace
