@@ -57,7 +57,25 @@ bool bodyKit::makeBody(const FaciesHelper& helper, const FaciesBodyStyle* style,
     angle += helper.gridRotation;
     const double thickness = style && style->isThicknessRel() ? attr.thickness * attr.width : attr.thickness;
     const Vertex3 size(attr.width, attr.width * attr.widthRelation, thickness);
-    return makeBody(helper.stampGrid, limit, object, angle, size, helper.cellSize);
+    DefGrid3* stamp = helper.stampGrid;
+    if (!stamp) return makeBody(stamp, limit, object, angle, size, helper.cellSize);
+    // Only the box the last body used needs clearing: a full clear of a large stamp per attempt would cost
+    // more than drawing the body.
+    if (!helper.stampKnown) {
+        stamp->setAllCellDefs(false);
+    } else if (helper.stampUsed.isDefined()) {
+        const Windex3& used = helper.stampUsed;
+        for (int k = used.lo.k; k <= used.hi.k; ++k)
+            for (int j = used.lo.j; j <= used.hi.j; ++j)
+                for (int i = used.lo.i; i <= used.hi.i; ++i) stamp->setCellDefAt(Index3(i, j, k), false);
+    }
+    Windex3 drawn;
+    const bool made =
+        drawBodyInto(stamp, &drawn, object, angle, Vertex2(size.x / 2.0, size.y / 2.0), size.z, helper.cellSize);
+    helper.stampUsed = drawn;
+    helper.stampKnown = true;
+    if (limit) *limit = drawn;
+    return made;
 }
 
 bool bodyKit::makeBody(DefGrid3* stamp, Windex3* limit, const FaciesObject* object, const Angle& angle,
@@ -67,10 +85,15 @@ bool bodyKit::makeBody(DefGrid3* stamp, Windex3* limit, const FaciesObject* obje
 
 bool bodyKit::makeBody(DefGrid3* stamp, Windex3* limit, const FaciesObject* object, const Angle& angle,
                        const Vertex2& halfSize, double thickness, const Vertex3& cellSize) {
+    if (stamp) stamp->setAllCellDefs(false);
+    return drawBodyInto(stamp, limit, object, angle, halfSize, thickness, cellSize);
+}
+
+bool bodyKit::drawBodyInto(DefGrid3* stamp, Windex3* limit, const FaciesObject* object, const Angle& angle,
+                           const Vertex2& halfSize, double thickness, const Vertex3& cellSize) {
     Windex3 box = Windex3::undef();
     if (limit) *limit = box;
     if (!stamp || !object) return false;
-    stamp->setAllCellDefs(false);
     const double dx = cellSize.x, dy = cellSize.y, dz = cellSize.z;
     if (!(dx > 0.0) || !(dy > 0.0) || !(dz > 0.0) || !std::isfinite(dx + dy + dz)) return false;
     const double tc = thickness / dz;

@@ -34,7 +34,8 @@ class CELLORIA_API bodyKit {
 public:
     bodyKit() = delete;
 
-    // The body of the attributes (angle: azimuth degrees plus the grid rotation) in the helper's stamp.
+    // The body of the attributes (angle: azimuth degrees plus the grid rotation) in the helper's stamp, which
+    // ends up exactly as if it had been cleared whole first.
     static bool makeBody(const FaciesHelper& helper, const FaciesBodyStyle* style, const FaciesObject* object,
                          const BodyAttr& attr, Windex3* limit);
     // size: width, length, thickness.
@@ -61,6 +62,11 @@ public:
     // Writes the defined codes of the body box, shifted, through the helper's setCodeAt.
     static void insertBody(const IntProperty* target, const Windex3& targetLimit, const IntProperty* body,
                            const Windex3& bodyBox, const Index3& offset, const FaciesHelper& helper);
+
+private:
+    // Draws the body into a stamp whose defined cells the caller has cleared.
+    static bool drawBodyInto(DefGrid3* stamp, Windex3* limit, const FaciesObject* object, const Angle& angle,
+                             const Vertex2& halfSize, double thickness, const Vertex3& cellSize);
 };
 
 // Draws azimuth (the flow-direction node at the column when the helper has one), width, width relation and

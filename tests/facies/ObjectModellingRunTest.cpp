@@ -348,3 +348,39 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ObjectModellingBudget,
                          fixtures::CaseName());
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectModellingRunTest, SeedNearTheIntLimitWrapsInsteadOfOverflowing) {
+    RunFixture f;
+    f.settings->getSeed().getSeed().set(INT32_MAX - 1);
+    f.addStyle(1, 1.0);
+    f.addStyle(2, 1.0);
+    f.addStyle(3, 1.0);
+    f.settings->getObject().setInsertionType(DsObject::InsertionType(2));
+    rnd::clearRecordedSeeds();
+    ASSERT_TRUE(f.run());
+    const unsigned s = INT32_MAX - 1;
+    EXPECT_EQ(rnd::recordedSeeds(), (std::vector<unsigned>{s, s - 2, s + 16}));
+}
+
+TEST(ObjectModellingRunTest, RunWithoutZoneRangeFillsEveryLayer) {
+    RunFixture f;
+    f.alg->setZone(UNDEF_INT, UNDEF_INT, false);
+    f.addStyle(kRunBody, 5.0);
+    ASSERT_TRUE(f.run());
+    for (int c = 0; c < f.facies->getNoCells(); ++c) ASSERT_TRUE(isIntDef(f.facies->getIntAt(c))) << c;
+}
+
+TEST(ObjectModellingRunTest, MissingDataAnalysisCurveWarnsAndTheRunGoesOn) {
+    RunFixture f;
+    f.addStyle(3, 5.0).useDanFunction(true);
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(
+        f.sink.texts("warning"),
+        (std::vector<std::string>{
+            "No vertical prob. curve found in the data analysis for facies 3\nThe algorithm will continue running."}));
+    EXPECT_GT(f.zoneCount(3), 0);
+}
+
+}  // namespace
