@@ -74,25 +74,6 @@ TEST(BodyStampTest, BodyWiderThanTheStampKeepsItsPlace) {
     EXPECT_EQ(f.limit.hi, Index3(20, 11, 2));
 }
 
-TEST(BodyStampTest, HelperStampClearsOnlyTheLastBodyAndMatchesAFreshStamp) {
-    InsertFixture f;
-    shared::Ptr<DefGrid3> fresh = DefGrid3::create(f.size);
-    const std::vector<BodyAttr> bodies = {{30, 400, 1.5, 12}, {70, 120, 1, 4}, {0, 60, 1, 0.5}, {110, 200, 2, 6}};
-    for (const BodyAttr& attr : bodies) {
-        Windex3 limit, freshLimit;
-        const bool made = bodyKit::makeBody(f.helper, f.style.get(), f.object.get(), attr, &limit);
-        Angle angle = Angle::fromDegrees(attr.azimuth);
-        angle += f.helper.gridRotation;
-        EXPECT_EQ(made, bodyKit::makeBody(fresh.get(), &freshLimit, f.object.get(), angle,
-                                          Vertex3(attr.width, attr.width * attr.widthRelation, attr.thickness),
-                                          f.helper.cellSize));
-        EXPECT_EQ(limit.lo, freshLimit.lo);
-        EXPECT_EQ(limit.hi, freshLimit.hi);
-        for (int n = 0; n < fresh->getNoCells(); ++n)
-            ASSERT_EQ(f.stamp->isCellDefAt(n), fresh->isCellDefAt(n)) << attr.azimuth << " cell " << n;
-    }
-}
-
 TEST(BodyStampTest, ThicknessAtPositionCountsTheUpperRunOnly) {
     shared::Ptr<DefGrid3> grid = DefGrid3::create(Index3(3, 3, 10));
     grid->setAllCellDefs(false);
@@ -294,6 +275,25 @@ TEST_P(BodyInsertTable, TestsAndWritesTheBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BodyInsertTable, ::testing::ValuesIn(insertCases()), fixtures::CaseName());
+
+TEST(BodyStampTest, HelperStampClearsOnlyTheLastBodyAndMatchesAFreshStamp) {
+    InsertFixture f;
+    shared::Ptr<DefGrid3> fresh = DefGrid3::create(f.size);
+    const std::vector<BodyAttr> bodies = {{30, 400, 1.5, 12}, {70, 120, 1, 4}, {0, 60, 1, 0.5}, {110, 200, 2, 6}};
+    for (const BodyAttr& attr : bodies) {
+        Windex3 limit, freshLimit;
+        const bool made = bodyKit::makeBody(f.helper, f.style.get(), f.object.get(), attr, &limit);
+        Angle angle = Angle::fromDegrees(attr.azimuth);
+        angle += f.helper.gridRotation;
+        EXPECT_EQ(made, bodyKit::makeBody(fresh.get(), &freshLimit, f.object.get(), angle,
+                                          Vertex3(attr.width, attr.width * attr.widthRelation, attr.thickness),
+                                          f.helper.cellSize));
+        EXPECT_EQ(limit.lo, freshLimit.lo);
+        EXPECT_EQ(limit.hi, freshLimit.hi);
+        for (int n = 0; n < fresh->getNoCells(); ++n)
+            ASSERT_EQ(f.stamp->isCellDefAt(n), fresh->isCellDefAt(n)) << attr.azimuth << " cell " << n;
+    }
+}
 
 TEST(BodyInsertTest, WrittenCellsCarryBodyAzimuthIntraAndAge) {
     InsertFixture f;
