@@ -150,7 +150,6 @@ TEST(ObjectModellingEndToEnd, BoxBodiesHonourTheWellsAndReachTheFraction) {
     for (const std::string& line : run.sink.texts("messageLog"))
         matched = matched || line.find("Well match: 100.00%") != std::string::npos;
     EXPECT_TRUE(matched);
-    for (const std::string& line : run.sink.lines()) if (line.rfind("progress",0)!=0) printf("%s\n", line.c_str());
 }
 
 }  // namespace
