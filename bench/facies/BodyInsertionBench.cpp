@@ -13,6 +13,7 @@
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/modelling/DsObject.h"
 #include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "host/geometry/FaciesObject.h"
 #include "host/grid2d/RegValGrid2.h"
