@@ -1,6 +1,7 @@
 #include "celloria/facies/FaciesBodyStyle.h"
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
+#include "host/geometry/FaciesObject.h"
 #include "host/util/AssignChanged.h"
 #include "host/math/Random.h"
 #include "host/math/Undef.h"
@@ -224,6 +225,8 @@ bool FaciesBodyStyle::findFractions(double* body, double* levee, double* crevass
     *body = fraction * channelSum / total;
     return true;
 }
+
+FaciesObject* FaciesBodyStyle::createFaciesObject() const { return FaciesObject::create(s_.bodyShape, s_.bodyProfile); }
 
 void FaciesBodyStyle::findReplacementArray(BoolVector& table, bool all) const {
     table.assign(kCodes, ByteBool(true));

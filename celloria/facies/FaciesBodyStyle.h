@@ -28,6 +28,7 @@
 #include <cstdint>
 
 class DanZoneStyle;
+class FaciesObject;
 class FloatProperty;
 class Function2;
 class Points3;
@@ -78,6 +79,8 @@ public:
     bool useFaciesCode(int code) const;
     // Source points used, present and not empty.
     bool isSourcePointsOk() const;
+    // The body geometry of the shape and profile, owned by the caller; null for an unknown code.
+    FaciesObject* createFaciesObject() const;
 
     // Fractions (percent) of body, levee and crevasse facies. The levee share comes from the channel and
     // levee cross sections of 10,000 draws with seed 11111 (the generator's sequence is restored after).

@@ -73,6 +73,8 @@ void FaciesHelper::clear() {
     defaultPosition = Vertex2();
     useLevee = useCrevasse = hasTarget = erodeChannels = hasVerticalTrend = false;
     stampGrid = nullptr;
+    stampUsed = Windex3::undef();
+    stampKnown = false;
     replaceable = nullptr;
     replaceableBackground = nullptr;
     backgroundCode = UNDEF_INT;

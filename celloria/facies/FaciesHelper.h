@@ -170,6 +170,10 @@ public:
     mutable bool hasTarget = false;
     mutable Vertex2 target;
     DefGrid3* stampGrid = nullptr;
+    // While stampKnown, every defined cell of stampGrid lies in stampUsed (undefined: none), so the next body
+    // clears only that box. clear() forgets it, and the whole stamp is cleared once.
+    mutable Windex3 stampUsed;
+    mutable bool stampKnown = false;
     const BoolVector* replaceable = nullptr;
     const BoolVector* replaceableBackground = nullptr;
     int backgroundCode = UNDEF_INT;

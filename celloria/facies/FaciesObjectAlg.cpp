@@ -1,23 +1,40 @@
 #include "celloria/facies/FaciesObjectAlg.h"
 
 #include "celloria/facies/AdaptiveChannel.h"
+#include "celloria/facies/BodyKit.h"
 #include "celloria/facies/FaciesBodyStyle.h"
 #include "celloria/facies/FaciesHelper.h"
 #include "celloria/facies/FaciesIntervals.h"
 #include "celloria/facies/FaciesStatus.h"
+#include "celloria/facies/IndexBoxes.h"
+#include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/modelling/Cell3Info.h"
+#include "celloria/modelling/DsObject.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/PropModAlgRegistry.h"
+#include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
+#include "host/geometry/FaciesObject.h"
 #include "host/geometry/Window3.h"
+#include "host/grid2d/AllNodeItr.h"
+#include "host/grid2d/RegValGrid2.h"
+#include "host/grid2d/ValGrid2.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/grid3d/RegValGrid3.h"
+#include "host/math/Random.h"
 #include "host/math/Round.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Points3.h"
+#include "host/shapes/Polygon3.h"
+#include "host/shapes/Polygons3.h"
+#include "host/util/Messages.h"
+#include "host/util/Str.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -83,7 +100,6 @@ shared::Ptr<FaciesObjectAlg> FaciesObjectAlg::duplicate(const Shared* object) {
 
 Shared* FaciesObjectAlg::duplicate() const { return new FaciesObjectAlg(*this); }
 
-bool FaciesObjectAlg::execute(const Interpolate3Style&) { return false; }
 
 void FaciesObjectAlg::releaseAgeGrid() { ageGrid_ = nullptr; }
 
@@ -449,4 +465,678 @@ float FaciesObjectAlg::ageFromK(const Index3& cell, FloatVector& ages, const Reg
         prevAge = ageS;
     }
     return static_cast<float>(cell.k - prevK + prevAge);
+}
+
+// ---- the object modelling driver ----
+
+namespace {
+
+shared::Ptr<BasePropModAlg> createFaciesObjectAlg() { return FaciesObjectAlg::create(); }
+const PropModAlgRegistry::Registrar registerFaciesObjects(14, &createFaciesObjectAlg);
+
+constexpr int kObjectTestInsertion = 3;
+constexpr int kPlainBudget = 60000;
+constexpr int kChannelBudget = 20000;
+constexpr int kAdaptiveBudget = 1000;
+constexpr int kBudgetCeiling = 300000;
+
+// Progress level of one execute, popped on every way out.
+struct FaciesProgressLevel {
+    FaciesProgressLevel() { ms::pushProgress(); }
+    ~FaciesProgressLevel() { ms::popProgress(); }
+    FaciesProgressLevel(const FaciesProgressLevel&) = delete;
+    FaciesProgressLevel& operator=(const FaciesProgressLevel&) = delete;
+};
+
+bool isChannelShape(geoEnums::BodyShape shape) {
+    return shape == geoEnums::BODY_CHANNEL || shape == geoEnums::BODY_ADAPTIVE_CHANNEL;
+}
+
+// A replacement table entry; a code the 256 entries do not hold reads as a code no list names.
+bool faciesTableAt(const BoolVector* table, int code, bool unlisted) {
+    if (code < 0 || code >= static_cast<int>(table->size())) return unlisted;
+    return bool((*table)[static_cast<size_t>(code)]);
+}
+
+bool faciesUnlistedReplaceable(const FaciesBodyStyle* style, bool all) {
+    const int type = style->getReplaceType();
+    return all || type == FaciesBodyStyle::REPLACE_ALL || type == FaciesBodyStyle::REPLACE_NOT_LISTED;
+}
+
+bool faciesUnlistedBackground(const FaciesBodyStyle* style, bool all) { return all || !style->replaceBg(); }
+
+// The background code a body tests at a cell: the background property's, else the cell's own, else the
+// background constant.
+int faciesBackgroundAt(const FaciesHelper& helper, int n, int code) {
+    if (helper.backgroundProperty) return helper.backgroundProperty->getIntAt(n);
+    return isIntDef(code) ? code : helper.backgroundCode;
+}
+
+int faciesLinearIndex(const Index3& size, const Index3& c) {
+    return static_cast<int>((int64_t(size.j) * c.k + c.j) * size.i + c.i);
+}
+
+Index3 faciesRounded3(double x, double y, double z) { return Index3(math::round(x), math::round(y), math::round(z)); }
+
+}  // namespace
+
+bool FaciesObjectAlg::execute(const Interpolate3Style& settings) {
+    FaciesProgressLevel level;
+    restoreUpscaledCells(settings);
+    const shared::Ptr<DefGrid3> upscaledMask = createUpscaledGrid();
+    const shared::Ptr<DefGrid3> unmatchedMask = upscaledMask ? DefGrid3::duplicate(upscaledMask.get()) : nullptr;
+    const shared::Ptr<DefGrid3> bodyMask = createBodyUpscaledGrid();
+    const shared::Ptr<DefGrid3> azimuthMask = createAzimuthUpscaledGrid();
+    const shared::Ptr<DefGrid3> intraMask = createIntraUpscaledGrid();
+
+    const auto& styles = settings.getBodyStyles();
+    if (styles.empty()) return true;
+    auto* output = dynamic_cast<IntProperty*>(getOutput());
+    if (!output)
+        return ms::error("Object modeling needs a discrete output property (for zone: " + getExtZoneName() + ")");
+
+    const int totalCells = getFilter().getNoDefCells(output);
+    const bool log = settings.makeLog();
+    if (log) {
+        ms::messageLog("");
+        ms::messageLog(getExtZoneName() + " (Object modeling)");
+    }
+    assignOtherOutput(settings, bodyMask.get(), azimuthMask.get(), intraMask.get());
+
+    const DsObject& record = settings.getObject();
+    const int insertionType = record.getInsertionType();
+    const bool testMode = insertionType == kObjectTestInsertion;
+    // Unsigned: a large seed wraps instead of overflowing.
+    uint32_t seed = static_cast<uint32_t>(settings.getSeed().get());
+    const Index3 cells = output->getCell3Size();
+    const shared::Ptr<DefGrid3> stampGrid = DefGrid3::create(cells);
+    // Indexed by the output's linear cell index, so it has the output's cell counts.
+    const shared::Ptr<DefGrid3> channelMask = DefGrid3::create(cells);
+    FaciesHelper helper(getPillarGrid(), getFilter());
+    int bodyCounter = 1;
+
+    const int count = static_cast<int>(styles.size());
+    for (int j = 0; j < count; ++j) {
+        seed += static_cast<uint32_t>(j) * static_cast<uint32_t>(11 * j - 13);
+        if (!ms::progress(j, count)) return false;
+        const FaciesBodyStyle* style = styles[j];
+        if (!style || !style->useBody()) continue;
+        const std::unique_ptr<FaciesObject> object(style->createFaciesObject());
+        if (!object) continue;
+        const geoEnums::BodyShape shape = style->getBodyShape();
+
+        initHelper(helper, style, channelMask.get(), testMode);
+        if (!testMode) {
+            helper.setUpscaleGrid(upscaledMask.get(), true);
+            helper.setUpscaleGrid(unmatchedMask.get(), false);
+            helper.setUpscaledBodyGrid(bodyMask.get());
+            helper.setUpscaledAzimuthGrid(azimuthMask.get());
+            helper.setUpscaledIntraGrid(intraMask.get());
+        }
+        shared::Ptr<RegValGrid2> flowDirection;
+        if (!makeFlowDirectionGrid(flowDirection, style, helper))
+            return ms::error(
+                "Can not use the flowlines, check the hints in the dialog (for zone: " + getExtZoneName() + ")", false);
+
+        BoolVector replaceable, replaceableBackground;
+        style->findReplacementArray(replaceable, testMode);
+        helper.replaceable = &replaceable;
+        helper.stampGrid = stampGrid.get();
+        if (!isChannelShape(shape) && style->replaceBg()) {
+            if (record.getBgType() == mathEnums::INPUT_PROPERTY) helper.backgroundProperty = record.getBgProperty();
+            style->findReplacementBgArray(replaceableBackground, testMode);
+            helper.replaceableBackground = &replaceableBackground;
+        }
+        if (record.getBgType() == mathEnums::INPUT_CONSTANT) helper.backgroundCode = record.getBgConstant();
+
+        FaciesStatus status;
+        helper.status = &status;
+        status.initialize(style, getUpscaled(), totalCells, testMode, log);
+
+        if (!checkFlowLinesLength(style, helper))
+            return ms::error(
+                "Flowlines may be too short to ensure that channels will be generated (for zone: " + getExtZoneName() +
+                    ")\nExtend the flowlines beyond their current terminations (even if they are "
+                    "outside the grid)",
+                false);
+
+        Property* bodyProperty = record.getBodyProperty();
+        if (record.useBody() && (!record.useBodyCode() || style->useFaciesCode(record.getBodyCode()))) {
+            helper.bodyIntProperty = dynamic_cast<IntProperty*>(bodyProperty);
+            helper.bodyFloatProperty = dynamic_cast<FloatProperty*>(bodyProperty);
+            if (record.useBodyCode()) helper.bodyCode = record.getBodyCode();
+            status.setIndexInBodyProperty(&bodyCounter);
+        }
+        if (style->useBodyIn()) helper.bodyInProperty = dynamic_cast<const IntProperty*>(bodyProperty);
+        if (record.useAzimuth()) helper.azimuthProperty = record.getAzimuthProperty();
+        if (record.useIntra()) {
+            helper.intraProperty = record.getIntraProperty();
+            helper.intraFromTop = record.getIntraType() == 0 || record.getIntraType() == 1;
+            helper.intraSimbox = record.useIntraSimbox();
+            helper.intraRelative = record.useIntraRelative();
+        }
+        if (log) {
+            ms::messageLog("");
+            ms::messageLog(style->getRealBodyName() + ":");
+        }
+
+        const auto warnProbability = [log](const CString& text) {
+            ms::warning(text, false);
+            if (log) ms::warningLog(text);
+        };
+        const CString goesOn = "\nThe algorithm will attempt to continue running.";
+        if (style->useProbProperty() && style->getProbProperty()) {
+            if (!helper.checkProbabilityRangeVolume(style->getProbProperty()))
+                warnProbability("WARNING: Volume probability property has values out of 0-1 range" + goesOn);
+        } else {
+            if (style->useProbFunction() && style->getProbFunction() && !helper.checkProbabilityRangeVertical())
+                warnProbability("WARNING: Vertical probability curve has values out of 0-1 range" + goesOn);
+            if (style->useProbSurface() && !helper.checkProbabilityRangeSurface(style->getProbSurface()))
+                warnProbability("WARNING: Areal probability surface has values out of 0-1 range" + goesOn);
+        }
+
+        FaciesIntervals intervals;
+        FloatVector ages, intervalAges;
+        releaseAgeGrid();
+        helper.initMaxLayerProb(style->getProbProperty());
+        int seedValue = static_cast<int>(seed);
+
+        if (insertionType == 0 || insertionType == 1) {
+            const RandomSeedSetter seedSetter(seed);
+            if (!ms::progressWorking()) return false;
+            if (!status.isStop()) {
+                if (status.getStratigraphyError())
+                    status.errStratigraphy();
+                else if (status.getModelingError())
+                    status.errModeling();
+                else if (shape == geoEnums::BODY_CHANNEL)
+                    insertChannelsInWells(style, helper, status);
+                else if (shape == geoEnums::BODY_ADAPTIVE_CHANNEL)
+                    insertAdaptiveChannelsInWells(style, helper, status, seedValue, intervals, ages, intervalAges,
+                                                  bodyCounter);
+                else
+                    insertObjectsInWells(style, helper, status, object.get());
+            }
+            if (ms::isCancelRequested()) return false;
+            if (log) status.writeUpscaledStatus(style, getUpscaled(), unmatchedMask.get());
+        }
+
+        if (insertionType != 1) {
+            status.writeInsertingOutside();
+            const RandomSeedSetter seedSetter(seed);
+            int budget = kPlainBudget, growth = 10;
+            if (shape == geoEnums::BODY_CHANNEL) budget = kChannelBudget;
+            if (shape == geoEnums::BODY_ADAPTIVE_CHANNEL) budget = kAdaptiveBudget, growth = 0;
+            for (int attempt = 0; attempt < budget; ++attempt) {
+                if (ms::isCancelRequested()) return false;
+                if (attempt % 100 == 0 && !ms::progressWorking()) return false;
+                if (status.isStop()) break;
+                if (status.getStratigraphyError()) {
+                    status.errStratigraphy();
+                    break;
+                }
+                if (status.getModelingError()) {
+                    status.errModeling();
+                    break;
+                }
+                bool inserted = false;
+                if (shape == geoEnums::BODY_CHANNEL)
+                    inserted = insertChannelOutsideWells(style, helper, status);
+                else if (shape == geoEnums::BODY_ADAPTIVE_CHANNEL)
+                    inserted = insertAdaptiveChannelOutsideWells(style, helper, status, seedValue, intervals, ages);
+                else
+                    inserted = insertObjectOutsideWells(style, helper, status, object.get());
+                if (!inserted)
+                    status.incNoBodiesEjected();
+                else if (budget < kBudgetCeiling)
+                    budget += growth;
+            }
+        }
+        if (log) status.writeEndLog(style);
+        // The tables, the status and the flow-direction grid end with this style.
+        helper.clear();
+    }
+    return assignBackGround(&settings, upscaledMask.get());
+}
+
+void FaciesObjectAlg::initHelper(FaciesHelper& helper, const FaciesBodyStyle* style, DefGrid3* channelMask,
+                                 bool testMode) const {
+    helper.clear();
+    const PillarGrid2* grid = getPillarGrid();
+    int ni = 0, nj = 0, kFirst = 0, kLast = -1;
+    findCellLimit(&ni, &nj, &kFirst, &kLast, nullptr);
+    const Vertex2 inc = grid ? grid->getAverageXYInc() : Vertex2();
+    const double dz = grid && kLast >= kFirst ? grid->calculateAverageZinc(kFirst, kLast + 1) : UNDEF_DOUBLE;
+    helper.cellSize = Vertex3(inc.x, inc.y, dz);
+    helper.meanCellSize = (inc.x + inc.y) / 2.0;
+    const Property* output = getOutput();
+    const Index3 counts = output ? output->getCell3Size() : Index3(0, 0, 0);
+    helper.gridDiagonal = Vertex3(counts.i, counts.j, counts.k).getLength2(false);
+    helper.cellDiagonal = helper.cellSize.getLength2(false);
+    helper.cellCenters = getCellCenters();
+    helper.cellLimit = Windex3::undef();
+    if (ni > 0 && nj > 0 && kLast >= kFirst) {
+        helper.cellLimit.lo = Index3(0, 0, kFirst);
+        helper.cellLimit.hi = Index3(ni - 1, nj - 1, kLast);
+    }
+    const Angle rotation = grid ? grid->getTrendAngle() : Angle::null();
+    helper.gridRotation = rotation.isDef() ? rotation : Angle::null();
+    helper.filter = getFilter();
+    helper.closestCellCenters = getClosestCellCenters();
+    helper.faciesProperty = dynamic_cast<IntProperty*>(getOutput());
+    // Ages belong to the bodies of one style.
+    if (helper.ageProperty)
+        for (int n = 0, total = helper.ageProperty->getNoCells(); n < total; ++n)
+            helper.ageProperty->setFloatAt(n, UNDEF_FLOAT);
+
+    helper.faciesCode = style->getFaciesCode();
+    helper.leveeWidthRelative = style->isLeveeWidthRel();
+    helper.thicknessRelative = style->isThicknessRel();
+    helper.testMode = testMode;
+    if (isChannelShape(style->getBodyShape()) && channelMask) {
+        channelMask->setAllCellDefs(false);
+        helper.channelCells = channelMask;
+        helper.useLevee = style->getFaciesUseAt(1);
+        helper.useCrevasse = style->getFaciesUseAt(2);
+        helper.leveeCode = helper.crevasseCode = UNDEF_INT;
+        helper.erodeChannels = false;
+        if (helper.useLevee) {
+            helper.leveeCode = style->getFaciesCodeAt(1);
+            helper.erodeChannels = style->erodeChannels();
+        }
+        if (helper.useCrevasse) helper.crevasseCode = style->getFaciesCodeAt(2);
+    }
+
+    const CString code = str::get(helper.faciesCode, 0);
+    if (style->useProbProperty() && style->getProbProperty()) {
+        helper.initVerticalTrendFromProperty(style->getProbProperty());
+    } else if (style->useDanFunction()) {
+        const DanZoneStyle* dan = style->getDanStyle();
+        if (!dan) {
+            ms::warning("No vertical prob. curve found in the data analysis for facies " + code + "\n" +
+                            "The algorithm will continue running.",
+                        false);
+        } else {
+            CString hint;
+            if (!helper.initDanVerticalTrend(dan->getProportion(), hint)) {
+                CString text = "Error in the vertical prob. curve from the data analysis for facies " + code;
+                if (!hint.IsEmpty()) text += "\n\nHint:" + hint;
+                ms::warning(text + "\n\nThe algorithm will continue running.", false);
+            }
+        }
+    } else if (style->useProbFunction() && style->getProbFunction()) {
+        helper.initVerticalTrend(style->getProbFunction());
+    }
+}
+
+void FaciesObjectAlg::assignOtherOutput(const Interpolate3Style& settings, const DefGrid3* bodyMask,
+                                        const DefGrid3* azimuthMask, const DefGrid3* intraMask) const {
+    const DsObject& record = settings.getObject();
+    Property* body = record.getBodyProperty();
+    auto* bodyInts = dynamic_cast<IntProperty*>(body);
+    auto* bodyFloats = dynamic_cast<FloatProperty*>(body);
+    FloatProperty* azimuth = record.getAzimuthProperty();
+    FloatProperty* intra = record.getIntraProperty();
+    if (!bodyInts && !bodyFloats && !azimuth && !intra) return;
+    const Property* output = getOutput();
+    if (!output) return;
+    int ni = 0, nj = 0, kFirst = 0, kLast = -1;
+    findCellLimit(&ni, &nj, &kFirst, &kLast, nullptr);
+    const Index3 size = output->getCell3Size();
+    const PropertyFilter& filter = getFilter();
+    const auto outsideMask = [](const DefGrid3* mask, int n) { return !mask || !mask->isCellDefAt(n); };
+    for (int k = kFirst; k <= kLast; ++k)
+        for (int j = 0; j < nj; ++j)
+            for (int i = 0; i < ni; ++i) {
+                const int n = faciesLinearIndex(size, Index3(i, j, k));
+                if (!filter.isFilterDef(n)) continue;
+                if (outsideMask(bodyMask, n)) {
+                    if (bodyInts) bodyInts->setIntAt(n, 0);
+                    if (bodyFloats) bodyFloats->setFloatAt(n, 0.0f);
+                }
+                if (azimuth && outsideMask(azimuthMask, n)) azimuth->setFloatAt(n, UNDEF_FLOAT);
+                if (intra && outsideMask(intraMask, n)) intra->setFloatAt(n, UNDEF_FLOAT);
+            }
+}
+
+bool FaciesObjectAlg::assignBackGround(const Interpolate3Style* settings, const DefGrid3* upscaledMask) const {
+    if (!settings) return false;
+    auto* output = dynamic_cast<IntProperty*>(getOutput());
+    if (!output) return false;
+    const auto* conditioning = dynamic_cast<const IntProperty*>(getOldProperty());
+    const DsObject& record = settings->getObject();
+    int type = record.getBgType();
+    int value = UNDEF_INT;
+    const IntProperty* background = nullptr;
+    if (type == mathEnums::INPUT_CONSTANT) value = record.getBgConstant();
+    if (type == mathEnums::INPUT_PROPERTY) {
+        background = record.getBgProperty();
+        if (!background) type = mathEnums::INPUT_UNDEFINED;
+    }
+    int ni = 0, nj = 0, kFirst = 0, kLast = -1;
+    findCellLimit(&ni, &nj, &kFirst, &kLast, nullptr);
+    const Index3 size = output->getCell3Size();
+    const PropertyFilter& filter = getFilter();
+    for (int k = kFirst; k <= kLast; ++k)
+        for (int j = 0; j < nj; ++j)
+            for (int i = 0; i < ni; ++i) {
+                const int n = faciesLinearIndex(size, Index3(i, j, k));
+                if (!filter.isFilterDef(n) || isIntDef(output->getIntAt(n))) continue;
+                if (upscaledMask && upscaledMask->isCellDefAt(n)) {
+                    if (conditioning) output->setIntAt(n, conditioning->getIntAt(n));
+                } else if (type == mathEnums::INPUT_PROPERTY) {
+                    output->setIntAt(n, background->getIntAt(n));
+                } else if (isIntDef(value)) {
+                    output->setIntAt(n, value);
+                }
+            }
+    return true;
+}
+
+bool FaciesObjectAlg::makeFlowDirectionGrid(shared::Ptr<RegValGrid2>& grid, const FaciesBodyStyle* style,
+                                            FaciesHelper& helper) const {
+    grid = nullptr;
+    const Polygons3* lines = style->getFlowLines();
+    if (!style->useFlowLines() || !lines) return true;
+    const ValGrid2* centres = helper.cellCenters;
+    if (!centres) return false;
+    Vertex2 source;
+    if (style->isSourcePointsOk()) {
+        const Window3 box = style->getSourcePoints()->getLimit();
+        source = Vertex2((box.lo.x + box.hi.x) / 2.0, (box.lo.y + box.hi.y) / 2.0);
+    }
+    const Index2 nodes = centres->getNodeCounts();
+    const Window3 extent = centres->getLimit();
+    const Window2 window(Vertex2(extent.lo.x, extent.lo.y), Vertex2(extent.hi.x, extent.hi.y));
+    const shared::Ptr<ValGrid2> between =
+        ValGrid2::createBetweenPolygons(Index2(nodes.i * 2, nodes.j * 2), window, *lines, source);
+    if (!between) return false;
+    grid = RegValGrid2::createMatrix(nodes);
+    if (!grid) return false;
+    grid->assignNodeDefs(*centres);
+    for (AllNodeItr it(*grid, false, false); it.more(); it.next()) {
+        const Index2& node = it.getNode();
+        if (!centres->isNodeDefAt(node)) continue;
+        const double a = between->getGridLineAngle(centres->getNodePosition(node), 0);
+        if (isDef(a)) {
+            grid->setNodeDefAt(node, true);
+            grid->setValueAt(node, 90.0 - Angle::radToDeg(a));
+        } else {
+            grid->setNodeDefAt(node, false);
+        }
+    }
+    helper.flowDirection = grid.get();
+    return true;
+}
+
+bool FaciesObjectAlg::checkFlowLinesLength(const FaciesBodyStyle* style, const FaciesHelper& helper) const {
+    const Polygons3* lines = style->getFlowLines();
+    if (!style->useFlowLines() || !lines || lines->getSize() == 0) return true;
+    if (!helper.cellCenters) return false;
+    // The end points of the non-empty lines among the first two.
+    std::vector<Vertex2> ends;
+    for (int p = 0; p < std::min(lines->getSize(), 2); ++p) {
+        const shared::Ptr<Polygon3> line = lines->getAt(p);
+        if (!line || line->getSize() == 0) continue;
+        for (const Vertex3& e : {line->getAt(0), line->getAt(line->getSize() - 1)}) ends.emplace_back(e.x, e.y);
+    }
+    const Index2 nodes = helper.cellCenters->getNodeCounts();
+    const Vertex2 o = helper.getCellPosition2(Index2(0, 0));
+    const Vertex2 a = helper.getCellPosition2(Index2(0, nodes.j - 1));
+    const Vertex2 c = helper.getCellPosition2(Index2(nodes.i - 1, 0));
+    const float ux = float(a.x - o.x), uy = float(a.y - o.y), vx = float(c.x - o.x), vy = float(c.y - o.y);
+    const float uu = ux * ux + uy * uy, vv = vx * vx + vy * vy;
+    bool sInside = false, tInside = false;
+    for (const Vertex2& e : ends) {
+        const float dx = float(e.x - o.x), dy = float(e.y - o.y);
+        if (uu > 0.0f) {
+            const float s = (dx * ux + dy * uy) / uu;
+            sInside = sInside || (s > 0.0f && s < 1.0f);
+        }
+        if (vv > 0.0f) {
+            const float t = (dx * vx + dy * vy) / vv;
+            tInside = tInside || (t > 0.0f && t < 1.0f);
+        }
+    }
+    return !(sInside && tInside);
+}
+
+// ---- bodies ----
+
+bool FaciesObjectAlg::insertBody(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus&,
+                                 const Index3& anchor, const Index3& stampCell, const Windex3& stampLimit, bool inWells,
+                                 double azimuth) const {
+    helper.initNewBody();
+    if (!stampLimit.isDefined() || !stampLimit.lo.isDef() || !stampLimit.hi.isDef() || !anchor.isDef() ||
+        !stampCell.isDef() || !helper.faciesProperty || !helper.stampGrid)
+        return false;
+    const Index3 o(anchor.i - stampCell.i, anchor.j - stampCell.j, anchor.k - stampCell.k);
+    const auto shifted = [&o](const Index3& c) { return Index3(c.i + o.i, c.j + o.j, c.k + o.k); };
+    const auto back = [&o](const Index3& c) { return Index3(c.i - o.i, c.j - o.j, c.k - o.k); };
+    Windex3 target;
+    target.lo = shifted(stampLimit.lo);
+    target.hi = shifted(stampLimit.hi);
+    if (!boxesOverlap(target, helper.cellLimit)) return false;
+    clampToBox(target.lo, helper.cellLimit);
+    clampToBox(target.hi, helper.cellLimit);
+    const Windex3 box{back(target.lo), back(target.hi)};
+
+    const bool applyOlder = style->applyOlder();
+    const bool insertEntire = style->insertEntire() && style->getReplaceType() != FaciesBodyStyle::REPLACE_ALL;
+    const BoolVector* table = helper.replaceable;
+    const bool unlisted = faciesUnlistedReplaceable(style, helper.testMode);
+    const int code = helper.faciesCode;
+    const bool own = table && faciesTableAt(table, code, unlisted);
+    const int age = anchor.k;
+    const bool skipType1 = style->getReplaceType() == FaciesBodyStyle::REPLACE_LISTED;
+    const IntProperty* facies = helper.faciesProperty;
+    const Index3 size = facies->getCell3Size();
+    const DefGrid3* stamp = helper.stampGrid;
+
+    const auto isYounger = [&](int n) {
+        const int cellAge = helper.getAgeAt(n);
+        return applyOlder && isIntDef(cellAge) && cellAge < age;
+    };
+    const auto replaceableAt = [&](int n, int c) {
+        const int b = faciesBackgroundAt(helper, n, c);
+        return !isIntDef(b) || faciesTableAt(table, b, unlisted);
+    };
+
+    // Test pass: the body fails on a protected cell, passes when some cell may take it.
+    bool passed = false;
+    for (int i = box.lo.i; i <= box.hi.i; ++i)
+        for (int j = box.lo.j; j <= box.hi.j; ++j)
+            for (int k = box.lo.k; k <= box.hi.k; ++k) {
+                const Index3 s(i, j, k);
+                if (!stamp->isCellInsideDef(s)) continue;
+                const Index3 t = shifted(s);
+                if (!isInsideWindow(t, helper.cellLimit)) continue;
+                const int n = faciesLinearIndex(size, t);
+                if (!helper.filter.isFilterDef(n)) continue;
+                const int c = facies->getIntAt(n);
+                bool candidate = false;
+                if (helper.isUpscaled(n)) {
+                    if (isIntDef(c) && c != code) return false;
+                    candidate = true;
+                } else if (c == code) {
+                    if (!own && !inWells) return false;
+                    candidate = true;
+                } else if (table) {
+                    if (replaceableAt(n, c))
+                        candidate = true;
+                    else if (insertEntire)
+                        return false;
+                } else {
+                    candidate = !skipType1;
+                }
+                if (candidate && !isYounger(n)) passed = true;
+            }
+    if (!passed) return false;
+
+    // Write pass.
+    const int top = box.lo.k + o.k, base = box.hi.k + o.k;
+    for (int i = box.lo.i; i <= box.hi.i; ++i)
+        for (int j = box.lo.j; j <= box.hi.j; ++j)
+            for (int k = box.lo.k; k <= box.hi.k; ++k) {
+                const Index3 s(i, j, k);
+                if (!stamp->isCellInsideDef(s)) continue;
+                const Index3 t = shifted(s);
+                if (!isInsideWindow(t, helper.cellLimit)) continue;
+                const int n = faciesLinearIndex(size, t);
+                if (!helper.filter.isFilterDef(n) || isYounger(n)) continue;
+                const int c = facies->getIntAt(n);
+                if (table) {
+                    if (!replaceableAt(n, c)) {
+                        if (helper.unmatchedCells) helper.unmatchedCells->setCellDefAt(n, false);
+                        continue;
+                    }
+                } else if (skipType1) {
+                    continue;
+                }
+                helper.setBodyAt(n, code);
+                helper.setAzimuthAt(n, azimuth);
+                helper.setIntraAt(t, top, base);
+                helper.setAgeAt(n, age);
+                if (c == code) {
+                    if (helper.unmatchedCells) helper.unmatchedCells->setCellDefAt(n, false);
+                } else {
+                    helper.faciesProperty->setIntAt(n, code);
+                    ++helper.changedCells;
+                }
+            }
+    return true;
+}
+
+bool FaciesObjectAlg::insertObjectOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                               FaciesStatus& status, const FaciesObject* object) const {
+    double marginI = 0.0, marginJ = 0.0;
+    getBodyEdgeMargins(style, helper, &marginI, &marginJ);
+    const Vertex2 start = helper.testMode ? helper.getStartCellForTest() : helper.getStartCell(marginI, marginJ);
+    if (!isDef(start.x) || !isDef(start.y)) return false;
+    const Index2 column(math::round(start.x), math::round(start.y));
+    const Vertex2 position = helper.getCellPosition2(column);
+    if (!isDef(position.x) || !isDef(position.y)) return false;
+    if ((style->useProbSurface() || style->useProbProperty()) &&
+        !helper.isHorizontallyOk(style->getProbSurface(), style->getProbProperty(), 0, column))
+        return false;
+    BodyAttr attr;
+    if (!drawBodyAttributes(helper, position, &attr, style, column)) return false;
+    const double thickness = getThicknessInCells(attr, helper);
+    const double startK = helper.getStartCellK(style, thickness);
+    const Index3 anchor = faciesRounded3(start.x, start.y, startK);
+    if (!anchor.isDef()) return false;
+    if (helper.replaceableBackground) {
+        if (!isInsideWindow(anchor, helper.cellLimit) || !helper.faciesProperty) return false;
+        const int n = helper.faciesProperty->getCellIndex(anchor);
+        const int b = faciesBackgroundAt(helper, n, helper.faciesProperty->getIntAt(n));
+        if (!isIntDef(b) ||
+            !faciesTableAt(helper.replaceableBackground, b, faciesUnlistedBackground(style, helper.testMode)))
+            return false;
+    }
+    if (!helper.isVerticallyOk(thickness * 0.5 + startK)) return false;
+    Windex3 limit;
+    if (!bodyKit::makeBody(helper, style, object, attr, &limit)) return false;
+    Index3 stampCell;
+    if (helper.testMode) {
+        stampCell = getBoxCenter(limit);
+        stampCell.k = limit.lo.k;
+    } else {
+        stampCell = bodyKit::getInsertionCell(limit);
+    }
+    if (!insertBody(style, helper, status, anchor, stampCell, limit, false, attr.azimuth)) return false;
+    status.incNoBodies(helper.changedCells);
+    return true;
+}
+
+bool FaciesObjectAlg::insertObjectsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                           FaciesStatus& status, const FaciesObject* object) {
+    const Cell3InfoArray& records = getUpscaled();
+    FaciesIntervals intervals;
+    int limit = UNDEF_INT;
+    bool firstStage = true;
+    int iteration = 0;
+    const auto build = [&](bool splitting) {
+        intervals.build(helper.faciesCode, UNDEF_INT, records, helper.unmatchedCells, limit, nullptr);
+        status.setIntervalsLeft(intervals.getSize());
+        status.progressUpscaledStatus(style, records, helper.unmatchedCells, splitting);
+    };
+    for (;;) {
+        if (!firstStage) {
+            if (!isIntDef(limit)) limit = intervals.getMaxThickness();
+            limit = std::max(limit - 1, 1);
+        }
+        build(!firstStage);
+        firstStage = false;
+
+        bool inserted = false;
+        int tries = 200, previous = intervals.getSize(), stall = 0;
+        for (int t = 0; t < tries; ++t) {
+            if (ms::isCancelRequested()) return false;
+            if (iteration % 20 == 0 && !ms::progressWorking()) return false;
+            ++iteration;
+            if (inserted) {
+                tries += 20;
+                build(false);
+                if (intervals.getSize() == previous) {
+                    if (++stall >= 100) return true;
+                } else {
+                    stall = 0;
+                }
+                previous = intervals.getSize();
+                inserted = false;
+            }
+            if (intervals.empty() || status.isStop()) return true;
+            intervals.moveRandomToFront();
+            const FaciesInterval& first = intervals[0];
+            BodyAttr attr;
+            if (!drawBodyAttributes(helper, first.getCenter2(), &attr, style, first.getCellLimit().getCenter2()))
+                return false;
+            Windex3 stampLimit;
+            if (!bodyKit::makeBody(helper, style, object, attr, &stampLimit) || !stampLimit.isDefined()) continue;
+            std::vector<bool> compatible(intervals.size(), false);
+            compatible[0] = true;
+            for (size_t m = 1; m < intervals.size(); ++m)
+                compatible[m] = isBodyAttrAlmostEqual(helper, intervals[m].getCellLimit().getCenter2(), 0.05, style,
+                                                      attr, intervals[m].getCenter2());
+            for (int pass = 0; pass < 10 && !inserted; ++pass)
+                for (size_t m = 0; m < intervals.size() && !inserted; ++m) {
+                    if (!compatible[m]) continue;
+                    const FaciesInterval& interval = intervals[m];
+                    Index3 s = bodyKit::getInsertionCell(stampLimit);
+                    if (interval.isDeviated()) {
+                        const Index3 d = interval.getDiff();
+                        s.i = std::min(s.i, stampLimit.hi.i - d.i);
+                        s.j = std::min(s.j, stampLimit.hi.j - d.j);
+                        s.i = std::max(s.i, stampLimit.lo.i + d.i);
+                        s.j = std::max(s.j, stampLimit.lo.j + d.j);
+                    }
+                    const int thickness = bodyKit::getThicknessAtPosition(helper.stampGrid, stampLimit, &s);
+                    if (interval.getThickness() != thickness) continue;
+                    if (!insertBody(style, helper, status, interval.getCellLimit().lo, s, stampLimit, true,
+                                    attr.azimuth))
+                        continue;
+                    inserted = true;
+                    if (helper.changedCells >= 1) status.incNoBodies(helper.changedCells);
+                }
+        }
+        if (!isIntDef(limit) ? false : limit <= 1) return false;
+    }
+}
+
+bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
+    return false;
+}
+
+bool FaciesObjectAlg::insertChannelOutsideWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
+    return false;
+}
+
+bool FaciesObjectAlg::insertAdaptiveChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&, int&,
+                                                    FaciesIntervals&, FloatVector&, FloatVector&, int&) {
+    return false;
+}
+
+bool FaciesObjectAlg::insertAdaptiveChannelOutsideWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&,
+                                                        int&, const FaciesIntervals&, FloatVector&) {
+    return false;
 }

@@ -7,18 +7,26 @@
 // column, linearly between surfaces, counting from layer 0 at age 0 and one layer per unit of age below the
 // last surface.
 //
-// Failures are returned as false and reported through the FaciesStatus warnings. `execute` answers false
-// until the modelling driver is built. Not thread-safe.
+// `execute` runs object modelling for one zone: per body style it honours the wells, inserts bodies outside
+// them up to the style's target and finally gives undefined cells the background; beside the facies it
+// writes body numbers, azimuths and intra-body positions when the object record holds those properties.
+// It returns false on cancel (no message; written cells stay) and on the flow-line errors (ms::error's
+// answer). The channel routes answer false until they are built. Failures of one insertion are returned as
+// false and counted, never reported. Not thread-safe.
 #include "celloria/Export.h"
 #include "celloria/modelling/BasePropModAlg.h"
 #include "host/geometry/Index3.h"
+#include "host/geometry/Windex3.h"
 #include "host/util/Vectors.h"
 
+class DefGrid3;
 class FaciesBodyStyle;
+class FaciesObject;
 class FaciesHelper;
 class FaciesIntervals;
 class FaciesStatus;
 class Points3;
+class RegValGrid2;
 class RegValGrid3;
 
 class CELLORIA_API FaciesObjectAlg : public BasePropModAlg {
@@ -34,7 +42,6 @@ public:
     FaciesObjectAlg& operator=(const FaciesObjectAlg& other);
     ~FaciesObjectAlg() override;
 
-    // Not yet available: false.
     bool execute(const Interpolate3Style& settings) override;
 
     // The layer of `age` at the cell's column (math::round); round(age) without a grid.
@@ -48,6 +55,46 @@ public:
 private:
     friend struct FaciesObjectAlgTestAccess;
     FaciesObjectAlg();
+
+    // ---- the driver ----
+    // Sets the helper up for one body style: cell size and box of the zone, positions, codes, channel cells
+    // and the vertical trend (warnings only).
+    void initHelper(FaciesHelper& helper, const FaciesBodyStyle* style, DefGrid3* channelMask, bool testMode) const;
+    // Resets the body (0), azimuth and intra (undefined) properties held by the record in the zone's
+    // filtered cells that hold no well value of them.
+    void assignOtherOutput(const Interpolate3Style& settings, const DefGrid3* bodyMask, const DefGrid3* azimuthMask,
+                           const DefGrid3* intraMask) const;
+    // Gives the still undefined filtered cells the background (well cells the conditioning code).
+    bool assignBackGround(const Interpolate3Style* settings, const DefGrid3* upscaledMask) const;
+    // The flow-direction grid of the style's flow lines (degrees per column) into grid and helper; true
+    // without flow lines, false when none can be made.
+    bool makeFlowDirectionGrid(shared::Ptr<RegValGrid2>& grid, const FaciesBodyStyle* style,
+                               FaciesHelper& helper) const;
+    // False when the first two flow lines end inside the grid in both directions.
+    bool checkFlowLinesLength(const FaciesBodyStyle* style, const FaciesHelper& helper) const;
+
+    // ---- bodies ----
+    // Stamps the body (stamp cell s on anchor n) into the facies; false when it may not be placed.
+    bool insertBody(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                    const Index3& anchor, const Index3& stampCell, const Windex3& stampLimit, bool inWells,
+                    double azimuth) const;
+    // Honours the style's well intervals with bodies; false on cancel, an undefined attribute or when
+    // the thickness stages run out.
+    bool insertObjectsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                              const FaciesObject* object);
+    // One body at a random place outside the wells; true when it was inserted.
+    bool insertObjectOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                                  const FaciesObject* object) const;
+
+    // ---- channels (built elsewhere; false until then) ----
+    bool insertChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
+    bool insertChannelOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
+    bool insertAdaptiveChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                                       int& seed, FaciesIntervals& intervals, FloatVector& ages,
+                                       FloatVector& intervalAges, int& bodyId);
+    bool insertAdaptiveChannelOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                           FaciesStatus& status, int& seed, const FaciesIntervals& intervals,
+                                           FloatVector& ages);
 
     // Per interval its body id (0: none), top layer and well; the distinct ids and wells in order of first
     // appearance. Always true.

@@ -67,17 +67,15 @@ bool DsObject::setBgKidTag(KidTag tag) { return assignChanged(bgKidTag_, tag); }
 bool DsObject::setBgProperty(const IntProperty* property) const { return assignChanged(bgProperty_, property); }
 bool DsObject::useBody(bool value) { return assignChanged(useBody_, value); }
 bool DsObject::setBodyKidTag(KidTag tag) { return assignChanged(bodyKidTag_, tag); }
-bool DsObject::setBodyProperty(const Property* property) const { return assignChanged(bodyProperty_, property); }
+bool DsObject::setBodyProperty(Property* property) const { return assignChanged(bodyProperty_, property); }
 bool DsObject::useBodyCode(bool value) { return assignChanged(useBodyCode_, value); }
 bool DsObject::setBodyCode(int code) { return assignChanged(bodyCode_, static_cast<int32_t>(code)); }
 bool DsObject::useAzimuth(bool value) { return assignChanged(useAzimuth_, value); }
 bool DsObject::setAzimuthKidTag(KidTag tag) { return assignChanged(azimuthKidTag_, tag); }
-bool DsObject::setAzimuthProperty(const FloatProperty* property) const {
-    return assignChanged(azimuthProperty_, property);
-}
+bool DsObject::setAzimuthProperty(FloatProperty* property) const { return assignChanged(azimuthProperty_, property); }
 bool DsObject::useIntra(bool value) { return assignChanged(useIntra_, value); }
 bool DsObject::setIntraKidTag(KidTag tag) { return assignChanged(intraKidTag_, tag); }
-bool DsObject::setIntraProperty(const FloatProperty* property) const { return assignChanged(intraProperty_, property); }
+bool DsObject::setIntraProperty(FloatProperty* property) const { return assignChanged(intraProperty_, property); }
 bool DsObject::useIntraSimbox(bool value) { return assignChanged(useIntraSimbox_, value); }
 bool DsObject::useIntraRelative(bool value) { return assignChanged(useIntraRelative_, value); }
 bool DsObject::setIntraType(IntraType type) { return assignChanged(intraType_, type); }

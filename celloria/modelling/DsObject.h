@@ -2,7 +2,8 @@
 // Object-modelling settings of a zone: the insertion type, the background (a constant facies code or a
 // property), bodies, azimuth and intra-body trend taken from properties. A new record: insertion type 0,
 // background constant code 0, useIntraSimbox and useIntraRelative on, every other switch off, tags
-// undefined, codes and intra type 0. The four properties are run-time links (never stored; const setters).
+// undefined, codes and intra type 0. The four properties are run-time links (never stored; const setters);
+// object modelling writes the body, azimuth and intra properties and only reads the background.
 // Setters return whether the value changed and assign only then.
 //
 // Archive (serialize, version 1): int32 version; uint32 insertionType; uint32 bgType; int32 bgConstant;
@@ -50,8 +51,8 @@ public:
     bool useBody(bool value);
     KidTag getBodyKidTag() const { return bodyKidTag_; }
     bool setBodyKidTag(KidTag tag);
-    const Property* getBodyProperty() const { return bodyProperty_; }
-    bool setBodyProperty(const Property* property) const;
+    Property* getBodyProperty() const { return bodyProperty_; }
+    bool setBodyProperty(Property* property) const;
     bool useBodyCode() const { return useBodyCode_; }
     bool useBodyCode(bool value);
     int getBodyCode() const { return bodyCode_; }
@@ -60,14 +61,14 @@ public:
     bool useAzimuth(bool value);
     KidTag getAzimuthKidTag() const { return azimuthKidTag_; }
     bool setAzimuthKidTag(KidTag tag);
-    const FloatProperty* getAzimuthProperty() const { return azimuthProperty_; }
-    bool setAzimuthProperty(const FloatProperty* property) const;
+    FloatProperty* getAzimuthProperty() const { return azimuthProperty_; }
+    bool setAzimuthProperty(FloatProperty* property) const;
     bool useIntra() const { return useIntra_; }
     bool useIntra(bool value);
     KidTag getIntraKidTag() const { return intraKidTag_; }
     bool setIntraKidTag(KidTag tag);
-    const FloatProperty* getIntraProperty() const { return intraProperty_; }
-    bool setIntraProperty(const FloatProperty* property) const;
+    FloatProperty* getIntraProperty() const { return intraProperty_; }
+    bool setIntraProperty(FloatProperty* property) const;
     bool useIntraSimbox() const { return useIntraSimbox_; }
     bool useIntraSimbox(bool value);
     bool useIntraRelative() const { return useIntraRelative_; }
@@ -85,15 +86,15 @@ private:
     mutable const IntProperty* bgProperty_ = nullptr;
     bool useBody_ = false;
     KidTag bodyKidTag_ = KidTag::undef();
-    mutable const Property* bodyProperty_ = nullptr;
+    mutable Property* bodyProperty_ = nullptr;
     bool useBodyCode_ = false;
     int32_t bodyCode_ = 0;
     bool useAzimuth_ = false;
     KidTag azimuthKidTag_ = KidTag::undef();
-    mutable const FloatProperty* azimuthProperty_ = nullptr;
+    mutable FloatProperty* azimuthProperty_ = nullptr;
     bool useIntra_ = false;
     KidTag intraKidTag_ = KidTag::undef();
-    mutable const FloatProperty* intraProperty_ = nullptr;
+    mutable FloatProperty* intraProperty_ = nullptr;
     bool useIntraSimbox_ = true;
     bool useIntraRelative_ = true;
     IntraType intraType_ = INTRA_DEFAULT;

@@ -76,3 +76,17 @@ Vertex2 Angle::rotate(const Vertex2& point, const Vertex2& centre) const {
     const double dx = point.x - centre.x, dy = point.y - centre.y;
     return Vertex2(centre.x + c * dx - s * dy, centre.y + s * dx + c * dy);
 }
+
+Angle& Angle::operator+=(const Angle& other) {
+    radians_ = isDef() && other.isDef() ? radians_ + other.radians_ : UNDEF_DOUBLE;
+    return *this;
+}
+
+Angle& Angle::operator-=(const Angle& other) {
+    radians_ = isDef() && other.isDef() ? radians_ - other.radians_ : UNDEF_DOUBLE;
+    return *this;
+}
+
+double Angle::sin() const { return isDef() ? std::sin(radians_) : UNDEF_DOUBLE; }
+
+double Angle::cos() const { return isDef() ? std::cos(radians_) : UNDEF_DOUBLE; }

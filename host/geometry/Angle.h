@@ -53,6 +53,15 @@ public:
     // centre gives the point as it is.
     Vertex2 rotate(const Vertex2& point, const Vertex2& centre) const;
 
+    // Sum and difference of the values, kept in this angle's convention; undefined when either is undefined.
+    Angle& operator+=(const Angle& other);
+    Angle& operator-=(const Angle& other);
+    friend Angle operator+(Angle a, const Angle& b) { return a += b; }
+    friend Angle operator-(Angle a, const Angle& b) { return a -= b; }
+    // Sine and cosine of the value; UNDEF_DOUBLE for an undefined angle.
+    double sin() const;
+    double cos() const;
+
     friend bool operator==(const Angle& a, const Angle& b) { return a.radians_ == b.radians_; }
     friend bool operator!=(const Angle& a, const Angle& b) { return !(a == b); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // An index box from lo to hi, ends included. undef() (and the default) has both corners undefined; `widen`
 // grows it by one index triple, a still undefined box taking the triple as both corners.
+#include "host/geometry/Index2.h"
 #include "host/geometry/Index3.h"
 #include "host/math/Undef.h"
 
@@ -12,6 +13,11 @@ struct Windex3 {
 
     static constexpr Windex3 undef() { return Windex3(); }
     bool isDefined() const { return isIntDef(lo.i) && isIntDef(hi.i); }
+    // The middle column of the box, halves truncated towards zero; undefined for an undefined box.
+    Index2 getCenter2() const {
+        if (!isDefined()) return Index2();
+        return Index2(int32_t((int64_t(lo.i) + hi.i) / 2), int32_t((int64_t(lo.j) + hi.j) / 2));
+    }
     void widen(const Index3& p) {
         if (!isDefined()) {
             lo = hi = p;

@@ -1,11 +1,13 @@
 #include "host/grid2d/ValGrid2.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "host/grid2d/PointValGrid2.h"
 #include "host/grid2d/PosGrid2.h"
 #include "host/grid2d/RegValGrid2.h"
+#include "host/shapes/Polygon3.h"
 #include "host/shapes/Polygons3.h"
 #include "host/grid2d/WellAdjust.h"
 #include "host/shapes/Points3.h"
@@ -186,4 +188,103 @@ bool ValGrid2::adjustInsideRadius(const Points3* points, double radius) {
             setValueAt(node, getValueAt(node) + wellTie::correctionAt(residuals, at.x, at.y, radius));
         }
     return true;
+}
+
+namespace {
+
+// One flow line as map points, oriented.
+using FlowLine2 = std::vector<Vertex2>;
+
+// Distance from p to the line and the unit direction of the nearest segment.
+double flowLineDistance(const FlowLine2& line, const Vertex2& p, Vertex2& direction) {
+    double best = UNDEF_DOUBLE;
+    for (size_t s = 0; s + 1 < line.size(); ++s) {
+        const Vertex2& a = line[s];
+        const Vertex2& b = line[s + 1];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double len2 = ex * ex + ey * ey;
+        if (!(len2 > 0.0)) continue;
+        const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / len2, 0.0, 1.0);
+        const double d = std::hypot(p.x - (a.x + t * ex), p.y - (a.y + t * ey));
+        if (!isDef(best) || d < best) {
+            best = d;
+            const double len = std::sqrt(len2);
+            direction = Vertex2(ex / len, ey / len);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+shared::Ptr<ValGrid2> ValGrid2::createBetweenPolygons(const Index2& nodeCounts, const Window2& window,
+                                                      const Polygons3& lines, const Vertex2& source) {
+    std::vector<FlowLine2> flows;
+    for (int p = 0; p < lines.getSize(); ++p) {
+        const shared::Ptr<Polygon3> polygon = lines.getAt(p);
+        if (!polygon) continue;
+        FlowLine2 line;
+        for (int i = 0; i < polygon->getSize(); ++i) {
+            const Vertex3 v = polygon->getAt(i);
+            if (isDef(v.x) && isDef(v.y)) line.emplace_back(v.x, v.y);
+        }
+        bool hasSegment = false;
+        for (size_t i = 0; i + 1 < line.size(); ++i) hasSegment = hasSegment || !(line[i] == line[i + 1]);
+        if (!hasSegment) continue;
+        if (isDef(source.x) && isDef(source.y)) {
+            const double first = std::hypot(line.front().x - source.x, line.front().y - source.y);
+            const double last = std::hypot(line.back().x - source.x, line.back().y - source.y);
+            if (last < first) std::reverse(line.begin(), line.end());
+        }
+        flows.push_back(std::move(line));
+    }
+    if (flows.empty()) return nullptr;
+    shared::Ptr<RegValGrid2> grid = RegValGrid2::create(nodeCounts, window, Angle::null());
+    if (!grid || grid->getNoNodes() == 0) return nullptr;
+    for (int j = 0; j < nodeCounts.j; ++j)
+        for (int i = 0; i < nodeCounts.i; ++i) {
+            const Index2 node(i, j);
+            const Vertex2 p = grid->getNodePosition(node);
+            double d1 = UNDEF_DOUBLE, d2 = UNDEF_DOUBLE;
+            Vertex2 v1, v2;
+            for (const FlowLine2& line : flows) {
+                Vertex2 v;
+                const double d = flowLineDistance(line, p, v);
+                if (!isDef(d)) continue;
+                if (!isDef(d1) || d < d1) {
+                    d2 = d1;
+                    v2 = v1;
+                    d1 = d;
+                    v1 = v;
+                } else if (!isDef(d2) || d < d2) {
+                    d2 = d;
+                    v2 = v;
+                }
+            }
+            Vertex2 blend = v1;
+            if (isDef(d2) && d1 > 0.0) blend = Vertex2(v1.x / d1 + v2.x / d2, v1.y / d1 + v2.y / d2);
+            if (blend.x == 0.0 && blend.y == 0.0) blend = v1;
+            grid->setValueAt(node, std::atan2(blend.y, blend.x));
+        }
+    return grid;
+}
+
+double ValGrid2::getGridLineAngle(const Vertex2& point, int axis) const {
+    const auto* regular = dynamic_cast<const RegValGrid2*>(this);
+    Index2 cell;
+    if (!regular || !regular->findCellFast(point.x, point.y, cell)) return UNDEF_DOUBLE;
+    double best = UNDEF_DOUBLE, value = UNDEF_DOUBLE;
+    for (int c = 0; c < 4; ++c) {
+        const Index2 node(cell.i + (c & 1), cell.j + (c >> 1));
+        const double v = getDefValueAt(node);
+        if (!isDef(v)) continue;
+        const Vertex2 q = getNodePosition(node);
+        const double d = std::hypot(q.x - point.x, q.y - point.y);
+        if (!isDef(best) || d < best) {
+            best = d;
+            value = v;
+        }
+    }
+    if (!isDef(value)) return UNDEF_DOUBLE;
+    return axis == 0 ? value : value + 3.141592653589793 / 2.0;
 }

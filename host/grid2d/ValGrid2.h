@@ -12,6 +12,7 @@
 #include "host/geometry/Index2.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
+#include "host/geometry/Window2.h"
 #include "host/grid2d/NodeValueGrid2.h"
 #include "host/shapes/Oper.h"
 #include "host/shapes/Shape.h"
@@ -75,6 +76,18 @@ public:
 
     // Box of the node positions and the defined values; undefined without a defined node.
     Window3 getLimit() const override;
+
+    // A direction field between flow lines: nodeCounts nodes over the window (a RegValGrid2), each holding the
+    // mathematical direction (radians) of the nearest segment of the nearest line, blended as unit vectors by
+    // inverse distance with the nearest segment of the second-nearest line. Lines run from their first point,
+    // or away from the source point when it is defined (a line whose last point is the nearer is reversed).
+    // Null when no line has two distinct points, or the window or counts make no grid.
+    static shared::Ptr<ValGrid2> createBetweenPolygons(const Index2& nodeCounts, const Window2& window,
+                                                       const Polygons3& lines, const Vertex2& source);
+    // The direction (radians, mathematical) of the grid line of index direction `axis` (0: first, 1: second,
+    // a quarter turn on) at the point: the value of the nearest defined node of the lattice cell holding
+    // it. UNDEF_DOUBLE off the grid or at a cell without a defined node. Meant for a between-polygons grid.
+    double getGridLineAngle(const Vertex2& point, int axis) const;
 
 protected:
     ValGrid2() = default;

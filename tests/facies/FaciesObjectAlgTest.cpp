@@ -10,26 +10,13 @@
 #include "host/shapes/Points3.h"
 #include "host/util/Messages.h"
 #include "host/util/RecordingSink.h"
+#include "tests/facies/FaciesObjectAlgTestAccess.h"
 #include "tests/fixtures/GridFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-// Reaches the private ordering members of the algorithm.
-struct FaciesObjectAlgTestAccess {
-    static Cell3InfoArray& records(FaciesObjectAlg& alg) { return alg.getUpscaled(); }
-    static bool tagSurfaces(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
-                            FaciesStatus& status, const FaciesIntervals& intervals, Points3* points, FloatVector& ages,
-                            FloatVector& intervalAges, IntVector& ids, IntVector& ageIndices) {
-        return alg.tagSurfaces(style, helper, status, intervals, points, ages, intervalAges, ids, ageIndices);
-    }
-    static bool makeSurfaces(FaciesObjectAlg& alg, const FaciesHelper& helper, FaciesStatus& status,
-                             const FaciesIntervals& intervals, Points3* points, FloatVector& ages) {
-        return alg.makeSurfaces(nullptr, helper, status, intervals, points, ages);
-    }
-};
 
 namespace {
 

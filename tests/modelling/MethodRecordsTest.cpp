@@ -303,10 +303,10 @@ TEST(DsObject, DefaultsArchiveAndOlderVersion) {
     EXPECT_EQ(store(v0).size(), 47u);
     EXPECT_TRUE(methodThrowsNewer(ByteWriter().i32(2).bytes(), [&](CArchive& ar) { v0.serialize(ar); }));
 
-    const auto* marker = reinterpret_cast<const FloatProperty*>(&o);
+    auto* marker = reinterpret_cast<FloatProperty*>(&o);
     o.setAzimuthProperty(marker);
     o.setIntraProperty(marker);
-    o.setBodyProperty(reinterpret_cast<const Property*>(&o));
+    o.setBodyProperty(reinterpret_cast<Property*>(&o));
     o.setBgProperty(reinterpret_cast<const IntProperty*>(&o));
     o.resetRedundant();
     EXPECT_TRUE(!o.getAzimuthProperty() && !o.getIntraProperty() && !o.getBodyProperty() && !o.getBgProperty());
