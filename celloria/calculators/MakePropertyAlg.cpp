@@ -1,14 +1,13 @@
 #include "celloria/calculators/MakePropertyAlg.h"
 
 #include <atomic>
-#include <exception>
-#include <mutex>
 
 #include "celloria/properties/Property.h"
 #include "host/math/Random.h"
 #include "host/math/Undef.h"
 #include "host/util/AdaptiveProgressScope.h"
 #include "host/util/LockFileHelper.h"
+#include "host/util/LoopErrorKeeper.h"
 #include "host/util/Str.h"
 #include "platform/mfc/CException.h"
 
@@ -41,34 +40,21 @@ bool MakePropertyAlgValue::mainLoop(const MakePropertyStyle* settings, Property*
     // A worker's exception must not leave the parallel region: the first one is kept and rethrown after
     // the loop; later iterations compute nothing, as after a cancel.
     std::atomic<bool> cancelled{false};
-    std::atomic<bool> failed{false};
-    std::exception_ptr firstError;
-    std::mutex errorLock;
+    LoopErrorKeeper errors;
     // Each worker counts its cells in its own counter (one per thread of the team).
 #pragma omp parallel
     {
         AdaptiveProgressCounter progress(scope);
 #pragma omp for schedule(static)
         for (int i = 0; i < n; ++i) {
-            if (failed.load(std::memory_order_relaxed)) continue;
-            try {
+            if (errors.failed()) continue;
+            errors.run([&] {
                 if (inLoop(progress, i, property) && !cancelled.load(std::memory_order_relaxed))
                     cancelled.store(true, std::memory_order_relaxed);
-            } catch (CException* e) {
-                std::lock_guard<std::mutex> guard(errorLock);
-                if (!firstError)
-                    firstError = std::current_exception();
-                else
-                    e->Delete();
-                failed.store(true, std::memory_order_relaxed);
-            } catch (...) {
-                std::lock_guard<std::mutex> guard(errorLock);
-                if (!firstError) firstError = std::current_exception();
-                failed.store(true, std::memory_order_relaxed);
-            }
+            });
         }
     }
-    if (firstError) std::rethrow_exception(firstError);
+    errors.rethrowIfAny();
     return !cancelled.load();
 }
 

@@ -1,13 +1,9 @@
 #include "celloria/calculators/MakePropertyAlg_ValueFaults.h"
 
-#include <atomic>
-#include <exception>
-#include <mutex>
-
 #include "celloria/properties/Property.h"
 #include "host/math/Averager.h"
 #include "host/pillargrid/PillarGrid2.h"
-#include "platform/mfc/CException.h"
+#include "host/util/LoopErrorKeeper.h"
 
 MakePropertyAlg_ValueFaults::~MakePropertyAlg_ValueFaults() = default;
 
@@ -47,27 +43,12 @@ bool MakePropertyAlg_ValueFaults::execute(const MakePropertyStyle*, Property* pr
 
     // A worker's exception must not leave the parallel region: the first is kept and rethrown after the loop,
     // and the columns after it are skipped.
-    std::atomic<bool> failed{false};
-    std::exception_ptr firstError;
-    std::mutex errorLock;
+    LoopErrorKeeper errors;
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < size.i; ++i) {
-        if (failed.load(std::memory_order_relaxed)) continue;
-        try {
-            column(i);
-        } catch (CException* e) {
-            std::lock_guard<std::mutex> guard(errorLock);
-            if (!firstError)
-                firstError = std::current_exception();
-            else
-                e->Delete();
-            failed.store(true, std::memory_order_relaxed);
-        } catch (...) {
-            std::lock_guard<std::mutex> guard(errorLock);
-            if (!firstError) firstError = std::current_exception();
-            failed.store(true, std::memory_order_relaxed);
-        }
+        if (errors.failed()) continue;
+        errors.run([&] { column(i); });
     }
-    if (firstError) std::rethrow_exception(firstError);
+    errors.rethrowIfAny();
     return true;
 }
