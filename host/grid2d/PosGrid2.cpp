@@ -236,23 +236,8 @@ bool PosGrid2::calculateBySurface(oper::AriOp op, const ValGrid2* other, bool) {
 }
 
 bool PosGrid2::adjustInsideRadius(const Points3* points, double radius) {
-    if (!points) return false;
-    std::vector<wellTie::Residual> residuals;
-    for (int n = 0; n < points->getSize(); ++n) {
-        const Vertex3 p = points->getAt(n);
-        if (!isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
-        const double value = interpolate(Vertex2(p.x, p.y), nullptr, nullptr);
-        if (isDef(value)) residuals.push_back({p.x, p.y, p.z - value});
-    }
-    if (residuals.empty()) return false;
-    const Index2 nodes = getNodeCounts();
-    for (int j = 0; j < nodes.j; ++j)
-        for (int i = 0; i < nodes.i; ++i) {
-            const Index2 node(i, j);
-            if (!isNodeDefAt(node) || !isDef(getValueAt(node))) continue;
-            const Vertex2 at = getNodePosition(node);
-            setValueAt(node, getValueAt(node) + wellTie::correctionAt(residuals, at.x, at.y, radius));
-        }
-    update();
-    return true;
+    const bool tied = wellTie::tieNodes(*this, points, radius,
+                                        [this](const Vertex2& at) { return interpolate(at, nullptr, nullptr); });
+    if (tied) update();
+    return tied;
 }

@@ -169,25 +169,10 @@ bool ValGrid2::calculateBySurface(oper::AriOp op, const Surface* surface, bool) 
 }
 
 bool ValGrid2::adjustInsideRadius(const Points3* points, double radius) {
-    if (!points) return false;
     const RegValGrid2* regular = RegValGrid2::narrow(this);
-    std::vector<wellTie::Residual> residuals;
-    for (int n = 0; n < points->getSize(); ++n) {
-        const Vertex3 p = points->getAt(n);
-        if (!isDef(p.x) || !isDef(p.y) || !isDef(p.z)) continue;
-        const double value = regular ? regular->interpolate(Vertex2(p.x, p.y)) : UNDEF_DOUBLE;
-        if (isDef(value)) residuals.push_back({p.x, p.y, p.z - value});
-    }
-    if (residuals.empty()) return false;
-    const Index2 nodes = getNodeCounts();
-    for (int j = 0; j < nodes.j; ++j)
-        for (int i = 0; i < nodes.i; ++i) {
-            const Index2 node(i, j);
-            if (!isNodeDefAt(node) || !isDef(getValueAt(node))) continue;
-            const Vertex2 at = getNodePosition(node);
-            setValueAt(node, getValueAt(node) + wellTie::correctionAt(residuals, at.x, at.y, radius));
-        }
-    return true;
+    return wellTie::tieNodes(*this, points, radius, [regular](const Vertex2& at) {
+        return regular ? regular->interpolate(at) : UNDEF_DOUBLE;
+    });
 }
 
 namespace {
