@@ -1,6 +1,8 @@
 // A program for the kit's run tests. It writes "record.txt" into its working folder: one line "arg:<a>" per
 // argument, "cwd:<folder>" and "stdin:eof" or "stdin:data". Then an argument "exit=<n>" makes it exit with
 // status n, "crash" ends it by SIGSEGV, "sleep=<s>" writes its pid into "pid.txt" and sleeps s seconds.
+#include "ProbeRecord.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,14 +12,7 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    FILE* record = std::fopen("record.txt", "w");
-    if (!record) return 2;
-    for (int i = 1; i < argc; ++i) std::fprintf(record, "arg:%s\n", argv[i]);
-    char folder[4096];
-    std::fprintf(record, "cwd:%s\n", getcwd(folder, sizeof folder) ? folder : "?");
-    char c;
-    std::fprintf(record, "stdin:%s\n", read(0, &c, 1) == 0 ? "eof" : "data");
-    std::fclose(record);
+    if (!writeProbeRecord(argc, argv)) return 2;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("exit=", 0) == 0) return std::atoi(arg.c_str() + 5);

@@ -3,6 +3,8 @@
 // "none" writes nothing; "mean <data> <keyout> <undef>" writes "out.dat" with the mean of the last column of
 // the data file's records in every record the keyout file marks 1 and <undef> in the others; any other first
 // argument names a file that is copied to "out.dat". A later argument "exit=<n>" makes it exit with status n.
+#include "ProbeRecord.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,14 +33,7 @@ std::vector<std::string> readRecords(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    FILE* record = std::fopen("record.txt", "w");
-    if (!record) return 2;
-    for (int i = 1; i < argc; ++i) std::fprintf(record, "arg:%s\n", argv[i]);
-    char folder[4096];
-    std::fprintf(record, "cwd:%s\n", getcwd(folder, sizeof folder) ? folder : "?");
-    char c;
-    std::fprintf(record, "stdin:%s\n", read(0, &c, 1) == 0 ? "eof" : "data");
-    std::fclose(record);
+    if (!writeProbeRecord(argc, argv)) return 2;
 
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "mean" && argc > 4) {
