@@ -942,68 +942,72 @@ bool FaciesObjectAlg::insertBody(const FaciesBodyStyle* style, const FaciesHelpe
         return !isIntDef(b) || faciesTableAt(table, b, unlisted);
     };
 
+    // Visits the stamped cells of the box that lie in the zone's window and the filter, in one fixed order;
+    // false as soon as visit(target cell, linear index) answers false.
+    const auto forEachStampedCell = [&](auto&& visit) {
+        for (int i = box.lo.i; i <= box.hi.i; ++i)
+            for (int j = box.lo.j; j <= box.hi.j; ++j)
+                for (int k = box.lo.k; k <= box.hi.k; ++k) {
+                    const Index3 s(i, j, k);
+                    if (!stamp->isCellInsideDef(s)) continue;
+                    const Index3 t = shifted(s);
+                    if (!isInsideWindow(t, helper.cellLimit)) continue;
+                    const int n = faciesLinearIndex(size, t);
+                    if (!helper.filter.isFilterDef(n)) continue;
+                    if (!visit(t, n)) return false;
+                }
+        return true;
+    };
+
     // Test pass: the body fails on a protected cell, passes when some cell may take it.
     bool passed = false;
-    for (int i = box.lo.i; i <= box.hi.i; ++i)
-        for (int j = box.lo.j; j <= box.hi.j; ++j)
-            for (int k = box.lo.k; k <= box.hi.k; ++k) {
-                const Index3 s(i, j, k);
-                if (!stamp->isCellInsideDef(s)) continue;
-                const Index3 t = shifted(s);
-                if (!isInsideWindow(t, helper.cellLimit)) continue;
-                const int n = faciesLinearIndex(size, t);
-                if (!helper.filter.isFilterDef(n)) continue;
-                const int c = facies->getIntAt(n);
-                bool candidate = false;
-                if (helper.isUpscaled(n)) {
-                    if (isIntDef(c) && c != code) return false;
-                    candidate = true;
-                } else if (c == code) {
-                    if (!own && !inWells) return false;
-                    candidate = true;
-                } else if (table) {
-                    if (replaceableAt(n, c))
-                        candidate = true;
-                    else if (insertEntire)
-                        return false;
-                } else {
-                    candidate = !skipType1;
-                }
-                if (candidate && !isYounger(n)) passed = true;
-            }
-    if (!passed) return false;
+    const bool unprotected = forEachStampedCell([&](const Index3&, int n) {
+        const int c = facies->getIntAt(n);
+        bool candidate = false;
+        if (helper.isUpscaled(n)) {
+            if (isIntDef(c) && c != code) return false;
+            candidate = true;
+        } else if (c == code) {
+            if (!own && !inWells) return false;
+            candidate = true;
+        } else if (table) {
+            if (replaceableAt(n, c))
+                candidate = true;
+            else if (insertEntire)
+                return false;
+        } else {
+            candidate = !skipType1;
+        }
+        if (candidate && !isYounger(n)) passed = true;
+        return true;
+    });
+    if (!unprotected || !passed) return false;
 
     // Write pass.
     const int top = box.lo.k + o.k, base = box.hi.k + o.k;
-    for (int i = box.lo.i; i <= box.hi.i; ++i)
-        for (int j = box.lo.j; j <= box.hi.j; ++j)
-            for (int k = box.lo.k; k <= box.hi.k; ++k) {
-                const Index3 s(i, j, k);
-                if (!stamp->isCellInsideDef(s)) continue;
-                const Index3 t = shifted(s);
-                if (!isInsideWindow(t, helper.cellLimit)) continue;
-                const int n = faciesLinearIndex(size, t);
-                if (!helper.filter.isFilterDef(n) || isYounger(n)) continue;
-                const int c = facies->getIntAt(n);
-                if (table) {
-                    if (!replaceableAt(n, c)) {
-                        if (helper.unmatchedCells) helper.unmatchedCells->setCellDefAt(n, false);
-                        continue;
-                    }
-                } else if (skipType1) {
-                    continue;
-                }
-                helper.setBodyAt(n, code);
-                helper.setAzimuthAt(n, azimuth);
-                helper.setIntraAt(t, top, base);
-                helper.setAgeAt(n, age);
-                if (c == code) {
-                    if (helper.unmatchedCells) helper.unmatchedCells->setCellDefAt(n, false);
-                } else {
-                    helper.faciesProperty->setIntAt(n, code);
-                    ++helper.changedCells;
-                }
+    forEachStampedCell([&](const Index3& t, int n) {
+        if (isYounger(n)) return true;
+        const int c = facies->getIntAt(n);
+        if (table) {
+            if (!replaceableAt(n, c)) {
+                if (helper.unmatchedCells) helper.unmatchedCells->setCellDefAt(n, false);
+                return true;
             }
+        } else if (skipType1) {
+            return true;
+        }
+        helper.setBodyAt(n, code);
+        helper.setAzimuthAt(n, azimuth);
+        helper.setIntraAt(t, top, base);
+        helper.setAgeAt(n, age);
+        if (c == code) {
+            if (helper.unmatchedCells) helper.unmatchedCells->setCellDefAt(n, false);
+        } else {
+            helper.faciesProperty->setIntAt(n, code);
+            ++helper.changedCells;
+        }
+        return true;
+    });
     return true;
 }
 
