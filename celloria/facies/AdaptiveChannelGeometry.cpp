@@ -415,9 +415,9 @@ bool AdaptiveChannel::assignAdaptive(const FaciesHelper& helper, FaciesStatus& s
                 const double gi = i < box.hi.i ? fieldAt(i + 1, j) - m : m - fieldAt(i - 1, j);
                 const double gj = j < box.hi.j ? fieldAt(i, j + 1) - m : m - fieldAt(i, j - 1);
                 if (isDef(gi) && isDef(gj)) {
-                    azimuth = std::fmod(Angle::radToDeg(std::atan2(-gj / cellSize.y, gi / cellSize.x)) -
-                                            gridRotation.getDegrees(),
-                                        180.0);
+                    azimuth = std::fmod(
+                        Angle::radToDeg(std::atan2(-gj / cellSize.y, gi / cellSize.x)) - gridRotation.getDegrees(),
+                        180.0);
                     if (azimuth < 0.0) azimuth += 180.0;
                 }
             }

@@ -27,7 +27,7 @@ namespace {
 constexpr int kAdaptiveOrderSeed = 1234;
 constexpr int kAdaptiveNormalTries = 100;
 constexpr double kAdaptiveMinStd = 0.1;
-constexpr float kAdaptiveDriftFloor = 0.01f;
+constexpr double kAdaptiveDriftFloor = 0.01;
 
 // The debug-file switches ("ignore all") of the two external routes; they last until the process ends.
 bool adaptiveChannelIgnoreWarnings = false;
@@ -176,8 +176,7 @@ bool AdaptiveChannel::executeAdaptive(const FaciesHelper&, FaciesStatus& status,
     run.setAutoRemoveTempFiles(true);
     GeoEASKit kit(static_cast<PillarGrid2*>(nullptr), nullptr, "Surface", 0, 0);
     if (!kit.setTmpDirectory())
-        return adaptiveFail(status,
-                            "ERROR: Unable to set temporary directory for Sgsim in adaptive channel modeling");
+        return adaptiveFail(status, "ERROR: Unable to set temporary directory for Sgsim in adaptive channel modeling");
     run.removeTempFiles();
     if (points) {
         if (!kit.savePoints(CString(run.params.datafl.c_str()), points, field->getOrigin()))
@@ -185,6 +184,10 @@ bool AdaptiveChannel::executeAdaptive(const FaciesHelper&, FaciesStatus& status,
     } else {
         run.params.datafl = "NOT_EXISTING";
     }
+    // The program simulates the nodes its keyout file marks: every node of the field.
+    bool any = false;
+    if (!kit.saveKeyout(CString(run.params.keyoutfl.c_str()), field, &any))
+        return adaptiveFail(status, "ERROR: Unable to save points for Sgsim in adaptive channel modeling");
     if (!SgSimAlg::saveParameters(run.parFile, run, false, false, false))
         return adaptiveFail(status, "ERROR: Unable to save parameters for Sgsim in adaptive channel modeling");
     if (!kit.runGsLib(run.program, run.parFile, true))
@@ -209,7 +212,7 @@ bool AdaptiveChannel::executeAdaptiveLevee(const FaciesHelper& helper, FaciesSta
     if (!style || !field)
         return adaptiveFail(status, "ERROR: Unable make file names for Sgsim in adaptive levee modeling");
     // A negative drift would make the ranges negative or infinite.
-    const double divisor = std::max(drift, 0.0f) + kAdaptiveDriftFloor;
+    const double divisor = std::max(static_cast<double>(drift), 0.0) + kAdaptiveDriftFloor;
     const Vertex3 range = style->getVariogram().getRange();
     style->getVariogram().setRange(Vertex3(range.x / divisor, range.y / divisor, range.z));
     GsLibStrings run;
@@ -229,6 +232,9 @@ bool AdaptiveChannel::executeAdaptiveLevee(const FaciesHelper& helper, FaciesSta
     if (!kit.setTmpDirectory())
         return adaptiveFail(status, "ERROR: Unable to set temporary directory for Sgsim in adaptive levee modeling");
     if (!kit.savePoints(CString(run.params.datafl.c_str()), points, field->getOrigin()))
+        return adaptiveFail(status, "ERROR: Unable save points for Sgsim in adaptive levee modeling");
+    bool any = false;
+    if (!kit.saveKeyout(CString(run.params.keyoutfl.c_str()), field, &any))
         return adaptiveFail(status, "ERROR: Unable save points for Sgsim in adaptive levee modeling");
     if (!SgSimAlg::saveParameters(run.parFile, run, false, false, false))
         return adaptiveFail(status, "ERROR: Unable save parameters for Sgsim in adaptive levee modeling");

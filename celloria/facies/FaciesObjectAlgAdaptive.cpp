@@ -74,7 +74,8 @@ shared::Ptr<RegValGrid2> adaptiveBiasGrid(const FaciesBodyStyle* style, const Fa
             if (channel.getGridCell(biasGrid.get(), Index2(row, q), &column)) {
                 if (surface) {
                     const Vertex2 position = helper.getCellPosition2(column);
-                    if (isDef(position.x) && isDef(position.y)) value = surface->interpolate(position, nullptr, nullptr);
+                    if (isDef(position.x) && isDef(position.y))
+                        value = surface->interpolate(position, nullptr, nullptr);
                 } else {
                     const float v = property->getFloatAt(Index3(column.i, column.j, k));
                     if (isDef(v)) value = v;
@@ -86,8 +87,8 @@ shared::Ptr<RegValGrid2> adaptiveBiasGrid(const FaciesBodyStyle* style, const Fa
         }
     const double mean = count > 0 ? sum / count : kAdaptiveDefaultProbability;
     const Index2 cells(size.i, size.j);
-    centreRow = std::cos(c) * (channel.centre.x - cells.i / 2.0) - std::sin(c) * (channel.centre.y - cells.j / 2.0) +
-                p / 2.0;
+    centreRow =
+        std::cos(c) * (channel.centre.x - cells.i / 2.0) - std::sin(c) * (channel.centre.y - cells.j / 2.0) + p / 2.0;
     const double h = channel.amplitudeCells / 2.0;
     std::vector<float> cdf(p + 2), win(p + 1);
     for (int row = 0; row <= p + 1; ++row) {
@@ -131,8 +132,8 @@ shared::Ptr<RegValGrid2> adaptiveBiasGrid(const FaciesBodyStyle* style, const Fa
                 step = (1.0 - 2.0 * l) * x1 + 2.0 * l * x2;
             }
             v = std::min(1.0, v + step);
-            biasGrid->setValueAt(Index2(row, q), lo + row * (static_cast<double>(hi) - lo) / p +
-                                                     (v - cdf[row]) * 3.0 * slopeS);
+            biasGrid->setValueAt(Index2(row, q),
+                                 lo + row * (static_cast<double>(hi) - lo) / p + (v - cdf[row]) * 3.0 * slopeS);
         }
     }
     return biasGrid;
@@ -267,7 +268,7 @@ bool FaciesObjectAlg::insertAdaptiveChannelOutsideWells(const FaciesBodyStyle* s
                                                         FaciesStatus& status, int& seed, const FaciesIntervals&,
                                                         FloatVector& ages) {
     fluvial::AdaptiveChannel channel;
-    if (!adaptiveDrawChannel(channel, style, helper, getPillarGrid())) return false;
+    if (!adaptiveDrawChannel(channel, style, helper, getPillarGrid() ? getPillarGrid() : helper.grid)) return false;
     // A zero amplitude leaves no fairway to simulate: a failed attempt.
     if (!adaptiveUsable(channel.fairwayStd)) return false;
     int k = 0;
@@ -282,11 +283,10 @@ bool FaciesObjectAlg::insertAdaptiveChannelOutsideWells(const FaciesBodyStyle* s
         if (cell.k < k || cell.k > k + channel.thicknessLayers) continue;
         if (columns.insert({cell.i, cell.j}).second) points->push_back(Vertex3(cell.i, cell.j, UNDEF_DOUBLE));
     }
-    const bool trend = (style->useProbSurface() && style->getProbSurface()) ||
-                       (style->useProbProperty() && style->getProbProperty());
-    const double fraction = status.getTotalCells() > 0
-                                ? static_cast<double>(status.getTargetCells()) / status.getTotalCells()
-                                : 0.0;
+    const bool trend =
+        (style->useProbSurface() && style->getProbSurface()) || (style->useProbProperty() && style->getProbProperty());
+    const double fraction =
+        status.getTotalCells() > 0 ? static_cast<double>(status.getTargetCells()) / status.getTotalCells() : 0.0;
     for (int attempt = 0; attempt < kAdaptivePlacementAttempts; ++attempt) {
         channel.setCenterFromControl(helper, points.get(), k, false, fraction);
         if (!trend) break;
