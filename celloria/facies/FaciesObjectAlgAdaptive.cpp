@@ -302,13 +302,311 @@ bool FaciesObjectAlg::insertAdaptiveChannelOutsideWells(const FaciesBodyStyle* s
                                    static_cast<float>(k));
 }
 
-bool FaciesObjectAlg::insertAdaptiveChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&, int&,
-                                                    FaciesIntervals&, FloatVector&, FloatVector&, int&) {
-    return false;
+namespace {
+
+// The control points of one age: per point its column, interval thickness, levee thickness and body id.
+struct AdaptiveAgePoints {
+    shared::Ptr<Points3> points = Points3::create();
+    IntVector thickness, levee, body;
+    std::set<std::pair<int, int>> columns;
+    std::set<int> ids;
+
+    void add(int i, int j, int t, int lt, int b) {
+        if (!columns.insert({i, j}).second) return;
+        points->push_back(Vertex3(i, j, UNDEF_DOUBLE));
+        thickness.push_back(t);
+        levee.push_back(lt);
+        body.push_back(b);
+        ids.insert(b);
+    }
+    int size() const { return points->getSize(); }
+};
+
+// The body id of a well cell from the input body property: 0 when negative, undefined or not a body cell.
+int adaptiveBodyAt(const FaciesHelper& helper, const Index3& cell) {
+    if (!helper.bodyInProperty) return 0;
+    if (helper.upscaledBodyCells && !helper.upscaledBodyCells->isCellDefAt(cell)) return 0;
+    const int id = helper.bodyInProperty->getIntAt(cell);
+    return isIntDef(id) && id > 0 ? id : 0;
 }
 
-void FaciesObjectAlg::estimateAdaptiveChannel(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&,
-                                              const Cell3InfoArray&, const FaciesIntervals&, int& channels,
-                                              int& cells) const {
+// Strictly inside the support; an open end (undefined) does not limit.
+bool adaptiveInsideSupport(const DistValue& dist, double value) {
+    double low = UNDEF_DOUBLE, high = UNDEF_DOUBLE;
+    dist.getScalarSupport(low, high);
+    return (!isDef(low) || value > low) && (!isDef(high) || value < high);
+}
+
+double adaptiveTargetFraction(const FaciesStatus& status) {
+    return status.getTotalCells() > 0 ? static_cast<double>(status.getTargetCells()) / status.getTotalCells() : 0.0;
+}
+
+}  // namespace
+
+bool FaciesObjectAlg::insertAdaptiveChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                                    FaciesStatus& status, int& seed, FaciesIntervals& intervals,
+                                                    FloatVector& ages, FloatVector& intervalAges, int& bodyId) {
+    if (!style || !helper.faciesProperty) return false;
+    const PillarGrid2* grid = getPillarGrid() ? getPillarGrid() : helper.grid;
+    const Cell3InfoArray& records = getUpscaled();
+    const IntProperty* bodyIn = helper.bodyInProperty;
+
+    if (bodyIn) {
+        int mismatched = 0;
+        for (const Cell3Info& record : getBodyUpscaled()) {
+            const Index3& cell = record.getCell();
+            const int id = bodyIn->getIntAt(cell);
+            const int code = helper.faciesProperty->getIntAt(cell);
+            if (!helper.upscaledCells || !helper.upscaledCells->isCellDefAt(cell) ||
+                (isIntDef(id) && id > 0 && code != helper.faciesCode && code != helper.leveeCode))
+                ++mismatched;
+        }
+        if (mismatched > 0) status.warnMismatchedUpscaled(mismatched);
+    }
+    std::set<int> allIds;
+    int largest = 0;
+    if (bodyIn) {
+        for (const Cell3Info& record : records) {
+            if (!helper.upscaledBodyCells || !helper.upscaledBodyCells->isCellDefAt(record.getCell())) continue;
+            int id = bodyIn->getIntAt(record.getCell());
+            if (isIntDef(id) && id < 0) id = UNDEF_INT;
+            allIds.insert(id);
+            if (isIntDef(id)) largest = std::max(largest, id);
+        }
+        status.writeAllBodyCodes(allIds);
+    }
+
+    fluvial::AdaptiveChannel channel;
+    if (!adaptiveDrawChannel(channel, style, helper, grid)) return false;
+    double p = style->getThickness().getParam2().get();
+    if (helper.thicknessRelative) p *= style->getWidth().getParam2().get();
+    const double layers = p / helper.cellSize.z;
+    const int limit = std::isfinite(layers) && std::fabs(layers) < 1e9 ? math::round(layers) : 0;
+    if (limit <= 0) return false;
+
+    const int built =
+        helper.useLevee
+            ? intervals.build(helper.faciesCode, helper.leveeCode, records, helper.unmatchedCells, limit, bodyIn)
+            : intervals.buildWithProperty(helper.faciesCode, records, helper.unmatchedCells, limit, bodyIn);
+    if (built <= 0) return false;
+    shared::Ptr<Points3> surfacePoints = Points3::create();
+    IntVector tagIds, ageIndices;
+    if (!tagSurfaces(style, helper, status, intervals, surfacePoints.get(), ages, intervalAges, tagIds, ageIndices))
+        return false;
+    if (!makeSurfaces(style, helper, status, intervals, surfacePoints.get(), ages)) return false;
+    int channels = 0, cells = 0;
+    estimateAdaptiveChannel(style, helper, status, records, intervals, channels, cells);
+    status.warnProportionsBefore(channels, cells);
+
+    const double fraction = adaptiveTargetFraction(status);
+    const double cell = (helper.cellSize.x + helper.cellSize.y) / 2.0;
+    std::set<int> modelled;
+    // One channel through the marked points (z set) of this age.
+    auto modelChannel = [&](AdaptiveAgePoints& age, float ageValue, int id) {
+        bodyId = id;
+        channel.setCenterFromControl(helper, age.points.get(), math::round(ageValue), true, fraction);
+        if (!modelOneAdaptiveChannel(style, helper, status, seed, age.points.get(), age.levee, channel, ages, ageValue))
+            return false;
+        return adaptiveDrawChannel(channel, style, helper, grid);
+    };
+
+    double previous = -1.0;
+    while (true) {
+        double next = UNDEF_DOUBLE;
+        for (float a : intervalAges)
+            if (isDef(a) && a > previous && (!isDef(next) || a < next)) next = a;
+        if (!isDef(next)) break;
+        previous = next;
+        const float ageValue = static_cast<float>(next);
+        int ai = -1;
+        for (size_t n = 0; n < ages.size(); ++n)
+            if (ages[n] == ageValue) {
+                ai = static_cast<int>(n);
+                break;
+            }
+
+        AdaptiveAgePoints age;
+        for (int g = 0; g < intervals.getSize(); ++g) {
+            const FaciesInterval& interval = intervals[g];
+            const Windex3& box = interval.getCellLimit();
+            const Index3 middle((box.lo.i + box.hi.i) / 2, (box.lo.j + box.hi.j) / 2, box.lo.k);
+            const int ka = kFromAge(middle, ageValue, ages, ageGrid_.get());
+            if (!isIntDef(ka) || ka < box.lo.k || ka > box.hi.k) continue;
+            const bool own = g < static_cast<int>(intervalAges.size()) && intervalAges[g] == ageValue;
+            for (int r = interval.getMinIndex(); r <= interval.getMaxIndex() && r < records.getSize(); ++r) {
+                const Index3& at = records[r].getCell();
+                int t = -1, lt = -1, b = -1;
+                if (own) {
+                    t = interval.getThickness();
+                    lt = t - interval.getTopCodeThickness(records, helper.faciesProperty);
+                    b = adaptiveBodyAt(helper, at);
+                    for (size_t x = 0; x < tagIds.size(); ++x)
+                        if (tagIds[x] == b && b > 0 && x < ageIndices.size() && ageIndices[x] != ai) t = lt = b = -1;
+                }
+                age.add(at.i, at.j, t, lt, b);
+            }
+        }
+        for (const Cell3Info& record : records) {
+            const float cellAge = ageFromK(record.getCell(), ages, ageGrid_.get());
+            if (isDef(cellAge) && math::round(cellAge) == math::round(ageValue))
+                age.add(record.getCell().i, record.getCell().j, -1, -1, -1);
+        }
+
+        for (int id : age.ids) {
+            if (id <= 0 || !isIntDef(id)) continue;
+            if (bodyIn) {
+                if (modelled.count(id))
+                    status.warnLevels(id);
+                else
+                    modelled.insert(id);
+            }
+            int g = 0, members = 0;
+            for (int n = 0; n < age.size(); ++n) {
+                const bool member = age.body[n] == id;
+                age.points->setAt(-3, n, member ? age.thickness[n] : UNDEF_DOUBLE);
+                if (member) g = std::max(g, age.thickness[n]), ++members;
+            }
+            double min = 0.0, max = 0.0, range = 0.0;
+            if (members > 1) {
+                double direction = 0.0, along = 0.0, across = 0.0;
+                channel.pointSetGeom(age.points.get(), direction, along, across);
+                channel.getProjectedRange(age.points.get(), min, max, range);
+                if (channel.amplitudeCells < range) {
+                    channel.direction = Angle::radToDeg(direction) - helper.gridRotation.getDegrees();
+                    channel.initInternals(helper);
+                    if (!adaptiveInsideSupport(style->getDirection(), channel.direction) &&
+                        !adaptiveInsideSupport(style->getDirection(), channel.direction + 180.0))
+                        status.warnOutRange("direction");
+                    channel.getProjectedRange(age.points.get(), min, max, range);
+                    if (range > channel.amplitudeCells) {
+                        channel.amplitude = range * cell;
+                        channel.initInternals(helper);
+                        if (!adaptiveInsideSupport(style->getAmplitude(), channel.amplitude))
+                            status.warnOutRange("amplitude");
+                    }
+                }
+            } else {
+                // One point: its projection is the whole range.
+                channel.getProjectedRange(age.points.get(), min, max, range);
+            }
+            for (int n = 0; n < age.size() && isDef(min); ++n) {
+                if (age.body[n] != 0) continue;
+                const double q = channel.getProjection(age.points->getAt(n));
+                if (!(std::max(max, q) - std::min(min, q) < channel.amplitudeCells)) continue;
+                min = std::min(min, q), max = std::max(max, q);
+                age.points->setAt(-3, n, age.thickness[n]);
+                g = std::max(g, age.thickness[n]);
+                age.body[n] = id;
+            }
+            if (channel.thicknessLayers < g) {
+                channel.thickness = g * helper.cellSize.z;
+                channel.initInternals(helper);
+                if (!adaptiveInsideSupport(style->getThickness(), channel.thickness)) status.warnOutRange("thickness");
+            }
+            if (!modelChannel(age, ageValue, id)) return false;
+        }
+
+        for (int pass = 0; pass < age.size(); ++pass) {
+            int marked = 0;
+            for (int n = 0; n < age.size(); ++n) {
+                const bool unknown = age.body[n] == 0;
+                age.points->setAt(-3, n, unknown ? age.thickness[n] : UNDEF_DOUBLE);
+                marked += unknown;
+            }
+            double min = 0.0, max = 0.0, range = 0.0;
+            if (marked == 0 || !channel.getProjectedRange(age.points.get(), min, max, range)) break;
+            int id = 1001;
+            for (int candidate = 1; candidate <= 1000; ++candidate)
+                if (!allIds.count(candidate)) {
+                    id = candidate;
+                    allIds.insert(id);
+                    largest = std::max(largest, id);
+                    break;
+                }
+            int g = 0;
+            for (int n = 0; n < age.size(); ++n) {
+                const double z = age.points->getAt(n).z;
+                if (!isDef(z)) continue;
+                if (channel.getProjection(age.points->getAt(n)) - min <= channel.amplitudeCells && z > 0.0) {
+                    age.body[n] = id;
+                    g = std::max(g, math::round(z));
+                } else {
+                    age.points->setAt(-3, n, UNDEF_DOUBLE);
+                }
+            }
+            if (channel.thicknessLayers < g) {
+                channel.thickness = g * helper.cellSize.z;
+                channel.initInternals(helper);
+            }
+            if (!modelChannel(age, ageValue, id)) return false;
+        }
+    }
+    bodyId = largest + 1;
+    if (status.getCellsInserted() >= status.getTargetCells() || status.getNoBodies() >= status.getMaxBodies())
+        status.warnProportionsAfter();
+    return true;
+}
+
+void FaciesObjectAlg::estimateAdaptiveChannel(const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                              FaciesStatus& status, const Cell3InfoArray& records,
+                                              const FaciesIntervals& intervals, int& channels, int& cells) const {
     channels = cells = 0;
+    fluvial::AdaptiveChannel channel;
+    channel.initialize(style, helper, getPillarGrid() ? getPillarGrid() : helper.grid);
+    channel.direction = style->getDirection().getParam2().get();
+    channel.amplitude = style->getAmplitude().getParam2().get();
+    channel.thickness = style->getThickness().getParam2().get();
+    channel.width = style->getWidth().getParam2().get();
+    channel.waveLength = style->getWaveLength().getParam2().get();
+    channel.sinuosity = style->getSinuosity().getParam2().get();
+    channel.initInternals(helper);
+
+    for (int k = helper.cellLimit.lo.k; k <= helper.cellLimit.hi.k; ++k) {
+        shared::Ptr<Points3> points = Points3::create();
+        IntVector thickness, ids;
+        for (const Cell3Info& record : records) {
+            const Index3& at = record.getCell();
+            if (at.k != k) continue;
+            int t = -1, id = -1;
+            for (const FaciesInterval& interval : intervals) {
+                const int first = interval.getMinIndex();
+                if (first < 0 || first >= records.getSize() || !(records[first].getCell() == at)) continue;
+                t = interval.getThickness();
+                id = adaptiveBodyAt(helper, at);
+                break;
+            }
+            points->push_back(Vertex3(at.i, at.j, UNDEF_DOUBLE));
+            thickness.push_back(t);
+            ids.push_back(id);
+        }
+        const std::set<int> distinct(ids.begin(), ids.end());
+        int count = static_cast<int>(distinct.size()) - (distinct.count(-1) ? 1 : 0);
+        if (count > 0 && distinct.count(0)) {
+            --count;
+            int marked = 0;
+            for (int n = 0; n < points->getSize(); ++n) {
+                const bool mark = ids[n] == 0 && thickness[n] >= 1;
+                points->setAt(-3, n, mark ? 1.0 : UNDEF_DOUBLE);
+                marked += mark;
+            }
+            double min = 0.0, max = 0.0, range = 0.0;
+            if (channel.amplitudeCells > 0.0 && channel.getProjectedRange(points.get(), min, max, range))
+                count += std::min(marked, static_cast<int>(std::trunc(range / channel.amplitudeCells + 1.0)));
+        }
+        channels += count;
+    }
+
+    const int layerCount = std::max(1, helper.cellLimit.hi.k - helper.cellLimit.lo.k + 1);
+    const int total = status.getTotalCells();
+    if (total <= 0) return;
+    const double side = std::trunc(std::sqrt(static_cast<double>(total / layerCount)));
+    const double halfWave = channel.waveLengthCells / 2.0;
+    const double each = side * std::sqrt(channel.amplitudeCells * channel.amplitudeCells + halfWave * halfWave) /
+                        halfWave / (channel.sinuosity + 1.0) * channel.halfWidthCells * channel.thicknessLayers;
+    // A wave length of 0 gives no usable estimate: no cells.
+    if (!std::isfinite(each) || each <= 0.0) return;
+    const double p = std::trunc(each) / total;
+    double q = p;
+    for (int m = 1; m < channels; ++m) q += p * (1.0 - q);
+    cells = static_cast<int>(std::trunc(total * std::min(1.0, q)));
 }

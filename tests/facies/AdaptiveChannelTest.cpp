@@ -1,9 +1,11 @@
 #include "celloria/facies/AdaptiveChannel.h"
 #include "celloria/facies/FaciesBodyStyle.h"
 #include "celloria/facies/FaciesHelper.h"
+#include "celloria/facies/FaciesIntervals.h"
 #include "celloria/facies/FaciesObjectAlg.h"
 #include "celloria/facies/FaciesStatus.h"
 #include "celloria/geostat/GeoEASKit.h"
+#include "celloria/modelling/Cell3Info.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -52,15 +54,19 @@ struct AdaptiveFixture {
     shared::Ptr<IntProperty> facies = IntProperty::createByCellSize(size);
     shared::Ptr<DefGrid3> wells = DefGrid3::create(size);
     shared::Ptr<DefGrid3> unmatched = DefGrid3::create(size);
+    shared::Ptr<IntProperty> bodyIn = IntProperty::createByCellSize(size);
+    shared::Ptr<DefGrid3> bodyCells = DefGrid3::create(size);
     shared::Ptr<FaciesBodyStyle> style = FaciesBodyStyle::create(geoEnums::BODY_ADAPTIVE_CHANNEL);
     shared::Ptr<FaciesObjectAlg> alg = FaciesObjectAlg::create();
     FaciesStatus status;
     FaciesHelper helper{grid.get(), PropertyFilter()};
     FloatVector ages;
 
-    explicit AdaptiveFixture(const AdaptiveParams& p = AdaptiveParams()) {
+    explicit AdaptiveFixture(const AdaptiveParams& p = AdaptiveParams(), const Index3& cells = Index3(40, 30, 10))
+        : size(cells) {
         wells->setAllCellDefs(false);
         unmatched->setAllCellDefs(false);
+        bodyCells->setAllCellDefs(false);
         helper.status = &status;
         helper.faciesProperty = facies.get();
         helper.faciesCode = kAdaptiveCode;
@@ -601,6 +607,85 @@ TEST_F(AdaptiveRunTest, OutsideWellsChannelKeepsWellFacies) {
             << ::testing::PrintToString(sink.lines());
     EXPECT_EQ(f.facies->getIntAt(Index3(20, 15, 4)), kAdaptiveOtherCode);
     EXPECT_GT(f.countCode(kAdaptiveCode), 0);
+}
+
+// ---- in wells ----
+
+// Well records of the channel code at the column's layers top..bottom, with the body id in the input body
+// property (0: none).
+void adaptiveWell(AdaptiveFixture& f, Cell3InfoArray& records, const Index2& column, int top, int bottom, int id,
+                  int well) {
+    for (int k = top; k <= bottom; ++k) {
+        const Index3 cell(column.i, column.j, k);
+        f.well(cell, kAdaptiveCode);
+        Cell3Info r;
+        r.setCell(cell);
+        r.setCenter(Vertex3(column.i * 50.0 + 25, column.j * 50.0 + 25, 0));
+        r.setValue(kAdaptiveCode);
+        r.setWellIndex(well);
+        records.push_back(r);
+        if (id > 0) f.bodyIn->setIntAt(cell, id);
+        f.bodyCells->setCellDefAt(cell, true);
+    }
+}
+
+TEST(AdaptiveEstimateTest, TwoChannelsOnOneLayer) {
+    AdaptiveFixture f(AdaptiveParams(), Index3(100, 100, 1));
+    f.alg->setPillarGrid(f.grid.get(), nullptr);
+    f.helper.cellLimit = Windex3{Index3(0, 0, 0), Index3(99, 99, 0)};
+    Cell3InfoArray& records = AdaptiveAccess::records(*f.alg);
+    adaptiveWell(f, records, Index2(10, 10), 0, 0, 1, 0);
+    adaptiveWell(f, records, Index2(80, 80), 0, 0, 2, 1);
+    f.helper.bodyInProperty = f.bodyIn.get();
+    f.helper.setUpscaledBodyGrid(f.bodyCells.get());
+    FaciesIntervals intervals;
+    intervals.build(kAdaptiveCode, UNDEF_INT, records, nullptr, 100, nullptr);
+    f.status.initialize(f.style.get(), records, 10000, false, false);
+    int channels = 0, cells = 0;
+    AdaptiveAccess::estimateAdaptive(*f.alg, f.style.get(), f.helper, f.status, intervals, channels, cells);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(cells, 874);
+    // A wave length of 0 gives no estimate rather than an overflowing one.
+    setAdaptiveConstant(f.style->getWaveLength(), 0.0);
+    AdaptiveAccess::estimateAdaptive(*f.alg, f.style.get(), f.helper, f.status, intervals, channels, cells);
+    EXPECT_EQ(cells, 0);
+}
+
+TEST_F(AdaptiveRunTest, TwoWellsOfOneBodyGiveOneChannel) {
+    AdaptiveFixture f;
+    f.alg->setPillarGrid(f.grid.get(), nullptr);
+    Cell3InfoArray& records = AdaptiveAccess::records(*f.alg);
+    records.clear();
+    adaptiveWell(f, records, Index2(10, 10), 2, 4, 7, 0);
+    adaptiveWell(f, records, Index2(13, 12), 2, 4, 7, 1);
+    f.helper.bodyInProperty = f.bodyIn.get();
+    f.helper.setUpscaledBodyGrid(f.bodyCells.get());
+    f.style->getFraction().set(20.0);
+    f.status.initialize(f.style.get(), records, f.size.i * f.size.j * f.size.k, false, true);
+    FaciesIntervals intervals;
+    FloatVector intervalAges;
+    int seed = 17, bodyId = 0;
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    ASSERT_TRUE(AdaptiveAccess::insertAdaptiveInWells(*f.alg, f.style.get(), f.helper, f.status, seed, intervals,
+                                                      f.ages, intervalAges, bodyId))
+        << ::testing::PrintToString(sink.lines());
+    for (int k = 2; k <= 4; ++k) {
+        EXPECT_FALSE(f.unmatched->isCellDefAt(Index3(10, 10, k))) << k;
+        EXPECT_FALSE(f.unmatched->isCellDefAt(Index3(13, 12, k))) << k;
+    }
+    EXPECT_EQ(f.status.getNoBodies(), 1);
+    EXPECT_EQ(bodyId, 8);
+}
+
+TEST(AdaptiveEstimateTest, ThicknessUnderHalfALayerFails) {
+    AdaptiveFixture f;
+    setAdaptiveConstant(f.style->getThickness(), 0.9);  // 0.45 layers
+    FaciesIntervals intervals;
+    FloatVector intervalAges;
+    int seed = 1, bodyId = 0;
+    EXPECT_FALSE(AdaptiveAccess::insertAdaptiveInWells(*f.alg, f.style.get(), f.helper, f.status, seed, intervals,
+                                                       f.ages, intervalAges, bodyId));
 }
 
 }  // namespace

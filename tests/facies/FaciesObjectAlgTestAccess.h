@@ -37,6 +37,15 @@ struct FaciesObjectAlgTestAccess {
                                       FaciesStatus& status, int& seed, FloatVector& ages) {
         return alg.insertAdaptiveChannelOutsideWells(style, helper, status, seed, FaciesIntervals(), ages);
     }
+    static bool insertAdaptiveInWells(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                      FaciesStatus& status, int& seed, FaciesIntervals& intervals, FloatVector& ages,
+                                      FloatVector& intervalAges, int& bodyId) {
+        return alg.insertAdaptiveChannelsInWells(style, helper, status, seed, intervals, ages, intervalAges, bodyId);
+    }
+    static void estimateAdaptive(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                 FaciesStatus& status, const FaciesIntervals& intervals, int& channels, int& cells) {
+        alg.estimateAdaptiveChannel(style, helper, status, alg.getUpscaled(), intervals, channels, cells);
+    }
     static bool checkFlowLines(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper) {
         return alg.checkFlowLinesLength(style, helper);
     }
