@@ -60,8 +60,11 @@ shared::Ptr<RegValGrid2> adaptiveBiasGrid(const FaciesBodyStyle* style, const Fa
     const double lc = std::max(std::fabs(std::cos(a - c)), std::fabs(std::cos(-a - c))) * diagonal;
     const double ls = std::max(std::fabs(std::sin(a - c)), std::fabs(std::sin(-a - c))) * diagonal;
     const double cell = (helper.cellSize.x + helper.cellSize.y) / 2.0;
-    const int p = static_cast<int>(std::trunc(ls / cell)), r = static_cast<int>(std::trunc(lc / cell));
-    if (p < 1 || r < 1) return shared::Ptr<RegValGrid2>();
+    // At least one step across and along, so that the tables have two rows and P divides.
+    const double across = std::trunc(ls / cell), along = std::trunc(lc / cell);
+    if (!std::isfinite(across) || !std::isfinite(along) || across > 1e6 || along > 1e6)
+        return shared::Ptr<RegValGrid2>();
+    const int p = std::max(1, static_cast<int>(across)), r = std::max(1, static_cast<int>(along));
     shared::Ptr<RegValGrid2> biasGrid =
         RegValGrid2::create(Index2(p + 1, r + 1), Window2(Vertex2(0.0, 0.0), Vertex2(p, r)), Angle());
     const int k = std::clamp(static_cast<int>(std::trunc(channel.centre.z)), 0, std::max(0, size.k - 1));
@@ -591,7 +594,7 @@ void FaciesObjectAlg::estimateAdaptiveChannel(const FaciesBodyStyle* style, cons
             }
             double min = 0.0, max = 0.0, range = 0.0;
             if (channel.amplitudeCells > 0.0 && channel.getProjectedRange(points.get(), min, max, range))
-                count += std::min(marked, static_cast<int>(std::trunc(range / channel.amplitudeCells + 1.0)));
+                count += static_cast<int>(std::min<double>(marked, std::trunc(range / channel.amplitudeCells + 1.0)));
         }
         channels += count;
     }

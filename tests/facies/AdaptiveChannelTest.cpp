@@ -595,6 +595,33 @@ TEST_F(AdaptiveRunTest, OneChannelHonoursItsWells) {
     EXPECT_EQ(c.assignCount, 1);
 }
 
+TEST_F(AdaptiveRunTest, BiasedChannelStillHonoursItsWell) {
+    AdaptiveFixture f;
+    for (int k = 2; k <= 4; ++k) f.well(Index3(12, 10, k), kAdaptiveCode);
+    shared::Ptr<FloatProperty> probability = FloatProperty::createByCellSize(f.size);
+    for (int n = 0; n < probability->getNoCells(); ++n)
+        probability->setFloatAt(n, probability->getCellFromCellIndex(n).j < 15 ? 0.9f : 0.1f);
+    f.style->useBiasing(true);
+    f.style->useProbProperty(true);
+    f.style->setProbProperty(probability.get());
+    for (double weight : {0.0, 0.3, 0.8}) {
+        f.style->getBiasWeight().set(weight);
+        AdaptiveChannel c = f.channel();
+        shared::Ptr<Points3> points = Points3::create();
+        points->push_back(Vertex3(12, 10, 3));
+        ASSERT_TRUE(c.setCenterFromControl(f.helper, points.get(), 2, true, 0.2));
+        IntVector levees{0};
+        int seed = 21;
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(AdaptiveAccess::modelOneAdaptive(*f.alg, f.style.get(), f.helper, f.status, seed, points.get(),
+                                                     levees, c, f.ages, 2))
+            << weight << ::testing::PrintToString(sink.lines());
+        for (int k = 2; k <= 4; ++k) EXPECT_FALSE(f.unmatched->isCellDefAt(Index3(12, 10, k))) << weight << " " << k;
+        for (int k = 2; k <= 4; ++k) f.unmatched->setCellDefAt(Index3(12, 10, k), true);
+    }
+}
+
 TEST_F(AdaptiveRunTest, OutsideWellsChannelKeepsWellFacies) {
     AdaptiveFixture f;
     f.well(Index3(20, 15, 4), kAdaptiveOtherCode);
