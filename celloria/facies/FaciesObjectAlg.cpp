@@ -1134,13 +1134,3 @@ bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle*, const Facies
 bool FaciesObjectAlg::insertChannelOutsideWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
     return false;
 }
-
-bool FaciesObjectAlg::insertAdaptiveChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&, int&,
-                                                    FaciesIntervals&, FloatVector&, FloatVector&, int&) {
-    return false;
-}
-
-bool FaciesObjectAlg::insertAdaptiveChannelOutsideWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&,
-                                                        int&, const FaciesIntervals&, FloatVector&) {
-    return false;
-}

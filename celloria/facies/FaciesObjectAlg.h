@@ -25,8 +25,12 @@ class FaciesObject;
 class FaciesHelper;
 class FaciesIntervals;
 class FaciesStatus;
+class Cell3InfoArray;
 class Points3;
 class RegValGrid2;
+namespace fluvial {
+class AdaptiveChannel;
+}
 class RegValGrid3;
 
 class CELLORIA_API FaciesObjectAlg : public BasePropModAlg {
@@ -95,6 +99,18 @@ private:
     bool insertAdaptiveChannelOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper,
                                            FaciesStatus& status, int& seed, const FaciesIntervals& intervals,
                                            FloatVector& ages);
+    // ---- adaptive channels (FaciesObjectAlgAdaptive.cpp) ----
+    // Expected channels and cells of the in-well channels, for the status report.
+    void estimateAdaptiveChannel(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                                 const Cell3InfoArray& records, const FaciesIntervals& intervals, int& channels,
+                                 int& cells) const;
+    // Writes one channel whose parameters and centre are set, conditioned to the control points (z: the
+    // interval thickness in layers, -1 no channel here, 0 or undefined unknown). False, reported, when the
+    // settings cannot be prepared (also for a fairway deviation that is not positive and finite) or a
+    // simulation fails.
+    bool modelOneAdaptiveChannel(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
+                                 int& seed, Points3* controlPoints, IntVector& leveeThicknesses,
+                                 fluvial::AdaptiveChannel& channel, FloatVector& ages, float age);
 
     // Per interval its body id (0: none), top layer and well; the distinct ids and wells in order of first
     // appearance. Always true.

@@ -1,6 +1,7 @@
 #pragma once
 // Reaches the private members of the object modelling algorithm from the facies tests.
 #include "celloria/facies/FaciesObjectAlg.h"
+#include "celloria/facies/FaciesIntervals.h"
 #include "celloria/modelling/Cell3Info.h"
 
 struct FaciesObjectAlgTestAccess {
@@ -26,6 +27,24 @@ struct FaciesObjectAlgTestAccess {
     static bool insertInWells(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
                               FaciesStatus& status, const FaciesObject* object) {
         return alg.insertObjectsInWells(style, helper, status, object);
+    }
+    static bool modelOneAdaptive(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                 FaciesStatus& status, int& seed, Points3* points, IntVector& levees,
+                                 fluvial::AdaptiveChannel& channel, FloatVector& ages, float age) {
+        return alg.modelOneAdaptiveChannel(style, helper, status, seed, points, levees, channel, ages, age);
+    }
+    static bool insertAdaptiveOutside(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                      FaciesStatus& status, int& seed, FloatVector& ages) {
+        return alg.insertAdaptiveChannelOutsideWells(style, helper, status, seed, FaciesIntervals(), ages);
+    }
+    static bool insertAdaptiveInWells(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                      FaciesStatus& status, int& seed, FaciesIntervals& intervals, FloatVector& ages,
+                                      FloatVector& intervalAges, int& bodyId) {
+        return alg.insertAdaptiveChannelsInWells(style, helper, status, seed, intervals, ages, intervalAges, bodyId);
+    }
+    static void estimateAdaptive(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                 FaciesStatus& status, const FaciesIntervals& intervals, int& channels, int& cells) {
+        alg.estimateAdaptiveChannel(style, helper, status, alg.getUpscaled(), intervals, channels, cells);
     }
     static bool checkFlowLines(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper) {
         return alg.checkFlowLinesLength(style, helper);

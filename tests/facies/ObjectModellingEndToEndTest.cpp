@@ -13,7 +13,13 @@
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WellFixtures.h"
 
+#include "celloria/geostat/GeoEASKit.h"
+#include "host/util/ApplicationFolder.h"
+#include "tests/fixtures/WorkFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -150,6 +156,42 @@ TEST(ObjectModellingEndToEnd, BoxBodiesHonourTheWellsAndReachTheFraction) {
     for (const std::string& line : run.sink.texts("messageLog"))
         matched = matched || line.find("Well match: 100.00%") != std::string::npos;
     EXPECT_TRUE(matched);
+}
+
+TEST(ObjectModellingEndToEnd, AdaptiveChannelsHonourTheWells) {
+    WorkFolder temp;
+    sys::setApplicationFolder(CString(BUILD_DIR));
+    GeoEASKit::setTempDir(CString(temp.path().string()));
+    const std::filesystem::path original = std::filesystem::current_path();
+    bool ran = false;
+    {
+        ObjectEndToEnd run;
+        run.style->setBodyShape(geoEnums::BODY_ADAPTIVE_CHANNEL);
+        run.style->getAmplitude().set(mathEnums::DIST_CONSTANT, 150, 150, 150);
+        run.style->getWaveLength().set(mathEnums::DIST_CONSTANT, 600, 600, 600);
+        run.style->getSinuosity().set(mathEnums::DIST_CONSTANT, 0.5, 0.5, 0.5);
+        ran = run.driver->mainExecute(run.settings.get(), true);
+        EXPECT_EQ(run.sink.count("error"), 0) << ::testing::PrintToString(run.sink.lines());
+        for (const ObjectRunWell& well : kObjectWells)
+            for (int k = kObjectTop; k <= kObjectBase; ++k) {
+                const Index3 cell(well.column.i, well.column.j, k);
+                ASSERT_EQ(run.output->getIntAt(cell), run.conditioning->getIntAt(cell)) << k;
+            }
+        const int zoneCells = kObjectCells.i * kObjectCells.j * (kObjectBase - kObjectTop + 1);
+        const int bodyCells = run.zoneCount(kObjectBody);
+        EXPECT_GT(bodyCells, 0);
+        // The style's levee slot is in use: levee cells carry its code.
+        ASSERT_TRUE(run.style->getFaciesUseAt(1));
+        EXPECT_EQ(bodyCells + run.zoneCount(run.style->getFaciesCodeAt(1)) + run.zoneCount(kObjectShale), zoneCells);
+        bool matched = false;
+        for (const std::string& line : run.sink.texts("messageLog"))
+            matched = matched || line.find("Well match: 100.00%") != std::string::npos;
+        EXPECT_TRUE(matched) << ::testing::PrintToString(run.sink.texts("messageLog"));
+    }
+    std::filesystem::current_path(original);
+    GeoEASKit::setTempDir(CString());
+    sys::setApplicationFolder(CString());
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -334,6 +334,8 @@ TEST_P(ObjectModellingBudget, FailingAttemptsSpendTheShapesBudget) {
     FaciesBodyStyle& s = f.addStyle(kRunBody, 20.0);
     s.setBodyShape(GetParam().shape);
     setRunConstant(s.getThickness(), 0.5);  // a quarter layer: never drawn
+    // An adaptive channel raises a thin channel to one layer: a width of 0 is never drawn.
+    if (GetParam().shape == geoEnums::BODY_ADAPTIVE_CHANNEL) setRunConstant(s.getWidth(), 0.0);
     f.sink.clear();
     ASSERT_TRUE(f.run());
     // The outside polls only: no in-wells phase.
