@@ -1,5 +1,7 @@
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 
+#include "host/math/Undef.h"
+
 #include <cmath>
 
 namespace {
@@ -55,7 +57,7 @@ bool PressureSolverDiagonalTensor::rotateDiagonal(numeric::Matrix3x3& result) co
     double local[3];
     for (int m = 0; m < 3; ++m) {
         local[m] = result(m, m);
-        if (!std::isfinite(local[m]) || local[m] >= DIAGONAL_TENSOR_UNDEF) return false;
+        if (!isDef(local[m]) || std::fabs(local[m]) >= DIAGONAL_TENSOR_UNDEF) return false;
     }
     const Vertex3 axes[3] = {iAxis_, jAxis_, kAxis_};
     for (int q = 0; q < 3; ++q) {
