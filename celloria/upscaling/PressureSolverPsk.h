@@ -51,7 +51,8 @@ public:
     enum Direction : int { I = 0, J = 1, K = 2 };
     using CellMap = std::map<int, int>;
 
-    // Estimated work storage per local cell (sparse matrix, vectors, preconditioner, direct-solve fill).
+    // Estimated work storage per local cell (sparse matrix, vectors, preconditioner); the benchmark measures about
+    // 430 to 460 bytes for the iterative solves of 10³ and 20³ local cells.
     static constexpr int64_t BYTES_PER_LOCAL_CELL = 600;
     static constexpr int64_t DEFAULT_BYTE_LIMIT = int64_t(1) << 30;
     static constexpr int DEFAULT_ITERATION_CAP = 2000;
