@@ -55,8 +55,8 @@ void BM_FlowSimThroughTheCoordinator(benchmark::State& state) {
         coordinator.runAllUpscales(nullptr);
         benchmark::DoNotOptimize(out[0]->getAtCell(Index3(0, 0, 0)));
     }
-    state.counters["coarseCellsPerSec"] = benchmark::Counter(double(coarse->getNoCells3()),
-                                                             benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["coarseCellsPerSec"] =
+        benchmark::Counter(double(coarse->getNoCells3()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(BM_FlowSimThroughTheCoordinator)->Arg(0)->Arg(1)->ArgName("full")->Unit(benchmark::kMillisecond);

@@ -33,8 +33,8 @@ std::atomic<int64_t> live{0};
 std::atomic<int64_t> peak{0};
 inline void* counted(void* p) {
     if (!p) return p;
-    const int64_t now = live.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed) +
-                        int64_t(malloc_usable_size(p));
+    const int64_t now =
+        live.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed) + int64_t(malloc_usable_size(p));
     int64_t seen = peak.load(std::memory_order_relaxed);
     while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {}
     return p;

@@ -133,9 +133,9 @@ void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources)
     numeric::Matrix3x3 tensor;
     // A diagonal solver leaves the off-diagonal entries alone: start from zeros, never a previous cell's.
     tensor.clear();
-    const bool solved = solver_->findRotatedPermeabilities(sourceGrid_, cells, sourceI_, sourceJ_, sourceK_,
-                                                           shared_[0].get(), shared_[2].get(), top, base - 1, xyUnit_,
-                                                           zUnit_, tensor, w1, w2);
+    const bool solved =
+        solver_->findRotatedPermeabilities(sourceGrid_, cells, sourceI_, sourceJ_, sourceK_, shared_[0].get(),
+                                           shared_[2].get(), top, base - 1, xyUnit_, zUnit_, tensor, w1, w2);
     const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
     for (int n = 0; n < 6; ++n) {
         if (!targets_[n]) continue;

@@ -28,10 +28,10 @@ public:
     FlowSimAlgorithm(const PillarGrid2* sourceGrid, const PillarGrid2* targetGrid, const Property* sourceI,
                      const Property* sourceJ, const Property* sourceK, shared::Ptr<const Property> sourceWeight1,
                      shared::Ptr<const Property> targetWeight2, shared::Ptr<const Property> sourceWeight2,
-                     shared::Ptr<const Property> targetWeight1, Property* targetI, Property* targetJ,
-                     Property* targetK, Property* targetXY, Property* targetXZ, Property* targetYZ,
-                     unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit, const PropertyUpscalingStyle* settings,
-                     const IntVector& mappedTops, const IntVector& mappedBases);
+                     shared::Ptr<const Property> targetWeight1, Property* targetI, Property* targetJ, Property* targetK,
+                     Property* targetXY, Property* targetXZ, Property* targetYZ, unitsKit::DepthUnit xyUnit,
+                     unitsKit::DepthUnit zUnit, const PropertyUpscalingStyle* settings, const IntVector& mappedTops,
+                     const IntVector& mappedBases);
     FlowSimAlgorithm(const FlowSimAlgorithm& other);
     FlowSimAlgorithm& operator=(const FlowSimAlgorithm&) = delete;
     ~FlowSimAlgorithm() override;

@@ -8,13 +8,10 @@ namespace {
 constexpr double DIAGONAL_TENSOR_UNDEF = 3.4028235e38;
 }
 
-bool PressureSolverDiagonalTensor::findPermeabilities(const PillarGrid2* grid, const CellMap& cells,
-                                                      const Property* permI, const Property* permJ,
-                                                      const Property* permK, const Property* weight1,
-                                                      const Property* weight2, int zoneTop, int zoneBase,
-                                                      unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
-                                                      numeric::Matrix3x3& result, float coarseWeight1,
-                                                      float coarseWeight2) {
+bool PressureSolverDiagonalTensor::findPermeabilities(
+    const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ, const Property* permK,
+    const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
+    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
     if (!beginFinderCall()) return false;
     for (int d = 0; d < 3; ++d) {
         if (!addCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
@@ -26,13 +23,10 @@ bool PressureSolverDiagonalTensor::findPermeabilities(const PillarGrid2* grid, c
     return true;
 }
 
-bool PressureSolverDiagonalTensor::findRotatedPermeabilities(const PillarGrid2* grid, const CellMap& cells,
-                                                             const Property* permI, const Property* permJ,
-                                                             const Property* permK, const Property* weight1,
-                                                             const Property* weight2, int zoneTop, int zoneBase,
-                                                             unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
-                                                             numeric::Matrix3x3& result, float coarseWeight1,
-                                                             float coarseWeight2) {
+bool PressureSolverDiagonalTensor::findRotatedPermeabilities(
+    const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ, const Property* permK,
+    const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
+    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
     if (!findPermeabilities(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, xyUnit, zUnit,
                             result, coarseWeight1, coarseWeight2))
         return false;

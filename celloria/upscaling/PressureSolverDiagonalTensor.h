@@ -11,11 +11,10 @@
 
 class CELLORIA_API PressureSolverDiagonalTensor : public PressureSolverPsk {
 public:
-    bool findPermeabilities(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
-                            const Property* permJ, const Property* permK, const Property* weight1,
-                            const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
-                            unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1,
-                            float coarseWeight2) override;
+    bool findPermeabilities(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
+                            const Property* permK, const Property* weight1, const Property* weight2, int zoneTop,
+                            int zoneBase, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
+                            numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) override;
     bool useCrossTerms() const override { return false; }
     bool findRotatedPermeabilities(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
                                    const Property* permJ, const Property* permK, const Property* weight1,

@@ -9,9 +9,9 @@ PressureSolverFullTensor::PressureSolverFullTensor() {
 }
 
 bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
-                                                  const Property* permJ, const Property* permK,
-                                                  const Property* weight1, const Property* weight2, int zoneTop,
-                                                  int zoneBase, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
+                                                  const Property* permJ, const Property* permK, const Property* weight1,
+                                                  const Property* weight2, int zoneTop, int zoneBase,
+                                                  unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
                                                   numeric::Matrix3x3& result, float coarseWeight1,
                                                   float coarseWeight2) {
     if (!beginFinderCall()) return false;
@@ -36,13 +36,10 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
     return true;
 }
 
-bool PressureSolverFullTensor::findRotatedPermeabilities(const PillarGrid2* grid, const CellMap& cells,
-                                                         const Property* permI, const Property* permJ,
-                                                         const Property* permK, const Property* weight1,
-                                                         const Property* weight2, int zoneTop, int zoneBase,
-                                                         unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
-                                                         numeric::Matrix3x3& result, float coarseWeight1,
-                                                         float coarseWeight2) {
+bool PressureSolverFullTensor::findRotatedPermeabilities(
+    const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ, const Property* permK,
+    const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
+    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
     if (!findPermeabilities(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, xyUnit, zUnit,
                             result, coarseWeight1, coarseWeight2))
         return false;
@@ -135,6 +132,4 @@ Vertex3 PressureSolverFullTensor::getBottomSW() const {
     return Vertex3(0.0, 0.0, nk_ > 0 ? getBoundaryZCenter(nk_ - 1) - dz_.back() / 2.0 : 0.0);
 }
 
-Vertex3 PressureSolverFullTensor::getBottomSE() const {
-    return Vertex3(ni_ * dx_, 0.0, getBottomSW().z);
-}
+Vertex3 PressureSolverFullTensor::getBottomSE() const { return Vertex3(ni_ * dx_, 0.0, getBottomSW().z); }

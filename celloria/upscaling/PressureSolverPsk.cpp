@@ -360,30 +360,30 @@ bool PressureSolverPsk::isBoundaryIndex(const Index3& c, int a, bool high) const
 
 double PressureSolverPsk::getDelta(int a, int k) const {
     switch (a) {
-        case 0: return dx_ / 2.0;
-        case 1: return dy_ / 2.0;
-        case 2: return dz_[size_t(k)] / 2.0;
-        default: return PSK_UNDEF;
+    case 0: return dx_ / 2.0;
+    case 1: return dy_ / 2.0;
+    case 2: return dz_[size_t(k)] / 2.0;
+    default: return PSK_UNDEF;
     }
 }
 
 double PressureSolverPsk::getNeighbourDelta(int a, int k, bool outside, bool high) const {
     switch (a) {
-        case 0: return outside ? dx_ / 4.0 : dx_ / 2.0;
-        case 1: return outside ? dy_ / 4.0 : dy_ / 2.0;
-        case 2:
-            if (outside) return dz_[size_t(k)] / 4.0;
-            return high ? (dz_[size_t(k)] + dz_[size_t(k + 1)]) / 4.0 : (dz_[size_t(k - 1)] + dz_[size_t(k)]) / 4.0;
-        default: return PSK_UNDEF;
+    case 0: return outside ? dx_ / 4.0 : dx_ / 2.0;
+    case 1: return outside ? dy_ / 4.0 : dy_ / 2.0;
+    case 2:
+        if (outside) return dz_[size_t(k)] / 4.0;
+        return high ? (dz_[size_t(k)] + dz_[size_t(k + 1)]) / 4.0 : (dz_[size_t(k - 1)] + dz_[size_t(k)]) / 4.0;
+    default: return PSK_UNDEF;
     }
 }
 
 double PressureSolverPsk::getCellSideArea(int a, int k) const {
     switch (a) {
-        case 0: return dz_[size_t(k)] * dy_;
-        case 1: return dz_[size_t(k)] * dx_;
-        case 2: return dx_ * dy_;
-        default: return 1.0;
+    case 0: return dz_[size_t(k)] * dy_;
+    case 1: return dz_[size_t(k)] * dx_;
+    case 2: return dx_ * dy_;
+    default: return 1.0;
     }
 }
 
@@ -418,10 +418,10 @@ double PressureSolverPsk::getAvgPerm(double k1, double k2, int a, int k, bool ow
 bool PressureSolverPsk::isOpenBoundary(int a, int d) const {
     if (a == d) return true;
     switch (solve_.boundaryType) {
-        case 0: return false;
-        case 1: return true;
-        case 2: return a != 2;
-        default: return true;
+    case 0: return false;
+    case 1: return true;
+    case 2: return a != 2;
+    default: return true;
     }
 }
 

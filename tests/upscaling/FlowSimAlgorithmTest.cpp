@@ -86,20 +86,24 @@ TEST_P(FlowSimConstruction, ThrowsTheFirstMissingInputInOrder) {
                          c.missing == 6 ? plain.get() : f.style.get(), upscalingtest::intVector({0}),
                          upscalingtest::intVector({2}));
         FAIL() << "no exception";
-    } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    } catch (const std::exception& e) { EXPECT_EQ(std::string(e.what()), c.message); }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     FlowSim, FlowSimConstruction,
     ::testing::Values(
-        FlowSimMissingCase{"source I", 0, "No source permeability I/X component defined for flow-based upscaling algorithm"},
-        FlowSimMissingCase{"source J", 1, "No source permeability J/Y component defined for flow-based upscaling algorithm"},
-        FlowSimMissingCase{"source K", 2, "No source permeability K/Z component defined for flow-based upscaling algorithm"},
-        FlowSimMissingCase{"target I", 3, "No target permeability I/X component defined for flow-based upscaling algorithm"},
-        FlowSimMissingCase{"target J", 4, "No target permeability J/Y component defined for flow-based upscaling algorithm"},
-        FlowSimMissingCase{"target K", 5, "No target permeability K/Z component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"source I", 0,
+                           "No source permeability I/X component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"source J", 1,
+                           "No source permeability J/Y component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"source K", 2,
+                           "No source permeability K/Z component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"target I", 3,
+                           "No target permeability I/X component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"target J", 4,
+                           "No target permeability J/Y component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"target K", 5,
+                           "No target permeability K/Z component defined for flow-based upscaling algorithm"},
         FlowSimMissingCase{"settings not flow based", 6,
                            "No flow-based settings defined for flow-based upscaling algorithm"}),
     fixtures::CaseName());

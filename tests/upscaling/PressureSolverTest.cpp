@@ -48,14 +48,12 @@ TEST_P(PskUniformSolve, PressureFallsAlongTheFlowAxisWithVelocityMinusKAndPressu
             }
 }
 
-INSTANTIATE_TEST_SUITE_P(Psk, PskUniformSolve,
-                         ::testing::Values(PskUniformCase{"harmonic along I", 0, 0},
-                                           PskUniformCase{"harmonic along J", 0, 1},
-                                           PskUniformCase{"harmonic along K", 0, 2},
-                                           PskUniformCase{"differences along I", 1, 0},
-                                           PskUniformCase{"differences along J", 1, 1},
-                                           PskUniformCase{"differences along K", 1, 2}),
-                         fixtures::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Psk, PskUniformSolve,
+    ::testing::Values(PskUniformCase{"harmonic along I", 0, 0}, PskUniformCase{"harmonic along J", 0, 1},
+                      PskUniformCase{"harmonic along K", 0, 2}, PskUniformCase{"differences along I", 1, 0},
+                      PskUniformCase{"differences along J", 1, 1}, PskUniformCase{"differences along K", 1, 2}),
+    fixtures::CaseName());
 
 TEST(PskBoundary, SealedSidesLeaveNoCrossFlowForBothMethods) {
     const Index3 counts(3, 3, 3);
@@ -96,9 +94,7 @@ TEST(PskBoundary, ZeroPermeabilityNeighboursShareNoTransmissibilityAndAZeroFaceP
             if (e.row == qa && e.column == qa) diagonalA = e.value;
         }
         // Harmonic averaging still counts all six faces of the cell: −2/r² per axis.
-        if (algorithm == 0) {
-            EXPECT_NEAR(diagonalA, -2.0 / 0.25 * 3.0, 1e-12);
-        }
+        if (algorithm == 0) { EXPECT_NEAR(diagonalA, -2.0 / 0.25 * 3.0, 1e-12); }
         ASSERT_TRUE(solver.solveForPressure(0));
         EXPECT_EQ(solver.getCellSidePressure(a, 0, true, 0, qa), 0.0);
     }
@@ -180,8 +176,8 @@ TEST_P(PskWindow, GrowsTheSkinAndRefinesAsSet) {
     PskInputs in(psktest::layeredGrid(counts, 3.0, 6.0, {2.0}), psktest::constantProperty(counts, 1.0),
                  psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
     PressureSolverDiagonalTensor solver;
-    const auto style = psktest::flowStyle(
-        FlowOptions{.extraSkin = c.extraSkin, .minSkin = c.minSkin, .allowOutside = c.allowOutside});
+    const auto style =
+        psktest::flowStyle(FlowOptions{.extraSkin = c.extraSkin, .minSkin = c.minSkin, .allowOutside = c.allowOutside});
     solver.setStyle(style.get());
     ASSERT_TRUE(in.addCells(solver, psktest::cellBox(counts, c.lo, c.hi), c.d, 10, 19));
     EXPECT_EQ(solver.getWindowLower(), c.windowLo);
@@ -191,22 +187,77 @@ TEST_P(PskWindow, GrowsTheSkinAndRefinesAsSet) {
 
 INSTANTIATE_TEST_SUITE_P(
     Psk, PskWindow,
-    ::testing::Values(
-        PskWindowCase{"one cell no skin", {2, 2, 12}, {2, 2, 12}, 0, {0, 0, 0}, {0, 0, 0}, false, {2, 2, 12},
-                      {2, 2, 12}, {3, 3, 3}},
-        PskWindowCase{"two cells along J", {2, 2, 12}, {2, 3, 12}, 0, {0, 0, 0}, {0, 0, 0}, false, {2, 2, 12},
-                      {2, 3, 12}, {3, 4, 3}},
-        PskWindowCase{"extra skin across I", {2, 2, 12}, {2, 2, 12}, 0, {3, 3, 0}, {0, 0, 0}, false, {2, 1, 12},
-                      {2, 3, 12}, {3, 3, 3}},
-        PskWindowCase{"min skin flow K at the I edge", {0, 2, 10}, {0, 2, 12}, 2, {0, 0, 0}, {1, 1, 1}, false,
-                      {0, 1, 10}, {1, 3, 12}, {4, 3, 3}},
-        PskWindowCase{"min skin K at the zone top", {2, 2, 10}, {2, 2, 10}, 0, {0, 0, 0}, {0, 0, 1}, false,
-                      {2, 2, 10}, {2, 2, 11}, {3, 3, 4}},
-        PskWindowCase{"min skin K above the zone allowed", {2, 2, 10}, {2, 2, 10}, 0, {0, 0, 0}, {0, 0, 1}, true,
-                      {2, 2, 9}, {2, 2, 11}, {3, 3, 3}},
-        // A cell above its zone keeps its own layer: a side never moves inward past the given cells.
-        PskWindowCase{"cell above its zone keeps its layer", {2, 2, 5}, {2, 2, 5}, 0, {0, 0, 0}, {0, 0, 1}, false,
-                      {2, 2, 5}, {2, 2, 6}, {3, 3, 4}}),
+    ::testing::Values(PskWindowCase{"one cell no skin",
+                                    {2, 2, 12},
+                                    {2, 2, 12},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 0},
+                                    false,
+                                    {2, 2, 12},
+                                    {2, 2, 12},
+                                    {3, 3, 3}},
+                      PskWindowCase{"two cells along J",
+                                    {2, 2, 12},
+                                    {2, 3, 12},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 0},
+                                    false,
+                                    {2, 2, 12},
+                                    {2, 3, 12},
+                                    {3, 4, 3}},
+                      PskWindowCase{"extra skin across I",
+                                    {2, 2, 12},
+                                    {2, 2, 12},
+                                    0,
+                                    {3, 3, 0},
+                                    {0, 0, 0},
+                                    false,
+                                    {2, 1, 12},
+                                    {2, 3, 12},
+                                    {3, 3, 3}},
+                      PskWindowCase{"min skin flow K at the I edge",
+                                    {0, 2, 10},
+                                    {0, 2, 12},
+                                    2,
+                                    {0, 0, 0},
+                                    {1, 1, 1},
+                                    false,
+                                    {0, 1, 10},
+                                    {1, 3, 12},
+                                    {4, 3, 3}},
+                      PskWindowCase{"min skin K at the zone top",
+                                    {2, 2, 10},
+                                    {2, 2, 10},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 1},
+                                    false,
+                                    {2, 2, 10},
+                                    {2, 2, 11},
+                                    {3, 3, 4}},
+                      PskWindowCase{"min skin K above the zone allowed",
+                                    {2, 2, 10},
+                                    {2, 2, 10},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 1},
+                                    true,
+                                    {2, 2, 9},
+                                    {2, 2, 11},
+                                    {3, 3, 3}},
+                      // A cell above its zone keeps its own layer: a side never moves inward past the given cells.
+                      PskWindowCase{"cell above its zone keeps its layer",
+                                    {2, 2, 5},
+                                    {2, 2, 5},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 1},
+                                    false,
+                                    {2, 2, 5},
+                                    {2, 2, 6},
+                                    {3, 3, 4}}),
     fixtures::CaseName());
 
 TEST(PskLocalGrid, OneFineCellBecomesThreeByThreeByThreeInsideCellsOfAThirdTheSize) {
@@ -354,7 +405,8 @@ TEST(PskTensor, CoarseWeightsScaleTheResultAndAZeroCoarseWeightGivesZeros) {
     full.setStyle(style.get());
     PressureSolverDiagonalTensor diagonal;
     diagonal.setStyle(style.get());
-    for (PressureSolverPsk* solver : {static_cast<PressureSolverPsk*>(&full), static_cast<PressureSolverPsk*>(&diagonal)}) {
+    for (PressureSolverPsk* solver :
+         {static_cast<PressureSolverPsk*>(&full), static_cast<PressureSolverPsk*>(&diagonal)}) {
         numeric::Matrix3x3 one, two;
         one.clear();
         two.clear();
@@ -396,10 +448,11 @@ TYPED_TEST(PskInvariant, HomogeneousBlockUpscalesExactlyForEveryBoundaryFrameSki
             for (int result : {0, 1})
                 for (bool skin : {false, true}) {
                     typename TypeParam::Type solver;
-                    const auto style = psktest::flowStyle(FlowOptions{.algorithm = TypeParam::algorithm,
-                                                                      .boundary = boundary,
-                                                                      .minSkin = skin ? Index3(1, 1, 1) : Index3(0, 0, 0),
-                                                                      .result = result});
+                    const auto style =
+                        psktest::flowStyle(FlowOptions{.algorithm = TypeParam::algorithm,
+                                                       .boundary = boundary,
+                                                       .minSkin = skin ? Index3(1, 1, 1) : Index3(0, 0, 0),
+                                                       .result = result});
                     solver.setStyle(style.get());
                     // One coarse cell of 1 × 2 × 1 fine cells: refined, with skin when asked.
                     const auto cells = psktest::cellBox(counts, Index3(2, 1, 1), Index3(2, 2, 1));
@@ -436,9 +489,7 @@ TYPED_TEST(PskInvariant, LayeredBlockGivesArithmeticAlongAndHarmonicAcrossTheLay
         ASSERT_TRUE(in.find(solver, in.all(), k));
         EXPECT_NEAR(k(0, 0), sumKH / sumH, 1e-10 * sumKH / sumH) << boundary;
         EXPECT_NEAR(k(1, 1), sumKH / sumH, 1e-10 * sumKH / sumH) << boundary;
-        if (boundary == 0) {
-            EXPECT_NEAR(k(2, 2), sumH / sumHOverK, 1e-10 * sumH / sumHOverK);
-        }
+        if (boundary == 0) { EXPECT_NEAR(k(2, 2), sumH / sumHOverK, 1e-10 * sumH / sumHOverK); }
     }
 }
 

@@ -107,8 +107,8 @@ struct PskInputs {
     bool find(PressureSolverPsk& s, const PressureSolverPsk::CellMap& cells, numeric::Matrix3x3& t, float w1 = 1.0f,
               float w2 = 1.0f) const {
         return s.findRotatedPermeabilities(grid.get(), cells, permI.get(), permJ.get(), permK.get(), weight1.get(),
-                                           weight2.get(), 0, counts.k - 1, unitsKit::DEPTH_METER,
-                                           unitsKit::DEPTH_METER, t, w1, w2);
+                                           weight2.get(), 0, counts.k - 1, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
+                                           t, w1, w2);
     }
 };
 
