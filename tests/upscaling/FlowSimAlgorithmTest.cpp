@@ -176,16 +176,18 @@ TEST(FlowSimRun, CopyOwnsItsOwnSolver) {
     EXPECT_TRUE(copy.getSolver()->useCrossTerms());
 }
 
-TEST(FlowSimRun, RunsThroughTheCoordinatorAndFillsHoles) {
+TEST(FlowSimRun, RunsThroughTheCoordinatorAndEnsureFillsTheCellWhoseSolveFailed) {
     const Index3 fine(4, 4, 2), coarse(2, 2, 1);
     const auto source = upscalingtest::boxGrid(fine, Vertex3(10.0, 10.0, 10.0));
     const auto target = upscalingtest::boxGrid(coarse, Vertex3(20.0, 20.0, 20.0));
     const auto k = psktest::constantProperty(fine, 3.0);
+    // The fine cells under coarse cell (0, 0, 0) have no I permeability: its solve fails and the hole is filled.
+    const auto kI = psktest::cellProperty(fine, [](int i, int j, int) { return i < 2 && j < 2 ? UNDEF_FLOAT : 3.0; });
     shared::Ptr<FloatProperty> out[3];
     for (auto& o : out) o = psktest::constantProperty(coarse, -1.0);
     const auto style = psktest::flowStyle(FlowOptions{});
     auto alg = boost::make_shared<FlowSimAlgorithm>(
-        source.get(), target.get(), k.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
+        source.get(), target.get(), kI.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
         out[1].get(), out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
         style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({2}));
     upscalingtest::runCoordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING, upscalingtest::intVector({0}),
