@@ -8,10 +8,12 @@
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
 #include "host/geometry/Compass.h"
 #include "host/math/Averager.h"
+#include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace {
 
@@ -89,31 +91,38 @@ FlowSimAlgorithm::FlowSimAlgorithm(const FlowSimAlgorithm& other)
 FlowSimAlgorithm::~FlowSimAlgorithm() = default;
 
 Index3Vector FlowSimAlgorithm::findLargestRegion(const Index3Vector& sources) const {
-    auto contains = [](const Index3Vector& list, const Index3& c) {
-        return std::find(list.begin(), list.end(), c) != list.end();
+    // Cells are keyed by their linear index in the source grid (neighbours outside it never are sources).
+    const Index3 counts = sourceGrid_->getCell3Size();
+    auto key = [&counts](const Index3& c) -> int64_t {
+        if (c.i < 0 || c.j < 0 || c.k < 0 || c.i >= counts.i || c.j >= counts.j || c.k >= counts.k) return -1;
+        return (int64_t(counts.j) * c.k + c.j) * counts.i + c.i;
     };
-    Index3Vector best, seen;
+    std::unordered_set<int64_t> sourceKeys, seen;
+    for (const Index3& c : sources) sourceKeys.insert(key(c));
+    Index3Vector best;
     size_t i = 0;
     while (i < sources.size()) {
-        Index3Vector stack, visited, region;
+        Index3Vector stack, region;
+        std::unordered_set<int64_t> visited;
         stack.push_back(sources[i]);
         while (!stack.empty()) {
             const Index3 x = stack.back();
             stack.pop_back();
-            if (contains(visited, x)) continue;
+            if (visited.count(key(x))) continue;
             region.push_back(x);
             for (int side = 0; side < 6; ++side) {
                 const Index3 y = getNextTo(x, compass::CellSide(side));
-                if (!contains(visited, y) && contains(sources, y) &&
+                const int64_t ky = key(y);
+                if (ky >= 0 && !visited.count(ky) && sourceKeys.count(ky) &&
                     sourceGrid_->sameSideOfBoundaries(x, compass::CellSide(side), geoEnums::FlowBoundaryType(1),
-                                                      2147483647, 2147483647))
+                                                      UNDEF_INT, UNDEF_INT))
                     stack.push_back(y);
             }
-            visited.push_back(x);
+            visited.insert(key(x));
         }
         if (region.size() > best.size()) best = region;
-        for (const Index3& c : region) seen.push_back(c);
-        while (i < sources.size() && contains(seen, sources[i])) ++i;
+        for (const Index3& c : region) seen.insert(key(c));
+        while (i < sources.size() && seen.count(key(sources[i]))) ++i;
     }
     return best;
 }
