@@ -67,6 +67,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/tensorupscaling/SegmentPivotTree.h
   celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/DirectionalAveragingAlgorithm.h
   celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
+  celloria/upscaling/FlowSimAlgorithm.h celloria/upscaling/PressureSolverDiagonalTensor.h
+  celloria/upscaling/PressureSolverFullTensor.h celloria/upscaling/PressureSolverPsk.h
   celloria/upscaling/PropertyAveragingAlgorithm.h celloria/upscaling/PropertyUpscalingAlgorithm.h
   celloria/upscaling/PropertyUpscalingCoordinator.h celloria/upscaling/PropertyUpscalingStyle.h
   celloria/upscaling/ScaleUpFracPropStyle.h celloria/upscaling/ScaleUpMultiPropStyle.h
@@ -99,7 +101,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/math/Curve1DegFit.h host/math/HistogramDesc.h host/math/IFunction2.h host/math/MathEnums.h
   host/math/MathFunctions.h host/math/MinMax.h host/math/Random.h host/math/Round.h
   host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h host/math/Undef.h
-  host/math/Units.h
+  host/math/Units.h host/math/Matrix3x3.h
   host/pillargrid/ContactGrid.h host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h
   host/pillargrid/Pillar.h host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h
   host/pillargrid/PolygonInCell.h host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h

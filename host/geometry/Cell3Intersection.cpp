@@ -12,9 +12,6 @@ namespace {
 using Tetra = std::array<Vertex3, 4>;
 constexpr int MAX_PIECES = 81;
 
-Vertex3 cross(const Vertex3& a, const Vertex3& b) {
-    return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
 double volumeOf(const Tetra& t) { return Cell3::getTetraVolume(t[0], t[1], t[2], t[3]); }
 
 // The pieces of `in` behind the plane n . (x - p) <= 0, written to `out`; returns their number.

@@ -15,7 +15,7 @@ bool Plane3::findAveragePlane(const Vertex3& p0, const Vertex3& p1, const Vertex
     point = p0 + (a + b + c) / 4.0;
     // Twice the vector area of the quadrilateral: its diagonals crossed.
     const Vertex3 d1 = p2 - p0, d2 = p3 - p1;
-    const Vertex3 area(d1.y * d2.z - d1.z * d2.y, d1.z * d2.x - d1.x * d2.z, d1.x * d2.y - d1.y * d2.x);
+    const Vertex3 area = cross(d1, d2);
     const double length = std::sqrt(area.x * area.x + area.y * area.y + area.z * area.z);
     if (!(length > 0.0) || !std::isfinite(length)) {
         normal = Vertex3::null();

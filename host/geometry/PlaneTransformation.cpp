@@ -3,9 +3,6 @@
 #include <cmath>
 
 namespace {
-Vertex3 planeTransformCross(const Vertex3& a, const Vertex3& b) {
-    return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
 bool unitVector(Vertex3& v) {
     const double length = std::sqrt(dot(v, v));
     if (!(length > 0.0) || !std::isfinite(length)) return false;
@@ -17,9 +14,9 @@ bool unitVector(Vertex3& v) {
 PlaneTransformation::PlaneTransformation(const Vertex3& normal, const Vertex3& point) : point_(point) {
     Vertex3 n = normal;
     if (!isDef(n.x) || !isDef(n.y) || !isDef(n.z) || !unitVector(n)) return;
-    u_ = planeTransformCross(Vertex3::unitZ(), n);
+    u_ = cross(Vertex3::unitZ(), n);
     if (!unitVector(u_) || std::fabs(n.z) > 1.0 - 1e-12) u_ = Vertex3::unitX();
-    v_ = planeTransformCross(n, u_);
+    v_ = cross(n, u_);
     valid_ = unitVector(v_) && isDef(point.x) && isDef(point.y) && isDef(point.z);
 }
 

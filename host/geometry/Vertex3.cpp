@@ -18,3 +18,18 @@ Angle Vertex3::getDipFromNormal() const {
     if (!(length > 0.0)) return Angle::undef();
     return Angle(std::acos(std::min(1.0, std::fabs(z) / length)));
 }
+
+bool Vertex3::normalize() {
+    if (!allDef(*this)) return false;
+    const double l = length(*this);
+    if (!(l > 0.0) || !std::isfinite(l)) return false;
+    x /= l;
+    y /= l;
+    z /= l;
+    return true;
+}
+
+bool Vertex3::isAlmostParallel(const Vertex3& other) const {
+    if (!allDef(*this) || !allDef(other)) return false;
+    return length(cross(*this, other)) <= 1e-6 * length(*this) * length(other);
+}

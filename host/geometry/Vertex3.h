@@ -67,6 +67,13 @@ struct Vertex3 {
         return *this;
     }
 
+    // Scales the vector to length 1 and returns true; leaves it unchanged and returns false when its length is 0,
+    // not finite or a coordinate is undefined.
+    bool normalize();
+    // The two vectors point along one line (same or opposite sense): |a × b| <= 1e-6·|a|·|b|. A zero vector is
+    // parallel to every vector; an undefined coordinate gives false.
+    bool isAlmostParallel(const Vertex3& other) const;
+
     friend constexpr bool operator==(const Vertex3&, const Vertex3&) = default;
 };
 
@@ -80,6 +87,10 @@ constexpr Vertex3 operator/(const Vertex3& a, double divisor) {
 }
 // The scalar product.
 constexpr double dot(const Vertex3& a, const Vertex3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// The vector product a × b (right-handed).
+constexpr Vertex3 cross(const Vertex3& a, const Vertex3& b) {
+    return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
 // The Euclidean length of a vector.
 inline double length(const Vertex3& v) { return std::sqrt(dot(v, v)); }
 // The Euclidean distance between two points.

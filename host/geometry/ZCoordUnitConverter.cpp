@@ -8,5 +8,5 @@ const ZCoordUnitConverter* ZCoordUnitConverter::instance() {
 Vertex3 ZCoordUnitConverter::computeScaledCrossProductInXYUnit(const Vertex3& a, const Vertex3& b) const {
     const double s = getZScale();
     const Vertex3 p(a.x, a.y, a.z * s), q(b.x, b.y, b.z * s);
-    return Vertex3(p.y * q.z - p.z * q.y, p.z * q.x - p.x * q.z, p.x * q.y - p.y * q.x);
+    return cross(p, q);
 }

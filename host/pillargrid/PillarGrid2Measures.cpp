@@ -6,10 +6,6 @@
 
 namespace {
 
-Vertex3 cross(const Vertex3& a, const Vertex3& b) {
-    return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 // The area of a quadrilateral: half the cross product of its diagonals.
 double quadArea(const Vertex3& p0, const Vertex3& p1, const Vertex3& p2, const Vertex3& p3) {
     return 0.5 * length(cross(p2 - p0, p3 - p1));

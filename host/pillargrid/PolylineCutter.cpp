@@ -27,9 +27,6 @@ constexpr int SIDE_TRIANGLES[compass::NO_CELL_SIDES][2][3] = {
 };
 constexpr int OPPOSITE_SIDE[compass::NO_CELL_SIDES] = {1, 0, 3, 2, 5, 4};
 
-Vertex3 cross(const Vertex3& a, const Vertex3& b) {
-    return Vertex3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
 bool lexLess(const Vertex3& a, const Vertex3& b) {
     if (a.x != b.x) return a.x < b.x;
     if (a.y != b.y) return a.y < b.y;

@@ -1,0 +1,161 @@
+#include "celloria/upscaling/FlowSimAlgorithm.h"
+
+#include "celloria/properties/GridDividedProperty.h"
+#include "celloria/properties/Property.h"
+#include "celloria/properties/PropertyFilter.h"
+#include "celloria/upscaling/PressureSolverDiagonalTensor.h"
+#include "celloria/upscaling/PressureSolverFullTensor.h"
+#include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "host/geometry/Compass.h"
+#include "host/math/Averager.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/PillarGrid2.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_set>
+
+namespace {
+
+constexpr float FLOW_SIM_UNDEF = 3.4028235e38f;
+
+shared::Ptr<const Property> flowSimConstantOne(const PillarGrid2* grid) {
+    shared::Ptr<GridDividedProperty> p = GridDividedProperty::create(false);
+    p->initialize(grid->getCell3Size(), IntVector(), grid, true, true);
+    p->setDoubleAt(KidTag::null(), 0, 1.0);
+    return shared::Ptr<const Property>(p.get());
+}
+
+}  // namespace
+
+FlowSimAlgorithm::FlowSimAlgorithm(const PillarGrid2* sourceGrid, const PillarGrid2* targetGrid,
+                                   const Property* sourceI, const Property* sourceJ, const Property* sourceK,
+                                   shared::Ptr<const Property> sourceWeight1, shared::Ptr<const Property> targetWeight2,
+                                   shared::Ptr<const Property> sourceWeight2, shared::Ptr<const Property> targetWeight1,
+                                   Property* targetI, Property* targetJ, Property* targetK, Property* targetXY,
+                                   Property* targetXZ, Property* targetYZ, unitsKit::DepthUnit xyUnit,
+                                   unitsKit::DepthUnit zUnit, const PropertyUpscalingStyle* settings,
+                                   const IntVector& mappedTops, const IntVector& mappedBases)
+    : sourceGrid_(sourceGrid),
+      targetGrid_(targetGrid),
+      sourceI_(sourceI),
+      sourceJ_(sourceJ),
+      sourceK_(sourceK),
+      shared_{sourceWeight1, targetWeight2, sourceWeight2, targetWeight1},
+      targets_{targetI, targetJ, targetK, targetXY, targetXZ, targetYZ},
+      xyUnit_(xyUnit),
+      zUnit_(zUnit),
+      settings_(settings),
+      mappedTops_(mappedTops),
+      mappedBases_(mappedBases) {
+    const char* axes[3] = {"I/X", "J/Y", "K/Z"};
+    const Property* sources[3] = {sourceI, sourceJ, sourceK};
+    for (int a = 0; a < 3; ++a)
+        if (!sources[a])
+            throw std::runtime_error(std::string("No source permeability ") + axes[a] +
+                                     " component defined for flow-based upscaling algorithm");
+    for (int a = 0; a < 3; ++a)
+        if (!targets_[a])
+            throw std::runtime_error(std::string("No target permeability ") + axes[a] +
+                                     " component defined for flow-based upscaling algorithm");
+    const FlowSimUpscalingStyle* flow =
+        settings ? dynamic_cast<const FlowSimUpscalingStyle*>(settings->upscalingAlgorithm_.get()) : nullptr;
+    if (!flow || !sourceGrid || !targetGrid)
+        throw std::runtime_error("No flow-based settings defined for flow-based upscaling algorithm");
+    for (int n = 0; n < 4; ++n)
+        if (!shared_[n]) shared_[n] = flowSimConstantOne(n % 2 == 0 ? sourceGrid : targetGrid);
+    if (flow->outputCrossTerms_)
+        solver_ = std::make_unique<PressureSolverFullTensor>();
+    else
+        solver_ = std::make_unique<PressureSolverDiagonalTensor>();
+    solver_->setStyle(settings);
+}
+
+FlowSimAlgorithm::FlowSimAlgorithm(const FlowSimAlgorithm& other)
+    : PropertyUpscalingAlgorithm(other),
+      sourceGrid_(other.sourceGrid_),
+      targetGrid_(other.targetGrid_),
+      sourceI_(other.sourceI_),
+      sourceJ_(other.sourceJ_),
+      sourceK_(other.sourceK_),
+      shared_{other.shared_[0], other.shared_[1], other.shared_[2], other.shared_[3]},
+      targets_{other.targets_[0], other.targets_[1], other.targets_[2],
+               other.targets_[3], other.targets_[4], other.targets_[5]},
+      solver_(other.solver_->clone()),
+      xyUnit_(other.xyUnit_),
+      zUnit_(other.zUnit_),
+      settings_(other.settings_),
+      mappedTops_(other.mappedTops_),
+      mappedBases_(other.mappedBases_) {}
+
+FlowSimAlgorithm::~FlowSimAlgorithm() = default;
+
+Index3Vector FlowSimAlgorithm::findLargestRegion(const Index3Vector& sources) const {
+    // Cells are keyed by their linear index in the source grid (neighbours outside it never are sources).
+    const Index3 counts = sourceGrid_->getCell3Size();
+    auto key = [&counts](const Index3& c) -> int64_t {
+        if (c.i < 0 || c.j < 0 || c.k < 0 || c.i >= counts.i || c.j >= counts.j || c.k >= counts.k) return -1;
+        return (int64_t(counts.j) * c.k + c.j) * counts.i + c.i;
+    };
+    std::unordered_set<int64_t> sourceKeys, seen;
+    for (const Index3& c : sources) sourceKeys.insert(key(c));
+    Index3Vector best;
+    size_t i = 0;
+    while (i < sources.size()) {
+        Index3Vector stack, region;
+        std::unordered_set<int64_t> visited;
+        stack.push_back(sources[i]);
+        while (!stack.empty()) {
+            const Index3 x = stack.back();
+            stack.pop_back();
+            if (visited.count(key(x))) continue;
+            region.push_back(x);
+            for (int side = 0; side < 6; ++side) {
+                const Index3 y = getNextTo(x, compass::CellSide(side));
+                const int64_t ky = key(y);
+                if (ky >= 0 && !visited.count(ky) && sourceKeys.count(ky) &&
+                    sourceGrid_->sameSideOfBoundaries(x, compass::CellSide(side), geoEnums::FlowBoundaryType(1),
+                                                      UNDEF_INT, UNDEF_INT))
+                    stack.push_back(y);
+            }
+            visited.insert(key(x));
+        }
+        if (region.size() > best.size()) best = region;
+        for (const Index3& c : region) seen.insert(key(c));
+        while (i < sources.size() && seen.count(key(sources[i]))) ++i;
+    }
+    return best;
+}
+
+void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
+    if (sources.empty()) return;
+    if (target.k < 0 || target.k >= int(mappedTops_.size()) || target.k >= int(mappedBases_.size())) return;
+    const Index3Vector region = findLargestRegion(sources);
+    const Index3 fine = sourceGrid_->getCell3Size();
+    PressureSolverPsk::CellMap cells;
+    for (const Index3& c : region) {
+        const int index = int((int64_t(fine.j) * c.k + c.j) * fine.i + c.i);
+        cells[index] = index;
+    }
+    const int top = mappedTops_[size_t(target.k)], base = mappedBases_[size_t(target.k)];
+    const float w2 = shared_[1]->getAtCell(target), w1 = shared_[3]->getAtCell(target);
+    numeric::Matrix3x3 tensor;
+    // A diagonal solver leaves the off-diagonal entries alone: start from zeros, never a previous cell's.
+    tensor.clear();
+    const bool solved =
+        solver_->findRotatedPermeabilities(sourceGrid_, cells, sourceI_, sourceJ_, sourceK_, shared_[0].get(),
+                                           shared_[2].get(), top, base - 1, xyUnit_, zUnit_, tensor, w1, w2);
+    const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    for (int n = 0; n < 6; ++n) {
+        if (!targets_[n]) continue;
+        targets_[n]->setAtCell(target, solved ? float(tensor(entries[n][0], entries[n][1])) : FLOW_SIM_UNDEF);
+    }
+}
+
+void FlowSimAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, const DefGrid3* cells) {
+    for (Property* target : targets_) {
+        if (!target) continue;
+        target->ensureValues(PropertyFilter(cells), mathEnums::AverageMethod(2), false, 0);
+        target->makeConsistent(targetGrid, PropertyFilter(cells), false, 0.0f);
+    }
+}

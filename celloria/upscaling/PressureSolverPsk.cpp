@@ -1,0 +1,644 @@
+#include "celloria/upscaling/PressureSolverPsk.h"
+
+#include "celloria/properties/Property.h"
+#include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/Pillar.h"
+#include "host/pillargrid/PillarGrid2.h"
+
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/SparseCholesky>
+#include <Eigen/SparseCore>
+#include <Eigen/SparseLU>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr double PSK_UNDEF = 3.4028235e38;
+
+bool pskIsDefined(double v) { return std::isfinite(v) && v != PSK_UNDEF && v < 3.4e38 && v > -3.4e38; }
+
+int pskComponent(const Index3& c, int a) { return a == 0 ? c.i : a == 1 ? c.j : c.k; }
+int& pskComponent(Index3& c, int a) { return a == 0 ? c.i : a == 1 ? c.j : c.k; }
+Index3 pskMinus(const Index3& a, const Index3& b) { return Index3(a.i - b.i, a.j - b.j, a.k - b.k); }
+double pskComponent(const Vertex3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : a == 2 ? v.z : 0.0; }
+
+using PskSparse = Eigen::SparseMatrix<double, Eigen::RowMajor>;
+using PskColSparse = Eigen::SparseMatrix<double>;
+
+}  // namespace
+
+FlowSolveSettings FlowSolveSettings::from(const FlowSimUpscalingStyle& style) {
+    FlowSolveSettings s;
+    s.simulationAlgorithm = static_cast<int>(style.simulationAlgorithm_);
+    s.boundaryType = static_cast<int>(style.boundaryType_);
+    s.extraSkin = style.extraSkin_;
+    s.minSkin = style.minSkin_;
+    s.allowSkinOutsideZoneMapping = style.allowSkinOutsideZoneMapping_;
+    s.velocityAverageAllCells = style.velocityAverageAllCells_;
+    s.resultCoordinates = static_cast<int>(style.resultCoordinates_);
+    return s;
+}
+
+PressureSolverPsk::~PressureSolverPsk() = default;
+
+void PressureSolverPsk::setStyle(const PropertyUpscalingStyle* style) {
+    style_ = style;
+    flowStyle_ = nullptr;
+    if (style) flowStyle_ = dynamic_cast<const FlowSimUpscalingStyle*>(style->upscalingAlgorithm_.get());
+    if (flowStyle_) solve_ = FlowSolveSettings::from(*flowStyle_);
+}
+
+bool PressureSolverPsk::beginFinderCall() {
+    skinCounter_ = 0;
+    if (!flowStyle_) return false;
+    solve_ = FlowSolveSettings::from(*flowStyle_);
+    return true;
+}
+
+// ---- local grid ----
+
+bool PressureSolverPsk::addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
+                                 const Property* permJ, const Property* permK, const Property* weight1,
+                                 const Property* weight2, int zoneTop, int zoneBase, int d, unitsKit::DepthUnit xyUnit,
+                                 unitsKit::DepthUnit zUnit) {
+    if (!grid || !permI || !permJ || !permK || !weight1 || !weight2) return false;
+    const double zFactor = unitsKit::getConversionFactorFromTo(zUnit, xyUnit);
+    if (!findCellIndexLimit(grid, cells, zoneTop, zoneBase, d)) return false;
+
+    const Index3 a0 = windowLower_;
+    const int64_t ni = int64_t(windowUpper_.i) - a0.i + 1, nj = int64_t(windowUpper_.j) - a0.j + 1,
+                  nk = int64_t(windowUpper_.k) - a0.k + 1;
+    if (ni < 1 || nj < 1 || nk < 1 || ni * nj * nk > INT_MAX / 27) {
+        outOfMemory_ = true;
+        return false;
+    }
+    try {
+        ni_ = int(ni);
+        nj_ = int(nj);
+        nk_ = int(nk);
+        const int n = ni_ * nj_ * nk_;
+        inside_.resize(0);
+        inside_.resize(n, false);
+        const Index3 fine = pskMinus(grid->getNode3Size(), Index3(1, 1, 1));
+        for (const auto& entry : cells) {
+            const int64_t idx = entry.second, layer = int64_t(fine.i) * fine.j;
+            const Index3 c(int(idx % fine.i), int((idx % layer) / fine.i), int(idx / layer));
+            inside_.set(getDof(pskMinus(c, a0)));
+        }
+
+        // Node points of the window, z in the XY unit.
+        const int Ni = ni_ + 1, Nj = nj_ + 1, Nk = nk_ + 1;
+        std::vector<Vertex3> nodes(size_t(Ni) * Nj * Nk);
+        auto node = [&](int i, int j, int k) -> Vertex3& { return nodes[(size_t(Nj) * k + j) * Ni + i]; };
+        for (int j = 0; j < Nj; ++j)
+            for (int i = 0; i < Ni; ++i) {
+                const Pillar* pillar = grid->getPillarAt(Index2(a0.i + i, a0.j + j));
+                const bool lastI = i == ni_, lastJ = j == nj_;
+                const int code = lastI ? (lastJ ? 0 : 1) : (lastJ ? 3 : 2);
+                for (int k = 0; k < Nk; ++k) {
+                    Vertex3 p = pillar ? pillar->getPointAt(a0.k + k, code, false) : Vertex3::undef();
+                    if (allDef(p)) p.z *= zFactor;
+                    node(i, j, k) = p;
+                }
+            }
+
+        // Spacings and axis sums.
+        Vertex3 sumI = Vertex3::null(), sumJ = Vertex3::null(), sumK = Vertex3::null();
+        int countI = 0, countJ = 0;
+        std::vector<Vertex3> layerSums(size_t(nk_), Vertex3::null());
+        std::vector<int> layerCounts(size_t(nk_), 0);
+        for (int k = 0; k < Nk; ++k)
+            for (int j = 0; j < Nj; ++j)
+                for (int i = 0; i < Ni; ++i) {
+                    const Vertex3& p = node(i, j, k);
+                    if (!allDef(p)) continue;
+                    if (i + 1 < Ni && allDef(node(i + 1, j, k))) {
+                        sumI += node(i + 1, j, k) - p;
+                        ++countI;
+                    }
+                    if (j + 1 < Nj && allDef(node(i, j + 1, k))) {
+                        sumJ += node(i, j + 1, k) - p;
+                        ++countJ;
+                    }
+                    if (k + 1 < Nk && allDef(node(i, j, k + 1))) {
+                        const Vertex3 up = p - node(i, j, k + 1);
+                        sumK += up;
+                        layerSums[size_t(k)] += up;
+                        ++layerCounts[size_t(k)];
+                    }
+                }
+        dx_ = countI > 0 ? length(sumI) / countI : 0.0;
+        dy_ = countJ > 0 ? length(sumJ) / countJ : 0.0;
+        if (!(dx_ > 0.0) || !std::isfinite(dx_) || !(dy_ > 0.0) || !std::isfinite(dy_)) return false;
+        if (!(length(sumK) > 0.0)) return false;
+        dz_.assign(size_t(nk_), 0.0);
+        for (int k = 0; k < nk_; ++k) {
+            // A layer without any defined node pair has no thickness to measure.
+            if (layerCounts[size_t(k)] == 0) return false;
+            dz_[size_t(k)] = std::max(length(layerSums[size_t(k)]) / layerCounts[size_t(k)], minLayerThickness_);
+        }
+        iAxis_ = sumI;
+        jAxis_ = sumJ;
+        kAxis_ = sumK;
+        makeOrthonormalAxes();
+
+        // Values of the fine cells of the window.
+        for (std::vector<float>* v : {&permI_, &permJ_, &permK_, &weight1_, &weight2_}) v->assign(size_t(n), 0.0f);
+        weightsAbsent_ = true;
+        bool complete = false;
+        for (int i = a0.i; i <= windowUpper_.i; ++i)
+            for (int j = a0.j; j <= windowUpper_.j; ++j)
+                for (int k = a0.k; k <= windowUpper_.k; ++k) {
+                    const Index3 c(i, j, k);
+                    const size_t q = size_t(getDof(pskMinus(c, a0)));
+                    permI_[q] = permI->getAtCell(c);
+                    permJ_[q] = permJ->getAtCell(c);
+                    permK_[q] = permK->getAtCell(c);
+                    weight1_[q] = weight1->getAtCell(c);
+                    weight2_[q] = weight2->getAtCell(c);
+                    const bool w1 = pskIsDefined(weight1_[q]), w2 = pskIsDefined(weight2_[q]);
+                    if (w1 && w2 && double(weight1_[q]) * weight2_[q] > 0.0) weightsAbsent_ = false;
+                    if (w1 && w2 && pskIsDefined(permI_[q]) && pskIsDefined(permJ_[q]) && pskIsDefined(permK_[q]))
+                        complete = true;
+                }
+        if (!complete) return false;
+        setUndefinedProperties(permI_);
+        setUndefinedProperties(permJ_);
+        setUndefinedProperties(permK_);
+        if (weightsAbsent_) {
+            std::fill(weight1_.begin(), weight1_.end(), 1.0f);
+            std::fill(weight2_.begin(), weight2_.end(), 1.0f);
+        } else {
+            setUndefinedProperties(weight1_);
+            setUndefinedProperties(weight2_);
+        }
+        return forceMinimumNoCellsAllDirections();
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return false;
+    }
+}
+
+bool PressureSolverPsk::findCellIndexLimit(const PillarGrid2* grid, const CellMap& cells, int zoneTop, int zoneBase,
+                                           int d) {
+    if (cells.empty()) return false;
+    const Index3 fine = pskMinus(grid->getNode3Size(), Index3(1, 1, 1));
+    if (fine.i < 1 || fine.j < 1 || fine.k < 1) return false;
+    const int64_t layer = int64_t(fine.i) * fine.j, total = layer * fine.k;
+    bool first = true;
+    for (const auto& entry : cells) {
+        const int64_t idx = entry.second;
+        if (idx < 0 || idx >= total) return false;
+        const Index3 c(int(idx % fine.i), int((idx % layer) / fine.i), int(idx / layer));
+        if (first) {
+            boxMin_ = boxMax_ = c;
+            first = false;
+        }
+        for (int a = 0; a < 3; ++a) {
+            pskComponent(boxMin_, a) = std::min(pskComponent(boxMin_, a), pskComponent(c, a));
+            pskComponent(boxMax_, a) = std::max(pskComponent(boxMax_, a), pskComponent(c, a));
+        }
+    }
+    addSkinZone(zoneTop, zoneBase, fine, d);
+    return true;
+}
+
+void PressureSolverPsk::addSkinZone(int zoneTop, int zoneBase, const Index3& fineCounts, int d) {
+    Index3 c = boxMin_, e = boxMax_;
+    Index3 lo, hi;
+    for (int a = 0; a < 3; ++a) {
+        int& l = pskComponent(lo, a);
+        int& h = pskComponent(hi, a);
+        if (a == d) {
+            l = pskComponent(c, a);
+            h = pskComponent(e, a);
+        } else if (a < 2 || solve_.allowSkinOutsideZoneMapping) {
+            l = 0;
+            h = pskComponent(fineCounts, a) - 1;
+        } else {
+            l = zoneTop;
+            h = zoneBase;
+        }
+    }
+    // A side only ever moves outward: a box already past a limit keeps its cells.
+    if (solve_.extraSkin != Index3(0, 0, 0)) {
+        for (int a = 0; a < 3; ++a) {
+            int& ca = pskComponent(c, a);
+            int& ea = pskComponent(e, a);
+            const int l = pskComponent(lo, a), h = pskComponent(hi, a);
+            while (ea - ca + 1 < pskComponent(solve_.extraSkin, a) && (ca > l || ea < h)) {
+                if (skinCounter_ % 2 == 0)
+                    ca = std::min(ca, std::max(ca - 1, l));
+                else
+                    ea = std::max(ea, std::min(ea + 1, h));
+                ++skinCounter_;
+            }
+        }
+    }
+    if (solve_.minSkin != Index3(0, 0, 0)) {
+        for (int a = 0; a < 3; ++a) {
+            const int s = pskComponent(solve_.minSkin, a);
+            int& ca = pskComponent(c, a);
+            int& ea = pskComponent(e, a);
+            ca = std::min(ca, std::max(ca - s, pskComponent(lo, a)));
+            ea = std::max(ea, std::min(ea + s, pskComponent(hi, a)));
+        }
+    }
+    windowLower_ = Index3(std::min(c.i, e.i), std::min(c.j, e.j), std::min(c.k, e.k));
+    windowUpper_ = Index3(std::max(c.i, e.i), std::max(c.j, e.j), std::max(c.k, e.k));
+}
+
+bool PressureSolverPsk::makeOrthonormalAxes() {
+    Vertex3 i = iAxis_, j = jAxis_, k = kAxis_;
+    i.normalize();
+    j.normalize();
+    k.normalize();
+    iAxis_ = i;
+    jAxis_ = j;
+    kAxis_ = k;
+    if (i.isAlmostParallel(j) || i.isAlmostParallel(k) || j.isAlmostParallel(k)) return false;
+    // K normalised too, so that sheared columns still give a rotation.
+    Vertex3 up = cross(i, j);
+    up.normalize();
+    const Vertex3 v = i + j;
+    const Vertex3 vk = cross(v, up);
+    iAxis_ = v + vk;
+    jAxis_ = v - vk;
+    iAxis_.normalize();
+    jAxis_.normalize();
+    kAxis_ = up;
+    return true;
+}
+
+bool PressureSolverPsk::forceMinimumNoCellsAllDirections() {
+    const int ri = int(std::ceil(3.0 / ni_)), rj = int(std::ceil(3.0 / nj_)), rk = int(std::ceil(3.0 / nk_));
+    if (ri == 1 && rj == 1 && rk == 1) return true;
+    const int ni = ni_ * ri, nj = nj_ * rj, nk = nk_ * rk;
+    const size_t n = size_t(ni) * nj * nk;
+    auto refine = [&](std::vector<float>& v) {
+        std::vector<float> out(n);
+        for (int k = 0; k < nk; ++k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i)
+                    out[(size_t(nj) * k + j) * ni + i] = v[size_t(getDof(Index3(i / ri, j / rj, k / rk)))];
+        v.swap(out);
+    };
+    for (std::vector<float>* v : {&permI_, &permJ_, &permK_, &weight1_, &weight2_}) refine(*v);
+    Bools inside(int(n), false);
+    for (int k = 0; k < nk; ++k)
+        for (int j = 0; j < nj; ++j)
+            for (int i = 0; i < ni; ++i)
+                if (inside_.get(getDof(Index3(i / ri, j / rj, k / rk)))) inside.set((nj * k + j) * ni + i);
+    inside_ = inside;
+    dx_ /= ri;
+    dy_ /= rj;
+    if (rk > 1) {
+        std::vector<double> dz(static_cast<size_t>(nk));
+        for (int m = 0; m < nk; ++m) dz[size_t(m)] = dz_[size_t(m / rk)] / rk;
+        dz_.swap(dz);
+    }
+    ni_ = ni;
+    nj_ = nj;
+    nk_ = nk;
+    return true;
+}
+
+void PressureSolverPsk::setUndefinedProperties(std::vector<float>& v) const {
+    if (v.size() != size_t(getNoDof())) return;
+    for (int k = 0; k < nk_; ++k) {
+        bool found = false;
+        float seed = 0.0f;
+        for (int i = 0; i < ni_; ++i)
+            for (int j = 0; j < nj_; ++j) {
+                const float x = v[size_t(getDof(Index3(i, j, k)))];
+                if (pskIsDefined(x)) {
+                    seed = x;
+                    found = true;
+                    break;
+                }
+            }
+        if (!found) continue;
+        for (int i = 0; i < ni_; ++i)
+            for (int j = 0; j < nj_; ++j) {
+                float& x = v[size_t(getDof(Index3(i, j, k)))];
+                if (pskIsDefined(x))
+                    seed = x;
+                else
+                    x = seed;
+            }
+    }
+    size_t first = v.size();
+    for (size_t n = 0; n < v.size(); ++n)
+        if (pskIsDefined(v[n])) {
+            first = n;
+            break;
+        }
+    if (first == v.size()) return;
+    for (size_t n = 0; n < first; ++n) v[n] = v[first];
+    for (size_t n = first + 1; n < v.size(); ++n)
+        if (!pskIsDefined(v[n])) v[n] = v[n - 1];
+}
+
+// ---- queries ----
+
+Index3 PressureSolverPsk::getNextCell(const Index3& c, int a, bool high) const {
+    Index3 n = c;
+    pskComponent(n, a) += high ? 1 : -1;
+    return n;
+}
+
+bool PressureSolverPsk::isBoundaryIndex(const Index3& c, int a, bool high) const {
+    const int v = pskComponent(c, a) + (high ? 1 : -1);
+    const int count = a == 0 ? ni_ : a == 1 ? nj_ : nk_;
+    return v < 0 || v >= count;
+}
+
+double PressureSolverPsk::getDelta(int a, int k) const {
+    switch (a) {
+    case 0: return dx_ / 2.0;
+    case 1: return dy_ / 2.0;
+    case 2: return dz_[size_t(k)] / 2.0;
+    default: return PSK_UNDEF;
+    }
+}
+
+double PressureSolverPsk::getNeighbourDelta(int a, int k, bool outside, bool high) const {
+    switch (a) {
+    case 0: return outside ? dx_ / 4.0 : dx_ / 2.0;
+    case 1: return outside ? dy_ / 4.0 : dy_ / 2.0;
+    case 2:
+        if (outside) return dz_[size_t(k)] / 4.0;
+        return high ? (dz_[size_t(k)] + dz_[size_t(k + 1)]) / 4.0 : (dz_[size_t(k - 1)] + dz_[size_t(k)]) / 4.0;
+    default: return PSK_UNDEF;
+    }
+}
+
+double PressureSolverPsk::getCellSideArea(int a, int k) const {
+    switch (a) {
+    case 0: return dz_[size_t(k)] * dy_;
+    case 1: return dz_[size_t(k)] * dx_;
+    case 2: return dx_ * dy_;
+    default: return 1.0;
+    }
+}
+
+double PressureSolverPsk::getBoundaryZCenter(int k) const {
+    double z = 0.0;
+    for (int m = 0; m < k; ++m) z -= dz_[size_t(m)];
+    return z - dz_[size_t(k)] / 2.0;
+}
+
+Vertex3 PressureSolverPsk::getCellCenter(const Index3& c) const {
+    return Vertex3((c.i + 0.5) * dx_, (c.j + 0.5) * dy_, getBoundaryZCenter(c.k));
+}
+
+Vertex3 PressureSolverPsk::getBoundaryCoordinate(const Index3& c, int a, bool high) const {
+    Vertex3 p = getCellCenter(c);
+    if (a == 0) p.x += high ? dx_ / 2.0 : -dx_ / 2.0;
+    if (a == 1) p.y += high ? dy_ / 2.0 : -dy_ / 2.0;
+    if (a == 2) p.z += high ? -dz_[size_t(c.k)] / 2.0 : dz_[size_t(c.k)] / 2.0;
+    return p;
+}
+
+double PressureSolverPsk::getBoundaryPressure(const Vertex3& point, int d) { return -pskComponent(point, d); }
+
+double PressureSolverPsk::getAvgPerm(double k1, double k2, int a, int k, bool ownOnly, bool high) const {
+    if (ownOnly) return k1;
+    if (a == 0 || a == 1) return (k1 == 0.0 && k2 == 0.0) ? 0.0 : 2.0 * k1 * k2 / (k1 + k2);
+    if (k1 == 0.0 || k2 == 0.0) return 0.0;
+    const double own = dz_[size_t(k)], other = dz_[size_t(high ? k + 1 : k - 1)];
+    return (own + other) / (own / k1 + other / k2);
+}
+
+bool PressureSolverPsk::isOpenBoundary(int a, int d) const {
+    if (a == d) return true;
+    switch (solve_.boundaryType) {
+    case 0: return false;
+    case 1: return true;
+    case 2: return a != 2;
+    default: return true;
+    }
+}
+
+double PressureSolverPsk::getCellSidePressure(const Index3& c, int a, bool high, int d, int q) const {
+    if (isBoundaryIndex(c, a, high)) {
+        if (!isOpenBoundary(a, d)) return pressure_[size_t(q)];
+        return getBoundaryPressure(getBoundaryCoordinate(c, a, high), d);
+    }
+    const Index3 nc = getNextCell(c, a, high);
+    const int n = getDof(nc);
+    const std::vector<float>& perm = getPerm(a);
+    const double h = getDelta(a, c.k), hn = getDelta(a, nc.k);
+    const double s = perm[size_t(n)] / hn + perm[size_t(q)] / h;
+    if (s == 0.0) return 0.0;
+    return (perm[size_t(n)] * pressure_[size_t(n)] / hn + perm[size_t(q)] * pressure_[size_t(q)] / h) / s;
+}
+
+double PressureSolverPsk::getFlowVelocity(const Index3& c, int a, int d, int q) const {
+    const double dp = getCellSidePressure(c, a, true, d, q) - getCellSidePressure(c, a, false, d, q);
+    if (a == 2) return -double(permK_[size_t(q)]) * dp / dz_[size_t(c.k)];
+    return double(getPerm(a)[size_t(q)]) * dp / (2.0 * getDelta(a, c.k));
+}
+
+double PressureSolverPsk::getVelocityPressureIntegral(const Index3& c, int d, int a, int q) const {
+    const double low = getCellSidePressure(c, a, false, d, q), high = getCellSidePressure(c, a, true, d, q);
+    if (!pskIsDefined(low) || !pskIsDefined(high)) return PSK_UNDEF;
+    const double area = getCellSideArea(d, c.k);
+    if (d == 0 || d == 1) return (high - low) * area;
+    if (d == 2) return (low - high) * area;
+    return 0.0;
+}
+
+bool PressureSolverPsk::findAvgVelocityAndUpscaledCellPressInt(double* pressureSum, double* velocitySum, int d,
+                                                               int a) const {
+    double p = 0.0, v = 0.0;
+    for (int k = nk_ - 1; k >= 0; --k) {
+        const double volume = dx_ * dy_ * dz_[size_t(k)];
+        for (int i = ni_ - 1; i >= 0; --i)
+            for (int j = nj_ - 1; j >= 0; --j) {
+                const Index3 c(i, j, k);
+                const int q = getDof(c);
+                if (!useCellInVelocityAvg(q)) continue;
+                const double term = getVelocityPressureIntegral(c, d, a, q);
+                if (!pskIsDefined(term)) continue;
+                p += term;
+                v += getFlowVelocity(c, a, d, q) * weight2_[size_t(q)] * volume * weight1_[size_t(q)];
+            }
+    }
+    *pressureSum = p;
+    *velocitySum = v;
+    return true;
+}
+
+// ---- the pressure system ----
+
+bool PressureSolverPsk::assembleSystem(int d, std::vector<MatrixEntry>& entries, std::vector<double>& load) const {
+    entries.clear();
+    const int n = getNoDof();
+    if (n < 1 || (solve_.simulationAlgorithm != 0 && solve_.simulationAlgorithm != 1)) return false;
+    load.assign(size_t(n), 0.0);
+    entries.reserve(size_t(n) * 7);
+    const bool fd = solve_.simulationAlgorithm == 1;
+    for (int i = ni_ - 1; i >= 0; --i)
+        for (int j = nj_ - 1; j >= 0; --j)
+            for (int k = nk_ - 1; k >= 0; --k) {
+                const Index3 c(i, j, k);
+                const int q = getDof(c);
+                double diagonal = 0.0;
+                for (int a = 0; a < 3; ++a) {
+                    const std::vector<float>& perm = getPerm(a);
+                    const double kq = perm[size_t(q)];
+                    if (fd) {
+                        const bool lowOut = isBoundaryIndex(c, a, false), highOut = isBoundaryIndex(c, a, true);
+                        const double hLow = getNeighbourDelta(a, k, lowOut, false);
+                        const double hHigh = getNeighbourDelta(a, k, highOut, true);
+                        const double s = hLow + hHigh;
+                        for (bool high : {false, true}) {
+                            const double h = high ? hHigh : hLow;
+                            if (isBoundaryIndex(c, a, high)) {
+                                if (!isOpenBoundary(a, d)) continue;
+                                const double w = kq / (2.0 * h) / s;
+                                diagonal -= w;
+                                load[size_t(q)] -= w * getBoundaryPressure(getBoundaryCoordinate(c, a, high), d);
+                            } else {
+                                const int nq = getDof(getNextCell(c, a, high));
+                                const double t = getAvgPerm(kq, perm[size_t(nq)], a, k, false, high);
+                                const double w = t / (2.0 * h) / s;
+                                diagonal -= w;
+                                if (w != 0.0) entries.push_back({q, nq, w});
+                            }
+                        }
+                    } else {
+                        const double r = getDelta(a, k);
+                        int faces = 2;
+                        for (bool high : {false, true}) {
+                            if (isBoundaryIndex(c, a, high)) {
+                                if (!isOpenBoundary(a, d))
+                                    --faces;
+                                else
+                                    load[size_t(q)] += pskComponent(getBoundaryCoordinate(c, a, high), d) / (r * r);
+                            } else {
+                                const Index3 nc = getNextCell(c, a, high);
+                                const int nq = getDof(nc);
+                                const double rn = getDelta(a, nc.k), kn = perm[size_t(nq)];
+                                const double den = r * r * (kq / r + kn / rn);
+                                if (den != 0.0) {
+                                    if (kn != 0.0) entries.push_back({q, nq, kn / (den * rn)});
+                                    diagonal += kq / (den * r);
+                                }
+                            }
+                        }
+                        diagonal -= faces / (r * r);
+                    }
+                }
+                if (diagonal != 0.0) entries.push_back({q, q, diagonal});
+            }
+    return true;
+}
+
+bool PressureSolverPsk::solveForPressure(int d) {
+    outOfMemory_ = false;
+    const int64_t n = int64_t(ni_) * nj_ * nk_;
+    if (n < 1 || n > INT_MAX) return false;
+    if (solve_.simulationAlgorithm != 0 && solve_.simulationAlgorithm != 1) return false;
+    if (n > byteLimit_ / BYTES_PER_LOCAL_CELL) {
+        outOfMemory_ = true;
+        return false;
+    }
+    try {
+        std::vector<MatrixEntry> entries;
+        if (!assembleSystem(d, entries, load_)) return false;
+        pressure_.assign(size_t(n), 0.0);
+
+        // Rows without any entry (no permeability around the cell) get pressure 0 and leave the system.
+        std::vector<int> used(size_t(n), -1);
+        for (const MatrixEntry& e : entries) used[size_t(e.row)] = 0;
+        int m = 0;
+        for (int64_t q = 0; q < n; ++q)
+            if (used[size_t(q)] == 0) used[size_t(q)] = m++;
+        for (int64_t q = 0; q < n; ++q)
+            if (used[size_t(q)] < 0 && load_[size_t(q)] != 0.0) return false;
+        if (m == 0) return true;
+
+        const bool fd = solve_.simulationAlgorithm == 1;
+        // Finite differences: row q times S_I·S_J·S_K of its cell makes the system symmetric; negated it is
+        // positive definite once a face is open.
+        std::vector<double> rowScale(size_t(n), 1.0);
+        if (fd)
+            for (int k = 0; k < nk_; ++k)
+                for (int j = 0; j < nj_; ++j)
+                    for (int i = 0; i < ni_; ++i) {
+                        const Index3 c(i, j, k);
+                        double s = 1.0;
+                        for (int a = 0; a < 3; ++a)
+                            s *= getNeighbourDelta(a, k, isBoundaryIndex(c, a, false), false) +
+                                 getNeighbourDelta(a, k, isBoundaryIndex(c, a, true), true);
+                        rowScale[size_t(getDof(c))] = -s;
+                    }
+        std::vector<Eigen::Triplet<double>> triplets;
+        triplets.reserve(entries.size());
+        for (const MatrixEntry& e : entries) {
+            const int r = used[size_t(e.row)], col = used[size_t(e.column)];
+            if (col < 0) continue;
+            triplets.emplace_back(r, col, e.value * rowScale[size_t(e.row)]);
+        }
+        entries = {};
+        PskColSparse a(m, m);
+        a.setFromTriplets(triplets.begin(), triplets.end());
+        triplets = {};
+        Eigen::VectorXd b(m);
+        for (int64_t q = 0; q < n; ++q)
+            if (used[size_t(q)] >= 0) b[used[size_t(q)]] = load_[size_t(q)] * rowScale[size_t(q)];
+
+        Eigen::VectorXd x;
+        bool solved = false;
+        if (fd) {
+            Eigen::ConjugateGradient<PskColSparse, Eigen::Lower | Eigen::Upper> cg;
+            cg.setTolerance(1e-14);
+            cg.setMaxIterations(std::max(1, iterationCap_));
+            cg.compute(a);
+            if (cg.info() == Eigen::Success) {
+                x = cg.solve(b);
+                solved = cg.info() == Eigen::Success;
+            }
+            if (!solved) {
+                Eigen::SimplicialLDLT<PskColSparse> direct(a);
+                if (direct.info() != Eigen::Success) return false;
+                x = direct.solve(b);
+                if (direct.info() != Eigen::Success) return false;
+            }
+        } else {
+            Eigen::BiCGSTAB<PskColSparse> bicg;
+            bicg.setTolerance(1e-14);
+            bicg.setMaxIterations(std::max(1, iterationCap_));
+            bicg.compute(a);
+            if (bicg.info() == Eigen::Success) {
+                x = bicg.solve(b);
+                solved = bicg.info() == Eigen::Success;
+            }
+            if (!solved) {
+                Eigen::SparseLU<PskColSparse> direct;
+                direct.analyzePattern(a);
+                direct.factorize(a);
+                if (direct.info() != Eigen::Success) return false;
+                x = direct.solve(b);
+                if (direct.info() != Eigen::Success) return false;
+            }
+        }
+        for (int64_t q = 0; q < n; ++q) {
+            if (used[size_t(q)] < 0) continue;
+            const double p = x[used[size_t(q)]];
+            if (!std::isfinite(p)) return false;
+            pressure_[size_t(q)] = p;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return false;
+    }
+}

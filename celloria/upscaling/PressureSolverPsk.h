@@ -1,0 +1,191 @@
+#pragma once
+// PressureSolverPsk: the local single-phase pressure solver of flow-based permeability upscaling. For one coarse
+// cell it lays a small Cartesian grid over the coarse cell's fine cells and a skin around them (addCells),
+// imposes a unit pressure drop along one axis, solves the steady pressure equation (solveForPressure) and sums
+// the pressure terms and weighted velocities over the coarse cell. The derived solvers turn three such solves
+// into a diagonal or a full permeability tensor.
+//
+// Lengths are in the grid's XY unit (Z is converted). Local cell (i, j, k) has the index (nj·k + j)·ni + i; layer
+// k = 0 is the top one and local z is 0 at its top, falling downward. Undefined fine values (3.4028235e38 or
+// non-finite) are filled from their neighbours before a solve.
+//
+// Storage: the pressure system is sparse (at most seven entries a row) and solved iteratively (conjugate
+// gradients for finite differences, BiCGSTAB for harmonic averaging), with a direct solve when the iteration
+// cap is reached. About BYTES_PER_LOCAL_CELL bytes per local cell; a local grid whose estimate exceeds the byte
+// limit (or whose storage cannot be allocated) sets the out-of-memory flag and fails the solve.
+//
+// Failures are returned as false, never thrown. Each solver owns all of its work storage: distinct solvers may
+// run on distinct threads at once; one solver is not thread-safe.
+#include "celloria/Export.h"
+#include "host/base/SharedPtr.h"
+#include "host/geometry/Index3.h"
+#include "host/geometry/Vertex3.h"
+#include "host/math/Matrix3x3.h"
+#include "host/math/Units.h"
+#include "host/util/Bools.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class FlowSimUpscalingStyle;
+class PillarGrid2;
+class Property;
+class PropertyUpscalingStyle;
+
+// The flow settings one solve reads, taken from the held settings at the start of every finder call.
+struct CELLORIA_API FlowSolveSettings {
+    int simulationAlgorithm = 1;  // 0 harmonic averaging, 1 finite differences; others fail the solve
+    int boundaryType = 2;         // 0 sealed sides, 1 linear pressure on all sides, 2 top and bottom sealed
+    Index3 extraSkin{0, 0, 0};
+    Index3 minSkin{0, 0, 0};
+    bool allowSkinOutsideZoneMapping = false;
+    bool velocityAverageAllCells = false;
+    int resultCoordinates = 0;  // 0 IJK, otherwise XYZ
+
+    static FlowSolveSettings from(const FlowSimUpscalingStyle& style);
+};
+
+class CELLORIA_API PressureSolverPsk {
+public:
+    enum Direction : int { I = 0, J = 1, K = 2 };
+    using CellMap = std::map<int, int>;
+
+    // Estimated work storage per local cell (sparse matrix, vectors, preconditioner); the benchmark measures about
+    // 430 to 460 bytes for the iterative solves of 10³ and 20³ local cells.
+    static constexpr int64_t BYTES_PER_LOCAL_CELL = 600;
+    static constexpr int64_t DEFAULT_BYTE_LIMIT = int64_t(1) << 30;
+    static constexpr int DEFAULT_ITERATION_CAP = 2000;
+
+    PressureSolverPsk() = default;
+    PressureSolverPsk(const PressureSolverPsk& other) = default;
+    PressureSolverPsk& operator=(const PressureSolverPsk&) = delete;
+    virtual ~PressureSolverPsk();
+
+    // Three solves and the tensor in the local I, J, K frame. The cells' mapped values are linear fine-grid cell
+    // indices. False when the settings hold no flow settings, or on any failed grid build or solve.
+    virtual bool findPermeabilities(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
+                                    const Property* permJ, const Property* permK, const Property* weight1,
+                                    const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
+                                    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1,
+                                    float coarseWeight2) = 0;
+    virtual bool useCrossTerms() const = 0;
+    // findPermeabilities, then the result turned to X, Y, Z when the settings ask for it.
+    virtual bool findRotatedPermeabilities(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
+                                           const Property* permJ, const Property* permK, const Property* weight1,
+                                           const Property* weight2, int zoneTop, int zoneBase,
+                                           unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
+                                           numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) = 0;
+    // A copy of the same kind, with its own work storage.
+    virtual PressureSolverPsk* clone() const = 0;
+
+    // Keeps the settings and, when their algorithm settings are flow-based, those as the flow settings (null
+    // otherwise; then the finders fail). Null is accepted and clears both.
+    void setStyle(const PropertyUpscalingStyle* style);
+    const PropertyUpscalingStyle* getStyle() const { return style_.get(); }
+    bool ranOutOfMemory() const { return outOfMemory_; }
+
+    // The settings of the solve steps; the finders refill them from the held settings.
+    void setSolveSettings(const FlowSolveSettings& settings) { solve_ = settings; }
+    const FlowSolveSettings& getSolveSettings() const { return solve_; }
+    void setByteLimit(int64_t bytes) { byteLimit_ = bytes; }
+    void setIterationCap(int iterations) { iterationCap_ = iterations; }
+
+    // ---- solve steps, per flow axis d ----
+    // Builds the local grid and its values. False: missing grid or property, no cells, a cell outside the fine
+    // grid, no positive I or J spacing, no vertical extent, a layer without any node pair, no cell with all five
+    // values defined, or storage that cannot be had (out-of-memory flag set).
+    bool addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
+                  const Property* permK, const Property* weight1, const Property* weight2, int zoneTop, int zoneBase,
+                  int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
+    // Assembles and solves the pressure system. False: empty grid, an algorithm value other than 0 and 1, storage
+    // over the byte limit or not to be had (out-of-memory flag set), a failed solve or a non-finite pressure.
+    bool solveForPressure(int d);
+    // The pressure-term sum and the weighted velocity sum for flow axis d and component a; always true.
+    bool findAvgVelocityAndUpscaledCellPressInt(double* pressureSum, double* velocitySum, int d, int a) const;
+
+    // One entry of the assembled system: row, column, value.
+    struct MatrixEntry {
+        int row;
+        int column;
+        double value;
+    };
+    // The rows of the pressure system of flow axis d as assembled (before any scaling), and its load.
+    bool assembleSystem(int d, std::vector<MatrixEntry>& entries, std::vector<double>& load) const;
+
+    // ---- queries on the local grid ----
+    Index3 getLocalCellCounts() const { return Index3(ni_, nj_, nk_); }
+    int getDof(const Index3& c) const { return (nj_ * c.k + c.j) * ni_ + c.i; }
+    int getNoDof() const { return ni_ * nj_ * nk_; }
+    Index3 getNextCell(const Index3& c, int a, bool high) const;
+    bool isBoundaryIndex(const Index3& c, int a, bool high) const;
+    double getDelta(int a, int k) const;
+    double getNeighbourDelta(int a, int k, bool outside, bool high) const;
+    double getCellSideArea(int a, int k) const;
+    double getBoundaryZCenter(int k) const;
+    Vertex3 getCellCenter(const Index3& c) const;
+    Vertex3 getBoundaryCoordinate(const Index3& c, int a, bool high) const;
+    static double getBoundaryPressure(const Vertex3& point, int d);
+    double getAvgPerm(double k1, double k2, int a, int k, bool ownOnly, bool high) const;
+    double getCellSidePressure(const Index3& c, int a, bool high, int d, int q) const;
+    double getFlowVelocity(const Index3& c, int a, int d, int q) const;
+    double getVelocityPressureIntegral(const Index3& c, int d, int a, int q) const;
+    bool useCellInVelocityAvg(int q) const { return solve_.velocityAverageAllCells || inside_.get(q); }
+    // Whether the face of axis a (outside the local grid) is open for flow axis d.
+    bool isOpenBoundary(int a, int d) const;
+
+    double getDx() const { return dx_; }
+    double getDy() const { return dy_; }
+    const std::vector<double>& getLayerThicknesses() const { return dz_; }
+    const std::vector<float>& getPerm(int a) const { return a == 1 ? permJ_ : a == 2 ? permK_ : permI_; }
+    const std::vector<float>& getFirstWeights() const { return weight1_; }
+    const std::vector<float>& getSecondWeights() const { return weight2_; }
+    const std::vector<double>& getPressure() const { return pressure_; }
+    bool isInside(int q) const { return inside_.get(q); }
+    bool areWeightsAbsent() const { return weightsAbsent_; }
+    Index3 getWindowLower() const { return windowLower_; }
+    Index3 getWindowUpper() const { return windowUpper_; }
+    Vertex3 getIAxis() const { return iAxis_; }
+    Vertex3 getJAxis() const { return jAxis_; }
+    Vertex3 getKAxis() const { return kAxis_; }
+    // Overwrites the local axes (the rotations of the derived solvers read them).
+    void setAxes(const Vertex3& i, const Vertex3& j, const Vertex3& k) {
+        iAxis_ = i;
+        jAxis_ = j;
+        kAxis_ = k;
+    }
+
+    // Fills undefined values of one per-cell vector in place: within each layer from the layer's defined values,
+    // then over the whole vector from the last defined value before (or the first one).
+    void setUndefinedProperties(std::vector<float>& values) const;
+
+protected:
+    // Refills the solve settings from the held flow settings and restarts the skin sequence; false without them.
+    bool beginFinderCall();
+
+    bool findCellIndexLimit(const PillarGrid2* grid, const CellMap& cells, int zoneTop, int zoneBase, int d);
+    void addSkinZone(int zoneTop, int zoneBase, const Index3& fineCounts, int d);
+    bool forceMinimumNoCellsAllDirections();
+    bool makeOrthonormalAxes();
+
+    int ni_ = 0, nj_ = 0, nk_ = 0;
+    Bools inside_;
+    double dx_ = 0.0, dy_ = 0.0;
+    std::vector<double> dz_;
+    std::vector<float> weight1_, weight2_;
+    std::vector<float> permI_, permJ_, permK_;
+    std::vector<double> pressure_;
+    Vertex3 iAxis_ = Vertex3::unitX(), jAxis_ = Vertex3::unitY(), kAxis_ = Vertex3::unitZ();
+    Index3 windowLower_{0, 0, 0}, windowUpper_{0, 0, 0};
+    Index3 boxMin_{0, 0, 0}, boxMax_{0, 0, 0};
+    std::vector<double> load_;
+    bool weightsAbsent_ = false;
+    bool outOfMemory_ = false;
+    shared::Ptr<const PropertyUpscalingStyle> style_;
+    shared::Ptr<const FlowSimUpscalingStyle> flowStyle_;
+    double minLayerThickness_ = 0.01;
+    FlowSolveSettings solve_;
+    int skinCounter_ = 0;
+    int64_t byteLimit_ = DEFAULT_BYTE_LIMIT;
+    int iterationCap_ = DEFAULT_ITERATION_CAP;
+};

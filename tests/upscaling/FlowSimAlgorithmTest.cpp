@@ -1,0 +1,199 @@
+// The flow-based upscaling algorithm: construction, region choice, inputs handed to the solver and the outputs.
+#include "celloria/upscaling/FlowSimAlgorithm.h"
+#include "host/grid3d/DefGrid3.h"
+#include "tests/fixtures/CaseNames.h"
+#include "tests/upscaling/PressureSolverTestSupport.h"
+#include "tests/upscaling/UpscalingCoordinatorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+using psktest::FlowOptions;
+
+namespace {
+
+// A 4 × 2 × 2 source grid under one target cell, lognormal permeabilities, six float targets.
+struct FlowSimFixture {
+    Index3 counts{4, 2, 2};
+    shared::Ptr<PillarGrid2> source;
+    shared::Ptr<PillarGrid2> target = upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(40.0, 20.0, 20.0));
+    shared::Ptr<FloatProperty> kI = psktest::lognormalProperty(counts, 71), kJ = psktest::lognormalProperty(counts, 72),
+                               kK = psktest::lognormalProperty(counts, 73);
+    shared::Ptr<FloatProperty> out[6];
+    shared::Ptr<PropertyUpscalingStyle> style;
+
+    explicit FlowSimFixture(const FlowOptions& options, int faultI = -1)
+        : source(faultI < 0 ? upscalingtest::boxGrid(counts, Vertex3(10.0, 10.0, 10.0))
+                            : fixtures::makeFaultedGrid(counts, Vertex3(10.0, 10.0, 10.0), faultI, 3.0)),
+          style(psktest::flowStyle(options)) {
+        for (auto& o : out) o = psktest::constantProperty(Index3(1, 1, 1), -1.0);
+    }
+    FlowSimAlgorithm make(bool crossTargets = true) const {
+        return FlowSimAlgorithm(source.get(), target.get(), kI.get(), kJ.get(), kK.get(), nullptr, nullptr, nullptr,
+                                nullptr, out[0].get(), out[1].get(), out[2].get(),
+                                crossTargets ? out[3].get() : nullptr, crossTargets ? out[4].get() : nullptr,
+                                crossTargets ? out[5].get() : nullptr, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
+                                style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({2}));
+    }
+    float value(int n) const { return out[n]->getAtCell(Index3(0, 0, 0)); }
+    // The tensor of a direct solve of the given cells with unit weights.
+    numeric::Matrix3x3 solveAlone(const Index3Vector& cells) const {
+        PressureSolverFullTensor solver;
+        solver.setStyle(style.get());
+        PressureSolverPsk::CellMap map;
+        for (const Index3& c : cells) {
+            const int n = (counts.j * c.k + c.j) * counts.i + c.i;
+            map[n] = n;
+        }
+        const auto one = psktest::constantProperty(counts, 1.0);
+        numeric::Matrix3x3 k;
+        k.clear();
+        EXPECT_TRUE(solver.findRotatedPermeabilities(source.get(), map, kI.get(), kJ.get(), kK.get(), one.get(),
+                                                     one.get(), 0, 1, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER, k,
+                                                     1.0f, 1.0f));
+        return k;
+    }
+    Index3Vector box(const Index3& lo, const Index3& hi) const {
+        Index3Vector cells;
+        for (int k = lo.k; k <= hi.k; ++k)
+            for (int j = lo.j; j <= hi.j; ++j)
+                for (int i = lo.i; i <= hi.i; ++i) cells.push_back(Index3(i, j, k));
+        return cells;
+    }
+};
+
+struct FlowSimMissingCase {
+    const char* name;
+    int missing;  // 0..2 sources, 3..5 targets, 6 the settings
+    const char* message;
+};
+
+class FlowSimConstruction : public ::testing::TestWithParam<FlowSimMissingCase> {};
+
+TEST_P(FlowSimConstruction, ThrowsTheFirstMissingInputInOrder) {
+    const FlowSimMissingCase& c = GetParam();
+    FlowSimFixture f(FlowOptions{});
+    const Property* s[3] = {f.kI.get(), f.kJ.get(), f.kK.get()};
+    Property* t[3] = {f.out[0].get(), f.out[1].get(), f.out[2].get()};
+    if (c.missing < 3) s[c.missing] = nullptr;
+    if (c.missing >= 3 && c.missing < 6) t[c.missing - 3] = nullptr;
+    const auto plain = PropertyUpscalingStyle::create();
+    try {
+        FlowSimAlgorithm(f.source.get(), f.target.get(), s[0], s[1], s[2], nullptr, nullptr, nullptr, nullptr, t[0],
+                         t[1], t[2], nullptr, nullptr, nullptr, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
+                         c.missing == 6 ? plain.get() : f.style.get(), upscalingtest::intVector({0}),
+                         upscalingtest::intVector({2}));
+        FAIL() << "no exception";
+    } catch (const std::exception& e) { EXPECT_EQ(std::string(e.what()), c.message); }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlowSim, FlowSimConstruction,
+    ::testing::Values(
+        FlowSimMissingCase{"source I", 0,
+                           "No source permeability I/X component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"source J", 1,
+                           "No source permeability J/Y component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"source K", 2,
+                           "No source permeability K/Z component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"target I", 3,
+                           "No target permeability I/X component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"target J", 4,
+                           "No target permeability J/Y component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"target K", 5,
+                           "No target permeability K/Z component defined for flow-based upscaling algorithm"},
+        FlowSimMissingCase{"settings not flow based", 6,
+                           "No flow-based settings defined for flow-based upscaling algorithm"}),
+    fixtures::CaseName());
+
+TEST(FlowSimRun, EmptySourceListAndLayerOutsideTheMappingLeaveTheTargets) {
+    FlowSimFixture f(FlowOptions{.crossTerms = true});
+    FlowSimAlgorithm alg = f.make();
+    alg.upscaleToCell(Index3(0, 0, 0), Index3Vector());
+    alg.upscaleToCell(Index3(0, 0, 1), f.box(Index3(0, 0, 0), Index3(3, 1, 1)));
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(f.value(n), -1.0f);
+}
+
+TEST(FlowSimRun, NullSharedPropertiesActAsUnitWeightsAndTheFullTensorIsWritten) {
+    FlowSimFixture f(FlowOptions{.crossTerms = true});
+    FlowSimAlgorithm alg = f.make();
+    EXPECT_TRUE(alg.getSolver()->useCrossTerms());
+    const Index3Vector all = f.box(Index3(0, 0, 0), Index3(3, 1, 1));
+    alg.upscaleToCell(Index3(0, 0, 0), all);
+    const numeric::Matrix3x3 k = f.solveAlone(all);
+    const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(f.value(n), float(k(entries[n][0], entries[n][1]))) << n;
+}
+
+TEST(FlowSimRun, OnlyTheLargerFaceConnectedGroupIsSolvedAndOfEqualGroupsTheFirstSeeds) {
+    // Fault along pillar row 1: cells i = 0 form a group of 4, cells i >= 1 one of 12.
+    FlowSimFixture f(FlowOptions{.crossTerms = true}, 1);
+    FlowSimAlgorithm alg = f.make();
+    const Index3Vector all = f.box(Index3(0, 0, 0), Index3(3, 1, 1));
+    EXPECT_EQ(alg.findLargestRegion(all).size(), 12u);
+    alg.upscaleToCell(Index3(0, 0, 0), all);
+    EXPECT_EQ(f.value(0), float(f.solveAlone(f.box(Index3(1, 0, 0), Index3(3, 1, 1)))(0, 0)));
+
+    // Two single cells without a shared face: the first listed wins.
+    const Index3Vector apart{Index3(3, 1, 1), Index3(0, 0, 0)};
+    const Index3Vector region = alg.findLargestRegion(apart);
+    ASSERT_EQ(region.size(), 1u);
+    EXPECT_EQ(region[0], Index3(3, 1, 1));
+}
+
+TEST(FlowSimRun, DiagonalSettingsMakeADiagonalSolverAndWriteZeroCrossTerms) {
+    FlowSimFixture f(FlowOptions{});
+    FlowSimAlgorithm alg = f.make();
+    EXPECT_FALSE(alg.getSolver()->useCrossTerms());
+    alg.upscaleToCell(Index3(0, 0, 0), f.box(Index3(0, 0, 0), Index3(3, 1, 1)));
+    EXPECT_GT(f.value(0), 0.0f);
+    for (int n = 3; n < 6; ++n) EXPECT_EQ(f.value(n), 0.0f) << n;
+}
+
+TEST(FlowSimRun, WithoutCrossTermTargetsOnlyTheDiagonalIsWritten) {
+    FlowSimFixture f(FlowOptions{.crossTerms = true});
+    FlowSimAlgorithm alg = f.make(false);
+    alg.upscaleToCell(Index3(0, 0, 0), f.box(Index3(0, 0, 0), Index3(3, 1, 1)));
+    EXPECT_GT(f.value(2), 0.0f);
+    for (int n = 3; n < 6; ++n) EXPECT_EQ(f.value(n), -1.0f);
+}
+
+TEST(FlowSimRun, FailedSolveWritesUndefinedIntoEveryPresentTarget) {
+    FlowSimFixture f(FlowOptions{.crossTerms = true});
+    f.kI = psktest::constantProperty(f.counts, UNDEF_FLOAT);
+    FlowSimAlgorithm alg = f.make();
+    alg.upscaleToCell(Index3(0, 0, 0), f.box(Index3(0, 0, 0), Index3(3, 1, 1)));
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(f.value(n), UNDEF_FLOAT) << n;
+}
+
+TEST(FlowSimRun, CopyOwnsItsOwnSolver) {
+    FlowSimFixture f(FlowOptions{.crossTerms = true});
+    const FlowSimAlgorithm alg = f.make();
+    const FlowSimAlgorithm copy(alg);
+    EXPECT_NE(copy.getSolver(), alg.getSolver());
+    EXPECT_TRUE(copy.getSolver()->useCrossTerms());
+}
+
+TEST(FlowSimRun, RunsThroughTheCoordinatorAndEnsureFillsTheCellWhoseSolveFailed) {
+    const Index3 fine(4, 4, 2), coarse(2, 2, 1);
+    const auto source = upscalingtest::boxGrid(fine, Vertex3(10.0, 10.0, 10.0));
+    const auto target = upscalingtest::boxGrid(coarse, Vertex3(20.0, 20.0, 20.0));
+    const auto k = psktest::constantProperty(fine, 3.0);
+    // The fine cells under coarse cell (0, 0, 0) have no I permeability: its solve fails and the hole is filled.
+    const auto kI = psktest::cellProperty(fine, [](int i, int j, int) { return i < 2 && j < 2 ? UNDEF_FLOAT : 3.0; });
+    shared::Ptr<FloatProperty> out[3];
+    for (auto& o : out) o = psktest::constantProperty(coarse, -1.0);
+    const auto style = psktest::flowStyle(FlowOptions{});
+    auto alg = boost::make_shared<FlowSimAlgorithm>(
+        source.get(), target.get(), kI.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
+        out[1].get(), out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
+        style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({2}));
+    upscalingtest::runCoordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING, upscalingtest::intVector({0}),
+                                  upscalingtest::intVector({2}), {alg}, nullptr, true);
+    for (int n = 0; n < 4; ++n)
+        for (const auto& o : out) EXPECT_NEAR(o->getAtCell(o->getCellFromCellIndex(n)), 3.0f, 1e-5f);
+}
+
+}  // namespace

@@ -1,0 +1,669 @@
+// The local pressure solver, its local grid and the two tensor solvers.
+#include "tests/fixtures/CaseNames.h"
+#include "tests/upscaling/PressureSolverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using psktest::FlowOptions;
+using psktest::PskInputs;
+
+namespace {
+
+// ---- pressure solve on a uniform block ----
+
+struct PskUniformCase {
+    const char* name;
+    int algorithm;
+    int d;
+};
+
+class PskUniformSolve : public ::testing::TestWithParam<PskUniformCase> {};
+
+TEST_P(PskUniformSolve, PressureFallsAlongTheFlowAxisWithVelocityMinusKAndPressureTermMinusVolume) {
+    const PskUniformCase& c = GetParam();
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 2.0, 3.0, {1.0, 2.5, 4.0}), psktest::constantProperty(counts, 5.0),
+                 psktest::constantProperty(counts, 5.0), psktest::constantProperty(counts, 5.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = c.algorithm, .boundary = 1});
+    solver.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(solver, in.all(), c.d));
+    ASSERT_TRUE(solver.solveForPressure(c.d));
+    EXPECT_NEAR(solver.getDx(), 2.0, 1e-9);
+    EXPECT_NEAR(solver.getDy(), 3.0, 1e-9);
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                const Index3 cell(i, j, k);
+                const int q = solver.getDof(cell);
+                const Vertex3 centre = solver.getCellCenter(cell);
+                const double along = c.d == 0 ? centre.x : c.d == 1 ? centre.y : centre.z;
+                EXPECT_NEAR(solver.getPressure()[size_t(q)], -along, 1e-9) << i << j << k;
+                EXPECT_NEAR(solver.getFlowVelocity(cell, c.d, c.d, q), -5.0, 1e-9);
+                const double volume = solver.getDx() * solver.getDy() * solver.getLayerThicknesses()[size_t(k)];
+                EXPECT_NEAR(solver.getVelocityPressureIntegral(cell, c.d, c.d, q), -volume, 1e-9);
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Psk, PskUniformSolve,
+    ::testing::Values(PskUniformCase{"harmonic along I", 0, 0}, PskUniformCase{"harmonic along J", 0, 1},
+                      PskUniformCase{"harmonic along K", 0, 2}, PskUniformCase{"differences along I", 1, 0},
+                      PskUniformCase{"differences along J", 1, 1}, PskUniformCase{"differences along K", 1, 2}),
+    fixtures::CaseName());
+
+TEST(PskBoundary, SealedSidesLeaveNoCrossFlowForBothMethods) {
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 2.0, 3.0, {1.0, 2.5, 4.0}), psktest::constantProperty(counts, 5.0),
+                 psktest::constantProperty(counts, 5.0), psktest::constantProperty(counts, 5.0));
+    for (int algorithm : {0, 1}) {
+        PressureSolverDiagonalTensor solver;
+        const auto style = psktest::flowStyle(FlowOptions{.algorithm = algorithm, .boundary = 0});
+        solver.setStyle(style.get());
+        ASSERT_TRUE(in.addCells(solver, in.all(), 0));
+        ASSERT_TRUE(solver.solveForPressure(0));
+        for (int q = 0; q < solver.getNoDof(); ++q) {
+            const Index3 cell(q % 3, (q / 3) % 3, q / 9);
+            EXPECT_NEAR(solver.getFlowVelocity(cell, 1, 0, q), 0.0, 1e-9);
+            EXPECT_NEAR(solver.getFlowVelocity(cell, 2, 0, q), 0.0, 1e-9);
+        }
+    }
+}
+
+TEST(PskBoundary, ZeroPermeabilityNeighboursShareNoTransmissibilityAndAZeroFacePressure) {
+    const Index3 counts(3, 3, 3);
+    auto zeroPair = [](int i, int j, int k) { return (j == 1 && k == 1 && (i == 0 || i == 1)) ? 0.0 : 5.0; };
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::cellProperty(counts, zeroPair),
+                 psktest::cellProperty(counts, zeroPair), psktest::cellProperty(counts, zeroPair));
+    const Index3 a(0, 1, 1), b(1, 1, 1);
+    for (int algorithm : {0, 1}) {
+        PressureSolverDiagonalTensor solver;
+        const auto style = psktest::flowStyle(FlowOptions{.algorithm = algorithm, .boundary = 1});
+        solver.setStyle(style.get());
+        ASSERT_TRUE(in.addCells(solver, in.all(), 0));
+        std::vector<PressureSolverPsk::MatrixEntry> entries;
+        std::vector<double> load;
+        ASSERT_TRUE(solver.assembleSystem(0, entries, load));
+        const int qa = solver.getDof(a), qb = solver.getDof(b);
+        double diagonalA = 0.0;
+        for (const auto& e : entries) {
+            EXPECT_FALSE(e.row == qa && e.column == qb) << algorithm;
+            if (e.row == qa && e.column == qa) diagonalA = e.value;
+        }
+        // Harmonic averaging still counts all six faces of the cell: −2/r² per axis.
+        if (algorithm == 0) { EXPECT_NEAR(diagonalA, -2.0 / 0.25 * 3.0, 1e-12); }
+        ASSERT_TRUE(solver.solveForPressure(0));
+        EXPECT_EQ(solver.getCellSidePressure(a, 0, true, 0, qa), 0.0);
+    }
+}
+
+TEST(PskAverages, SkinCellsEnterTheSumsOnlyWhenAllCellsAreAveraged) {
+    const Index3 counts(5, 5, 5);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::constantProperty(counts, 5.0),
+                 psktest::constantProperty(counts, 5.0), psktest::constantProperty(counts, 5.0));
+    const auto cells = psktest::cellBox(counts, Index3(1, 1, 1), Index3(3, 3, 3));
+    for (bool all : {false, true}) {
+        PressureSolverDiagonalTensor solver;
+        const auto style = psktest::flowStyle(FlowOptions{.minSkin = Index3(1, 1, 1), .allCells = all});
+        solver.setStyle(style.get());
+        ASSERT_TRUE(in.addCells(solver, cells, 0));
+        ASSERT_TRUE(solver.solveForPressure(0));
+        double p = 0.0, v = 0.0;
+        ASSERT_TRUE(solver.findAvgVelocityAndUpscaledCellPressInt(&p, &v, 0, 0));
+        // The skin grows only across the flow axis: 3 × 5 × 5 local cells, 27 inside.
+        EXPECT_NEAR(p, all ? -75.0 : -27.0, 1e-9);
+        EXPECT_NEAR(v, all ? -375.0 : -135.0, 1e-9);
+    }
+}
+
+// ---- against the banded elimination ----
+
+struct PskReferenceCase {
+    const char* name;
+    int algorithm;
+    int boundary;
+};
+
+class PskReference : public ::testing::TestWithParam<PskReferenceCase> {};
+
+TEST_P(PskReference, SparseSolveMatchesTheBandedEliminationOnLognormalBlocks) {
+    const PskReferenceCase& c = GetParam();
+    const Index3 counts(10, 10, 10);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.5, {0.5}), psktest::lognormalProperty(counts, 11),
+                 psktest::lognormalProperty(counts, 12), psktest::lognormalProperty(counts, 13));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = c.algorithm, .boundary = c.boundary});
+    solver.setStyle(style.get());
+    for (int d = 0; d < 3; ++d) {
+        ASSERT_TRUE(in.addCells(solver, in.all(), d));
+        ASSERT_TRUE(solver.solveForPressure(d));
+        std::vector<double> reference;
+        ASSERT_TRUE(psktest::bandedReferenceSolve(solver, d, reference));
+        for (size_t q = 0; q < reference.size(); ++q) ASSERT_NEAR(solver.getPressure()[q], reference[q], 1e-10) << d;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Psk, PskReference,
+                         ::testing::Values(PskReferenceCase{"harmonic sealed", 0, 0},
+                                           PskReferenceCase{"harmonic open", 0, 1},
+                                           PskReferenceCase{"harmonic top and bottom sealed", 0, 2},
+                                           PskReferenceCase{"differences sealed", 1, 0},
+                                           PskReferenceCase{"differences open", 1, 1},
+                                           PskReferenceCase{"differences top and bottom sealed", 1, 2}),
+                         fixtures::CaseName());
+
+// ---- local grid ----
+
+// Fine grid 6 × 6 × 20 of 3 × 6 × 2 m cells; zone layers 10 .. 19.
+struct PskWindowCase {
+    const char* name;
+    Index3 lo, hi;  // the coarse cell's fine cells
+    int d;
+    Index3 extraSkin, minSkin;
+    bool allowOutside;
+    Index3 windowLo, windowHi;
+    Index3 localCounts;
+};
+
+class PskWindow : public ::testing::TestWithParam<PskWindowCase> {};
+
+TEST_P(PskWindow, GrowsTheSkinAndRefinesAsSet) {
+    const PskWindowCase& c = GetParam();
+    const Index3 counts(6, 6, 20);
+    PskInputs in(psktest::layeredGrid(counts, 3.0, 6.0, {2.0}), psktest::constantProperty(counts, 1.0),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style =
+        psktest::flowStyle(FlowOptions{.extraSkin = c.extraSkin, .minSkin = c.minSkin, .allowOutside = c.allowOutside});
+    solver.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(solver, psktest::cellBox(counts, c.lo, c.hi), c.d, 10, 19));
+    EXPECT_EQ(solver.getWindowLower(), c.windowLo);
+    EXPECT_EQ(solver.getWindowUpper(), c.windowHi);
+    EXPECT_EQ(solver.getLocalCellCounts(), c.localCounts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Psk, PskWindow,
+    ::testing::Values(PskWindowCase{"one cell no skin",
+                                    {2, 2, 12},
+                                    {2, 2, 12},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 0},
+                                    false,
+                                    {2, 2, 12},
+                                    {2, 2, 12},
+                                    {3, 3, 3}},
+                      PskWindowCase{"two cells along J",
+                                    {2, 2, 12},
+                                    {2, 3, 12},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 0},
+                                    false,
+                                    {2, 2, 12},
+                                    {2, 3, 12},
+                                    {3, 4, 3}},
+                      PskWindowCase{"extra skin across I",
+                                    {2, 2, 12},
+                                    {2, 2, 12},
+                                    0,
+                                    {3, 3, 0},
+                                    {0, 0, 0},
+                                    false,
+                                    {2, 1, 12},
+                                    {2, 3, 12},
+                                    {3, 3, 3}},
+                      PskWindowCase{"min skin flow K at the I edge",
+                                    {0, 2, 10},
+                                    {0, 2, 12},
+                                    2,
+                                    {0, 0, 0},
+                                    {1, 1, 1},
+                                    false,
+                                    {0, 1, 10},
+                                    {1, 3, 12},
+                                    {4, 3, 3}},
+                      PskWindowCase{"min skin K at the zone top",
+                                    {2, 2, 10},
+                                    {2, 2, 10},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 1},
+                                    false,
+                                    {2, 2, 10},
+                                    {2, 2, 11},
+                                    {3, 3, 4}},
+                      PskWindowCase{"min skin K above the zone allowed",
+                                    {2, 2, 10},
+                                    {2, 2, 10},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 1},
+                                    true,
+                                    {2, 2, 9},
+                                    {2, 2, 11},
+                                    {3, 3, 3}},
+                      // A cell above its zone keeps its own layer: a side never moves inward past the given cells.
+                      PskWindowCase{"cell above its zone keeps its layer",
+                                    {2, 2, 5},
+                                    {2, 2, 5},
+                                    0,
+                                    {0, 0, 0},
+                                    {0, 0, 1},
+                                    false,
+                                    {2, 2, 5},
+                                    {2, 2, 6},
+                                    {3, 3, 4}}),
+    fixtures::CaseName());
+
+TEST(PskLocalGrid, OneFineCellBecomesThreeByThreeByThreeInsideCellsOfAThirdTheSize) {
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 3.0, 6.0, {1.5}), psktest::constantProperty(counts, 1.0),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{});
+    solver.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(solver, psktest::cellBox(counts, Index3(1, 1, 1), Index3(1, 1, 1)), 0));
+    EXPECT_NEAR(solver.getDx(), 1.0, 1e-9);
+    EXPECT_NEAR(solver.getDy(), 2.0, 1e-9);
+    for (double dz : solver.getLayerThicknesses()) EXPECT_NEAR(dz, 0.5, 1e-9);
+    for (int q = 0; q < 27; ++q) EXPECT_TRUE(solver.isInside(q));
+}
+
+TEST(PskLocalGrid, ThinLayersTakeTheMinimumAndFeetScaleTheThicknesses) {
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 3.0, 3.0, {0.001, 10.0, 0.004}), psktest::constantProperty(counts, 1.0),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{});
+    solver.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(solver, in.all(), 0));
+    EXPECT_EQ(solver.getLayerThicknesses(), (std::vector<double>{0.01, 10.0, 0.01}));
+    ASSERT_TRUE(solver.addCells(in.grid.get(), in.all(), in.permI.get(), in.permJ.get(), in.permK.get(),
+                                in.weight1.get(), in.weight2.get(), 0, 2, 0, unitsKit::DEPTH_METER,
+                                unitsKit::DEPTH_FEET));
+    EXPECT_NEAR(solver.getLayerThicknesses()[1], 3.048, 1e-9);
+    EXPECT_NEAR(solver.getDx(), 3.0, 1e-12);
+}
+
+TEST(PskLocalGrid, WithoutUsableWeightsEveryWeightIsOneAndTheAbsenceIsKept) {
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::constantProperty(counts, 1.0),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    in.weight1 = psktest::constantProperty(counts, 0.0);
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{});
+    solver.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(solver, in.all(), 0));
+    EXPECT_TRUE(solver.areWeightsAbsent());
+    for (float w : solver.getFirstWeights()) EXPECT_EQ(w, 1.0f);
+    for (float w : solver.getSecondWeights()) EXPECT_EQ(w, 1.0f);
+}
+
+TEST(PskLocalGrid, UndefinedLayerTakesTheLastDefinedValueBeforeItCellByCell) {
+    const Index3 counts(3, 3, 3);
+    auto values = [](int i, int j, int k) { return k == 1 ? double(UNDEF_FLOAT) : 10.0 * k + 3 * j + i + 1; };
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::cellProperty(counts, values),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{});
+    solver.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(solver, in.all(), 0));
+    // Index order: every cell of layer 1 follows the last cell of layer 0, value 9.
+    for (int q = 9; q < 18; ++q) EXPECT_EQ(solver.getPerm(0)[size_t(q)], 9.0f);
+    EXPECT_EQ(solver.getPerm(0)[18], 21.0f);
+}
+
+TEST(PskLocalGrid, RefusesMissingInputsCellsOutsideTheGridAndAllUndefinedValues) {
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::constantProperty(counts, UNDEF_FLOAT),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{});
+    solver.setStyle(style.get());
+    EXPECT_FALSE(in.addCells(solver, in.all(), 0));
+    EXPECT_FALSE(in.addCells(solver, PressureSolverPsk::CellMap{}, 0));
+    EXPECT_FALSE(in.addCells(solver, PressureSolverPsk::CellMap{{0, 27}}, 0));
+    EXPECT_FALSE(in.addCells(solver, PressureSolverPsk::CellMap{{0, -1}}, 0));
+    EXPECT_FALSE(solver.addCells(in.grid.get(), in.all(), nullptr, in.permJ.get(), in.permK.get(), in.weight1.get(),
+                                 in.weight2.get(), 0, 2, 0, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER));
+}
+
+// ---- tensors ----
+
+TEST(PskTensor, PostProcessingSymmetrisesPairsWithTheSignOfTheirSumAndClearsNegativeDiagonals) {
+    struct {
+        double kij, kji, expected;
+    } const pairs[] = {{4, 1, 2}, {4, -1, 2}, {-4, 1, -2}};
+    for (const auto& p : pairs) {
+        numeric::Matrix3x3 k;
+        k.clear();
+        k(0, 0) = -0.5;
+        k(1, 1) = 3.0;
+        k(0, 1) = p.kij;
+        k(1, 0) = p.kji;
+        PressureSolverFullTensor::postProcessPermeabilities(k);
+        EXPECT_EQ(k(0, 1), p.expected);
+        EXPECT_EQ(k(1, 0), p.expected);
+        EXPECT_EQ(k(0, 0), 0.0);
+        EXPECT_EQ(k(1, 1), 3.0);
+    }
+}
+
+TEST(PskTensor, DenseSystemFailsOnAZeroRowOrATinyPivotAndLeavesTheResult) {
+    numeric::Matrix9x9 a;
+    a.clear();
+    numeric::Vector9 b, x;
+    for (int i = 0; i < 9; ++i) {
+        a(i, i) = 2.0;
+        b(i) = 1.0;
+        x(i) = 7.0;
+    }
+    ASSERT_TRUE(PressureSolverFullTensor::SolveDenseSystem(a, b, x));
+    EXPECT_DOUBLE_EQ(x(4), 0.5);
+    x(4) = 7.0;
+    numeric::Matrix9x9 zeroRow = a;
+    numeric::Vector9 zeroRhs = b;
+    zeroRow(3, 3) = 0.0;
+    zeroRhs(3) = 0.0;
+    EXPECT_FALSE(PressureSolverFullTensor::SolveDenseSystem(zeroRow, zeroRhs, x));
+    // Two equal rows leave a last pivot of 0 after elimination.
+    numeric::Matrix9x9 tiny = a;
+    tiny(8, 8) = 0.0;
+    tiny(8, 7) = 2.0;
+    EXPECT_FALSE(PressureSolverFullTensor::SolveDenseSystem(tiny, b, x));
+    EXPECT_EQ(x(4), 7.0);
+}
+
+TEST(PskTensor, DiagonalXyzSpreadsTheLocalDiagonalByDirectionCosinesAndRefusesUndefinedEntries) {
+    PressureSolverDiagonalTensor solver;
+    const double h = std::sqrt(0.5);
+    solver.setAxes(Vertex3(h, h, 0.0), Vertex3(-h, h, 0.0), Vertex3(0.0, 0.0, 1.0));
+    numeric::Matrix3x3 k;
+    k.clear();
+    k(0, 0) = 2.0;
+    k(1, 1) = 6.0;
+    k(2, 2) = 9.0;
+    ASSERT_TRUE(solver.rotateDiagonal(k));
+    EXPECT_NEAR(k(0, 0), 4.0, 1e-12);
+    EXPECT_NEAR(k(1, 1), 4.0, 1e-12);
+    EXPECT_NEAR(k(2, 2), 9.0, 1e-12);
+    k(1, 1) = UNDEF_DOUBLE;
+    EXPECT_FALSE(solver.rotateDiagonal(k));
+}
+
+TEST(PskTensor, CoarseWeightsScaleTheResultAndAZeroCoarseWeightGivesZeros) {
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::lognormalProperty(counts, 3),
+                 psktest::lognormalProperty(counts, 4), psktest::lognormalProperty(counts, 5));
+    const auto style = psktest::flowStyle(FlowOptions{.boundary = 1});
+    PressureSolverFullTensor full;
+    full.setStyle(style.get());
+    PressureSolverDiagonalTensor diagonal;
+    diagonal.setStyle(style.get());
+    for (PressureSolverPsk* solver :
+         {static_cast<PressureSolverPsk*>(&full), static_cast<PressureSolverPsk*>(&diagonal)}) {
+        numeric::Matrix3x3 one, two;
+        one.clear();
+        two.clear();
+        ASSERT_TRUE(in.find(*solver, in.all(), one));
+        ASSERT_TRUE(in.find(*solver, in.all(), two, 2.0f, 1.0f));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(two(r, c), one(r, c) / 2.0, 1e-9 * std::fabs(one(0, 0)));
+    }
+    numeric::Matrix3x3 zero;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) zero(r, c) = 5.0;
+    ASSERT_TRUE(in.find(full, in.all(), zero, 0.0f, 1.0f));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(zero(r, c), 0.0);
+}
+
+// ---- physical invariants over both solvers and both methods ----
+
+template <class Solver, int Algorithm>
+struct PskKind {
+    using Type = Solver;
+    static constexpr int algorithm = Algorithm;
+};
+
+template <class Kind>
+class PskInvariant : public ::testing::Test {};
+
+using PskKinds = ::testing::Types<PskKind<PressureSolverFullTensor, 0>, PskKind<PressureSolverFullTensor, 1>,
+                                  PskKind<PressureSolverDiagonalTensor, 0>, PskKind<PressureSolverDiagonalTensor, 1>>;
+TYPED_TEST_SUITE(PskInvariant, PskKinds);
+
+TYPED_TEST(PskInvariant, HomogeneousBlockUpscalesExactlyForEveryBoundaryFrameSkinAndRotation) {
+    const Index3 counts(5, 5, 4);
+    for (double rotation : {0.0, 30.0}) {
+        PskInputs in(psktest::layeredGrid(counts, 2.0, 3.0, {1.0, 0.5, 2.0, 1.5}, rotation),
+                     psktest::constantProperty(counts, 7.0), psktest::constantProperty(counts, 7.0),
+                     psktest::constantProperty(counts, 7.0));
+        for (int boundary : {0, 1, 2})
+            for (int result : {0, 1})
+                for (bool skin : {false, true}) {
+                    typename TypeParam::Type solver;
+                    const auto style =
+                        psktest::flowStyle(FlowOptions{.algorithm = TypeParam::algorithm,
+                                                       .boundary = boundary,
+                                                       .minSkin = skin ? Index3(1, 1, 1) : Index3(0, 0, 0),
+                                                       .result = result});
+                    solver.setStyle(style.get());
+                    // One coarse cell of 1 × 2 × 1 fine cells: refined, with skin when asked.
+                    const auto cells = psktest::cellBox(counts, Index3(2, 1, 1), Index3(2, 2, 1));
+                    numeric::Matrix3x3 k;
+                    k.clear();
+                    ASSERT_TRUE(in.find(solver, cells, k));
+                    for (int r = 0; r < 3; ++r)
+                        for (int c = 0; c < 3; ++c)
+                            EXPECT_NEAR(k(r, c), r == c ? 7.0 : 0.0, 7e-10)
+                                << rotation << " " << boundary << " " << result << " " << skin;
+                }
+    }
+}
+
+TYPED_TEST(PskInvariant, LayeredBlockGivesArithmeticAlongAndHarmonicAcrossTheLayers) {
+    const Index3 counts(4, 4, 4);
+    const std::vector<double> dz{1.0, 2.0, 0.5, 1.5};
+    const double kLayer[4] = {10.0, 1.0, 50.0, 4.0};
+    auto byLayer = [&](int, int, int k) { return kLayer[k]; };
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, dz), psktest::cellProperty(counts, byLayer),
+                 psktest::cellProperty(counts, byLayer), psktest::cellProperty(counts, byLayer));
+    double sumH = 0.0, sumKH = 0.0, sumHOverK = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        sumH += dz[size_t(k)];
+        sumKH += kLayer[k] * dz[size_t(k)];
+        sumHOverK += dz[size_t(k)] / kLayer[k];
+    }
+    for (int boundary : {0, 1, 2}) {
+        typename TypeParam::Type solver;
+        const auto style = psktest::flowStyle(FlowOptions{.algorithm = TypeParam::algorithm, .boundary = boundary});
+        solver.setStyle(style.get());
+        numeric::Matrix3x3 k;
+        k.clear();
+        ASSERT_TRUE(in.find(solver, in.all(), k));
+        EXPECT_NEAR(k(0, 0), sumKH / sumH, 1e-10 * sumKH / sumH) << boundary;
+        EXPECT_NEAR(k(1, 1), sumKH / sumH, 1e-10 * sumKH / sumH) << boundary;
+        if (boundary == 0) { EXPECT_NEAR(k(2, 2), sumH / sumHOverK, 1e-10 * sumH / sumHOverK); }
+    }
+}
+
+TYPED_TEST(PskInvariant, LognormalBlockLiesBetweenTheHarmonicAndTheArithmeticMean) {
+    const Index3 counts(6, 6, 6);
+    const auto perm = psktest::lognormalProperty(counts, 21);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), perm, perm, perm);
+    double sum = 0.0, inverse = 0.0;
+    for (int n = 0; n < perm->getSize(); ++n) {
+        const double v = perm->getAtCell(perm->getCellFromCellIndex(n));
+        sum += v;
+        inverse += 1.0 / v;
+    }
+    const double arithmetic = sum / perm->getSize(), harmonic = perm->getSize() / inverse;
+    for (int boundary : {0, 1, 2}) {
+        typename TypeParam::Type solver;
+        const auto style = psktest::flowStyle(FlowOptions{.algorithm = TypeParam::algorithm, .boundary = boundary});
+        solver.setStyle(style.get());
+        numeric::Matrix3x3 k;
+        k.clear();
+        ASSERT_TRUE(in.find(solver, in.all(), k));
+        if (!solver.useCrossTerms())
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_GT(k(a, a), harmonic) << boundary;
+                EXPECT_LT(k(a, a), arithmetic) << boundary;
+            }
+    }
+}
+
+TEST(PskInvariantFull, OpenBoundaryTensorIsSymmetricPositiveDefiniteWithTheDiagonalSolversDiagonal) {
+    const Index3 counts(6, 6, 6);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::lognormalProperty(counts, 31),
+                 psktest::lognormalProperty(counts, 32), psktest::lognormalProperty(counts, 33));
+    for (int algorithm : {0, 1}) {
+        const auto style = psktest::flowStyle(FlowOptions{.algorithm = algorithm, .boundary = 1});
+        PressureSolverFullTensor full;
+        full.setStyle(style.get());
+        PressureSolverDiagonalTensor diagonal;
+        diagonal.setStyle(style.get());
+        numeric::Matrix3x3 f, d;
+        f.clear();
+        d.clear();
+        ASSERT_TRUE(in.find(full, in.all(), f));
+        ASSERT_TRUE(in.find(diagonal, in.all(), d));
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(f(a, a), d(a, a), 1e-9 * d(a, a));
+            for (int b = 0; b < 3; ++b) EXPECT_EQ(f(a, b), f(b, a));
+        }
+        // Leading minors positive.
+        const double m1 = f(0, 0), m2 = f(0, 0) * f(1, 1) - f(0, 1) * f(1, 0);
+        const double m3 = f(0, 0) * (f(1, 1) * f(2, 2) - f(1, 2) * f(2, 1)) -
+                          f(0, 1) * (f(1, 0) * f(2, 2) - f(1, 2) * f(2, 0)) +
+                          f(0, 2) * (f(1, 0) * f(2, 1) - f(1, 1) * f(2, 0));
+        EXPECT_GT(m1, 0.0);
+        EXPECT_GT(m2, 0.0);
+        EXPECT_GT(m3, 0.0);
+    }
+}
+
+// ---- state ----
+
+TEST(PskState, LocalGridOverTheByteLimitRunsOutOfMemoryAndTheNextSmallerGridClearsIt) {
+    const Index3 counts(6, 6, 6);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::constantProperty(counts, 1.0),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{});
+    solver.setStyle(style.get());
+    solver.setByteLimit(100 * PressureSolverPsk::BYTES_PER_LOCAL_CELL);
+    ASSERT_TRUE(in.addCells(solver, in.all(), 0));
+    EXPECT_FALSE(solver.solveForPressure(0));
+    EXPECT_TRUE(solver.ranOutOfMemory());
+    ASSERT_TRUE(in.addCells(solver, psktest::cellBox(counts, Index3(0, 0, 0), Index3(3, 3, 3)), 0));
+    EXPECT_TRUE(solver.solveForPressure(0));
+    EXPECT_FALSE(solver.ranOutOfMemory());
+}
+
+TEST(PskState, IterationCapOfOneFallsBackToTheDirectSolve) {
+    const Index3 counts(6, 6, 6);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::lognormalProperty(counts, 41),
+                 psktest::lognormalProperty(counts, 42), psktest::lognormalProperty(counts, 43));
+    for (int algorithm : {0, 1}) {
+        const auto style = psktest::flowStyle(FlowOptions{.algorithm = algorithm});
+        PressureSolverDiagonalTensor capped, free;
+        capped.setStyle(style.get());
+        free.setStyle(style.get());
+        capped.setIterationCap(1);
+        ASSERT_TRUE(in.addCells(capped, in.all(), 1));
+        ASSERT_TRUE(in.addCells(free, in.all(), 1));
+        ASSERT_TRUE(capped.solveForPressure(1));
+        ASSERT_TRUE(free.solveForPressure(1));
+        for (size_t q = 0; q < free.getPressure().size(); ++q)
+            EXPECT_NEAR(capped.getPressure()[q], free.getPressure()[q], 1e-10);
+    }
+}
+
+TEST(PskState, AlgorithmOutsideZeroAndOneAndMissingFlowSettingsFail) {
+    const Index3 counts(3, 3, 3);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::constantProperty(counts, 1.0),
+                 psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
+    PressureSolverFullTensor solver;
+    numeric::Matrix3x3 k;
+    k.clear();
+    EXPECT_FALSE(in.find(solver, in.all(), k));
+    solver.setStyle(nullptr);
+    EXPECT_FALSE(in.find(solver, in.all(), k));
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 2});
+    solver.setStyle(style.get());
+    EXPECT_FALSE(in.find(solver, in.all(), k));
+}
+
+// ---- mended faults ----
+
+TEST(PskRegression, SkinOfACellDoesNotDependOnTheCellsSolvedBeforeIt) {
+    const Index3 counts(8, 8, 3);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::lognormalProperty(counts, 51),
+                 psktest::lognormalProperty(counts, 52), psktest::lognormalProperty(counts, 53));
+    const auto style = psktest::flowStyle(FlowOptions{.extraSkin = Index3(4, 4, 2)});
+    const auto target = psktest::cellBox(counts, Index3(4, 4, 1), Index3(4, 4, 1));
+    PressureSolverFullTensor used, fresh;
+    used.setStyle(style.get());
+    fresh.setStyle(style.get());
+    numeric::Matrix3x3 k;
+    k.clear();
+    ASSERT_TRUE(in.find(used, psktest::cellBox(counts, Index3(1, 1, 0), Index3(1, 2, 0)), k));
+    ASSERT_TRUE(in.find(used, target, k));
+    numeric::Matrix3x3 expected;
+    expected.clear();
+    ASSERT_TRUE(in.find(fresh, target, expected));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(k(r, c), expected(r, c));
+}
+
+TEST(PskRegression, DeletingOneSolverLeavesAnothersSolveIntact) {
+    const Index3 counts(4, 4, 4);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::lognormalProperty(counts, 61),
+                 psktest::lognormalProperty(counts, 62), psktest::lognormalProperty(counts, 63));
+    const auto style = psktest::flowStyle(FlowOptions{});
+    PressureSolverDiagonalTensor kept;
+    kept.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(kept, in.all(), 0));
+    ASSERT_TRUE(kept.solveForPressure(0));
+    const std::vector<double> before = kept.getPressure();
+    {
+        auto other = std::make_unique<PressureSolverFullTensor>();
+        other->setStyle(style.get());
+        numeric::Matrix3x3 k;
+        ASSERT_TRUE(in.find(*other, in.all(), k));
+    }
+    double p = 0.0, v = 0.0;
+    EXPECT_TRUE(kept.findAvgVelocityAndUpscaledCellPressInt(&p, &v, 0, 0));
+    EXPECT_EQ(kept.getPressure(), before);
+}
+
+class PskAxesProbe : public PressureSolverDiagonalTensor {
+public:
+    bool orthonormalise(const Vertex3& i, const Vertex3& j, const Vertex3& k) {
+        setAxes(i, j, k);
+        return makeOrthonormalAxes();
+    }
+};
+
+TEST(PskRegression, AxesOfColumnsShearedToSixtyDegreesStayOrthonormal) {
+    PskAxesProbe probe;
+    const double c = std::cos(M_PI / 3.0), s = std::sin(M_PI / 3.0);
+    ASSERT_TRUE(probe.orthonormalise(Vertex3(2.0, 0.0, 0.0), Vertex3(c, s, 0.0), Vertex3(0.0, 0.0, 3.0)));
+    const Vertex3 axes[3] = {probe.getIAxis(), probe.getJAxis(), probe.getKAxis()};
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) EXPECT_NEAR(dot(axes[a], axes[b]), a == b ? 1.0 : 0.0, 1e-12) << a << b;
+    // An orthogonal frame is kept as it is.
+    ASSERT_TRUE(probe.orthonormalise(Vertex3(0.0, 1.0, 0.0), Vertex3(-1.0, 0.0, 0.0), Vertex3(0.0, 0.0, 1.0)));
+    EXPECT_TRUE(probe.getIAxis().isAlmostEqual(Vertex3(0.0, 1.0, 0.0), 1e-12));
+    EXPECT_TRUE(probe.getJAxis().isAlmostEqual(Vertex3(-1.0, 0.0, 0.0), 1e-12));
+    EXPECT_TRUE(probe.getKAxis().isAlmostEqual(Vertex3(0.0, 0.0, 1.0), 1e-12));
+}
+
+}  // namespace

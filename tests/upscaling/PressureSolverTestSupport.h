@@ -1,0 +1,151 @@
+#pragma once
+// Builders for the tests of the local pressure solvers: flow settings, grids with given layer thicknesses,
+// property sets and cell maps, and the plain banded elimination (no pivoting, the band of ni·nj + 1) that the
+// sparse solves are checked against.
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/upscaling/PressureSolverDiagonalTensor.h"
+#include "celloria/upscaling/PressureSolverFullTensor.h"
+#include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "host/math/Undef.h"
+#include "tests/fixtures/GridFixtures.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace psktest {
+
+struct FlowOptions {
+    int algorithm = 1;
+    int boundary = 1;
+    Index3 extraSkin{0, 0, 0};
+    Index3 minSkin{0, 0, 0};
+    bool allowOutside = false;
+    bool allCells = false;
+    int result = 0;
+    bool crossTerms = false;
+};
+
+inline shared::Ptr<PropertyUpscalingStyle> flowStyle(const FlowOptions& o) {
+    shared::Ptr<PropertyUpscalingStyle> style = PropertyUpscalingStyle::create();
+    shared::Ptr<FlowSimUpscalingStyle> flow = FlowSimUpscalingStyle::create();
+    flow->simulationAlgorithm_ = FlowSimUpscalingStyle::SimulationAlgorithm(o.algorithm);
+    flow->boundaryType_ = FlowSimUpscalingStyle::BoundaryType(o.boundary);
+    flow->extraSkin_ = o.extraSkin;
+    flow->minSkin_ = o.minSkin;
+    flow->allowSkinOutsideZoneMapping_ = o.allowOutside;
+    flow->velocityAverageAllCells_ = o.allCells;
+    flow->resultCoordinates_ = FlowSimUpscalingStyle::ResultCoordinates(o.result);
+    flow->outputCrossTerms_ = o.crossTerms;
+    style->upscalingAlgorithm_ = flow.get();
+    return style;
+}
+
+inline shared::Ptr<PillarGrid2> layeredGrid(const Index3& cells, double dx, double dy, std::vector<double> dz,
+                                            double rotation = 0.0) {
+    fixtures::GridSpec spec;
+    spec.cells = cells;
+    spec.cellSize = Vertex3(dx, dy, dz.empty() ? 1.0 : dz[0]);
+    // One thickness stands for every layer.
+    if (dz.size() > 1) spec.layerThickness = std::move(dz);
+    spec.rotation = rotation;
+    spec.origin = Vertex3(1e6, 2e6, -1000.0);
+    return fixtures::makeGrid(spec);
+}
+
+// A float property of the counts with the values of f(i, j, k).
+template <class F>
+shared::Ptr<FloatProperty> cellProperty(const Index3& cells, F f) {
+    shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(cells);
+    for (int k = 0; k < cells.k; ++k)
+        for (int j = 0; j < cells.j; ++j)
+            for (int i = 0; i < cells.i; ++i) p->setAtCell(Index3(i, j, k), float(f(i, j, k)));
+    return p;
+}
+inline shared::Ptr<FloatProperty> constantProperty(const Index3& cells, double v) {
+    return cellProperty(cells, [v](int, int, int) { return v; });
+}
+// Seeded lognormal values (σ of ln k = 1, median 100).
+inline shared::Ptr<FloatProperty> lognormalProperty(const Index3& cells, unsigned seed) {
+    std::mt19937 random(seed);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    return cellProperty(cells, [&](int, int, int) { return 100.0 * std::exp(normal(random)); });
+}
+
+// The cells of the box [lo, hi] of a grid of the given counts, keyed and valued by their linear index.
+inline PressureSolverPsk::CellMap cellBox(const Index3& counts, const Index3& lo, const Index3& hi) {
+    PressureSolverPsk::CellMap cells;
+    for (int k = lo.k; k <= hi.k; ++k)
+        for (int j = lo.j; j <= hi.j; ++j)
+            for (int i = lo.i; i <= hi.i; ++i) {
+                const int n = (counts.j * k + j) * counts.i + i;
+                cells[n] = n;
+            }
+    return cells;
+}
+
+// Permeabilities and weights of one solve.
+struct PskInputs {
+    shared::Ptr<PillarGrid2> grid;
+    shared::Ptr<FloatProperty> permI, permJ, permK, weight1, weight2;
+    Index3 counts;
+
+    PskInputs(shared::Ptr<PillarGrid2> g, shared::Ptr<FloatProperty> kI, shared::Ptr<FloatProperty> kJ,
+              shared::Ptr<FloatProperty> kK)
+        : grid(g), permI(kI), permJ(kJ), permK(kK), counts(g->getCell3Size()) {
+        weight1 = constantProperty(counts, 1.0);
+        weight2 = constantProperty(counts, 1.0);
+    }
+    PressureSolverPsk::CellMap all() const {
+        return cellBox(counts, Index3(0, 0, 0), Index3(counts.i - 1, counts.j - 1, counts.k - 1));
+    }
+    bool addCells(PressureSolverPsk& s, const PressureSolverPsk::CellMap& cells, int d, int top = 0,
+                  int base = -1) const {
+        return s.addCells(grid.get(), cells, permI.get(), permJ.get(), permK.get(), weight1.get(), weight2.get(), top,
+                          base < 0 ? counts.k - 1 : base, d, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER);
+    }
+    bool find(PressureSolverPsk& s, const PressureSolverPsk::CellMap& cells, numeric::Matrix3x3& t, float w1 = 1.0f,
+              float w2 = 1.0f) const {
+        return s.findRotatedPermeabilities(grid.get(), cells, permI.get(), permJ.get(), permK.get(), weight1.get(),
+                                           weight2.get(), 0, counts.k - 1, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
+                                           t, w1, w2);
+    }
+};
+
+// The plain banded elimination of the assembled system: no pivoting, half-width ni·nj + 1, a zero pivot failing
+// only with something to eliminate. False on failure.
+inline bool bandedReferenceSolve(const PressureSolverPsk& s, int d, std::vector<double>& p) {
+    std::vector<PressureSolverPsk::MatrixEntry> entries;
+    std::vector<double> load;
+    if (!s.assembleSystem(d, entries, load)) return false;
+    const int n = s.getNoDof();
+    const Index3 c = s.getLocalCellCounts();
+    const int b = c.i * c.j + 1;
+    std::vector<double> a(size_t(n) * n, 0.0);
+    for (const auto& e : entries) a[size_t(e.row) * n + e.column] += e.value;
+    for (int j = 0; j < n - 1; ++j)
+        for (int r = j + 1; r < std::min(j + b, n); ++r) {
+            double f = 0.0;
+            if (a[size_t(j) * n + j] == 0.0) {
+                if (a[size_t(r) * n + j] != 0.0) return false;
+            } else {
+                f = a[size_t(r) * n + j] / a[size_t(j) * n + j];
+            }
+            for (int col = j + 1; col < std::min(j + b, n); ++col) a[size_t(r) * n + col] -= f * a[size_t(j) * n + col];
+            load[size_t(r)] -= f * load[size_t(j)];
+        }
+    p.assign(size_t(n), 0.0);
+    for (int r = n - 1; r >= 0; --r) {
+        double sum = 0.0;
+        for (int col = r + 1; col < std::min(r + b, n); ++col) sum += a[size_t(r) * n + col] * p[size_t(col)];
+        if (a[size_t(r) * n + r] == 0.0) {
+            if (load[size_t(r)] - sum != 0.0) return false;
+            p[size_t(r)] = 0.0;
+        } else {
+            p[size_t(r)] = (load[size_t(r)] - sum) / a[size_t(r) * n + r];
+        }
+    }
+    return true;
+}
+
+}  // namespace psktest
