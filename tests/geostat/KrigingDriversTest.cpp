@@ -1,17 +1,21 @@
-// The kriging and indicator kriging drivers on one zone: which route a run takes (in process with or without
+// The kriging, indicator kriging and simulation drivers on one zone: which route a run takes (in process with or without
 // the engine marker, or the programs in <build>/GsLib), which files it leaves, what its failures report, and
 // the fast collocated cokriging re-run. The engines are called through their interfaces only; the tests rely
 // on no exact kriged value near a search edge.
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/Ik3DAlg.h"
 #include "celloria/geostat/Kt3DAlg.h"
+#include "celloria/geostat/SgSimAlg.h"
+#include "celloria/geostat/SiSimAlg.h"
 #include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/PropModAlgRegistry.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "host/geostat/GeostatEngine.h"
+#include "host/geometry/AngleAverager.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/math/Random.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/ApplicationFolder.h"
@@ -23,12 +27,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// The sparse-data question of the Gaussian simulation driver, asked without a run.
+struct SimDriversTestAccess {
+    static bool acceptSparse(const SgSimAlg& alg, const Interpolate3Style& settings, int count) {
+        return alg.acceptSparseNoPointsInUpscCells(settings, count);
+    }
+};
 
 namespace {
 
@@ -518,6 +530,204 @@ TEST(Ik3DAlgTest, FailuresNameTheEngineOrTheProgram) {
     ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
     EXPECT_FALSE(run.runIk3d());
     EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the ik3d.exe program for zone Z"}));
+}
+
+// ---- sequential simulation ----
+
+TEST(SgSimAlgTest, MethodsAreRegistered) {
+    for (int code : {8, 28}) EXPECT_TRUE(SgSimAlg::narrow(PropModAlgRegistry::create(code).get())) << code;
+    EXPECT_TRUE(SiSimAlg::narrow(PropModAlgRegistry::create(10).get()));
+}
+
+// A zone of method 8 (or 28) with the five data; the run through `execute` on the output property.
+struct SgSimRun : DriverRun {
+    explicit SgSimRun(DrvRoute route, int method = 8, bool withData = true) : DriverRun(route, withData) {
+        style->setMethod(geoEnums::GlobalInterpType(method));
+        style->useAbsoluteMinimum(true);
+        style->useAbsoluteMaximum(true);
+        style->getMinimum().set(-1.0);
+        style->getMaximum().set(3.0);
+        SgSimAlg::resetSparseThresholdsForTesting();
+    }
+    ~SgSimRun() { SgSimAlg::resetSparseThresholdsForTesting(); }
+    bool runSgsim(Property* out = nullptr) {
+        alg = SgSimAlg::create();
+        bind(*alg, out);
+        return alg->execute(*style);
+    }
+    // Data cells replaced: `inside` cells in layer 2 and `outside` ones in layer 0 (outside the zone), all
+    // collected.
+    void setData(int inside, int outside) {
+        std::vector<Index3> cells;
+        for (int n = 0; n < old->getNoCells(); ++n) old->setFloatAt(n, UNDEF_FLOAT);
+        for (int n = 0; n < inside; ++n) cells.push_back(Index3(n + 1, 1, 2));
+        for (int n = 0; n < outside; ++n) cells.push_back(Index3(n + 1, 2, 0));
+        for (const Index3& c : cells) old->setFloatAt(c, 0.5f);
+        wells = algtest::makeWells({cells});
+        allLayers = true;
+    }
+    void bind(BasePropModAlg& a, Property* out) {
+        DriverRun::bind(a, out);
+        if (allLayers) a.setZone(kDrvTop, kDrvBase, true);
+    }
+    shared::Ptr<SgSimAlg> alg;
+    bool allLayers = false;
+};
+
+struct SparseCase {
+    const char* name;
+    int count;
+    int faciesCode;
+    bool bt;
+    bool specified;
+    const char* expected;  // the question's head; null: not asked
+};
+
+class SgSimSparseTest : public ::testing::TestWithParam<SparseCase> {};
+
+TEST_P(SgSimSparseTest, AsksOnlyBelowTwoValuesOfTheSourceDistribution) {
+    const SparseCase& c = GetParam();
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<SgSimAlg> alg = SgSimAlg::create();
+    run.bind(*alg, nullptr);
+    Interpolate3Style& style = *run.style;
+    style.useBT(c.bt);
+    if (c.specified) style.setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL);
+    if (c.faciesCode != UNDEF_INT) style.setFaciesCode(c.faciesCode);
+    run.sink.scriptAnswer(0);
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, style, c.count));
+    const std::vector<std::string> questions = run.sink.texts("question");
+    if (!c.expected) {
+        EXPECT_TRUE(questions.empty());
+        return;
+    }
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+              std::string(c.expected) +
+                  "in the upscaled cells.\nThe modeling is likely to fail or give bad results.\nTip: To improve this "
+                  "use a normal distribution with specified mean and std.\n\nDo you wish to continue modeling the "
+                  "zone?");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SgSimSparseTest,
+    ::testing::Values(SparseCase{"OneValue", 1, UNDEF_INT, false, false,
+                                 "Using upscaled cells for zone \"Z\"  :\n\nThere is only 1 defined value "},
+                      SparseCase{"NoValue", 0, UNDEF_INT, false, false,
+                                 "Using upscaled cells for zone \"Z\"  :\n\nThere are no defined values "},
+                      SparseCase{
+                          "FaciesStyle", 1, 3, false, false,
+                          "Using upscaled cells for zone \"Z\" with facies code 3 :\n\nThere is only 1 defined value "},
+                      SparseCase{"TwoValues", 2, UNDEF_INT, false, false, nullptr},
+                      SparseCase{"BivariateTransform", 0, UNDEF_INT, true, false, nullptr},
+                      SparseCase{"SpecifiedDistribution", 0, UNDEF_INT, false, true, nullptr}),
+    [](const ::testing::TestParamInfo<SparseCase>& info) { return info.param.name; });
+
+TEST(SgSimAlgTest, YesToAllAtNoValuesSilencesLaterZonesButAtOneValueOnlyThoseWithOne) {
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<SgSimAlg> alg = SgSimAlg::create();
+    run.bind(*alg, nullptr);
+    run.sink.scriptAnswer(1);  // "Yes to &All"
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 0));
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 0));
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 1));
+    EXPECT_EQ(run.sink.count("question"), 1);
+
+    SgSimAlg::resetSparseThresholdsForTesting();
+    run.sink.clear();
+    run.sink.scriptAnswer(1);
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 1));
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 1));
+    EXPECT_EQ(run.sink.count("question"), 1);
+    run.sink.scriptAnswer(2);  // "&No"
+    EXPECT_FALSE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 0));
+    EXPECT_EQ(run.sink.count("question"), 2);
+}
+
+TEST(SgSimAlgTest, NoToTheSparseDataQuestionEndsTheRunBeforeTheParameterFile) {
+    SgSimRun run(DrvRoute::Marker);
+    run.setData(1, 1);
+    run.sink.scriptAnswer(2);
+    EXPECT_FALSE(run.runSgsim());
+    EXPECT_EQ(run.sink.count("question"), 1);
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::exists(folders[0] / "Sgsim_Z_well.dat"));
+    EXPECT_FALSE(fs::exists(folders[0] / "Sgsim_Z.par"));
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+TEST(SgSimAlgTest, InProcessWithTheFilesRemovedAsksNothingAndWritesNothing) {
+    SgSimRun run(DrvRoute::Marker);
+    run.setData(1, 1);
+    run.style->removeEngineFiles(true);
+    run.sink.scriptAnswer(2);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.sink.count("question"), 0);
+    EXPECT_TRUE(run.runFolders().empty());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "sgsim");
+}
+
+TEST(SgSimAlgTest, ZoneWithoutDataNamesNoDataFileAndAsksNothing) {
+    SgSimRun run(DrvRoute::Marker, 8, false);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.sink.count("question"), 0);
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_FALSE(fs::exists(folders[0] / "Sgsim_Z_well.dat"));
+    const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sgsim_Z.par");
+    ASSERT_GE(par.size(), 2u);
+    EXPECT_EQ(par[1].substr(0, 12), "NOT_EXISTING");
+}
+
+TEST(SgSimAlgTest, InProcessWithTheFilesKeptSavesTheRealisationUnderItsEngineName) {
+    for (int method : {8, 28}) {
+        SCOPED_TRACE(method);
+        SgSimRun run(DrvRoute::Marker, method);
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        const std::string stem = method == 8 ? "Sgsim_Z" : "Grfsim_Z";
+        std::vector<fs::path> results;
+        for (const fs::directory_entry& e : fs::directory_iterator(folders[0]))
+            if (e.path().extension() == ".out") results.push_back(e.path());
+        ASSERT_EQ(results.size(), 1u);
+        const std::vector<std::string> result = DriverRun::linesOf(results[0]);
+        ASSERT_GE(result.size(), 3u);
+        EXPECT_EQ(result[0], method == 8 ? "SGSIM Realizations" : "GRFSIM Realizations");
+        EXPECT_EQ(result[1], "1");
+        EXPECT_EQ(result[2], "value");
+        for (const Index3& c : {Index3(2, 2, 2), Index3(0, 0, 1)})
+            EXPECT_TRUE(isDef(run.output->getFloatAt(c))) << c.i << c.j << c.k;
+    }
+}
+
+TEST(SgSimAlgTest, OneSeedGivesOneRealisationOnBothRoutesAndTheGeneratorIsRestored) {
+    const auto realise = [](DrvRoute route, int seed) {
+        SgSimRun run(route);
+        run.style->getSeed().getSeed().set(seed);
+        run.style->removeEngineFiles(true);
+        EXPECT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        std::vector<float> values;  // the run's cells
+        for (int n = 0; n < run.output->getNoCells(); ++n)
+            if (run.isRunCell(run.output->getCellFromCellIndex(n))) values.push_back(run.output->getFloatAt(n));
+        return values;
+    };
+    RandomSeedSetter outer(77);
+    const double expectedDraw = [] {
+        RandomSeedSetter probe(77);
+        return rnd::getUnit();
+    }();
+    const std::vector<float> first = realise(DrvRoute::Marker, 5);
+    EXPECT_EQ(rnd::getUnit(), expectedDraw) << "the run left the generator where it was";
+    EXPECT_EQ(realise(DrvRoute::Marker, 5), first);
+    const std::vector<float> external = realise(DrvRoute::External, 5);
+    ASSERT_EQ(external.size(), first.size());
+    for (size_t n = 0; n < first.size(); ++n) {
+        ASSERT_TRUE(isDef(first[n]) && isDef(external[n])) << n;
+        EXPECT_NEAR(first[n], external[n], 1e-4 * std::max(1.0f, std::fabs(first[n]))) << n;
+    }
+    EXPECT_NE(realise(DrvRoute::Marker, 6), first);
 }
 
 }  // namespace
