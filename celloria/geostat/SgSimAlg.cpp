@@ -54,7 +54,7 @@ const VirtualProperty* sgsimBtProperty(const Interpolate3Style& settings) {
     return VirtualProperty::narrow(settings.getDistribution().getSecProperty());
 }
 
-// The cross plot's axis that holds the primary variable's cuts: the one the secondary does not lie on.
+// The cross plot's axis of the secondary variable, whose cut values class the bivariate transform.
 int sgsimCrossPlotAxis(const Interpolate3Style& settings) {
     return settings.getDistribution().isSecondaryOnX() ? 0 : 1;
 }
@@ -211,12 +211,14 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
     if (method == 8) {
         if (settings.usingSpecifiedGeneralDistr()) {
             points = std::make_unique<PointsData>(*settings.getGeneralDistr(), settings.useLog());
+            if (points->getNoData() < 1) return false;  // a function without points, as its file writer refuses
             distribution = points.get();
         } else if (settings.usingBT()) {
             if (settings.usingBTCrossplot()) {
+                // (secondary, primary) as the well pairs give them, the primary in logarithms when asked.
                 const int axis = sgsimCrossPlotAxis(settings);
                 points =
-                    std::make_unique<PointsData>(shared::Ptr<const Points2>(crossPlot), settings.useLog(), axis == 0);
+                    std::make_unique<PointsData>(shared::Ptr<const Points2>(crossPlot), settings.useLog(), axis != 0);
                 distribution = points.get();
                 if (crossPlot->hasCuts(axis)) {
                     cutValues = std::make_unique<ArrayData>(crossPlot->getCuts(axis));

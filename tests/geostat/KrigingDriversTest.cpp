@@ -15,6 +15,7 @@
 #include "host/geostat/GeostatEngine.h"
 #include "host/geometry/AngleAverager.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/shapes/CrossPlot.h"
 #include "host/math/Random.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -729,5 +730,194 @@ TEST(SgSimAlgTest, OneSeedGivesOneRealisationOnBothRoutesAndTheGeneratorIsRestor
     }
     EXPECT_NE(realise(DrvRoute::Marker, 6), first);
 }
+
+// A bivariate transform through a cross plot whose secondary (y) axis holds `cuts` cut values 0.01 .. cuts/100;
+// the points' secondaries lie in a few of the intervals only. `pairs` points.
+void useSgsimCrossPlot(SgSimRun& run, int cuts, int pairs, shared::Ptr<FloatProperty>& secondary) {
+    secondary = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < secondary->getNoCells(); ++n) secondary->setFloatAt(n, 0.1f + 0.01f * float(n % 7));
+    shared::Ptr<CrossPlot> plot = CrossPlot::create();
+    for (int n = 0; n < pairs; ++n) plot->add(Vertex2(0.2 * n, 0.105 + 0.1 * (n % 3)));
+    DoubleVector values;
+    for (int n = 1; n <= cuts; ++n) values.push_back(0.01 * n);
+    plot->setCuts(1, values);
+    run.style->useBT(true);
+    run.style->setBTDistrType(InterpolateStyle::DISTR_CROSSPLOT);
+    run.style->getDistribution().setCrossPlot(plot.get());
+    run.style->getDistribution().setSecProperty(secondary.get());
+    ASSERT_TRUE(run.style->usingBTCrossplot());
+}
+
+TEST(SgSimAlgTest, CrossPlotOfMoreThanAHundredCutsFailsAndAHundredRunWithoutEmptyIntervals) {
+    {
+        SgSimRun run(DrvRoute::Marker);
+        shared::Ptr<FloatProperty> secondary;
+        useSgsimCrossPlot(run, 101, 10, secondary);
+        EXPECT_FALSE(run.runSgsim());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Using bivariate distribution with crossplot for zone \"Z\" "
+                                                          "\nThe number of cut values in the crossplot can not "
+                                                          "exceed 100."}));
+    }
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<FloatProperty> secondary;
+    useSgsimCrossPlot(run, 100, 10, secondary);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.sink.count("question"), 0);
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const std::vector<std::string> cuts = DriverRun::linesOf(folders[0] / "Sgsim_Z_distr.cut");
+    // The secondaries 0.105, 0.205 and 0.305 fill the intervals ending at 0.11, 0.21 and 0.31; the cuts above
+    // the last point go too.
+    ASSERT_EQ(cuts.size(), 3u + 3u);
+    for (size_t n = 3; n < cuts.size(); ++n) EXPECT_NEAR(std::stod(cuts[n]), 0.11 + 0.1 * double(n - 3), 1e-6) << n;
+    EXPECT_TRUE(fs::exists(folders[0] / "Sgsim_Z_sec_bt.dat"));
+    EXPECT_TRUE(fs::exists(folders[0] / "Sgsim_Z_distr.dat"));
+}
+
+TEST(SgSimAlgTest, FewCrossPlotPairsAskUnderTheirOwnThreshold) {
+    for (int pairs : {4, 10}) {
+        SCOPED_TRACE(pairs);
+        SgSimRun run(DrvRoute::Marker);
+        shared::Ptr<FloatProperty> secondary;
+        useSgsimCrossPlot(run, 5, pairs, secondary);
+        run.sink.scriptAnswer(1);  // "Yes to &All" of the cross-plot question
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        if (pairs == 10) {
+            EXPECT_EQ(run.sink.count("question"), 0);
+            continue;
+        }
+        EXPECT_EQ(run.sink.texts("question"),
+                  (std::vector<std::string>{
+                      "Using bivariate distribution for zone \"Z\"  :\n\nThere are only 4 defined values in the "
+                      "crossplot.\nThe modeling is likely to fail or give bad results.\n\nDo you wish to continue "
+                      "modeling the zone?"}));
+        // The data-count question keeps its own threshold: one value is still asked about.
+        run.style->useBT(false);
+        run.setData(1, 0);
+        run.sink.scriptAnswer(0);
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        EXPECT_EQ(run.sink.count("question"), 2);
+    }
+}
+
+TEST(SgSimAlgTest, FailuresNameTheProgramOrTheEngine) {
+    {
+        SgSimRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+        EXPECT_FALSE(run.runSgsim());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the 'sgsim.exe' program for zone 'Z'"}));
+    }
+    for (int method : {8, 28}) {
+        SgSimRun run(DrvRoute::Marker, method);
+        run.style->removeEngineFiles(true);
+        Qmk::Geostat::engineHooks::failNextCall("broken");
+        EXPECT_FALSE(run.runSgsim());
+        EXPECT_EQ(run.errors(),
+                  (std::vector<std::string>{method == 28 ? "Error in running the GRFSim for zone Z\nbroken"
+                                                         : "Error in running the sgsim.exe for zone Z\n"}));
+    }
+}
+
+TEST(SgSimAlgTest, IgnoreAllSilencesLaterSimulationsButNotTheKriging) {
+    for (int round = 0; round < 2; ++round) {
+        SgSimRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "errors=2");
+        run.style->getVariogram().setType(mathEnums::VARFUNC_GAUSSIAN);
+        run.style->getVariogram().getNugget().set(0.0);
+        if (round == 0) run.sink.scriptAnswer(0);  // "Ignore &All"
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        EXPECT_EQ(run.sink.count("question"), round == 0 ? 1 : 0) << round;
+    }
+    SgSimRun run(DrvRoute::External);
+    ScopedEnvironment hooks("CELLORIA_STANDIN", "errors=2");
+    run.style->getVariogram().setType(mathEnums::VARFUNC_GAUSSIAN);
+    run.style->getVariogram().getNugget().set(0.0);
+    run.sink.scriptAnswer(1);
+    run.runKt3d(16);
+    EXPECT_EQ(run.sink.count("question"), 1) << "the kriging keeps its own answers";
+}
+
+// An azimuth property undefined but in two cells of the zone: 350 and 20 degrees.
+shared::Ptr<FloatProperty> makeSgsimAzimuths(const Index3& cells) {
+    shared::Ptr<FloatProperty> lva = FloatProperty::createByCellSize(cells);
+    for (int n = 0; n < lva->getNoCells(); ++n) lva->setFloatAt(n, UNDEF_FLOAT);
+    lva->setFloatAt(Index3(1, 1, 2), 350.0f);
+    lva->setFloatAt(Index3(3, 2, 3), 20.0f);
+    return lva;
+}
+
+TEST(SgSimAlgTest, AverageAzimuthIsTheCircularMeanOfTheDefinedValuesInTheRun) {
+    SgSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    shared::Ptr<FloatProperty> lva = makeSgsimAzimuths(kDrvCells);
+    run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+    run.style->getVariogram().setLVAComposedProperty(lva.get());
+    ASSERT_TRUE(run.style->usingLVA());
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_NEAR(run.style->getVariogram().getAverageLvaAzimuth(), 5.0, 1e-4);
+    EXPECT_NEAR(Qmk::Geostat::engineHooks::lastCall().params.sang1, 5.0, 1e-4);
+
+    // A property of another grid size ends the run silently.
+    SgSimRun other(DrvRoute::Marker);
+    shared::Ptr<FloatProperty> wrong = makeSgsimAzimuths(Index3(6, 5, 7));
+    other.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+    other.style->getVariogram().setLVAComposedProperty(wrong.get());
+    Qmk::Geostat::engineHooks::clear();
+    EXPECT_FALSE(other.runSgsim());
+    EXPECT_TRUE(other.errors().empty());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+TEST(AngleAveragerTest, CircularMeanAcrossNorthAndCancellingDirections) {
+    AngleAverager across;
+    across.addValue(Angle::fromDegrees(350.0), 1.0);
+    across.addValue(Angle::fromDegrees(20.0), 1.0);
+    EXPECT_NEAR(across.getAverage(), 5.0, 1e-9);
+    AngleAverager west;
+    west.addValue(Angle::fromDegrees(260.0), 1.0);
+    west.addValue(Angle::fromDegrees(280.0), 3.0);
+    west.addValue(Angle::undef(), 1.0);
+    EXPECT_NEAR(west.getAverage(), 275.0, 0.1);
+    EXPECT_EQ(west.getCount(), 2);
+    AngleAverager opposite;
+    opposite.addValue(Angle::fromDegrees(90.0), 1.0);
+    opposite.addValue(Angle::fromDegrees(270.0), 1.0);
+    EXPECT_EQ(opposite.getAverage(), double(UNDEF_FLOAT));
+    EXPECT_EQ(AngleAverager().getAverage(), double(UNDEF_FLOAT));
+}
+
+// ---- a missing option input in process ----
+
+struct MissingInputCase {
+    const char* name;
+    int method;
+    void (*set)(Interpolate3Style&);
+};
+
+class SgSimMissingInputTest : public ::testing::TestWithParam<MissingInputCase> {};
+
+TEST_P(SgSimMissingInputTest, EndsTheRunBeforeTheEngineWithoutAMessage) {
+    SgSimRun run(DrvRoute::Marker, GetParam().method);
+    run.style->removeEngineFiles(true);
+    GetParam().set(*run.style);
+    Qmk::Geostat::engineHooks::clear();
+    EXPECT_FALSE(run.runSgsim());
+    EXPECT_TRUE(run.errors().empty()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SgSimMissingInputTest,
+    ::testing::Values(MissingInputCase{"BivariateSecondary", 8, [](Interpolate3Style& s) { s.useBT(true); }},
+                      MissingInputCase{"CrossPlot", 8,
+                                       [](Interpolate3Style& s) {
+                                           s.useBT(true);
+                                           s.setBTDistrType(InterpolateStyle::DISTR_CROSSPLOT);
+                                       }},
+                      MissingInputCase{
+                          "SpecifiedDistribution", 8,
+                          [](Interpolate3Style& s) { s.setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL); }},
+                      MissingInputCase{"VisitingOrder", 8, [](Interpolate3Style& s) { s.getKriging().useBCV(true); }}),
+    [](const ::testing::TestParamInfo<MissingInputCase>& info) { return info.param.name; });
 
 }  // namespace
