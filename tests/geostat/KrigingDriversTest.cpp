@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -919,5 +920,173 @@ INSTANTIATE_TEST_SUITE_P(
                           [](Interpolate3Style& s) { s.setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL); }},
                       MissingInputCase{"VisitingOrder", 8, [](Interpolate3Style& s) { s.getKriging().useBCV(true); }}),
     [](const ::testing::TestParamInfo<MissingInputCase>& info) { return info.param.name; });
+
+TEST(SgSimAlgTest, CokrigingOnlyReRunReusesTheKeptDataAndWritesNothing) {
+    SgSimRun run(DrvRoute::NoMarker, 28);
+    shared::Ptr<FloatProperty> secondary = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < secondary->getNoCells(); ++n) {
+        const Index3 c = secondary->getCellFromCellIndex(n);
+        secondary->setFloatAt(n, float(c.i) - 0.5f * float(c.j) + 0.25f * float(c.k));
+    }
+    DsKriging& kriging = run.style->getKriging();
+    kriging.useSecProperty(true);
+    kriging.setCokrigingType(DsKriging::COLC);
+    kriging.setSecVirtualProperty(secondary);
+    kriging.getCorrCoeff().set(0.7);
+    run.style->isSeparate(false);
+    ASSERT_TRUE(run.style->canUseFastCOLC());
+
+    // A re-run on an object that never ran fails.
+    kriging.doCokrigingOnly(true);
+    EXPECT_FALSE(run.runSgsim());
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{"LVM property data have not been set"}));
+
+    kriging.doCokrigingOnly(false);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    shared::Ptr<SgSimAlg> alg = run.alg;
+    EXPECT_EQ(kriging.getCurrentAlgorithm().get(), alg.get());
+    EXPECT_EQ(kriging.getNoDefs(), run.mask->getNoDefCells());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "GRFSim");
+    ASSERT_EQ(run.runFolders().size(), 1u);
+    const fs::path folder = run.runFolders()[0];
+    const auto filesIn = [](const fs::path& at) {
+        std::vector<fs::path> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(at)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<fs::path> before = filesIn(folder);
+
+    kriging.getCorrCoeff().set(0.3);
+    kriging.doCokrigingOnly(true);
+    ASSERT_TRUE(alg->execute(*run.style)) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.runFolders(), (std::vector<fs::path>{folder}));
+    EXPECT_EQ(filesIn(folder), before);
+    EXPECT_TRUE(fs::is_empty(run.work.path())) << "a re-run saves nothing in the current folder";
+    EXPECT_TRUE(fs::is_empty(run.app.path()));
+
+    // A method-28 run without fast cokriging clears the registration.
+    kriging.doCokrigingOnly(false);
+    run.style->isSeparate(true);
+    ASSERT_FALSE(run.style->canUseFastCOLC());
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(kriging.getCurrentAlgorithm().get(), nullptr);
+    EXPECT_EQ(kriging.getNoDefs(), 0);
+}
+
+TEST(SgSimAlgTest, RemovingTheRunFilesLeavesSameNamedFilesOfTheApplicationFolder) {
+    SgSimRun run(DrvRoute::NoMarker, 28);
+    run.style->removeEngineFiles(true);
+    const std::string planted = run.app.file("Grfsim_Z.par");
+    std::ofstream(planted) << "keep\n";
+    const std::string inWork = run.work.file("Grfsim_Z.par");
+    std::ofstream(inWork) << "keep\n";
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    run.alg.reset();
+    EXPECT_TRUE(fs::exists(planted));
+    EXPECT_TRUE(fs::exists(inWork));
+}
+
+// ---- sequential indicator simulation ----
+
+// A zone of method 10 with the facies 1, 4 and 7 and data of those codes.
+struct SiSimRun : IndicatorRun {
+    explicit SiSimRun(DrvRoute route, bool withData = true) : IndicatorRun(route, withData) {
+        style->setMethod(geoEnums::GlobalInterpType(10));
+    }
+    bool runSisim() {
+        shared::Ptr<SiSimAlg> alg = SiSimAlg::create();
+        alg->setPillarGrid(grid.get(), mask.get());
+        alg->setNewProperty(codes.get());
+        alg->setOldProperty(oldCodes.get());
+        alg->setLogsInCells(wells.get());
+        alg->setZone(kDrvTop, kDrvBase, false);
+        alg->setZoneName("Z");
+        alg->setExtZoneName("Z");
+        return alg->execute(*style);
+    }
+    void expectCodesInUse() const {
+        for (int n = 0; n < codes->getNoCells(); ++n) {
+            const Index3 c = codes->getCellFromCellIndex(n);
+            if (!isRunCell(c)) continue;
+            const int code = codes->getIntAt(n);
+            EXPECT_TRUE(code == 1 || code == 4 || code == 7) << c.i << c.j << c.k << ": " << code;
+        }
+    }
+};
+
+TEST(SiSimAlgTest, FillsTheZoneWithTheCodesInUseOnBothRoutes) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SCOPED_TRACE(route == DrvRoute::Marker ? "in process" : "external");
+        SiSimRun run(route);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        run.expectCodesInUse();
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sisim_Z.par");
+        ASSERT_GE(par.size(), 5u);
+        EXPECT_EQ(par[3].substr(0, 6), "1 4 7 ") << par[3];
+        EXPECT_EQ(par[4].substr(0, 12), "0.2 0.3 0.5 ") << par[4];
+    }
+}
+
+TEST(SiSimAlgTest, NoDataStillRunsWithoutADataFile) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SiSimRun run(route, false);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        run.expectCodesInUse();
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sisim_Z.par");
+        const bool named =
+            std::any_of(par.begin(), par.end(), [](const std::string& l) { return l.rfind("NOT_EXISTING", 0) == 0; });
+        EXPECT_TRUE(named);
+    }
+}
+
+TEST(SiSimAlgTest, FailuresNameTheProgramOrTheEngine) {
+    {
+        SiSimRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+        EXPECT_FALSE(run.runSisim());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the sisim.exe program for zone Z"}));
+    }
+    SiSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    Qmk::Geostat::engineHooks::failNextCall("x");
+    EXPECT_FALSE(run.runSisim());
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the sisim program for zone Z"}));
+}
+
+TEST(SiSimAlgTest, SmoothingFollowsTheRunAndAFailingOneKeepsTheSuccess) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        for (int distance : {1, -1}) {
+            SCOPED_TRACE(distance);
+            SiSimRun run(route);
+            run.style->removeEngineFiles(true);
+            run.style->doSmooth(true);
+            run.style->getSmoothIJDistance().set(distance);
+            run.style->getSmoothKDistance().set(1);
+            run.style->getSmoothUpscaledImportance().set(2.0);
+            ASSERT_TRUE(run.runSisim());
+            run.expectCodesInUse();
+            EXPECT_EQ(run.errors().size(), distance < 0 ? 1u : 0u) << ::testing::PrintToString(run.errors());
+            // Smoothing never changes the data cells.
+            const int dataCodes[] = {1, 4, 7, 4, 1};
+            for (size_t n = 0; n < kDrvData.size(); ++n) EXPECT_EQ(run.codes->getIntAt(kDrvData[n].cell), dataCodes[n]);
+        }
+    }
+}
+
+TEST(SiSimAlgTest, MissingVisitingOrderEndsTheInProcessRunBeforeTheEngine) {
+    SiSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    run.style->getKriging().useBCV(true);
+    ASSERT_TRUE(run.style->usingBCV());
+    Qmk::Geostat::engineHooks::clear();
+    EXPECT_FALSE(run.runSisim());
+    EXPECT_TRUE(run.errors().empty());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
 
 }  // namespace
