@@ -1089,4 +1089,146 @@ TEST(SiSimAlgTest, MissingVisitingOrderEndsTheInProcessRunBeforeTheEngine) {
     EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
 }
 
+// ---- the adapters the simulation engines receive ----
+
+// What a test saw of a simulation call while it ran: per secondary slot the adapter's kind ("" for none), the
+// distribution's and the cut values' counts (-1 for none).
+struct SimCallSeen {
+    std::vector<std::string> kinds;
+    int distribution = -1;
+    int cuts = -1;
+};
+
+std::string simAdapterKind(const void* slot) {
+    const auto* grid = static_cast<const Qmk::Geostat::IGridData*>(slot);
+    if (!grid) return "";
+    if (dynamic_cast<const InputNSPropertyData*>(grid)) return "ns";
+    if (dynamic_cast<const InputLVAPropertyData*>(grid)) return "lva";
+    if (dynamic_cast<const InputPropertyData*>(grid)) return "input";
+    if (dynamic_cast<const PdfPropertyData*>(grid)) return "pdf";
+    return "other";
+}
+
+// Watches the next engine call; the engine hooks are cleared by the run's end.
+void watchSimCall(SimCallSeen& seen) {
+    Qmk::Geostat::engineHooks::setInspector([&seen](const Qmk::Geostat::engineHooks::CallRecord& call) {
+        seen.kinds.clear();
+        for (const void* slot : call.secondaries) seen.kinds.push_back(simAdapterKind(slot));
+        if (call.entry != "sgsim") return;
+        if (const auto* d = static_cast<const Qmk::Geostat::IBaseData*>(call.slots[1]))
+            seen.distribution = d->getNoData();
+        if (const auto* c = static_cast<const Qmk::Geostat::IBaseData*>(call.slots[2])) seen.cuts = c->getNoData();
+    });
+}
+
+struct SgSimSlotCase {
+    const char* name;
+    int method;
+    void (*set)(SgSimRun&, shared::Ptr<FloatProperty>&);
+    std::vector<std::string> kinds;
+    int distribution;
+    int cuts;
+};
+
+class SgSimSlotTest : public ::testing::TestWithParam<SgSimSlotCase> {};
+
+TEST_P(SgSimSlotTest, EachOptionFillsItsSlot) {
+    const SgSimSlotCase& c = GetParam();
+    SgSimRun run(DrvRoute::Marker, c.method);
+    run.style->removeEngineFiles(true);
+    shared::Ptr<FloatProperty> input = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < input->getNoCells(); ++n) input->setFloatAt(n, 0.1f + 0.01f * float(n % 7));
+    c.set(run, input);
+    SimCallSeen seen;
+    watchSimCall(seen);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(seen.kinds, c.kinds);
+    EXPECT_EQ(seen.distribution, c.distribution);
+    EXPECT_EQ(seen.cuts, c.cuts);
+}
+
+void setSgsimCokriging(SgSimRun& run, shared::Ptr<FloatProperty>& input, DsKriging::KrigingType type) {
+    DsKriging& kriging = run.style->getKriging();
+    kriging.useSecProperty(true);
+    kriging.setCokrigingType(type);
+    kriging.setSecVirtualProperty(input);
+    kriging.getCorrCoeff().set(0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SgSimSlotTest,
+    ::testing::Values(
+        SgSimSlotCase{"Plain", 8, [](SgSimRun&, shared::Ptr<FloatProperty>&) {}, {"", "", "", "", ""}, -1, -1},
+        SgSimSlotCase{"WellPairs",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                          run.style->useBT(true);
+                          run.style->getDistribution().setSecProperty(input.get());
+                      },
+                      {"input", "", "", "", ""},
+                      5,
+                      -1},
+        SgSimSlotCase{"CrossPlotCuts",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) { useSgsimCrossPlot(run, 7, 10, input); },
+                      {"input", "", "", "", ""},
+                      10,
+                      7},
+        SgSimSlotCase{"SpecifiedDistribution",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>&) {
+                          run.style->setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL);
+                          run.style->getGeneralDistr()->add(Vertex2(0.0, 0.0));
+                          run.style->getGeneralDistr()->add(Vertex2(2.0, 1.0));
+                      },
+                      {"", "", "", "", ""},
+                      100,
+                      -1},
+        SgSimSlotCase{
+            "LocallyVaryingMean",
+            8,
+            [](SgSimRun& run, shared::Ptr<FloatProperty>& input) { setSgsimCokriging(run, input, DsKriging::LVM); },
+            {"", "ns", "", "", ""},
+            -1,
+            -1},
+        SgSimSlotCase{"CollocatedWithCorrelation",
+                      28,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                          setSgsimCokriging(run, input, DsKriging::COLC);
+                          run.style->getKriging().setCorrCoeffMode(mathEnums::INPUT_PROPERTY);
+                          run.style->getKriging().setLVCCVirtualProperty(input);
+                      },
+                      {"", "ns", "", "input", ""},
+                      -1,
+                      -1},
+        SgSimSlotCase{"AzimuthAndVisitingOrder",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                          run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+                          run.style->getVariogram().setLVAComposedProperty(input.get());
+                          run.style->getKriging().useBCV(true);
+                          run.style->getKriging().setBCVProperty(input.get());
+                      },
+                      {"", "", "lva", "", "input"},
+                      -1,
+                      -1}),
+    [](const ::testing::TestParamInfo<SgSimSlotCase>& info) { return info.param.name; });
+
+TEST(SiSimAlgTest, EveryFaciesInUseGetsTheZoneAzimuthUnderTheMedianApproximation) {
+    SiSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    run.style->useMedianIK(true);
+    shared::Ptr<FloatProperty> input = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < input->getNoCells(); ++n) input->setFloatAt(n, 30.0f);
+    run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+    run.style->getVariogram().setLVAComposedProperty(input.get());
+    run.style->getKriging().useBCV(true);
+    run.style->getKriging().setBCVProperty(input.get());
+    SimCallSeen seen;
+    watchSimCall(seen);
+    ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(seen.kinds,
+              (std::vector<std::string>{"", "", "lva", "", "input", "", "", "lva", "", "", "", "", "lva", "", ""}));
+}
+
 }  // namespace
