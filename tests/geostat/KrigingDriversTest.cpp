@@ -1233,4 +1233,54 @@ TEST(SiSimAlgTest, EveryFaciesInUseGetsTheZoneAzimuthUnderTheMedianApproximation
               (std::vector<std::string>{"", "", "lva", "", "input", "", "", "lva", "", "", "", "", "lva", "", ""}));
 }
 
+TEST(SiSimAlgTest, PriorMeansFromFractionPropertiesGoToTheFileAndTheEngine) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SCOPED_TRACE(route == DrvRoute::Marker ? "in process" : "external");
+        SiSimRun run(route);
+        shared::Ptr<FloatProperty> fractions[3];
+        const float levels[3] = {0.2f, 0.3f, 0.5f};
+        for (int f = 0; f < 3; ++f) {
+            fractions[f] = FloatProperty::createByCellSize(kDrvCells);
+            for (int n = 0; n < fractions[f]->getNoCells(); ++n) fractions[f]->setFloatAt(n, levels[f]);
+            Interpolate3Style* facies = run.style->getFaciesStyles().getAt(f);
+            facies->getKriging().useSecProperty(true);
+            facies->getKriging().setSecProperty(fractions[f].get());
+        }
+        ASSERT_TRUE(run.style->usingCokriging());
+        SimCallSeen seen;
+        watchSimCall(seen);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        run.expectCodesInUse();
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_TRUE(fs::exists(folders[0] / "Sisim_Z_cokriging.dat"));
+        if (route == DrvRoute::Marker) {
+            ASSERT_EQ(seen.kinds.size(), 15u);
+            EXPECT_EQ(seen.kinds[1], "pdf");
+        } else {
+            EXPECT_TRUE(seen.kinds.empty()) << "no engine call on the external route";
+        }
+    }
+}
+
+TEST(SgSimAlgTest, VisitingOrderTakesThePartnerProgramWithItsFile) {
+    for (bool bcv : {false, true}) {
+        SCOPED_TRACE(bcv);
+        SgSimRun run(DrvRoute::External);
+        shared::Ptr<FloatProperty> order = FloatProperty::createByCellSize(kDrvCells);
+        for (int n = 0; n < order->getNoCells(); ++n) order->setFloatAt(n, float(n % 11));
+        run.style->getKriging().useBCV(bcv);
+        run.style->getKriging().setBCVProperty(order.get());
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+        EXPECT_FALSE(run.runSgsim());
+        const std::string program = bcv ? "sgsim_brenmor.exe" : "sgsim.exe";
+        EXPECT_EQ(run.errors(),
+                  (std::vector<std::string>{"Error in running the '" + program + "' program for zone 'Z'"}));
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_EQ(fs::exists(folders[0] / "Sgsim_Z_bcv.dat"), bcv);
+        EXPECT_EQ(DriverRun::linesOf(folders[0] / "Sgsim_Z.par").size(), bcv ? 48u : 36u);
+    }
+}
+
 }  // namespace
