@@ -8,10 +8,19 @@
 //   into the output), in ms per run.
 // - AverageAzimuth: the average of an azimuth property over 10 million cells (findAverageAzimuthFromLVA)
 //   against a plain loop summing sines and cosines. Counters: ns per cell of both and their ratio.
+// - IndicatorPriorMean: SiSimAlg::execute with 4 facies and a prior mean from fraction properties on 1,000,000
+//   cells, in process with the engine files kept, and the prior-mean file alone (GeoEASKit::savePdf from the
+//   same trends). Counters: run_ms, savepdf_ms and the share of savePdf in the run.
 #include "bench/QuietSink.h"
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/GsLibStrings.h"
 #include "celloria/geostat/SgSimAlg.h"
+#include "celloria/geostat/SiSimAlg.h"
+#include "celloria/modelling/DsFraction.h"
+#include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/Interpolate3Styles.h"
+#include "celloria/modelling/ProbabilityTrend.h"
+#include "celloria/properties/IntProperty.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/welldata/LogsInCells.h"
@@ -29,6 +38,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -264,9 +274,103 @@ void BM_AverageAzimuth(benchmark::State& state) {
     }
 }
 
+void BM_IndicatorPriorMean(benchmark::State& state) {
+    omp_set_num_threads(1);
+    const Index3& cells = kSimBenchCells;
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(cells, Vertex3(50.0, 50.0, 2.0));
+    shared::Ptr<IntProperty> old = IntProperty::createByCellSize(cells);
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(cells);
+    shared::Ptr<Interpolate3Style> style = Interpolate3Style::create();
+    style->setMethod(geoEnums::GlobalInterpType(10));
+    style->useMedianIK(true);
+    style->getVariogram().setRange(Vertex3(1000.0, 1000.0, 40.0));
+    std::vector<shared::Ptr<FloatProperty>> fractions;
+    rnd::Generator g(17);
+    for (int f = 0; f < 4; ++f) {
+        shared::Ptr<FloatProperty> fraction = FloatProperty::createByCellSize(cells);
+        for (int n = 0; n < fraction->getNoCells(); ++n) fraction->setFloatAt(n, float(0.1 + 0.4 * g.getUnitDraw()));
+        Interpolate3Style* facies = style->getByFaciesCode(f + 1, true);
+        facies->getFraction().getGlobalFraction().set(25.0);
+        facies->getKriging().useSecProperty(true);
+        facies->getKriging().setSecProperty(fraction.get());
+        fractions.push_back(fraction);
+    }
+    std::vector<Index3> dataCells;
+    while (int(dataCells.size()) < kSimBenchData) {
+        const Index3 c(g.getUniformInt(0, cells.i - 1), g.getUniformInt(0, cells.j - 1),
+                       g.getUniformInt(0, cells.k - 1));
+        if (old->getIntAt(c) != UNDEF_INT) continue;
+        old->setIntAt(c, g.getUniformInt(1, 4));
+        dataCells.push_back(c);
+    }
+    shared::Ptr<LogsInCells> wells = LogsInCells::create();
+    shared::Ptr<LogInCells> well = LogInCells::create();
+    for (const Index3& c : dataCells) {
+        LogInCell record;
+        record.setCell(c);
+        well->push_back(record);
+    }
+    wells->push_back(well.get());
+    WorkFolder app, temp;
+    std::ofstream(app.file("use_geostat_dll.lock")) << "";
+    sys::setApplicationFolder(CString(app.path().string().c_str()));
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
+    bench::QuietSink sink;
+    ms::ScopedSink scope(sink);
+    double run = 0.0, pdf = 0.0;
+    for (auto _ : state) {
+        SimBenchClock::time_point started = SimBenchClock::now();
+        shared::Ptr<SiSimAlg> alg = SiSimAlg::create();
+        alg->setPillarGrid(grid.get(), nullptr);
+        alg->setNewProperty(codes.get());
+        alg->setOldProperty(old.get());
+        alg->setLogsInCells(wells.get());
+        alg->setZone(0, cells.k - 1, false);
+        alg->setZoneName("Z");
+        alg->setExtZoneName("Z");
+        style->removeEngineFiles(false);  // the prior-mean file is written
+        const bool ok = alg->execute(*style);
+        run += simSecondsSince(started);
+        if (!ok) {
+            state.SkipWithError(("the run failed: " + sink.first()).c_str());
+            break;
+        }
+        started = SimBenchClock::now();
+        {
+            GeoEASKit kit(grid.get(), nullptr, "Z", 0, cells.k - 1);
+            std::vector<shared::Ptr<ProbabilityTrend>> trends;
+            std::vector<const ProbabilityTrend*> trendList;
+            for (const shared::Ptr<FloatProperty>& fraction : fractions) {
+                trends.push_back(ProbabilityTrend::create(Index3(cells.i + 1, cells.j + 1, cells.k + 1)));
+                trends.back()->initProperty(fraction.get(), 0, cells.k - 1);
+                trendList.push_back(trends.back().get());
+            }
+            const bool use[4] = {false, false, false, false};
+            if (!kit.setTmpDirectory() ||
+                !kit.savePdf(std::string("bench_pdf.dat"), {}, nullptr, trendList, use, 4, cells)) {
+                state.SkipWithError("the prior-mean file failed");
+                break;
+            }
+            std::remove("bench_pdf.dat");
+        }
+        pdf += simSecondsSince(started);
+    }
+    GeoEASKit::setTempDir(CString());
+    sys::setApplicationFolder(CString());
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    const double runs = double(state.iterations());
+    if (runs > 0 && run > 0.0) {
+        state.counters["run_ms"] = 1e3 * run / runs;
+        state.counters["savepdf_ms"] = 1e3 * pdf / runs;
+        state.counters["share"] = pdf / run;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_DriverOverhead)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExternalPhases)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AverageAzimuth)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IndicatorPriorMean)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
