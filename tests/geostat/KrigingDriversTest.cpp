@@ -1283,4 +1283,65 @@ TEST(SgSimAlgTest, VisitingOrderTakesThePartnerProgramWithItsFile) {
     }
 }
 
+struct SgSimFileCase {
+    const char* name;
+    void (*set)(SgSimRun&, shared::Ptr<FloatProperty>&);
+    std::vector<std::string> present;
+    std::string wellColumns;  // the count line of the well file
+};
+
+class SgSimFileTest : public ::testing::TestWithParam<SgSimFileCase> {};
+
+TEST_P(SgSimFileTest, EachSecondaryFileAppearsOnlyUnderItsCondition) {
+    const SgSimFileCase& c = GetParam();
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<FloatProperty> input = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < input->getNoCells(); ++n) input->setFloatAt(n, 0.1f + 0.01f * float(n % 7));
+    c.set(run, input);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    for (const char* suffix : {"_cokriging.dat", "_sec_bt.dat", "_lva.dat", "_lvcc.dat", "_bcv.dat", "_distr.dat"}) {
+        const bool expected = std::find(c.present.begin(), c.present.end(), suffix) != c.present.end();
+        EXPECT_EQ(fs::exists(folders[0] / ("Sgsim_Z" + std::string(suffix))), expected) << suffix;
+    }
+    const std::vector<std::string> well = DriverRun::linesOf(folders[0] / "Sgsim_Z_well.dat");
+    ASSERT_GE(well.size(), 2u);
+    EXPECT_EQ(well[1], c.wellColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SgSimFileTest,
+    ::testing::Values(SgSimFileCase{"Plain", [](SgSimRun&, shared::Ptr<FloatProperty>&) {}, {}, "4"},
+                      SgSimFileCase{"CollocatedInTheDataFile",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                                        setSgsimCokriging(run, input, DsKriging::COLC);
+                                        run.style->getKriging().setSecProperty(input.get());
+                                    },
+                                    {"_cokriging.dat"},
+                                    "5"},
+                      SgSimFileCase{"Azimuth",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                                        run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+                                        run.style->getVariogram().setLVAComposedProperty(input.get());
+                                    },
+                                    {"_lva.dat"},
+                                    "4"},
+                      SgSimFileCase{"SpecifiedDistribution",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>&) {
+                                        run.style->setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL);
+                                        run.style->getGeneralDistr()->add(Vertex2(0.0, 0.0));
+                                        run.style->getGeneralDistr()->add(Vertex2(2.0, 1.0));
+                                    },
+                                    {"_distr.dat"},
+                                    "4"},
+                      SgSimFileCase{"WellPairs",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                                        run.style->useBT(true);
+                                        run.style->getDistribution().setSecProperty(input.get());
+                                    },
+                                    {"_sec_bt.dat", "_distr.dat"},
+                                    "4"}),
+    [](const ::testing::TestParamInfo<SgSimFileCase>& info) { return info.param.name; });
+
 }  // namespace
