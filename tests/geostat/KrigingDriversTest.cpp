@@ -1344,4 +1344,40 @@ INSTANTIATE_TEST_SUITE_P(
                                     "4"}),
     [](const ::testing::TestParamInfo<SgSimFileCase>& info) { return info.param.name; });
 
+TEST(SiSimAlgTest, AzimuthFilesComeFromTheZoneUnderTheMedianApproximationElseFromEachFacies) {
+    for (bool median : {true, false}) {
+        SCOPED_TRACE(median);
+        SiSimRun run(DrvRoute::Marker);
+        run.style->useMedianIK(median);
+        shared::Ptr<FloatProperty> azimuths[3];
+        for (int f = 0; f < 3; ++f) {
+            azimuths[f] = FloatProperty::createByCellSize(kDrvCells);
+            for (int n = 0; n < azimuths[f]->getNoCells(); ++n) azimuths[f]->setFloatAt(n, 10.0f * float(f + 1));
+        }
+        Interpolate3Style& zone = *run.style;
+        zone.getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+        zone.getVariogram().setLvaPropertyTag(KidTag(1));
+        zone.getVariogram().setLVAComposedProperty(azimuths[0].get());
+        for (int f = 0; f < 3; ++f) {
+            DsVariogram& v = zone.getFaciesStyles().getAt(f)->getVariogram();
+            v.setLvaMode(mathEnums::INPUT_PROPERTY);
+            v.setLvaPropertyTag(KidTag(10 + f));
+            v.setLVAComposedProperty(azimuths[f].get());
+        }
+        SimCallSeen seen;
+        watchSimCall(seen);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        int lvaFiles = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(folders[0])) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > 8 && name.substr(name.size() - 8) == "_lva.dat") ++lvaFiles;
+        }
+        EXPECT_EQ(lvaFiles, median ? 1 : 3);
+        ASSERT_EQ(seen.kinds.size(), 15u);
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(seen.kinds[size_t(5 * f + 2)], "lva") << f;
+    }
+}
+
 }  // namespace
