@@ -1,17 +1,230 @@
 #include "celloria/geostat/SiSimAlg.h"
 
+#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/GsLibStrings.h"
 #include "celloria/geostat/ParameterFileText.h"
+#include "celloria/geostat/PropertyData.h"
+#include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/DsStatistics.h"
+#include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/Interpolate3Styles.h"
+#include "celloria/modelling/ProbabilityTrend.h"
+#include "celloria/modelling/PropModAlgRegistry.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/IntProperty.h"
+#include "celloria/properties/VirtualProperty.h"
+#include "host/base/PtrVector.h"
+#include "host/geostat/GeostatEngine.h"
+#include "host/shapes/Function2.h"
+#include "host/util/Messages.h"
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <vector>
 
 CELLORIA_IDENTITY_ID(SiSimAlg, "SiSimAlg")
+
+namespace {
+
+// The answers "ignore all" of the debug-file dialog, shared by every indicator simulation run of the process.
+bool sisimIgnoreDbgWarnings = false;
+bool sisimIgnoreDbgErrors = false;
+
+shared::Ptr<BasePropModAlg> createSiSimAlg() { return SiSimAlg::create(); }
+const PropModAlgRegistry::Registrar registerSisim(10, &createSiSimAlg);
+
+const VirtualProperty* sisimLvaProperty(const Interpolate3Style* style) {
+    return style ? VirtualProperty::narrow(style->getVariogram().getLVAComposedProperty()) : nullptr;
+}
+
+// The facies style at position i when its code is in use; null otherwise.
+const Interpolate3Style* sisimFaciesInUse(const Interpolate3Style& settings, int i) {
+    return settings.isFaciesCodeInUseAt(i) ? settings.getFaciesStyles().getAt(i) : nullptr;
+}
+
+// The proportions as a distribution: the programs refuse a global pdf that does not sum to 1. False when they
+// hold nothing to scale.
+bool normalizeSisimProportions(FloatVector& proportions) {
+    double sum = 0.0;
+    for (float p : proportions) sum += p;
+    if (!(sum > 0.0) || !std::isfinite(sum)) return false;
+    for (float& p : proportions) p = static_cast<float>(p / sum);
+    return true;
+}
+
+}  // namespace
 
 shared::Ptr<SiSimAlg> SiSimAlg::create() { return shared::Ptr<SiSimAlg>(new SiSimAlg()); }
 
 Shared* SiSimAlg::duplicate() const { return new SiSimAlg(*this); }
 
-bool SiSimAlg::execute(const Interpolate3Style&) { return false; }
+const Interpolate3Style* SiSimAlg::azimuthStyleAt(const Interpolate3Style& settings, int i) {
+    return settings.useMedianIK() ? &settings : settings.getFaciesStyles().getAt(i);
+}
+
+bool SiSimAlg::execute(const Interpolate3Style& settings) {
+    if (!getPillarGrid() || !getOutput())
+        return ms::error("The indicator simulation of zone " + getExtZoneName() +
+                         " has no grid or no output property.");
+    const PropertyFilter& filter = getFilter();
+    GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
+    if (!kit.setTmpDirectory()) return false;
+    GsLibStrings run;
+    run.setAutoRemoveTempFiles(settings.removeEngineFiles());
+    const bool ok = executeFiles(settings, kit, run);
+    // The run's files go while the kit's folder is current; later no file of that name is this run's.
+    if (run.autoRemoveTempFiles) run.removeTempFiles();
+    run.setAutoRemoveTempFiles(false);
+    if (ok) smoothResult(settings);
+    return ok;
+}
+
+bool SiSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files, GsLibStrings& run) {
+    const PropertyFilter& filter = getFilter();
+    if (!run.makeFileNames(settings, getZoneName(), getExtZoneName())) return false;
+    if (!run.initialize(settings, *getPillarGrid(), filter.getMinK(), filter.getMaxK())) return false;
+    IntVector codes;
+    FloatVector proportions;
+    if (!initGlobalPdf(settings, codes, proportions)) return false;
+    if (!normalizeSisimProportions(proportions)) return ms::error("All fractions are 0 in " + getExtZoneName());
+    if (!run.initializeGlobalPdf(settings, codes, proportions, false)) return false;
+    run.initializeSisim(settings);
+    run.initializeExpert(settings);
+
+    Qmk::Geostat::GsLibParams& p = run.params;
+    const bool inProcess = canUseGeostatDll();
+    if (inProcess && settings.removeEngineFiles()) return executeGeostat(settings, p);
+
+    run.removeTempFiles();
+    if (settings.usingCokriging()) {
+        PtrVector<Function2> curves;
+        const FloatProperty* fraction = nullptr;
+        PtrVector<ProbabilityTrend> trends;
+        BoolVector use;
+        if (!makePdf(settings, curves, fraction, trends, use)) return false;
+        std::vector<const Function2*> functions;
+        for (int i = 0; i < curves.size(); ++i) functions.push_back(curves[i]);
+        std::vector<const ProbabilityTrend*> trendList;
+        for (int i = 0; i < trends.size(); ++i) trendList.push_back(trends[i]);
+        std::vector<char> flags(use.begin(), use.end());
+        std::unique_ptr<bool[]> useFlags(new bool[flags.size() + 1]);
+        for (size_t i = 0; i < flags.size(); ++i) useFlags[i] = flags[i] != 0;
+        const Property* output = getOutput();
+        const Index3 size(output->getNoCellsI(), output->getNoCellsJ(), output->getNoCellsK());
+        if (!files.savePdf(p.secfl, functions, fraction, trendList, useFlags.get(), static_cast<int>(flags.size()),
+                           size))
+            return false;
+    }
+    if (getUpscaled().empty())
+        p.datafl = "NOT_EXISTING";
+    else if (!files.saveWells(p.datafl, &getUpscaled(), Vertex3(p.xinc, p.yinc, p.zinc), getOutput()->isDiscrete(),
+                              true, nullptr, nullptr))
+        return false;
+    bool any = false;
+    if (!files.saveKeyout(p.keyoutfl, &any) || !any) return false;
+    if (!saveParameters(run.parFile, run, settings, settings.usingBrenmorSISim())) return false;
+    if (settings.usingBCV() && !files.saveProperty(p.bcvfl, settings.getKriging().getBCVProperty(), false))
+        return false;
+    const Interpolate3Styles& facies = settings.getFaciesStyles();
+    for (int i = 0; i < facies.size(); ++i) {
+        const Interpolate3Style* faciesStyle = sisimFaciesInUse(settings, i);
+        if (!faciesStyle) continue;
+        const size_t at = static_cast<size_t>(i);
+        const Interpolate3Style* azimuthStyle = azimuthStyleAt(settings, i);
+        if (azimuthStyle && azimuthStyle->usingLVA() && at < p.lvaWrite.size() && p.lvaWrite[at] &&
+            !files.saveProperty(p.lvaFiles[at], sisimLvaProperty(azimuthStyle), true))
+            return false;
+        if (faciesStyle->usingLVCC() && at < p.lvccWrite.size() && p.lvccWrite[at] &&
+            !files.saveProperty(p.lvccFiles[at], faciesStyle->getKriging().getLVCCVirtualProperty().get(), false))
+            return false;
+    }
+    if (inProcess) return executeGeostat(settings, p);
+
+    if (!files.runGsLib(run.program, run.parFile, !settings.hideExternalRun())) return false;
+    const CString title =
+        "The debug file produced by the '" + run.program + "' program for zone '" + getExtZoneName() + "' reported";
+    if (!files.checkDbgFile(p.dbgfl, title, run.remarks, &sisimIgnoreDbgWarnings, &sisimIgnoreDbgErrors)) return false;
+    if (files.loadProperty(p.outfl, getOutput(), false)) return true;
+    CString message = "Error in running the " + run.program + " program for zone " + getExtZoneName();
+    if (!run.remarks.IsEmpty()) message += "\nThis may be caused by: \n" + run.remarks;
+    return ms::error(message);
+}
+
+bool SiSimAlg::executeGeostat(const Interpolate3Style& settings, Qmk::Geostat::GsLibParams& params) {
+    params.setPointers();
+    params.idbg = 0;
+    const PillarGrid2* grid = getPillarGrid();
+    const PropertyFilter& filter = getFilter();
+    const Interpolate3Styles& facies = settings.getFaciesStyles();
+    const int n = facies.size();
+
+    // An option whose input is missing ends the run before the engine, as its file writer does on the
+    // external route.
+    if (settings.usingBCV() && !settings.getKriging().getBCVProperty()) return false;
+    for (int i = 0; i < n; ++i) {
+        const Interpolate3Style* faciesStyle = sisimFaciesInUse(settings, i);
+        if (!faciesStyle) continue;
+        const Interpolate3Style* azimuthStyle = azimuthStyleAt(settings, i);
+        if (azimuthStyle && azimuthStyle->usingLVA() && !sisimLvaProperty(azimuthStyle)) return false;
+        if (faciesStyle->usingLVCC() && !faciesStyle->getKriging().getLVCCVirtualProperty()) return false;
+    }
+
+    OutputPropertyData out(grid, &filter, getOutput(), nullptr);
+    WellData wells(&getUpscaled(), Vertex3(params.xinc, params.yinc, params.zinc), filter.getMaxK());
+    KeyoutData keyout(grid, &filter);
+    std::vector<Qmk::Geostat::IGridData*> secondaries(static_cast<size_t>(5 * n), nullptr);
+    PdfPropertyData pdf(grid, &filter);
+
+    PtrVector<Function2> curves;
+    PtrVector<ProbabilityTrend> trends;
+    if (settings.usingCokriging()) {
+        const FloatProperty* fraction = nullptr;
+        DsStatistics statistics;
+        if (!makePdf(settings, curves, fraction, trends, statistics.getUseCodes())) return false;
+        const int flags = static_cast<int>(statistics.getUseCodes().size());
+        if (curves.size() == flags) {
+            std::vector<shared::Ptr<const Function2>> functions;
+            for (int i = 0; i < curves.size(); ++i) functions.emplace_back(curves[i]);
+            pdf.setFunctions(functions, fraction, statistics);
+        } else {
+            std::vector<shared::Ptr<const VirtualProperty>> trendList;
+            for (int i = 0; i < trends.size(); ++i) trendList.emplace_back(trends[i]);
+            pdf.setTrends(trendList, statistics);
+        }
+        if (!secondaries.empty()) secondaries[1] = &pdf;
+    }
+    std::vector<InputLVAPropertyData> lva(static_cast<size_t>(n));
+    std::vector<InputPropertyData> lvcc(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const Interpolate3Style* faciesStyle = sisimFaciesInUse(settings, i);
+        if (!faciesStyle) continue;
+        const size_t at = static_cast<size_t>(i);
+        const Interpolate3Style* azimuthStyle = azimuthStyleAt(settings, i);
+        if (azimuthStyle && azimuthStyle->usingLVA()) {
+            lva[at].set(grid, &filter, sisimLvaProperty(azimuthStyle));
+            secondaries[5 * at + 2] = &lva[at];
+        }
+        if (faciesStyle->usingLVCC()) {
+            lvcc[at].set(grid, &filter, faciesStyle->getKriging().getLVCCVirtualProperty().get());
+            secondaries[5 * at + 3] = &lvcc[at];
+        }
+    }
+    InputPropertyData bcv(grid, &filter, settings.getKriging().getBCVProperty());
+    if (settings.usingBCV() && secondaries.size() > 4) secondaries[4] = &bcv;
+
+    if (sisim(params, &wells, nullptr, &keyout, secondaries.data(), &out)) return true;
+    return ms::error("Error in running the sisim program for zone " + getExtZoneName());
+}
+
+void SiSimAlg::smoothResult(const Interpolate3Style& settings) {
+    IntProperty* output = IntProperty::narrow(getOutput());
+    if (!settings.doSmooth() || !output) return;
+    Index3Vector cells;
+    findUpscaledCells(cells);
+    output->smooth(getFilter(), settings.getSmoothIJDistance().get(), settings.getSmoothKDistance().get(),
+                   settings.getSmoothUpscaledImportance().get(), &cells);
+}
 
 namespace {
 

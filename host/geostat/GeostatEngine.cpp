@@ -4,7 +4,9 @@
 #include "host/math/Undef.h"
 #include "host/util/Messages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <mutex>
 
@@ -19,6 +21,7 @@ struct HookState {
     bool armed = false;
     std::string text;
     engineHooks::CallRecord last;
+    std::function<void(const engineHooks::CallRecord&)> inspector;
 };
 
 HookState& hookState() {
@@ -27,13 +30,25 @@ HookState& hookState() {
 }
 
 // Records the call; true when the test switch fails it (error set).
+// `secondaries` holds `count` entries (none without an array).
 bool failedByHook(const char* entry, const GsLibParams& params, std::initializer_list<const void*> slots,
-                  std::string& error) {
+                  std::string& error, IGridData* const* secondaries = nullptr, size_t count = 0) {
     HookState& h = hookState();
+    std::function<void(const engineHooks::CallRecord&)> inspector;
+    engineHooks::CallRecord record;
+    {
+        std::lock_guard<std::mutex> guard(h.lock);
+        h.last.entry = entry;
+        h.last.params = params;
+        h.last.slots.assign(slots.begin(), slots.end());
+        h.last.secondaries.assign(count, nullptr);
+        for (size_t n = 0; secondaries && n < count; ++n) h.last.secondaries[n] = secondaries[n];
+        inspector = h.inspector;
+        if (inspector) record = h.last;
+    }
+    // Outside the lock: the inspector may ask for the record again.
+    if (inspector) inspector(record);
     std::lock_guard<std::mutex> guard(h.lock);
-    h.last.entry = entry;
-    h.last.params = params;
-    h.last.slots.assign(slots.begin(), slots.end());
     if (!h.armed) return false;
     h.armed = false;
     error = h.text;
@@ -223,12 +238,19 @@ CallRecord lastCall() {
     return h.last;
 }
 
+void setInspector(std::function<void(const CallRecord&)> inspector) {
+    HookState& h = hookState();
+    std::lock_guard<std::mutex> guard(h.lock);
+    h.inspector = std::move(inspector);
+}
+
 void clear() {
     HookState& h = hookState();
     std::lock_guard<std::mutex> guard(h.lock);
     h.armed = false;
     h.text.clear();
     h.last = CallRecord();
+    h.inspector = nullptr;
 }
 
 }  // namespace engineHooks
@@ -348,7 +370,9 @@ void writeSimulation(IGridData* output, const core::GridDef& grid, const Frame& 
 
 bool GRFSim(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGridData* const* secondaries,
             IGridData* working, IGridData* output, std::string& error) {
-    if (failedByHook("GRFSim", params, {wells, keyout, secondaries, working, output}, error)) return false;
+    if (failedByHook("GRFSim", params, {wells, keyout, secondaries, working, output}, error, secondaries,
+                     secondaries ? 5 : 0))
+        return false;
     const bool moments = working && working->getNoAttr() >= 3 && params.ktype == 4;
     Prepared prep;
     if (!prepare(params, wells, keyout, output, prep, error)) return false;
@@ -436,7 +460,9 @@ bool ik3d(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGrid
 bool sgsim(const GsLibParams& params, IPointData* wells, IBaseData* distribution, IBaseData* cuts, IGridData* keyout,
            IGridData* const* secondaries, IGridData* output) {
     std::string error;
-    if (failedByHook("sgsim", params, {wells, distribution, cuts, keyout, secondaries, output}, error)) return false;
+    if (failedByHook("sgsim", params, {wells, distribution, cuts, keyout, secondaries, output}, error, secondaries,
+                     secondaries ? 5 : 0))
+        return false;
     Prepared prep;
     if (!prepare(params, wells, keyout, output, prep, error)) return false;
     readSecondaries(params, secondaries, prep);
@@ -466,7 +492,14 @@ bool sgsim(const GsLibParams& params, IPointData* wells, IBaseData* distribution
 bool sisim(const GsLibParams& params, IPointData* wells, IBaseData* unused, IGridData* keyout,
            IGridData* const* secondaries, IGridData* output) {
     std::string error;
-    if (failedByHook("sisim", params, {wells, unused, keyout, secondaries, output}, error)) return false;
+    // The array holds 5 entries per category position (none recorded when the categories do not match).
+    std::vector<int> recorded;
+    std::string unmatched;
+    core::categoryPositions(params, recorded, unmatched);
+    const size_t entries = recorded.empty() ? 0 : 5 * size_t(*std::max_element(recorded.begin(), recorded.end()) + 1);
+    if (failedByHook("sisim", params, {wells, unused, keyout, secondaries, output}, error, secondaries,
+                     secondaries ? entries : 0))
+        return false;
     Prepared prep;
     if (!prepare(params, wells, keyout, output, prep, error)) return false;
     std::vector<int> positions;

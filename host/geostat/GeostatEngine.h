@@ -31,6 +31,7 @@
 #include "host/geostat/IGridData.h"
 #include "host/geostat/IPointData.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,14 @@ struct CallRecord {
     std::string entry;
     GsLibParams params;
     std::vector<const void*> slots;
+    // The entries of a simulation's secondaries array: 5 (sgsim, GRFSim), or 5 per category position (sisim).
+    std::vector<const void*> secondaries;
 };
 CallRecord lastCall();
+// Called (when set) on the calling thread while an entry starts, with its record: the adapters are alive then,
+// so a test can read them. Kept until replaced or cleared.
+void setInspector(std::function<void(const CallRecord&)> inspector);
+// Forgets the failure switch, the last call and the inspector.
 void clear();
 }  // namespace engineHooks
 

@@ -235,6 +235,20 @@ KrigingPoint datumPoint(const GridDef& grid, const Datum& d, bool flat) {
     return q;
 }
 
+// The simulations' search step: the nearest original data of a node (at most ndmax, by octants, in layer k) join
+// its points as kriging points, each taken when `take` accepts it (and adjusts it); nothing without data.
+template <class Take>
+void mergeSearchedData(const GsLibParams& p, const GridDef& grid, const DataSearch& search,
+                       const std::vector<Datum>& data, const KrigingPoint& target, int k, int ndmax,
+                       std::vector<int>& found, std::vector<KrigingPoint>& points, Take take) {
+    if (data.empty() || ndmax <= 0) return;
+    search.find(target.p, k, ndmax, p.noct, found);
+    for (int id : found) {
+        KrigingPoint q = datumPoint(grid, data[size_t(id)], false);
+        if (take(q)) points.push_back(q);
+    }
+}
+
 // Half the table size of the block (nxctx = 2·h + 1); a size below 1 asks for the whole grid.
 int tableHalfWidth(double size, int nodes) {
     if (!(size >= 1)) return std::max(nodes - 1, 0);
@@ -663,15 +677,12 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
             q.mean = ktype == 2 ? double(input.secondary[m]) : (ktype == 1 ? 0.0 : params.skmean);
             points.push_back(q);
         }
-        if (!searchData.empty() && params.ndmax > 0) {
-            search.find(target.p, k, params.ndmax, params.noct, found);
-            for (int id : found) {
-                KrigingPoint q = datumPoint(grid, searchData[size_t(id)], false);
-                if (ktype == 2 && !isDef(q.mean)) continue;
-                if (ktype != 2) q.mean = ktype == 1 ? 0.0 : params.skmean;
-                points.push_back(q);
-            }
-        }
+        mergeSearchedData(params, grid, search, searchData, target, k, params.ndmax, found, points,
+                          [&](KrigingPoint& q) {
+                              if (ktype == 2) return isDef(q.mean);
+                              q.mean = ktype == 1 ? 0.0 : params.skmean;
+                              return true;
+                          });
         Covariance local;
         const Covariance* use = &cov;
         const float azimuth = valueAt(input.azimuth, static_cast<long long>(n));
@@ -957,10 +968,8 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
             points.push_back(q);
             return true;
         });
-        if (!searchData.empty() && ndmax > 0) {
-            search.find(target.p, k, ndmax, params.noct, found);
-            for (int id : found) points.push_back(datumPoint(grid, searchData[size_t(id)], false));
-        }
+        mergeSearchedData(params, grid, search, searchData, target, k, ndmax, found, points,
+                          [](KrigingPoint&) { return true; });
         kriger.pdfAt(target, n, points, pdf);
         double cumulative = 0.0;
         int chosen = setup.ncat - 1;

@@ -7,6 +7,7 @@
 // locally varying azimuth mode (constant, surface or property), the azimuth correction and its output. A
 // new one has the data-analysis switch off, a constant azimuth, and correction and output off.
 // A copyable value type; not thread-safe.
+#include "host/base/Identifyable.h"
 #include "host/base/Variable.h"
 #include "host/math/MathEnums.h"
 #include "host/math/Undef.h"
@@ -63,6 +64,10 @@ public:
     // that computes it (through a const settings object) and read by the engine set-up; undefined until then.
     double getAverageLvaAzimuth() const { return averageLvaAzimuth_; }
     void setAverageLvaAzimuth(double degrees) const { averageLvaAzimuth_ = degrees; }
+    // Run-time link, not stored: the azimuth property the host composed for the locally varying mode (a grid
+    // property of the library, held as the host's identifiable base and not owned); null when none.
+    const Identifyable* getLVAComposedProperty() const { return lvaComposedProperty_; }
+    void setLVAComposedProperty(const Identifyable* property) const { lvaComposedProperty_ = property; }
 
     // Nugget, ratio, azimuth and dip, in that order.
     void clearVariableExpr() {
@@ -86,4 +91,5 @@ private:
     KidTag lvaPropertyTag_;
     UniqueTag lvaSurfaceTag_;
     mutable double averageLvaAzimuth_ = UNDEF_DOUBLE;
+    mutable const Identifyable* lvaComposedProperty_ = nullptr;
 };

@@ -1,17 +1,22 @@
-// The kriging and indicator kriging drivers on one zone: which route a run takes (in process with or without
+// The kriging, indicator kriging and simulation drivers on one zone: which route a run takes (in process with or without
 // the engine marker, or the programs in <build>/GsLib), which files it leaves, what its failures report, and
 // the fast collocated cokriging re-run. The engines are called through their interfaces only; the tests rely
 // on no exact kriged value near a search edge.
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/Ik3DAlg.h"
 #include "celloria/geostat/Kt3DAlg.h"
+#include "celloria/geostat/SgSimAlg.h"
+#include "celloria/geostat/SiSimAlg.h"
 #include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/PropModAlgRegistry.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "host/geostat/GeostatEngine.h"
+#include "host/geometry/AngleAverager.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/shapes/CrossPlot.h"
+#include "host/math/Random.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/ApplicationFolder.h"
@@ -23,12 +28,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
+
+// The sparse-data question of the Gaussian simulation driver, asked without a run.
+struct SimDriversTestAccess {
+    static bool acceptSparse(const SgSimAlg& alg, const Interpolate3Style& settings, int count) {
+        return alg.acceptSparseNoPointsInUpscCells(settings, count);
+    }
+};
 
 namespace {
 
@@ -518,6 +532,852 @@ TEST(Ik3DAlgTest, FailuresNameTheEngineOrTheProgram) {
     ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
     EXPECT_FALSE(run.runIk3d());
     EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the ik3d.exe program for zone Z"}));
+}
+
+// ---- sequential simulation ----
+
+TEST(SgSimAlgTest, MethodsAreRegistered) {
+    for (int code : {8, 28}) EXPECT_TRUE(SgSimAlg::narrow(PropModAlgRegistry::create(code).get())) << code;
+    EXPECT_TRUE(SiSimAlg::narrow(PropModAlgRegistry::create(10).get()));
+}
+
+// A zone of method 8 (or 28) with the five data; the run through `execute` on the output property.
+struct SgSimRun : DriverRun {
+    explicit SgSimRun(DrvRoute route, int method = 8, bool withData = true) : DriverRun(route, withData) {
+        style->setMethod(geoEnums::GlobalInterpType(method));
+        style->useAbsoluteMinimum(true);
+        style->useAbsoluteMaximum(true);
+        style->getMinimum().set(-1.0);
+        style->getMaximum().set(3.0);
+        SgSimAlg::resetSparseThresholdsForTesting();
+    }
+    ~SgSimRun() { SgSimAlg::resetSparseThresholdsForTesting(); }
+    bool runSgsim(Property* out = nullptr) {
+        alg = SgSimAlg::create();
+        bind(*alg, out);
+        return alg->execute(*style);
+    }
+    // Data cells replaced: `inside` cells in layer 2 and `outside` ones in layer 0 (outside the zone), all
+    // collected.
+    void setData(int inside, int outside) {
+        std::vector<Index3> cells;
+        for (int n = 0; n < old->getNoCells(); ++n) old->setFloatAt(n, UNDEF_FLOAT);
+        for (int n = 0; n < inside; ++n) cells.push_back(Index3(n + 1, 1, 2));
+        for (int n = 0; n < outside; ++n) cells.push_back(Index3(n + 1, 2, 0));
+        for (const Index3& c : cells) old->setFloatAt(c, 0.5f);
+        wells = algtest::makeWells({cells});
+        allLayers = true;
+    }
+    void bind(BasePropModAlg& a, Property* out) {
+        DriverRun::bind(a, out);
+        if (allLayers) a.setZone(kDrvTop, kDrvBase, true);
+    }
+    shared::Ptr<SgSimAlg> alg;
+    bool allLayers = false;
+};
+
+struct SparseCase {
+    const char* name;
+    int count;
+    int faciesCode;
+    bool bt;
+    bool specified;
+    const char* expected;  // the question's head; null: not asked
+};
+
+class SgSimSparseTest : public ::testing::TestWithParam<SparseCase> {};
+
+TEST_P(SgSimSparseTest, AsksOnlyBelowTwoValuesOfTheSourceDistribution) {
+    const SparseCase& c = GetParam();
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<SgSimAlg> alg = SgSimAlg::create();
+    run.bind(*alg, nullptr);
+    Interpolate3Style& style = *run.style;
+    style.useBT(c.bt);
+    if (c.specified) style.setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL);
+    if (c.faciesCode != UNDEF_INT) style.setFaciesCode(c.faciesCode);
+    run.sink.scriptAnswer(0);
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, style, c.count));
+    const std::vector<std::string> questions = run.sink.texts("question");
+    if (!c.expected) {
+        EXPECT_TRUE(questions.empty());
+        return;
+    }
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+              std::string(c.expected) +
+                  "in the upscaled cells.\nThe modeling is likely to fail or give bad results.\nTip: To improve this "
+                  "use a normal distribution with specified mean and std.\n\nDo you wish to continue modeling the "
+                  "zone?");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SgSimSparseTest,
+    ::testing::Values(SparseCase{"OneValue", 1, UNDEF_INT, false, false,
+                                 "Using upscaled cells for zone \"Z\"  :\n\nThere is only 1 defined value "},
+                      SparseCase{"NoValue", 0, UNDEF_INT, false, false,
+                                 "Using upscaled cells for zone \"Z\"  :\n\nThere are no defined values "},
+                      SparseCase{
+                          "FaciesStyle", 1, 3, false, false,
+                          "Using upscaled cells for zone \"Z\" with facies code 3 :\n\nThere is only 1 defined value "},
+                      SparseCase{"TwoValues", 2, UNDEF_INT, false, false, nullptr},
+                      SparseCase{"BivariateTransform", 0, UNDEF_INT, true, false, nullptr},
+                      SparseCase{"SpecifiedDistribution", 0, UNDEF_INT, false, true, nullptr}),
+    [](const ::testing::TestParamInfo<SparseCase>& info) { return info.param.name; });
+
+TEST(SgSimAlgTest, YesToAllAtNoValuesSilencesLaterZonesButAtOneValueOnlyThoseWithOne) {
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<SgSimAlg> alg = SgSimAlg::create();
+    run.bind(*alg, nullptr);
+    run.sink.scriptAnswer(1);  // "Yes to &All"
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 0));
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 0));
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 1));
+    EXPECT_EQ(run.sink.count("question"), 1);
+
+    SgSimAlg::resetSparseThresholdsForTesting();
+    run.sink.clear();
+    run.sink.scriptAnswer(1);
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 1));
+    EXPECT_TRUE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 1));
+    EXPECT_EQ(run.sink.count("question"), 1);
+    run.sink.scriptAnswer(2);  // "&No"
+    EXPECT_FALSE(SimDriversTestAccess::acceptSparse(*alg, *run.style, 0));
+    EXPECT_EQ(run.sink.count("question"), 2);
+}
+
+TEST(SgSimAlgTest, NoToTheSparseDataQuestionEndsTheRunBeforeTheParameterFile) {
+    SgSimRun run(DrvRoute::Marker);
+    run.setData(1, 1);
+    run.sink.scriptAnswer(2);
+    EXPECT_FALSE(run.runSgsim());
+    EXPECT_EQ(run.sink.count("question"), 1);
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(fs::exists(folders[0] / "Sgsim_Z_well.dat"));
+    EXPECT_FALSE(fs::exists(folders[0] / "Sgsim_Z.par"));
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+TEST(SgSimAlgTest, InProcessWithTheFilesRemovedAsksNothingAndWritesNothing) {
+    SgSimRun run(DrvRoute::Marker);
+    run.setData(1, 1);
+    run.style->removeEngineFiles(true);
+    run.sink.scriptAnswer(2);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.sink.count("question"), 0);
+    EXPECT_TRUE(run.runFolders().empty());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "sgsim");
+}
+
+TEST(SgSimAlgTest, ZoneWithoutDataNamesNoDataFileAndAsksNothing) {
+    SgSimRun run(DrvRoute::Marker, 8, false);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.sink.count("question"), 0);
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_FALSE(fs::exists(folders[0] / "Sgsim_Z_well.dat"));
+    const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sgsim_Z.par");
+    ASSERT_GE(par.size(), 2u);
+    EXPECT_EQ(par[1].substr(0, 12), "NOT_EXISTING");
+}
+
+TEST(SgSimAlgTest, InProcessWithTheFilesKeptSavesTheRealisationUnderItsEngineName) {
+    for (int method : {8, 28}) {
+        SCOPED_TRACE(method);
+        SgSimRun run(DrvRoute::Marker, method);
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        const std::string stem = method == 8 ? "Sgsim_Z" : "Grfsim_Z";
+        std::vector<fs::path> results;
+        for (const fs::directory_entry& e : fs::directory_iterator(folders[0]))
+            if (e.path().extension() == ".out") results.push_back(e.path());
+        ASSERT_EQ(results.size(), 1u);
+        const std::vector<std::string> result = DriverRun::linesOf(results[0]);
+        ASSERT_GE(result.size(), 3u);
+        EXPECT_EQ(result[0], method == 8 ? "SGSIM Realizations" : "GRFSIM Realizations");
+        EXPECT_EQ(result[1], "1");
+        EXPECT_EQ(result[2], "value");
+        for (const Index3& c : {Index3(2, 2, 2), Index3(0, 0, 1)})
+            EXPECT_TRUE(isDef(run.output->getFloatAt(c))) << c.i << c.j << c.k;
+    }
+}
+
+TEST(SgSimAlgTest, OneSeedGivesOneRealisationOnBothRoutesAndTheGeneratorIsRestored) {
+    const auto realise = [](DrvRoute route, int seed) {
+        SgSimRun run(route);
+        run.style->getSeed().getSeed().set(seed);
+        run.style->removeEngineFiles(true);
+        EXPECT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        std::vector<float> values;  // the run's cells
+        for (int n = 0; n < run.output->getNoCells(); ++n)
+            if (run.isRunCell(run.output->getCellFromCellIndex(n))) values.push_back(run.output->getFloatAt(n));
+        return values;
+    };
+    RandomSeedSetter outer(77);
+    const double expectedDraw = [] {
+        RandomSeedSetter probe(77);
+        return rnd::getUnit();
+    }();
+    const std::vector<float> first = realise(DrvRoute::Marker, 5);
+    EXPECT_EQ(rnd::getUnit(), expectedDraw) << "the run left the generator where it was";
+    EXPECT_EQ(realise(DrvRoute::Marker, 5), first);
+    const std::vector<float> external = realise(DrvRoute::External, 5);
+    ASSERT_EQ(external.size(), first.size());
+    for (size_t n = 0; n < first.size(); ++n) {
+        ASSERT_TRUE(isDef(first[n]) && isDef(external[n])) << n;
+        EXPECT_NEAR(first[n], external[n], 1e-4 * std::max(1.0f, std::fabs(first[n]))) << n;
+    }
+    EXPECT_NE(realise(DrvRoute::Marker, 6), first);
+}
+
+// A bivariate transform through a cross plot whose secondary (y) axis holds `cuts` cut values 0.01 .. cuts/100;
+// the points' secondaries lie in a few of the intervals only. `pairs` points.
+void useSgsimCrossPlot(SgSimRun& run, int cuts, int pairs, shared::Ptr<FloatProperty>& secondary) {
+    secondary = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < secondary->getNoCells(); ++n) secondary->setFloatAt(n, 0.1f + 0.01f * float(n % 7));
+    shared::Ptr<CrossPlot> plot = CrossPlot::create();
+    for (int n = 0; n < pairs; ++n) plot->add(Vertex2(0.2 * n, 0.105 + 0.1 * (n % 3)));
+    DoubleVector values;
+    for (int n = 1; n <= cuts; ++n) values.push_back(0.01 * n);
+    plot->setCuts(1, values);
+    run.style->useBT(true);
+    run.style->setBTDistrType(InterpolateStyle::DISTR_CROSSPLOT);
+    run.style->getDistribution().setCrossPlot(plot.get());
+    run.style->getDistribution().setSecProperty(secondary.get());
+    ASSERT_TRUE(run.style->usingBTCrossplot());
+}
+
+TEST(SgSimAlgTest, CrossPlotOfMoreThanAHundredCutsFailsAndAHundredRunWithoutEmptyIntervals) {
+    {
+        SgSimRun run(DrvRoute::Marker);
+        shared::Ptr<FloatProperty> secondary;
+        useSgsimCrossPlot(run, 101, 10, secondary);
+        EXPECT_FALSE(run.runSgsim());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Using bivariate distribution with crossplot for zone \"Z\" "
+                                                          "\nThe number of cut values in the crossplot can not "
+                                                          "exceed 100."}));
+    }
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<FloatProperty> secondary;
+    useSgsimCrossPlot(run, 100, 10, secondary);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.sink.count("question"), 0);
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    const std::vector<std::string> cuts = DriverRun::linesOf(folders[0] / "Sgsim_Z_distr.cut");
+    // The secondaries 0.105, 0.205 and 0.305 fill the intervals ending at 0.11, 0.21 and 0.31; the cuts above
+    // the last point go too.
+    ASSERT_EQ(cuts.size(), 3u + 3u);
+    for (size_t n = 3; n < cuts.size(); ++n) EXPECT_NEAR(std::stod(cuts[n]), 0.11 + 0.1 * double(n - 3), 1e-6) << n;
+    EXPECT_TRUE(fs::exists(folders[0] / "Sgsim_Z_sec_bt.dat"));
+    EXPECT_TRUE(fs::exists(folders[0] / "Sgsim_Z_distr.dat"));
+}
+
+TEST(SgSimAlgTest, FewCrossPlotPairsAskUnderTheirOwnThreshold) {
+    for (int pairs : {4, 10}) {
+        SCOPED_TRACE(pairs);
+        SgSimRun run(DrvRoute::Marker);
+        shared::Ptr<FloatProperty> secondary;
+        useSgsimCrossPlot(run, 5, pairs, secondary);
+        run.sink.scriptAnswer(1);  // "Yes to &All" of the cross-plot question
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        if (pairs == 10) {
+            EXPECT_EQ(run.sink.count("question"), 0);
+            continue;
+        }
+        EXPECT_EQ(run.sink.texts("question"),
+                  (std::vector<std::string>{
+                      "Using bivariate distribution for zone \"Z\"  :\n\nThere are only 4 defined values in the "
+                      "crossplot.\nThe modeling is likely to fail or give bad results.\n\nDo you wish to continue "
+                      "modeling the zone?"}));
+        // The data-count question keeps its own threshold: one value is still asked about.
+        run.style->useBT(false);
+        run.setData(1, 0);
+        run.sink.scriptAnswer(0);
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        EXPECT_EQ(run.sink.count("question"), 2);
+    }
+}
+
+TEST(SgSimAlgTest, FailuresNameTheProgramOrTheEngine) {
+    {
+        SgSimRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+        EXPECT_FALSE(run.runSgsim());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the 'sgsim.exe' program for zone 'Z'"}));
+    }
+    for (int method : {8, 28}) {
+        SgSimRun run(DrvRoute::Marker, method);
+        run.style->removeEngineFiles(true);
+        Qmk::Geostat::engineHooks::failNextCall("broken");
+        EXPECT_FALSE(run.runSgsim());
+        EXPECT_EQ(run.errors(),
+                  (std::vector<std::string>{method == 28 ? "Error in running the GRFSim for zone Z\nbroken"
+                                                         : "Error in running the sgsim.exe for zone Z\n"}));
+    }
+}
+
+TEST(SgSimAlgTest, IgnoreAllSilencesLaterSimulationsOnlyAndTheKrigingAnswersDoNotSilenceThem) {
+    {
+        // The kriging's "Ignore &All" (asked unless an earlier kriging test answered it) is the kriging's own.
+        SgSimRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "errors=2");
+        run.style->getVariogram().setType(mathEnums::VARFUNC_GAUSSIAN);
+        run.style->getVariogram().getNugget().set(0.0);
+        run.sink.setDefaultAnswer(0);
+        ASSERT_TRUE(run.runKt3d(16)) << ::testing::PrintToString(run.errors());
+    }
+    for (int round = 0; round < 2; ++round) {
+        SgSimRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "errors=2");
+        run.style->getVariogram().setType(mathEnums::VARFUNC_GAUSSIAN);
+        run.style->getVariogram().getNugget().set(0.0);
+        if (round == 0) run.sink.scriptAnswer(0);  // "Ignore &All"
+        ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        EXPECT_EQ(run.sink.count("question"), round == 0 ? 1 : 0) << round;
+    }
+}
+
+// An azimuth property undefined but in two cells of the zone: 350 and 20 degrees.
+shared::Ptr<FloatProperty> makeSgsimAzimuths(const Index3& cells) {
+    shared::Ptr<FloatProperty> lva = FloatProperty::createByCellSize(cells);
+    for (int n = 0; n < lva->getNoCells(); ++n) lva->setFloatAt(n, UNDEF_FLOAT);
+    lva->setFloatAt(Index3(1, 1, 2), 350.0f);
+    lva->setFloatAt(Index3(3, 2, 3), 20.0f);
+    return lva;
+}
+
+TEST(SgSimAlgTest, AverageAzimuthIsTheCircularMeanOfTheDefinedValuesInTheRun) {
+    SgSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    shared::Ptr<FloatProperty> lva = makeSgsimAzimuths(kDrvCells);
+    run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+    run.style->getVariogram().setLVAComposedProperty(lva.get());
+    ASSERT_TRUE(run.style->usingLVA());
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_NEAR(run.style->getVariogram().getAverageLvaAzimuth(), 5.0, 1e-4);
+    EXPECT_NEAR(Qmk::Geostat::engineHooks::lastCall().params.sang1, 5.0, 1e-4);
+
+    // A property of another grid size ends the run silently.
+    SgSimRun other(DrvRoute::Marker);
+    shared::Ptr<FloatProperty> wrong = makeSgsimAzimuths(Index3(6, 5, 7));
+    other.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+    other.style->getVariogram().setLVAComposedProperty(wrong.get());
+    Qmk::Geostat::engineHooks::clear();
+    EXPECT_FALSE(other.runSgsim());
+    EXPECT_TRUE(other.errors().empty());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+TEST(AngleAveragerTest, CircularMeanAcrossNorthAndCancellingDirections) {
+    AngleAverager across;
+    across.addValue(Angle::fromDegrees(350.0), 1.0);
+    across.addValue(Angle::fromDegrees(20.0), 1.0);
+    EXPECT_NEAR(across.getAverage(), 5.0, 1e-9);
+    AngleAverager west;
+    west.addValue(Angle::fromDegrees(260.0), 1.0);
+    west.addValue(Angle::fromDegrees(280.0), 3.0);
+    west.addValue(Angle::undef(), 1.0);
+    EXPECT_NEAR(west.getAverage(), 275.0, 0.1);
+    EXPECT_EQ(west.getCount(), 2);
+    AngleAverager opposite;
+    opposite.addValue(Angle::fromDegrees(90.0), 1.0);
+    opposite.addValue(Angle::fromDegrees(270.0), 1.0);
+    EXPECT_EQ(opposite.getAverage(), double(UNDEF_FLOAT));
+    EXPECT_EQ(AngleAverager().getAverage(), double(UNDEF_FLOAT));
+}
+
+// ---- a missing option input in process ----
+
+struct MissingInputCase {
+    const char* name;
+    int method;
+    void (*set)(Interpolate3Style&);
+};
+
+class SgSimMissingInputTest : public ::testing::TestWithParam<MissingInputCase> {};
+
+TEST_P(SgSimMissingInputTest, EndsTheRunBeforeTheEngineWithoutAMessage) {
+    SgSimRun run(DrvRoute::Marker, GetParam().method);
+    run.style->removeEngineFiles(true);
+    GetParam().set(*run.style);
+    Qmk::Geostat::engineHooks::clear();
+    EXPECT_FALSE(run.runSgsim());
+    EXPECT_TRUE(run.errors().empty()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SgSimMissingInputTest,
+    ::testing::Values(MissingInputCase{"BivariateSecondary", 8, [](Interpolate3Style& s) { s.useBT(true); }},
+                      MissingInputCase{"CrossPlot", 8,
+                                       [](Interpolate3Style& s) {
+                                           s.useBT(true);
+                                           s.setBTDistrType(InterpolateStyle::DISTR_CROSSPLOT);
+                                       }},
+                      MissingInputCase{
+                          "SpecifiedDistribution", 8,
+                          [](Interpolate3Style& s) { s.setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL); }},
+                      MissingInputCase{"VisitingOrder", 8, [](Interpolate3Style& s) { s.getKriging().useBCV(true); }}),
+    [](const ::testing::TestParamInfo<MissingInputCase>& info) { return info.param.name; });
+
+TEST(SgSimAlgTest, CokrigingOnlyReRunReusesTheKeptDataAndWritesNothing) {
+    SgSimRun run(DrvRoute::NoMarker, 28);
+    shared::Ptr<FloatProperty> secondary = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < secondary->getNoCells(); ++n) {
+        const Index3 c = secondary->getCellFromCellIndex(n);
+        secondary->setFloatAt(n, float(c.i) - 0.5f * float(c.j) + 0.25f * float(c.k));
+    }
+    DsKriging& kriging = run.style->getKriging();
+    kriging.useSecProperty(true);
+    kriging.setCokrigingType(DsKriging::COLC);
+    kriging.setSecVirtualProperty(secondary);
+    kriging.getCorrCoeff().set(0.7);
+    run.style->isSeparate(false);
+    ASSERT_TRUE(run.style->canUseFastCOLC());
+
+    // A re-run on an object that never ran fails.
+    kriging.doCokrigingOnly(true);
+    EXPECT_FALSE(run.runSgsim());
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{"LVM property data have not been set"}));
+
+    kriging.doCokrigingOnly(false);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    shared::Ptr<SgSimAlg> alg = run.alg;
+    EXPECT_EQ(kriging.getCurrentAlgorithm().get(), alg.get());
+    EXPECT_EQ(kriging.getNoDefs(), run.mask->getNoDefCells());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "GRFSim");
+    ASSERT_EQ(run.runFolders().size(), 1u);
+    const fs::path folder = run.runFolders()[0];
+    const auto filesIn = [](const fs::path& at) {
+        std::vector<fs::path> names;
+        for (const fs::directory_entry& e : fs::directory_iterator(at)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<fs::path> before = filesIn(folder);
+
+    kriging.getCorrCoeff().set(0.3);
+    kriging.doCokrigingOnly(true);
+    ASSERT_TRUE(alg->execute(*run.style)) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(run.runFolders(), (std::vector<fs::path>{folder}));
+    EXPECT_EQ(filesIn(folder), before);
+    EXPECT_TRUE(fs::is_empty(run.work.path())) << "a re-run saves nothing in the current folder";
+    EXPECT_TRUE(fs::is_empty(run.app.path()));
+
+    // A method-28 run without fast cokriging clears the registration.
+    kriging.doCokrigingOnly(false);
+    run.style->isSeparate(true);
+    ASSERT_FALSE(run.style->canUseFastCOLC());
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(kriging.getCurrentAlgorithm().get(), nullptr);
+    EXPECT_EQ(kriging.getNoDefs(), 0);
+}
+
+TEST(SgSimAlgTest, RemovingTheRunFilesLeavesSameNamedFilesOfTheApplicationFolder) {
+    SgSimRun run(DrvRoute::NoMarker, 28);
+    run.style->removeEngineFiles(true);
+    const std::string planted = run.app.file("Grfsim_Z.par");
+    std::ofstream(planted) << "keep\n";
+    const std::string inWork = run.work.file("Grfsim_Z.par");
+    std::ofstream(inWork) << "keep\n";
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    run.alg.reset();
+    EXPECT_TRUE(fs::exists(planted));
+    EXPECT_TRUE(fs::exists(inWork));
+}
+
+// ---- sequential indicator simulation ----
+
+// A zone of method 10 with the facies 1, 4 and 7 and data of those codes.
+struct SiSimRun : IndicatorRun {
+    explicit SiSimRun(DrvRoute route, bool withData = true) : IndicatorRun(route, withData) {
+        style->setMethod(geoEnums::GlobalInterpType(10));
+    }
+    bool runSisim() {
+        shared::Ptr<SiSimAlg> alg = SiSimAlg::create();
+        alg->setPillarGrid(grid.get(), mask.get());
+        alg->setNewProperty(codes.get());
+        alg->setOldProperty(oldCodes.get());
+        alg->setLogsInCells(wells.get());
+        alg->setZone(kDrvTop, kDrvBase, false);
+        alg->setZoneName("Z");
+        alg->setExtZoneName("Z");
+        return alg->execute(*style);
+    }
+    void expectCodesInUse() const {
+        for (int n = 0; n < codes->getNoCells(); ++n) {
+            const Index3 c = codes->getCellFromCellIndex(n);
+            if (!isRunCell(c)) continue;
+            const int code = codes->getIntAt(n);
+            EXPECT_TRUE(code == 1 || code == 4 || code == 7) << c.i << c.j << c.k << ": " << code;
+        }
+    }
+};
+
+TEST(SiSimAlgTest, FillsTheZoneWithTheCodesInUseOnBothRoutes) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SCOPED_TRACE(route == DrvRoute::Marker ? "in process" : "external");
+        SiSimRun run(route);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        run.expectCodesInUse();
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sisim_Z.par");
+        ASSERT_GE(par.size(), 5u);
+        EXPECT_EQ(par[3].substr(0, 6), "1 4 7 ") << par[3];
+        EXPECT_EQ(par[4].substr(0, 12), "0.2 0.3 0.5 ") << par[4];
+    }
+}
+
+TEST(SiSimAlgTest, NoDataStillRunsWithoutADataFile) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SiSimRun run(route, false);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        run.expectCodesInUse();
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sisim_Z.par");
+        const bool named =
+            std::any_of(par.begin(), par.end(), [](const std::string& l) { return l.rfind("NOT_EXISTING", 0) == 0; });
+        EXPECT_TRUE(named);
+    }
+}
+
+TEST(SiSimAlgTest, FailuresNameTheProgramOrTheEngine) {
+    {
+        SiSimRun run(DrvRoute::External);
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+        EXPECT_FALSE(run.runSisim());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the sisim.exe program for zone Z"}));
+    }
+    SiSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    Qmk::Geostat::engineHooks::failNextCall("x");
+    EXPECT_FALSE(run.runSisim());
+    EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the sisim program for zone Z"}));
+}
+
+TEST(SiSimAlgTest, SmoothingFollowsTheRunAndAFailingOneKeepsTheSuccess) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        for (int distance : {1, -1}) {
+            SCOPED_TRACE(distance);
+            SiSimRun run(route);
+            run.style->removeEngineFiles(true);
+            run.style->doSmooth(true);
+            run.style->getSmoothIJDistance().set(distance);
+            run.style->getSmoothKDistance().set(1);
+            run.style->getSmoothUpscaledImportance().set(2.0);
+            ASSERT_TRUE(run.runSisim());
+            run.expectCodesInUse();
+            EXPECT_EQ(run.errors().size(), distance < 0 ? 1u : 0u) << ::testing::PrintToString(run.errors());
+            // Smoothing never changes the data cells.
+            const int dataCodes[] = {1, 4, 7, 4, 1};
+            for (size_t n = 0; n < kDrvData.size(); ++n) EXPECT_EQ(run.codes->getIntAt(kDrvData[n].cell), dataCodes[n]);
+        }
+    }
+}
+
+TEST(SiSimAlgTest, MissingVisitingOrderEndsTheInProcessRunBeforeTheEngine) {
+    SiSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    run.style->getKriging().useBCV(true);
+    ASSERT_TRUE(run.style->usingBCV());
+    Qmk::Geostat::engineHooks::clear();
+    EXPECT_FALSE(run.runSisim());
+    EXPECT_TRUE(run.errors().empty());
+    EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+// ---- the adapters the simulation engines receive ----
+
+// What a test saw of a simulation call while it ran: per secondary slot the adapter's kind ("" for none), the
+// distribution's and the cut values' counts (-1 for none).
+struct SimCallSeen {
+    std::vector<std::string> kinds;
+    int distribution = -1;
+    int cuts = -1;
+};
+
+std::string simAdapterKind(const void* slot) {
+    const auto* grid = static_cast<const Qmk::Geostat::IGridData*>(slot);
+    if (!grid) return "";
+    if (dynamic_cast<const InputNSPropertyData*>(grid)) return "ns";
+    if (dynamic_cast<const InputLVAPropertyData*>(grid)) return "lva";
+    if (dynamic_cast<const InputPropertyData*>(grid)) return "input";
+    if (dynamic_cast<const PdfPropertyData*>(grid)) return "pdf";
+    return "other";
+}
+
+// Watches the next engine call; the engine hooks are cleared by the run's end.
+void watchSimCall(SimCallSeen& seen) {
+    Qmk::Geostat::engineHooks::setInspector([&seen](const Qmk::Geostat::engineHooks::CallRecord& call) {
+        seen.kinds.clear();
+        for (const void* slot : call.secondaries) seen.kinds.push_back(simAdapterKind(slot));
+        if (call.entry != "sgsim") return;
+        if (const auto* d = static_cast<const Qmk::Geostat::IBaseData*>(call.slots[1]))
+            seen.distribution = d->getNoData();
+        if (const auto* c = static_cast<const Qmk::Geostat::IBaseData*>(call.slots[2])) seen.cuts = c->getNoData();
+    });
+}
+
+struct SgSimSlotCase {
+    const char* name;
+    int method;
+    void (*set)(SgSimRun&, shared::Ptr<FloatProperty>&);
+    std::vector<std::string> kinds;
+    int distribution;
+    int cuts;
+};
+
+class SgSimSlotTest : public ::testing::TestWithParam<SgSimSlotCase> {};
+
+TEST_P(SgSimSlotTest, EachOptionFillsItsSlot) {
+    const SgSimSlotCase& c = GetParam();
+    SgSimRun run(DrvRoute::Marker, c.method);
+    run.style->removeEngineFiles(true);
+    shared::Ptr<FloatProperty> input = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < input->getNoCells(); ++n) input->setFloatAt(n, 0.1f + 0.01f * float(n % 7));
+    c.set(run, input);
+    SimCallSeen seen;
+    watchSimCall(seen);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(seen.kinds, c.kinds);
+    EXPECT_EQ(seen.distribution, c.distribution);
+    EXPECT_EQ(seen.cuts, c.cuts);
+}
+
+void setSgsimCokriging(SgSimRun& run, shared::Ptr<FloatProperty>& input, DsKriging::KrigingType type) {
+    DsKriging& kriging = run.style->getKriging();
+    kriging.useSecProperty(true);
+    kriging.setCokrigingType(type);
+    kriging.setSecVirtualProperty(input);
+    kriging.getCorrCoeff().set(0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SgSimSlotTest,
+    ::testing::Values(
+        SgSimSlotCase{"Plain", 8, [](SgSimRun&, shared::Ptr<FloatProperty>&) {}, {"", "", "", "", ""}, -1, -1},
+        SgSimSlotCase{"WellPairs",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                          run.style->useBT(true);
+                          run.style->getDistribution().setSecProperty(input.get());
+                      },
+                      {"input", "", "", "", ""},
+                      5,
+                      -1},
+        SgSimSlotCase{"CrossPlotCuts",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) { useSgsimCrossPlot(run, 7, 10, input); },
+                      {"input", "", "", "", ""},
+                      10,
+                      7},
+        SgSimSlotCase{"SpecifiedDistribution",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>&) {
+                          run.style->setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL);
+                          run.style->getGeneralDistr()->add(Vertex2(0.0, 0.0));
+                          run.style->getGeneralDistr()->add(Vertex2(2.0, 1.0));
+                      },
+                      {"", "", "", "", ""},
+                      100,
+                      -1},
+        SgSimSlotCase{
+            "LocallyVaryingMean",
+            8,
+            [](SgSimRun& run, shared::Ptr<FloatProperty>& input) { setSgsimCokriging(run, input, DsKriging::LVM); },
+            {"", "ns", "", "", ""},
+            -1,
+            -1},
+        SgSimSlotCase{"CollocatedWithCorrelation",
+                      28,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                          setSgsimCokriging(run, input, DsKriging::COLC);
+                          run.style->getKriging().setCorrCoeffMode(mathEnums::INPUT_PROPERTY);
+                          run.style->getKriging().setLVCCVirtualProperty(input);
+                      },
+                      {"", "ns", "", "input", ""},
+                      -1,
+                      -1},
+        SgSimSlotCase{"AzimuthAndVisitingOrder",
+                      8,
+                      [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                          run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+                          run.style->getVariogram().setLVAComposedProperty(input.get());
+                          run.style->getKriging().useBCV(true);
+                          run.style->getKriging().setBCVProperty(input.get());
+                      },
+                      {"", "", "lva", "", "input"},
+                      -1,
+                      -1}),
+    [](const ::testing::TestParamInfo<SgSimSlotCase>& info) { return info.param.name; });
+
+TEST(SiSimAlgTest, EveryFaciesInUseGetsTheZoneAzimuthUnderTheMedianApproximation) {
+    SiSimRun run(DrvRoute::Marker);
+    run.style->removeEngineFiles(true);
+    run.style->useMedianIK(true);
+    shared::Ptr<FloatProperty> input = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < input->getNoCells(); ++n) input->setFloatAt(n, 30.0f);
+    run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+    run.style->getVariogram().setLVAComposedProperty(input.get());
+    run.style->getKriging().useBCV(true);
+    run.style->getKriging().setBCVProperty(input.get());
+    SimCallSeen seen;
+    watchSimCall(seen);
+    ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+    EXPECT_EQ(seen.kinds,
+              (std::vector<std::string>{"", "", "lva", "", "input", "", "", "lva", "", "", "", "", "lva", "", ""}));
+}
+
+TEST(SiSimAlgTest, PriorMeansFromFractionPropertiesGoToTheFileAndTheEngine) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SCOPED_TRACE(route == DrvRoute::Marker ? "in process" : "external");
+        SiSimRun run(route);
+        shared::Ptr<FloatProperty> fractions[3];
+        const float levels[3] = {0.2f, 0.3f, 0.5f};
+        for (int f = 0; f < 3; ++f) {
+            fractions[f] = FloatProperty::createByCellSize(kDrvCells);
+            for (int n = 0; n < fractions[f]->getNoCells(); ++n) fractions[f]->setFloatAt(n, levels[f]);
+            Interpolate3Style* facies = run.style->getFaciesStyles().getAt(f);
+            facies->getKriging().useSecProperty(true);
+            facies->getKriging().setSecProperty(fractions[f].get());
+        }
+        ASSERT_TRUE(run.style->usingCokriging());
+        SimCallSeen seen;
+        watchSimCall(seen);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        run.expectCodesInUse();
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_TRUE(fs::exists(folders[0] / "Sisim_Z_cokriging.dat"));
+        if (route == DrvRoute::Marker) {
+            ASSERT_EQ(seen.kinds.size(), 15u);
+            EXPECT_EQ(seen.kinds[1], "pdf");
+        } else {
+            EXPECT_TRUE(seen.kinds.empty()) << "no engine call on the external route";
+        }
+    }
+}
+
+TEST(SgSimAlgTest, VisitingOrderTakesThePartnerProgramWithItsFile) {
+    for (bool bcv : {false, true}) {
+        SCOPED_TRACE(bcv);
+        SgSimRun run(DrvRoute::External);
+        shared::Ptr<FloatProperty> order = FloatProperty::createByCellSize(kDrvCells);
+        for (int n = 0; n < order->getNoCells(); ++n) order->setFloatAt(n, float(n % 11));
+        run.style->getKriging().useBCV(bcv);
+        run.style->getKriging().setBCVProperty(order.get());
+        ScopedEnvironment hooks("CELLORIA_STANDIN", "no-result");
+        EXPECT_FALSE(run.runSgsim());
+        const std::string program = bcv ? "sgsim_brenmor.exe" : "sgsim.exe";
+        EXPECT_EQ(run.errors(),
+                  (std::vector<std::string>{"Error in running the '" + program + "' program for zone 'Z'"}));
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_EQ(fs::exists(folders[0] / "Sgsim_Z_bcv.dat"), bcv);
+        EXPECT_EQ(DriverRun::linesOf(folders[0] / "Sgsim_Z.par").size(), bcv ? 48u : 36u);
+    }
+}
+
+struct SgSimFileCase {
+    const char* name;
+    void (*set)(SgSimRun&, shared::Ptr<FloatProperty>&);
+    std::vector<std::string> present;
+    std::string wellColumns;  // the count line of the well file
+};
+
+class SgSimFileTest : public ::testing::TestWithParam<SgSimFileCase> {};
+
+TEST_P(SgSimFileTest, EachSecondaryFileAppearsOnlyUnderItsCondition) {
+    const SgSimFileCase& c = GetParam();
+    SgSimRun run(DrvRoute::Marker);
+    shared::Ptr<FloatProperty> input = FloatProperty::createByCellSize(kDrvCells);
+    for (int n = 0; n < input->getNoCells(); ++n) input->setFloatAt(n, 0.1f + 0.01f * float(n % 7));
+    c.set(run, input);
+    ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+    const std::vector<fs::path> folders = run.runFolders();
+    ASSERT_EQ(folders.size(), 1u);
+    for (const char* suffix : {"_cokriging.dat", "_sec_bt.dat", "_lva.dat", "_lvcc.dat", "_bcv.dat", "_distr.dat"}) {
+        const bool expected = std::find(c.present.begin(), c.present.end(), suffix) != c.present.end();
+        EXPECT_EQ(fs::exists(folders[0] / ("Sgsim_Z" + std::string(suffix))), expected) << suffix;
+    }
+    const std::vector<std::string> well = DriverRun::linesOf(folders[0] / "Sgsim_Z_well.dat");
+    ASSERT_GE(well.size(), 2u);
+    EXPECT_EQ(well[1], c.wellColumns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, SgSimFileTest,
+    ::testing::Values(SgSimFileCase{"Plain", [](SgSimRun&, shared::Ptr<FloatProperty>&) {}, {}, "4"},
+                      SgSimFileCase{"CollocatedInTheDataFile",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                                        setSgsimCokriging(run, input, DsKriging::COLC);
+                                        run.style->getKriging().setSecProperty(input.get());
+                                    },
+                                    {"_cokriging.dat"},
+                                    "5"},
+                      SgSimFileCase{"Azimuth",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                                        run.style->getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+                                        run.style->getVariogram().setLVAComposedProperty(input.get());
+                                    },
+                                    {"_lva.dat"},
+                                    "4"},
+                      SgSimFileCase{"SpecifiedDistribution",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>&) {
+                                        run.style->setDistrType(InterpolateStyle::DISTR_SPECIFIED_GENERAL);
+                                        run.style->getGeneralDistr()->add(Vertex2(0.0, 0.0));
+                                        run.style->getGeneralDistr()->add(Vertex2(2.0, 1.0));
+                                    },
+                                    {"_distr.dat"},
+                                    "4"},
+                      SgSimFileCase{"WellPairs",
+                                    [](SgSimRun& run, shared::Ptr<FloatProperty>& input) {
+                                        run.style->useBT(true);
+                                        run.style->getDistribution().setSecProperty(input.get());
+                                    },
+                                    {"_sec_bt.dat", "_distr.dat"},
+                                    "4"}),
+    [](const ::testing::TestParamInfo<SgSimFileCase>& info) { return info.param.name; });
+
+TEST(SiSimAlgTest, AzimuthFilesComeFromTheZoneUnderTheMedianApproximationElseFromEachFacies) {
+    for (bool median : {true, false}) {
+        SCOPED_TRACE(median);
+        SiSimRun run(DrvRoute::Marker);
+        run.style->useMedianIK(median);
+        shared::Ptr<FloatProperty> azimuths[3];
+        for (int f = 0; f < 3; ++f) {
+            azimuths[f] = FloatProperty::createByCellSize(kDrvCells);
+            for (int n = 0; n < azimuths[f]->getNoCells(); ++n) azimuths[f]->setFloatAt(n, 10.0f * float(f + 1));
+        }
+        Interpolate3Style& zone = *run.style;
+        zone.getVariogram().setLvaMode(mathEnums::INPUT_PROPERTY);
+        zone.getVariogram().setLvaPropertyTag(KidTag(1));
+        zone.getVariogram().setLVAComposedProperty(azimuths[0].get());
+        for (int f = 0; f < 3; ++f) {
+            DsVariogram& v = zone.getFaciesStyles().getAt(f)->getVariogram();
+            v.setLvaMode(mathEnums::INPUT_PROPERTY);
+            v.setLvaPropertyTag(KidTag(10 + f));
+            v.setLVAComposedProperty(azimuths[f].get());
+        }
+        SimCallSeen seen;
+        watchSimCall(seen);
+        ASSERT_TRUE(run.runSisim()) << ::testing::PrintToString(run.errors());
+        const std::vector<fs::path> folders = run.runFolders();
+        ASSERT_EQ(folders.size(), 1u);
+        int lvaFiles = 0;
+        for (const fs::directory_entry& e : fs::directory_iterator(folders[0])) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > 8 && name.substr(name.size() - 8) == "_lva.dat") ++lvaFiles;
+        }
+        EXPECT_EQ(lvaFiles, median ? 1 : 3);
+        ASSERT_EQ(seen.kinds.size(), 15u);
+        for (int f = 0; f < 3; ++f) EXPECT_EQ(seen.kinds[size_t(5 * f + 2)], "lva") << f;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One zone modelled end to end through the driver's entry, with the real pieces only: a faulted, zoned
 // pillar grid, well logs upscaled into its cells, the settings' own interpolator and the library's pre- and
 // post-processing and finishing steps.
+#include "celloria/modelling/DsFraction.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/MainPropModAlg.h"
 #include "celloria/properties/FloatProperty.h"
@@ -309,6 +310,113 @@ TEST(ModellingRunEndToEnd, IndicatorKrigingFillsTheZoneWithTheCodesInUse) {
         run.settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
         run.settings->removeEngineFiles(true);
         for (int code : {1, 2}) run.settings->getByFaciesCode(code, true)->getFraction().getGlobalFraction().set(50.0);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
+        EXPECT_EQ(sink.count("error"), 0);
+        for (const Well& well : kWells)
+            for (const auto& [k, value] : well.values)
+                EXPECT_EQ(output->getIntAt(Index3(well.column.i, well.column.j, k)), faciesOfValue(value));
+        for (int k = kFirst; k <= kLast; ++k)
+            for (int j = 0; j < kCells.j; ++j)
+                for (int i = 0; i < kCells.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
+                    const int code = output->getIntAt(cell);
+                    EXPECT_TRUE(code == 1 || code == 2) << i << "," << j << "," << k << ": " << code;
+                }
+        for (int k = 0; k < kFirst; ++k)
+            for (int j = 0; j < kCells.j; ++j)
+                for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(output->getIntAt(Index3(i, j, k)), 7);
+    }
+}
+
+// Sequential Gaussian simulation (8 on both routes, 28 in process) of zone 2 with tails at 0 and 0.5: the
+// upscaled cells keep their values and every other cell of the zone holds a value between the tails.
+struct SimulationRoute {
+    int method;
+    bool inProcess;
+};
+
+class ModellingRunSimulation : public ::testing::TestWithParam<SimulationRoute> {};
+
+TEST_P(ModellingRunSimulation, FillsTheZoneBetweenTheTailsAndKeepsTheData) {
+    EndToEnd run;
+    EngineRoute route(GetParam().inProcess);
+    run.settings->setMethod(geoEnums::GlobalInterpType(GetParam().method));
+    run.settings->useLog(false);
+    run.settings->getMinimum().set(0.0);
+    run.settings->getMaximum().set(0.5);
+    run.settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
+    run.settings->removeEngineFiles(true);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
+    EXPECT_EQ(sink.count("error"), 0);
+
+    std::vector<float> data;
+    for (const Well& well : kWells)
+        for (const auto& [k, value] : well.values) {
+            EXPECT_EQ(run.at(Index3(well.column.i, well.column.j, k)), value);
+            data.push_back(value);
+        }
+    double sum = 0.0;
+    int count = 0;
+    for (int k = kFirst; k <= kLast; ++k)
+        for (int j = 0; j < kCells.j; ++j)
+            for (int i = 0; i < kCells.i; ++i) {
+                const Index3 cell(i, j, k);
+                if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
+                const float value = run.at(cell);
+                ASSERT_TRUE(isDef(value)) << i << "," << j << "," << k;
+                EXPECT_GE(value, 0.0f);
+                EXPECT_LE(value, 0.5f);
+                sum += value;
+                ++count;
+            }
+    EXPECT_GE(sum / count, *std::min_element(data.begin(), data.end()));
+    EXPECT_LE(sum / count, *std::max_element(data.begin(), data.end()));
+    for (int k = 0; k < kFirst; ++k)
+        for (int j = 0; j < kCells.j; ++j)
+            for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(run.at(Index3(i, j, k)), 7.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, ModellingRunSimulation,
+                         ::testing::Values(SimulationRoute{8, true}, SimulationRoute{8, false},
+                                           SimulationRoute{28, true}),
+                         [](const ::testing::TestParamInfo<SimulationRoute>& info) {
+                             return "Method" + std::to_string(info.param.method) +
+                                    (info.param.inProcess ? "InProcess" : "External");
+                         });
+
+TEST(ModellingRunEndToEnd, IndicatorSimulationFillsTheZoneWithTheCodesInUse) {
+    for (bool inProcess : {true, false}) {
+        SCOPED_TRACE(inProcess ? "in process" : "external");
+        EndToEnd run;
+        EngineRoute route(inProcess);
+        shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kCells);
+        shared::Ptr<IntProperty> output = IntProperty::createByCellSize(kCells);
+        for (int n = 0; n < codes->getNoCells(); ++n) {
+            const float v = run.conditioning->getFloatAt(n);
+            codes->setIntAt(n, isDef(v) ? faciesOfValue(v) : UNDEF_INT);
+            output->setIntAt(n, run.output->getCellFromCellIndex(n).k < kFirst ? 7 : UNDEF_INT);
+        }
+        run.driver->setOldProperty(codes.get());
+        run.driver->setNewProperty(output.get());
+        run.settings->setMethod(geoEnums::GlobalInterpType(10));
+        run.settings->useLog(false);
+        run.settings->useAbsoluteMinimum(false);
+        run.settings->useAbsoluteMaximum(false);
+        run.settings->useMedianIK(true);
+        run.settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
+        run.settings->removeEngineFiles(true);
+        // Trusted proportions that do not sum to 1: the run scales them into a distribution, which the
+        // programs require.
+        for (int code : {1, 2}) {
+            DsFraction& fraction = run.settings->getByFaciesCode(code, true)->getFraction();
+            fraction.getGlobalFraction().set(30.0);
+            fraction.trustFraction(true);
+        }
         ms::RecordingSink sink;
         ms::ScopedSink scoped(sink);
         ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
