@@ -2,6 +2,9 @@
 // class distribution and its fraction factors, the truncation and code conversion, the method-11 trend-only
 // run and the nested sequential Gaussian run.
 #include "celloria/geostat/TgSimAlg.h"
+#include "celloria/dataanalysis/DanZoneStyle.h"
+#include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/PropModAlgRegistry.h"
 #include "celloria/modelling/DsTgsimFacies.h"
 #include "celloria/modelling/DsTgsimGeometry.h"
 #include "celloria/modelling/Interpolate3Style.h"
@@ -18,10 +21,12 @@
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/modelling/AlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,11 @@ struct TgSimAlgTestAccess {
     static void convertFaciesCode(const TgSimAlg& alg, const Interpolate3Style& s, const Index3& n, int lowest,
                                   const IntVector& codes, IntProperty* out) {
         alg.convertFaciesCode(s, n.i, n.j, 0, n.k - 1, lowest, codes, out);
+    }
+    static bool computePdf(const TgSimAlg& alg, const Interpolate3Style& s, const IntVector& codes,
+                           const FloatVector& global, const FloatProperty* gaussian) {
+        return alg.computePdf(s, codes, global, FloatVector(), BoolVector(), nullptr, nullptr, PtrVector<Function2>(),
+                              PtrVector<ProbabilityTrend>(), gaussian);
     }
     static bool computePdfWithCurvesOnly(const TgSimAlg& alg, const Interpolate3Style& s, const IntVector& codes,
                                          const FloatProperty* gaussian) {
@@ -401,6 +411,13 @@ TEST(TgSimPdf, CurvesWithoutTrendOrAttributePropertyAreRefusedSilently) {
 
 // ---- the driver ----
 
+TEST(TgSimExecute, RegisteredForGlobalProportionsAndFronts) {
+    for (int method : {9, 11}) {
+        shared::Ptr<BasePropModAlg> alg = PropModAlgRegistry::create(method);
+        EXPECT_TRUE(alg && TgSimAlg::narrow(alg.get())) << method;
+    }
+}
+
 TEST(TgSimExecute, TrendOnlyTurnsBandsIntoTheCodesOfRecordsOneOnward) {
     TgRig rig(Index3(4, 1, 1));
     rig.sourceType(1);
@@ -447,8 +464,140 @@ bool tgSequentialSimulationWorks() {
     return run->execute(*s);
 }
 
+// What the nested run received, and the field it writes: a stand-in for method 8 that records its settings and
+// puts an independent standard normal value (seeded by the cell) into every admitted cell without a value.
+struct TgNestedSeen {
+    bool ran = false;
+    int method = -1;
+    bool doNotTransform = false;
+    int variogramType = -1;
+    double nugget = 0.0;
+    std::string nuggetExpr;
+    uint32_t nuggetStamp = 1;
+    const DanZoneStyle* dan = nullptr;
+    const Property* bcv = nullptr;
+    bool fractionDan = true;
+    bool trendDan = true;
+};
+TgNestedSeen tgNestedSeen;
+bool tgNestedSucceeds = true;
+
+class TgNestedProbe : public BasePropModAlg {
+public:
+    Shared* duplicate() const override { return new TgNestedProbe(*this); }
+    bool execute(const Interpolate3Style& settings) override {
+        TgNestedSeen& seen = tgNestedSeen;
+        seen.ran = true;
+        seen.method = int(settings.getMethod());
+        seen.doNotTransform = settings.doNotTransform();
+        seen.variogramType = settings.getVariogram().getType();
+        seen.nugget = settings.getVariogram().getNugget().getStoredValue();
+        seen.nuggetExpr = std::string(settings.getVariogram().getNugget().getExpr());
+        seen.nuggetStamp = settings.getVariogram().getNugget().getStamp();
+        seen.dan = settings.getDanStyle();
+        seen.bcv = settings.getKriging().getBCVProperty();
+        seen.fractionDan = settings.getFraction().useDanVertProb() || settings.getFraction().useDanAttrProb();
+        seen.trendDan = settings.getTrend().useDan();
+        // The simulation draws the seed it leaves in its settings.
+        const_cast<Interpolate3Style&>(settings).getSeed().getSeed().set(999);
+        Property* field = getOutput();
+        int first = 0, last = -1, count = 0;
+        findCellIndexLimit(&first, &last, &count);
+        for (int n = first; n <= last; ++n) {
+            if (!getFilter().isFilterDef(n) || field->isDefAt(n)) continue;
+            uint32_t h = uint32_t(n) * 2654435761u + 12345u;
+            h ^= h >> 15;
+            h *= 2246822519u;
+            h ^= h >> 13;
+            const double u = (double(h % 1000000u) + 0.5) / 1000000.0;
+            field->setVirtualAt(n, float(statsLib::getInvCumNormal(u, 0.0, 1.0)));
+        }
+        return tgNestedSucceeds;
+    }
+};
+
+shared::Ptr<BasePropModAlg> makeTgNestedProbe() { return shared::Ptr<BasePropModAlg>(new TgNestedProbe()); }
+
+// Puts the probe in place of method 8 for one test.
+struct TgNestedProbeScope {
+    PropModAlgRegistry::Creator saved = PropModAlgRegistry::add(8, &makeTgNestedProbe);
+    explicit TgNestedProbeScope(bool succeed) {
+        tgNestedSeen = TgNestedSeen();
+        tgNestedSucceeds = succeed;
+    }
+    ~TgNestedProbeScope() { PropModAlgRegistry::add(8, saved); }
+};
+
+// Method 9 on the rig with facies 1, 2, 3 of 20, 30 and 50 percent, conditioned on the listed cells.
+struct TgGlobalRun : TgRig {
+    shared::Ptr<IntProperty> conditioning;
+    shared::Ptr<LogsInCells> wells;
+
+    TgGlobalRun(const Index3& cells, const std::vector<std::pair<Index3, int>>& data)
+        : TgRig(cells), conditioning(IntProperty::createByCellSize(cells)) {
+        settings->setMethod(geoEnums::GlobalInterpType(9));
+        for (const auto& [code, fraction] : std::vector<std::pair<int, double>>{{1, 20.0}, {2, 30.0}, {3, 50.0}})
+            settings->getByFaciesCode(code, true)->getFraction().getGlobalFraction().set(fraction);
+        std::vector<Index3> listed;
+        for (const auto& [cell, code] : data) {
+            conditioning->setIntAt(cell, code);
+            listed.push_back(cell);
+        }
+        wells = algtest::makeWells({listed});
+        alg->setOldProperty(conditioning.get());
+        alg->setLogsInCells(wells.get());
+    }
+};
+
+TEST(TgSimPdf, UpscaledCodesBecomeTheQuantileAtTheMiddleOfTheirClass) {
+    TgGlobalRun run(Index3(4, 1, 1),
+                    {{Index3(0, 0, 0), 3}, {Index3(1, 0, 0), 5}, {Index3(2, 0, 0), 7}, {Index3(3, 0, 0), 9}});
+    shared::Ptr<FloatProperty> gaussian = FloatProperty::createByCellSize(run.n);
+    ASSERT_TRUE(TgSimAlgTestAccess::computePdf(*run.alg, *run.settings, IntVector{3, 5, 7},
+                                               FloatVector{0.2f, 0.3f, 0.5f}, gaussian.get()));
+    EXPECT_NEAR(gaussian->getFloatAt(0), -1.28155f, kTgTol);
+    EXPECT_NEAR(gaussian->getFloatAt(1), -0.38532f, kTgTol);
+    EXPECT_NEAR(gaussian->getFloatAt(2), 0.67449f, kTgTol);
+    EXPECT_FALSE(isDef(gaussian->getFloatAt(3)));
+}
+
+TEST(TgSimExecute, NestedRunGetsTheSecondVariogramAndDropsTheDataAnalysisSwitches) {
+    TgNestedProbeScope probe(true);
+    TgGlobalRun run(Index3(3, 2, 1), {});
+    shared::Ptr<DanZoneStyle> dan = DanZoneStyle::create();
+    shared::Ptr<FloatProperty> bcv = FloatProperty::createByCellSize(run.n);
+    DsVariogram& variogram = run.settings->getVariogram();
+    variogram.setType(1);
+    variogram.setSecondType(3);
+    variogram.getSecondNugget().set(0.25);
+    variogram.getSecondNugget().setExpr("nugget2");
+    run.settings->setDanStyle(dan.get());
+    run.settings->getKriging().setBCVProperty(bcv.get());
+    run.settings->getTrend().useDan(true);
+    run.settings->getSeed().getSeed().set(5);
+    run.settings->getSeed().getSeed().setExpr("seedExpr");
+    ASSERT_TRUE(run.alg->execute(*run.settings)) << ::testing::PrintToString(run.sink.texts("error"));
+    const TgNestedSeen& seen = tgNestedSeen;
+    ASSERT_TRUE(seen.ran);
+    EXPECT_EQ(seen.method, 8);
+    EXPECT_TRUE(seen.doNotTransform);
+    EXPECT_EQ(seen.variogramType, 3);
+    EXPECT_EQ(seen.nugget, 0.25);
+    EXPECT_EQ(seen.nuggetExpr, "nugget2");
+    EXPECT_EQ(seen.nuggetStamp, 0u);
+    EXPECT_EQ(seen.dan, dan.get());
+    EXPECT_EQ(seen.bcv, bcv.get());
+    EXPECT_FALSE(seen.fractionDan);
+    EXPECT_FALSE(seen.trendDan);
+    // The zone keeps the seed the nested run used, as a plain value; its own switches stay.
+    EXPECT_EQ(run.settings->getSeed().getSeed().getStoredValue(), 999);
+    EXPECT_TRUE(run.settings->getSeed().getSeed().getExpr().IsEmpty());
+    EXPECT_TRUE(run.settings->getTrend().useDan());
+    EXPECT_EQ(run.settings->getVariogram().getType(), 1);
+}
+
 TEST(TgSimExecute, NestedRunFailureStillWritesTheSeedBackAndKeepsTheBands) {
-    if (tgSequentialSimulationWorks()) GTEST_SKIP() << "the nested run succeeds here";
+    TgNestedProbeScope probe(false);
     TgRig rig(Index3(4, 1, 1));
     rig.sourceType(1);
     for (int r = 0; r < 3; ++r) {
@@ -458,9 +607,32 @@ TEST(TgSimExecute, NestedRunFailureStillWritesTheSeedBackAndKeepsTheBands) {
     rig.settings->getSeed().getSeed().set(4321);
     rig.settings->getSeed().getSeed().setExpr("1234");
     EXPECT_FALSE(rig.alg->execute(*rig.settings));
+    EXPECT_TRUE(tgNestedSeen.ran);
+    EXPECT_EQ(rig.settings->getSeed().getSeed().getStoredValue(), 999);
     EXPECT_TRUE(rig.settings->getSeed().getSeed().getExpr().IsEmpty());
     const std::vector<int> bands = {0, 1, 2, 2};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.output->getIntAt(i), bands[size_t(i)]) << i;
+}
+
+// The driver's own share with independent normal values in place of the simulation: the classes come out in
+// their proportions and every upscaled cell gets its own code back.
+TEST(TgSimExecute, TruncationKeepsTheProportionsAndTheUpscaledCodes) {
+    TgNestedProbeScope probe(true);
+    std::vector<std::pair<Index3, int>> data;
+    for (int w = 0; w < 30; ++w) data.push_back({Index3((w * 7) % 40, (w * 13) % 40, w % 10), 1 + w % 3});
+    TgGlobalRun run(Index3(40, 40, 10), data);
+    ASSERT_TRUE(run.alg->execute(*run.settings)) << ::testing::PrintToString(run.sink.texts("error"));
+    for (const auto& [cell, code] : data) EXPECT_EQ(run.output->getIntAt(cell), code);
+    std::vector<int> counts(4, 0);
+    const int total = 40 * 40 * 10;
+    for (int c = 0; c < total; ++c) {
+        const int code = run.output->getIntAt(c);
+        ASSERT_TRUE(code >= 1 && code <= 3) << c;
+        ++counts[size_t(code)];
+    }
+    const std::vector<double> expected = {0.0, 0.2, 0.3, 0.5};
+    for (int code = 1; code <= 3; ++code)
+        EXPECT_NEAR(double(counts[size_t(code)]) / total, expected[size_t(code)], 0.02);
 }
 
 TEST(TgSimExecute, ThreeFaciesWithoutDataComeOutNearTheirProportions) {
