@@ -48,3 +48,16 @@ double Line3::getDistance3(const Line3& a, const Line3& b, int) {
 double Line3::getDistance3(const Line3& segment, const Vertex3& point) {
     return getDistance3(segment, Line3(point, point), 0);
 }
+
+double Line3::getT(double z) const {
+    if (!isLineDef(*this) || !isDef(z)) return UNDEF_DOUBLE;
+    const double dz = end_.z - start_.z;
+    if (dz == 0.0) return UNDEF_DOUBLE;
+    return (z - start_.z) / dz;
+}
+
+Vertex3 Line3::getVertex(double t) const {
+    if (!isLineDef(*this) || !isDef(t)) return Vertex3();
+    return Vertex3(start_.x + t * (end_.x - start_.x), start_.y + t * (end_.y - start_.y),
+                   start_.z + t * (end_.z - start_.z));
+}

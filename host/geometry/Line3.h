@@ -8,6 +8,12 @@ public:
     Line3() = default;
     Line3(const Vertex3& start, const Vertex3& end) : start_(start), end_(end) {}
 
+    // The parameter t of the point start + t (end - start) at height z; t may lie outside [0, 1] (the line is
+    // extended). UNDEF_DOUBLE for a segment of equal end heights or an undefined end or height.
+    double getT(double z) const;
+    // The point start + t (end - start), extrapolating beyond the ends; undefined for an undefined t or end.
+    Vertex3 getVertex(double t) const;
+
     const Vertex3& getStart() const { return start_; }
     const Vertex3& getEnd() const { return end_; }
 

@@ -37,6 +37,16 @@ public:
         }
     }
 
+    // The sill, and the second model function and nugget (those of the Gaussian field behind a facies
+    // simulation). Run-time settings of this host: not part of any stored record, so a loaded record has the
+    // defaults (sill 1, type 0, nugget 0).
+    Variable<double>& getSill() { return sill_; }
+    const Variable<double>& getSill() const { return sill_; }
+    int32_t getSecondType() const { return secondType_; }
+    void setSecondType(int32_t type) { secondType_ = type; }
+    Variable<double>& getSecondNugget() { return secondNugget_; }
+    const Variable<double>& getSecondNugget() const { return secondNugget_; }
+
     Variable<double>& getNugget() { return nugget_; }
     const Variable<double>& getNugget() const { return nugget_; }
     Variable<double>& getRatio() { return ratio_; }
@@ -84,6 +94,9 @@ private:
     Variable<double> ratio_{1.0};
     Variable<double> azimuth_{0.0};
     Variable<double> dip_{0.0};
+    Variable<double> sill_{1.0};
+    int32_t secondType_ = 0;
+    Variable<double> secondNugget_{0.0};
     bool useDanVariogram_ = false;
     mathEnums::InputType lvaMode_ = mathEnums::INPUT_CONSTANT;
     bool lvaCorrection_ = false;

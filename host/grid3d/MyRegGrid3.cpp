@@ -22,6 +22,7 @@ bool MyRegGrid3::initialize(int ni, int nj, const Vertex2& origin, const Vertex2
 }
 
 double MyRegGrid3::getZ(int level) const {
+    if (level == -1) return levels_.empty() ? UNDEF_DOUBLE : levels_.front() - getInc().z;
     return level >= 0 && static_cast<size_t>(level) < levels_.size() ? levels_[static_cast<size_t>(level)]
                                                                      : UNDEF_DOUBLE;
 }
@@ -35,3 +36,16 @@ Vertex3 MyRegGrid3::getNodePosition(const Index3& node) const {
 double MyRegGrid3::getDx() const { return levels_.empty() ? 0.0 : std::hypot(stepI_.x, stepI_.y); }
 
 double MyRegGrid3::getDy() const { return levels_.empty() ? 0.0 : std::hypot(stepJ_.x, stepJ_.y); }
+
+Vertex3 MyRegGrid3::getInc() const {
+    if (levels_.size() < 2) return Vertex3(0.0, 0.0, 0.0);
+    return Vertex3(getDx(), getDy(), (levels_.back() - levels_.front()) / static_cast<double>(levels_.size() - 1));
+}
+
+Vertex3 MyRegGrid3::getCellCenter(const Index3& cell) const {
+    if (!isCellInside(cell)) return Vertex3();
+    const double fi = cell.i + 0.5, fj = cell.j + 0.5;
+    const size_t k = static_cast<size_t>(cell.k);
+    return Vertex3(origin_.x + fi * stepI_.x + fj * stepJ_.x, origin_.y + fi * stepI_.y + fj * stepJ_.y,
+                   0.5 * (levels_[k] + levels_[k + 1]));
+}

@@ -19,8 +19,15 @@ public:
     bool initialize(int ni, int nj, const Vertex2& origin, const Vertex2& stepI, const Vertex2& stepJ,
                     const std::vector<double>& levels);
 
-    // Elevation of level n (0 = bottom); UNDEF_DOUBLE outside 0 .. node layers - 1.
+    // Elevation of level n (0 = bottom); level -1 lies one Z increment below level 0; UNDEF_DOUBLE outside
+    // -1 .. node layers - 1.
     double getZ(int level) const;
+    // The increments: the lengths of the I and J steps and the mean level spacing (top minus bottom over the
+    // layer count); zero for an empty grid.
+    Vertex3 getInc() const;
+    // The centre of cell (i, j, k), k counted from the bottom: the map centre of the cell's lattice square
+    // at the mid height of its two levels; undefined outside the cells.
+    Vertex3 getCellCenter(const Index3& cell) const;
     // The lateral cell increments: the lengths of the I and J steps (0 for an empty grid).
     double getDx() const;
     double getDy() const;

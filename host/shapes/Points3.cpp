@@ -149,3 +149,9 @@ int Points3::getAttrIndexOf(const CString& name, int) const {
         if (names_[n] == name) return static_cast<int>(n);
     return -1;
 }
+
+void Points3::appendReverse(const Points3& other) {
+    // Read from a copy, so appending a set to itself works too.
+    const std::vector<Vertex3> source(other.getData(), other.getData() + other.getSize());
+    for (auto p = source.rbegin(); p != source.rend(); ++p) push_back(*p);
+}

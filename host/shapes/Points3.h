@@ -34,6 +34,8 @@ public:
     // projection, or with an undefined one, keep their order, the undefined ones last.
     void sortAlongVector(const Vertex3& direction);
     void clear();
+    // Appends the points of `other` (without attributes) from its last to its first.
+    void appendReverse(const Points3& other);
 
     // A new attribute column, every value undefined; returns its index.
     int addAttribute(const CString& name);

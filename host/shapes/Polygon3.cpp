@@ -213,3 +213,23 @@ void Polygon3::Serialize(CArchive& ar) {
     names_.clear();
     attributes_.clear();
 }
+
+bool Polygon3::contains(const Vertex2& p) const {
+    const int n = getSize();
+    if (n < 3 || !isDef(p.x) || !isDef(p.y)) return false;
+    const Vertex3* v = getData();
+    bool inside = false;
+    for (int a = n - 1, b = 0; b < n; a = b++) {
+        const double ax = v[a].x, ay = v[a].y, bx = v[b].x, by = v[b].y;
+        // On the edge: collinear and within its box.
+        const double cross = (bx - ax) * (p.y - ay) - (by - ay) * (p.x - ax);
+        if (cross == 0.0 && p.x >= std::min(ax, bx) && p.x <= std::max(ax, bx) && p.y >= std::min(ay, by) &&
+            p.y <= std::max(ay, by))
+            return true;
+        if ((ay > p.y) != (by > p.y)) {
+            const double x = ax + (p.y - ay) * (bx - ax) / (by - ay);
+            if (p.x < x) inside = !inside;
+        }
+    }
+    return inside;
+}

@@ -28,6 +28,11 @@ public:
     // Sum of the segment lengths; 0 for fewer than two points.
     double getLength() const;
 
+    // Whether the map position lies inside the ring of the points (x, y), the ring closed implicitly whether
+    // or not the polygon is: even-odd rule, a position on an edge or a vertex inside. False for fewer than
+    // three points or an undefined position.
+    bool contains(const Vertex2& p) const;
+
     bool isClosed() const { return closed_; }
     void setClosed(bool closed) { closed_ = closed; }
 

@@ -7,6 +7,7 @@
 #include "host/geometry/Cell3.h"
 #include "host/geometry/Line3.h"
 #include "host/geometry/Triangle3.h"
+#include "host/math/Undef.h"
 #include "tests/fixtures/CaseNames.h"
 
 namespace {
@@ -96,3 +97,14 @@ TEST(TrianglePair, CrossingTouchingCoplanarAndApart) {
 }
 
 }  // namespace
+
+TEST(Line3Parameter, HeightGivesTheParameterAndThePointExtrapolatesBeyondTheEnds) {
+    const Line3 line(Vertex3(0, 100, 10), Vertex3(0, 300, 30));
+    EXPECT_DOUBLE_EQ(line.getT(20.0), 0.5);
+    EXPECT_DOUBLE_EQ(line.getT(40.0), 1.5);
+    EXPECT_DOUBLE_EQ(line.getT(0.0), -0.5);
+    EXPECT_DOUBLE_EQ(line.getVertex(1.5).y, 400.0);
+    EXPECT_DOUBLE_EQ(line.getVertex(-0.5).y, 0.0);
+    EXPECT_EQ(Line3(Vertex3(0, 0, 5), Vertex3(1, 0, 5)).getT(5.0), UNDEF_DOUBLE);
+    EXPECT_FALSE(allDef(line.getVertex(UNDEF_DOUBLE)));
+}

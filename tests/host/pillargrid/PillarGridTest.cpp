@@ -355,6 +355,12 @@ TEST(PillarGrid2Test, RegularGridNumbersLevelsFromTheBottom) {
     EXPECT_EQ(regular->getFromBottomNode(Index3(1, 1, 0)), Index3(1, 1, 3));
     EXPECT_EQ(regular->getFromBottomCell(Index3(1, 1, 0)), Index3(1, 1, 2));
     EXPECT_EQ(regular->getNodePosition(Index3(3, 2, 0)), Vertex3(530, 640, -57));
+    // The mean level spacing, and one of it below the bottom level.
+    EXPECT_DOUBLE_EQ(regular->getInc().z, 7.0 / 3.0);
+    EXPECT_DOUBLE_EQ(regular->getZ(-1), -57.0 - 7.0 / 3.0);
+    EXPECT_EQ(regular->getZ(-2), UNDEF_DOUBLE);
+    EXPECT_EQ(regular->getCellCenter(Index3(2, 1, 0)), Vertex3(525, 630, -55));
+    EXPECT_FALSE(allDef(regular->getCellCenter(Index3(0, 0, 3))));
 }
 
 TEST(PillarGrid2Test, ZonesAreConsecutiveLayerRanges) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "host/math/Undef.h"
+
 namespace {
 
 using fixtures::ByteWriter;
@@ -136,3 +138,33 @@ TEST(Polygon3, MovesScalesAndTurnsFarFromTheOrigin) {
 }
 
 }  // namespace
+
+TEST(Polygon3Contains, RingIsClosedImplicitlyAndEdgesAndVerticesAreInside) {
+    // An L-shaped ring, left open: containment closes it anyway.
+    shared::Ptr<Polygon3> ring = Polygon3::create();
+    for (const Vertex3& p : {Vertex3(0, 0, 5), Vertex3(20, 0, 5), Vertex3(20, 10, 5), Vertex3(10, 10, 5),
+                             Vertex3(10, 20, 5), Vertex3(0, 20, 5)})
+        ring->push_back(p);
+    struct Probe {
+        Vertex2 at;
+        bool inside;
+    };
+    for (const Probe& c : {Probe{{5, 5}, true}, Probe{{15, 5}, true}, Probe{{5, 15}, true}, Probe{{15, 15}, false},
+                           Probe{{25, 5}, false}, Probe{{10, 0}, true}, Probe{{0, 10}, true}, Probe{{20, 10}, true},
+                           Probe{{15, 10}, true}, Probe{{-1, 0}, false}, Probe{{UNDEF_DOUBLE, 5}, false}})
+        EXPECT_EQ(ring->contains(c.at), c.inside) << c.at.x << " " << c.at.y;
+    shared::Ptr<Polygon3> line = Polygon3::create();
+    line->push_back(Vertex3(0, 0, 0));
+    line->push_back(Vertex3(10, 0, 0));
+    EXPECT_FALSE(line->contains(Vertex2(5, 0)));
+}
+
+TEST(Polygon3Contains, AppendReverseAddsThePointsLastFirst) {
+    shared::Ptr<Polygon3> a = Polygon3::create();
+    a->push_back(Vertex3(1, 0, 0));
+    a->push_back(Vertex3(2, 0, 0));
+    a->appendReverse(*a);
+    ASSERT_EQ(a->getSize(), 4);
+    EXPECT_EQ(a->getAt(2).x, 2.0);
+    EXPECT_EQ(a->getAt(3).x, 1.0);
+}
