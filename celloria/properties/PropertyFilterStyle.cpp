@@ -1,8 +1,11 @@
 #include "celloria/properties/PropertyFilterStyle.h"
 
+#include <cstdint>
+
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "host/util/AssignChanged.h"
 #include "host/geometry/Index3Archive.h"
+#include "host/grid3d/DefGrid3.h"
 
 IMPLEMENT_SERIAL(PropertyFilterStyle, Storable, 1)
 CELLORIA_IDENTITY_ID(PropertyFilterStyle, "PropertyFilterStyle")
@@ -93,6 +96,62 @@ void PropertyFilterStyle::resetMinMaxIndexFilter() {
     fields_.useIndexFilter = false;
     fields_.useMin = false;
     fields_.useMax = false;
+}
+
+namespace {
+
+// Whether index lies in the repeating pattern of one axis: from start, width cells in, skip cells out.
+bool insideWidthSkipPattern(int index, int start, int width, int skip) {
+    const int64_t offset = int64_t(index) - start;
+    if (offset < 0) return false;
+    const int64_t period = int64_t(width) + skip;
+    return (period > 0 ? offset % period : offset) < width;
+}
+
+}  // namespace
+
+bool PropertyFilterStyle::filterCells(DefGrid3* mask) const {
+    if (!mask || !useIndexFilter()) return false;
+    bool andJ = useAndJ(), andK = useAndK();
+    if (!useI()) {
+        if (useJ()) {
+            andJ = true;
+        } else if (useK()) {
+            andJ = true;
+            andK = true;
+        }
+    }
+    const Index3& lo = getMin();
+    const Index3& hi = getMax();
+    const Index3& start = getStart();
+    const Index3& width = getWidth();
+    const Index3& skip = getSkip();
+    auto outsideRange = [&](bool use, int index, int min, int max) {
+        return use && ((useMin() && index < min) || (useMax() && index > max));
+    };
+    bool removed = false;
+    for (int i = 0; i < mask->getNoCellsI(); ++i)
+        for (int j = 0; j < mask->getNoCellsJ(); ++j)
+            for (int k = 0; k < mask->getNoCellsK(); ++k) {
+                bool keep = !outsideRange(useI(), i, lo.i, hi.i) && !outsideRange(useJ(), j, lo.j, hi.j) &&
+                            !outsideRange(useK(), k, lo.k, hi.k);
+                if (keep && useWidthSkip()) {
+                    keep = !useI() || insideWidthSkipPattern(i, start.i, width.i, skip.i);
+                    if (useJ()) {
+                        const bool in = insideWidthSkipPattern(j, start.j, width.j, skip.j);
+                        keep = andJ ? keep && in : keep || in;
+                    }
+                    if (useK()) {
+                        const bool in = insideWidthSkipPattern(k, start.k, width.k, skip.k);
+                        keep = andK ? keep && in : keep || in;
+                    }
+                }
+                if (!keep) {
+                    mask->setCellDefAt(Index3(i, j, k), false);
+                    removed = true;
+                }
+            }
+    return removed;
 }
 
 bool PropertyFilterStyle::useFilter() const {
