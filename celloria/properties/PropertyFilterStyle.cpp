@@ -1,6 +1,8 @@
 #include "celloria/properties/PropertyFilterStyle.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "host/util/AssignChanged.h"
@@ -121,30 +123,32 @@ bool PropertyFilterStyle::filterCells(DefGrid3* mask) const {
             andK = true;
         }
     }
-    const Index3& lo = getMin();
-    const Index3& hi = getMax();
-    const Index3& start = getStart();
-    const Index3& width = getWidth();
-    const Index3& skip = getSkip();
-    auto outsideRange = [&](bool use, int index, int min, int max) {
-        return use && ((useMin() && index < min) || (useMax() && index > max));
+    // Per axis and index: whether the range test fails and whether the pattern holds (computed once per index).
+    struct AxisTests {
+        std::vector<char> outside, inside;
     };
+    auto axisTests = [&](bool use, int count, int min, int max, int start, int width, int skip) {
+        AxisTests t{std::vector<char>(size_t(std::max(count, 0)), 0), std::vector<char>(size_t(std::max(count, 0)), 0)};
+        for (int n = 0; n < count; ++n) {
+            t.outside[size_t(n)] = use && ((useMin() && n < min) || (useMax() && n > max));
+            t.inside[size_t(n)] = insideWidthSkipPattern(n, start, width, skip);
+        }
+        return t;
+    };
+    const Index3 &lo = getMin(), &hi = getMax(), &start = getStart(), &width = getWidth(), &skip = getSkip();
+    const AxisTests ti = axisTests(useI(), mask->getNoCellsI(), lo.i, hi.i, start.i, width.i, skip.i);
+    const AxisTests tj = axisTests(useJ(), mask->getNoCellsJ(), lo.j, hi.j, start.j, width.j, skip.j);
+    const AxisTests tk = axisTests(useK(), mask->getNoCellsK(), lo.k, hi.k, start.k, width.k, skip.k);
+    const bool pattern = useWidthSkip(), withI = useI(), withJ = useJ(), withK = useK();
     bool removed = false;
     for (int i = 0; i < mask->getNoCellsI(); ++i)
         for (int j = 0; j < mask->getNoCellsJ(); ++j)
             for (int k = 0; k < mask->getNoCellsK(); ++k) {
-                bool keep = !outsideRange(useI(), i, lo.i, hi.i) && !outsideRange(useJ(), j, lo.j, hi.j) &&
-                            !outsideRange(useK(), k, lo.k, hi.k);
-                if (keep && useWidthSkip()) {
-                    keep = !useI() || insideWidthSkipPattern(i, start.i, width.i, skip.i);
-                    if (useJ()) {
-                        const bool in = insideWidthSkipPattern(j, start.j, width.j, skip.j);
-                        keep = andJ ? keep && in : keep || in;
-                    }
-                    if (useK()) {
-                        const bool in = insideWidthSkipPattern(k, start.k, width.k, skip.k);
-                        keep = andK ? keep && in : keep || in;
-                    }
+                bool keep = !ti.outside[size_t(i)] && !tj.outside[size_t(j)] && !tk.outside[size_t(k)];
+                if (keep && pattern) {
+                    keep = !withI || ti.inside[size_t(i)];
+                    if (withJ) keep = andJ ? keep && tj.inside[size_t(j)] : keep || tj.inside[size_t(j)];
+                    if (withK) keep = andK ? keep && tk.inside[size_t(k)] : keep || tk.inside[size_t(k)];
                 }
                 if (!keep) {
                     mask->setCellDefAt(Index3(i, j, k), false);
