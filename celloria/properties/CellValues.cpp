@@ -123,7 +123,7 @@ void setMinDefined(Vertex3& point, const Vertex3& other) {
     pick(point.z, other.z);
 }
 
-bool invert3x3(double (&m)[3][3]) {
+bool invertMatrix3x3(double (&m)[3][3]) {
     double c[3][3];
     for (int r = 0; r < 3; ++r)
         for (int k = 0; k < 3; ++k) {
@@ -132,8 +132,9 @@ bool invert3x3(double (&m)[3][3]) {
         }
     const double det = m[0][0] * c[0][0] + m[0][1] * c[0][1] + m[0][2] * c[0][2];
     if (det == 0.0) return false;
+    const double t = 1.0 / det;
     for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) m[r][k] = c[k][r] / det;
+        for (int k = 0; k < 3; ++k) m[r][k] = c[k][r] * t;
     return true;
 }
 

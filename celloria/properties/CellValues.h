@@ -49,9 +49,9 @@ CELLORIA_API bool contains(const Window3& box, const Vertex3& p);
 CELLORIA_API bool operator!=(const Window3& a, const Window3& b);
 // Per coordinate, the smaller of the two values; an undefined value gives way to a defined one.
 CELLORIA_API void setMinDefined(Vertex3& point, const Vertex3& other);
-// Inverts m in place by the adjugate over the determinant; false, m unchanged, when the determinant is
+// Inverts m in place by its cofactors times 1 / determinant; false, m unchanged, when the determinant is
 // exactly 0.
-CELLORIA_API bool invert3x3(double (&m)[3][3]);
+CELLORIA_API bool invertMatrix3x3(double (&m)[3][3]);
 // Per coordinate: lowers the lower end when the point lies below it, else raises the upper
 // end when the point lies above it. Start from makeWindow3(first point).
 CELLORIA_API void growWindow3(Window3& box, const Vertex3& point);

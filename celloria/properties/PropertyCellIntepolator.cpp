@@ -69,7 +69,7 @@ bool PropertyCellIntepolator::containsWithCorners(const Index3& cell, const Vert
             m[1][col] = q.y - base.y;
             m[2][col] = q.z - base.z;
         }
-        if (!invert3x3(m)) continue;
+        if (!invertMatrix3x3(m)) continue;
         const double d[3] = {p.x - base.x, p.y - base.y, p.z - base.z};
         double l[3];
         for (int r = 0; r < 3; ++r) l[r] = m[r][0] * d[0] + m[r][1] * d[1] + m[r][2] * d[2];
@@ -95,6 +95,22 @@ bool PropertyCellIntepolator::containsWithCorners(const Index3& cell, const Vert
     }
     *value = (1.0 - s) * v[0] + lambda[0] * v[1] + lambda[1] * v[2] + lambda[2] * v[3];
     return true;
+}
+
+double PropertyCellIntepolator::calculateFaceValue(const Index3& cell, compass::CellSide side) const {
+    Vertex3 corners[Cell3::NO_CORNERS];
+    bool haveCorners = false;
+    return faceValueOf(side, [&](int corner) {
+        // The corner value reads both grid and property; without either every corner is undefined.
+        if (!grid_ || !property_) return UNDEF_DOUBLE;
+        // The corner points matter only where a corner's cells are found by geometry; undefined without them.
+        if (!haveCorners) {
+            if (!grid_->findVerticesInCellAt(cell, corners))
+                for (Vertex3& v : corners) v = Vertex3(UNDEF_DOUBLE, UNDEF_DOUBLE, UNDEF_DOUBLE);
+            haveCorners = true;
+        }
+        return calculateCornerValue(cell, corner, corners[corner]);
+    });
 }
 
 double PropertyCellIntepolator::calculateCornerValue(const Index3& cell, int corner, const Vertex3& q) const {

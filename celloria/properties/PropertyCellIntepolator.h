@@ -8,12 +8,14 @@
 // the property reads as undefined and a layer outside the grid is not active. It also averages point data
 // into the cells that hold them (findCells).
 #include "celloria/Export.h"
+#include "host/geometry/Compass.h"
 #include "host/geometry/Index2.h"
 #include "host/geometry/Index3.h"
 #include "host/geometry/Index3Vector.h"
 #include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
 #include "host/math/Averager.h"
+#include "host/math/Undef.h"
 #include "host/util/Vectors.h"
 
 class PillarGrid2;
@@ -49,6 +51,25 @@ public:
                    LogInCells* out) const;
 
 private:
+    friend struct PropertyCellIntepolatorTestAccess;
+
+    // The corners of each face (compass::CellSide order), in the order their values are summed.
+    static constexpr int FACE_CORNERS[compass::NO_CELL_SIDES][4] = {{3, 0, 7, 4}, {2, 1, 5, 6}, {3, 2, 6, 7},
+                                                                    {1, 0, 4, 5}, {5, 4, 7, 6}, {1, 0, 2, 3}};
+
+    // The mean of the corner values (calculateCornerValue) of the cell's four corners on a side; UNDEF_DOUBLE
+    // for a side outside 0 .. 5, without grid or property, and when a corner value is undefined.
+    double calculateFaceValue(const Index3& cell, compass::CellSide side) const;
+    // The face mean with corner values from cornerValue (int corner) -> double.
+    template <class CornerValue>
+    static double faceValueOf(compass::CellSide side, CornerValue&& cornerValue) {
+        if (side < 0 || side >= compass::NO_CELL_SIDES) return UNDEF_DOUBLE;
+        const int* c = FACE_CORNERS[side];
+        double v[4];
+        for (int n = 0; n < 4; ++n)
+            if (!::isDef(v[n] = cornerValue(c[n]))) return UNDEF_DOUBLE;  // the marker is no value to average
+        return (v[0] + v[1] + v[2] + v[3]) * 0.25;
+    }
     bool containsWithCorners(const Index3& cell, const Vertex3& p, const Vertex3* corners, double* value) const;
     bool containsStack(const Index2& ij, int k0, int k1, const Vertex3& p, double* value,
                        BaseVector<Index3>* tested) const;

@@ -1,8 +1,13 @@
 #include "celloria/properties/PropertyFilterStyle.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "host/util/AssignChanged.h"
 #include "host/geometry/Index3Archive.h"
+#include "host/grid3d/DefGrid3.h"
 
 IMPLEMENT_SERIAL(PropertyFilterStyle, Storable, 1)
 CELLORIA_IDENTITY_ID(PropertyFilterStyle, "PropertyFilterStyle")
@@ -93,6 +98,64 @@ void PropertyFilterStyle::resetMinMaxIndexFilter() {
     fields_.useIndexFilter = false;
     fields_.useMin = false;
     fields_.useMax = false;
+}
+
+namespace {
+
+// Whether index lies in the repeating pattern of one axis: from start, width cells in, skip cells out.
+bool insideWidthSkipPattern(int index, int start, int width, int skip) {
+    const int64_t offset = int64_t(index) - start;
+    if (offset < 0) return false;
+    const int64_t period = int64_t(width) + skip;
+    return (period > 0 ? offset % period : offset) < width;
+}
+
+}  // namespace
+
+bool PropertyFilterStyle::filterCells(DefGrid3* mask) const {
+    if (!mask || !useIndexFilter()) return false;
+    bool andJ = useAndJ(), andK = useAndK();
+    if (!useI()) {
+        if (useJ()) {
+            andJ = true;
+        } else if (useK()) {
+            andJ = true;
+            andK = true;
+        }
+    }
+    // Per axis and index: whether the range test fails and whether the pattern holds (computed once per index).
+    struct AxisTests {
+        std::vector<char> outside, inside;
+    };
+    auto axisTests = [&](bool use, int count, int min, int max, int start, int width, int skip) {
+        AxisTests t{std::vector<char>(size_t(std::max(count, 0)), 0), std::vector<char>(size_t(std::max(count, 0)), 0)};
+        for (int n = 0; n < count; ++n) {
+            t.outside[size_t(n)] = use && ((useMin() && n < min) || (useMax() && n > max));
+            t.inside[size_t(n)] = insideWidthSkipPattern(n, start, width, skip);
+        }
+        return t;
+    };
+    const Index3 &lo = getMin(), &hi = getMax(), &start = getStart(), &width = getWidth(), &skip = getSkip();
+    const AxisTests ti = axisTests(useI(), mask->getNoCellsI(), lo.i, hi.i, start.i, width.i, skip.i);
+    const AxisTests tj = axisTests(useJ(), mask->getNoCellsJ(), lo.j, hi.j, start.j, width.j, skip.j);
+    const AxisTests tk = axisTests(useK(), mask->getNoCellsK(), lo.k, hi.k, start.k, width.k, skip.k);
+    const bool pattern = useWidthSkip(), withI = useI(), withJ = useJ(), withK = useK();
+    bool removed = false;
+    for (int i = 0; i < mask->getNoCellsI(); ++i)
+        for (int j = 0; j < mask->getNoCellsJ(); ++j)
+            for (int k = 0; k < mask->getNoCellsK(); ++k) {
+                bool keep = !ti.outside[size_t(i)] && !tj.outside[size_t(j)] && !tk.outside[size_t(k)];
+                if (keep && pattern) {
+                    keep = !withI || ti.inside[size_t(i)];
+                    if (withJ) keep = andJ ? keep && tj.inside[size_t(j)] : keep || tj.inside[size_t(j)];
+                    if (withK) keep = andK ? keep && tk.inside[size_t(k)] : keep || tk.inside[size_t(k)];
+                }
+                if (!keep) {
+                    mask->setCellDefAt(Index3(i, j, k), false);
+                    removed = true;
+                }
+            }
+    return removed;
 }
 
 bool PropertyFilterStyle::useFilter() const {

@@ -21,6 +21,8 @@
 #include "host/geometry/Index3.h"
 #include "host/util/Tags.h"
 
+class DefGrid3;
+
 class CELLORIA_API PropertyFilterStyle : public Style {
     DECLARE_SERIAL(PropertyFilterStyle)
     CELLORIA_IDENTITY(PropertyFilterStyle, Style)
@@ -45,6 +47,12 @@ public:
     void resetMinMaxIndexFilter();
     // Whether any filter is on: index, value or definition filter, or a well filter other than 0.
     bool useFilter() const;
+    // Applies the index filter to a cell mask: every cell outside the min/max ranges of the axes in use, or
+    // outside their repeating width-and-skip pattern (period width + skip; an axis whose period is not
+    // positive keeps start <= index < start + width), is set undefined. J combines with I by and when useAndJ
+    // (or without useI), else by or; K likewise with useAndK. True when a cell failed (already undefined ones
+    // included); false, mask unchanged, for a null mask or without useIndexFilter.
+    bool filterCells(DefGrid3* mask) const;
     // Rewrites the unique well tags; always false.
     bool applyUniqueTagMap(const UniqueTagMap& map) override;
 

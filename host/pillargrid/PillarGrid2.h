@@ -45,6 +45,7 @@
 // members may run concurrently (the lazily built boxes are guarded); building members must not overlap
 // any other call.
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -236,6 +237,17 @@ public:
     // The cell holding a point (one of its five tetrahedra, faces included; on a shared face the lowest
     // index); inactive cells count only when activeOnly is clear. False, cell undefined, outside every cell.
     bool findCell3(const Vertex3& point, Index3& cell, bool activeOnly) const;
+    // The active cell (inactive ones too when activeOnly is clear) in layers first .. last (both included,
+    // clamped to the grid) that holds the target's centre (Cell3::getCenter), chosen as findCell3 by point
+    // does. `start` is a hint only: the answer never depends on it. False, found undefined, when no cell
+    // holds the centre or the target is undefined.
+    bool findCell3(Index3& found, const Cell3& target, const Index3& start, bool activeOnly, int first, int last) const;
+    // Replaces `cells` by the active cells of layers [top, base) that share more than 1e-9 of the smaller
+    // cell's volume with the target and are reached from `start` by face steps between such cells that
+    // sameSideOfBoundaries (type) admits; each maps its linear index to itself. The two flags are accepted
+    // and unused. False, nothing kept, when start lies outside those layers, is inactive or shares no volume.
+    bool findCellsIntersectingContinuousVolume(const Cell3& target, const Index3& start, std::map<int, int>& cells,
+                                               geoEnums::FlowBoundaryType type, bool, bool, int top, int base) const;
     // The active cell in [top, base) holding a point: first looked for in the column of `cell` when that is
     // defined, then everywhere. `cell` and `geometry` receive it (undefined when none). The frame (the I, J
     // and K steps of the grid) is only a hint and not needed here.
@@ -255,8 +267,9 @@ public:
     // Vertex3 made from it is the unit I direction; undefined without two defined neighbouring pillars.
     Angle getTrendAngle() const;
     // Whether a cell and its neighbour across a face lie on one side of the grid's boundaries of a type:
-    // false at the grid edge, and for FLOW_BOUNDARY_FAULTS also across a face whose corner points differ
-    // between the two cells or are undefined. The two ints are accepted and unused.
+    // false at the grid edge, for FLOW_BOUNDARY_FAULTS and FLOW_BOUNDARY_FAULTS_AND_SEGMENTS also across a
+    // face whose corner points differ between the two cells or are undefined, and for the latter also
+    // across a face between columns of different segments (getSegmentAt). The two ints are accepted and unused.
     bool sameSideOfBoundaries(const Index3& cell, compass::CellSide side, geoEnums::FlowBoundaryType type, int,
                               int) const;
 

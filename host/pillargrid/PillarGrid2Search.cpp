@@ -4,6 +4,9 @@
 // Geometry is computed relative to a local origin so that map coordinates keep their precision.
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_set>
+#include <vector>
 
 #include "host/geometry/Angle.h"
 #include "host/grid2d/SortPosGrid2.h"
@@ -283,23 +286,75 @@ bool PillarGrid2::findCellIntersecting(Index3& cell, const Cell3& target, bool, 
     return isIntDef(cell.i);
 }
 
-bool PillarGrid2::findCell3(const Vertex3& point, Index3& cell, bool activeOnly) const {
+// The first cell of layers [k0, k1), by layer and then by the sort grid's column order, that holds the point.
+static bool findHoldingCell(const PillarGrid2& grid, const Vertex3& point, int k0, int k1, bool activeOnly,
+                            Index3& cell) {
     cell = Index3();
     IntVector columns;
-    if (!allDef(point) || !sortGrid_ || !sortGrid_->getIndices(point.x, point.y, columns)) return false;
-    for (int k = 0; k < getNoCellsK(); ++k)
+    const SortPosGrid2* sortGrid = grid.getSortGrid();
+    if (!allDef(point) || !sortGrid || !sortGrid->getIndices(point.x, point.y, columns)) return false;
+    for (int k = k0; k < k1; ++k)
         for (int column : columns) {
-            const Index2 ij = getCellFromCellIndex(column);
+            const Index2 ij = grid.getCellFromCellIndex(column);
             const Index3 candidate(ij.i, ij.j, k);
             double zLo, zHi;
             Cell3 geometry;
-            if ((activeOnly && !isCellActive(candidate)) || !zRangeOf(*this, candidate, zLo, zHi) || point.z < zLo ||
-                point.z > zHi || !findCell3(candidate, geometry, false) || !insideCell(geometry, point))
+            if ((activeOnly && !grid.isCellActive(candidate)) || !zRangeOf(grid, candidate, zLo, zHi) ||
+                point.z < zLo || point.z > zHi || !grid.findCell3(candidate, geometry, false) ||
+                !insideCell(geometry, point))
                 continue;
             cell = candidate;
             return true;
         }
     return false;
+}
+
+bool PillarGrid2::findCell3(const Vertex3& point, Index3& cell, bool activeOnly) const {
+    return findHoldingCell(*this, point, 0, getNoCellsK(), activeOnly, cell);
+}
+
+bool PillarGrid2::findCell3(Index3& found, const Cell3& target, const Index3& /*start*/, bool activeOnly, int first,
+                            int last) const {
+    found = Index3();
+    if (!target.isDef() || !isIntDef(first) || !isIntDef(last)) return false;
+    const int nk = getNoCellsK();
+    const int base = last >= nk ? nk : last + 1;
+    return findHoldingCell(*this, target.getCenter(), clampLayer(first, nk), clampLayer(base, nk), activeOnly, found);
+}
+
+bool PillarGrid2::findCellsIntersectingContinuousVolume(const Cell3& target, const Index3& start,
+                                                        std::map<int, int>& cells, geoEnums::FlowBoundaryType type,
+                                                        bool, bool, int top, int base) const {
+    cells.clear();
+    const int nk = getNoCellsK();
+    const int k0 = clampLayer(top, nk), k1 = clampLayer(base, nk);
+    if (!target.isDef() || !isCellInside3(start) || start.k < k0 || start.k >= k1) return false;
+    const double targetVolume = std::fabs(target.getVolume());
+    auto shares = [&](const Index3& cell) {
+        Cell3 geometry;
+        if (!isCellActive(cell) || !findCell3(cell, geometry, false)) return false;
+        const double shared = Cell3::getIntersectionVolume(target, geometry);
+        return shared > SHARED_FRACTION * std::min(targetVolume, std::fabs(geometry.getVolume()));
+    };
+    if (!shares(start)) return false;
+    std::vector<Index3> stack{start};
+    std::unordered_set<int> seen{getCellIndex(start)};
+    while (!stack.empty()) {
+        const Index3 cell = stack.back();
+        stack.pop_back();
+        const int index = getCellIndex(cell);
+        cells[index] = index;
+        for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
+            const auto side = static_cast<compass::CellSide>(s);
+            const Index3 next = getNextTo(cell, side);
+            if (!isCellInside3(next) || next.k < k0 || next.k >= k1) continue;
+            if (seen.count(getCellIndex(next)) || !sameSideOfBoundaries(cell, side, type, UNDEF_INT, UNDEF_INT))
+                continue;
+            seen.insert(getCellIndex(next));
+            if (shares(next)) stack.push_back(next);
+        }
+    }
+    return true;
 }
 
 bool PillarGrid2::findDownScaleCell(const Vertex3 (&)[3], int top, int base, const Vertex3& point, Index3& cell,
@@ -422,7 +477,10 @@ bool PillarGrid2::sameSideOfBoundaries(const Index3& cell, compass::CellSide sid
     if (!isCellInside3(cell)) return false;
     const Index3 next = getNextTo(cell, side);
     if (!isCellInside3(next)) return false;
-    if (type != geoEnums::FLOW_BOUNDARY_FAULTS) return true;
+    if (type != geoEnums::FLOW_BOUNDARY_FAULTS && type != geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS) return true;
+    if (type == geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS &&
+        getSegmentAt(Index2(cell.i, cell.j)) != getSegmentAt(Index2(next.i, next.j)))
+        return false;
     for (const auto& pair : FACE_PAIRS[side]) {
         const double z = getCornerZ(cell, pair[0]);
         if (!isDef(z) || z != getCornerZ(next, pair[1])) return false;

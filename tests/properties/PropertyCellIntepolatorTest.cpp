@@ -36,15 +36,90 @@ Vertex3 centreOf(const Index3& c) {
 
 }  // namespace
 
-TEST(Invert3x3, DiagonalAndSingular) {
+struct PropertyCellIntepolatorTestAccess {
+    static double faceValue(const PropertyCellIntepolator& sampler, const Index3& cell, int side) {
+        return sampler.calculateFaceValue(cell, static_cast<compass::CellSide>(side));
+    }
+    template <class CornerValue>
+    static double faceValueOf(int side, CornerValue&& cornerValue) {
+        return PropertyCellIntepolator::faceValueOf(static_cast<compass::CellSide>(side), cornerValue);
+    }
+};
+
+TEST(InvertMatrix3x3, IdentityStaysAndATinyDeterminantIsInverted) {
+    double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    ASSERT_TRUE(invertMatrix3x3(identity));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(identity[r][c], r == c ? 1.0 : 0.0);
+    double tiny[3][3] = {{1e-100, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    ASSERT_TRUE(invertMatrix3x3(tiny));
+    EXPECT_DOUBLE_EQ(tiny[0][0], 1e100);
+    EXPECT_EQ(tiny[1][1], 1.0);
+    EXPECT_EQ(tiny[2][2], 1.0);
+}
+
+TEST(PropertyCellIntepolatorFaceValue, UnknownSideIsUndefinedWithoutReadingCorners) {
+    int reads = 0;
+    const double value = PropertyCellIntepolatorTestAccess::faceValueOf(6, [&](int) {
+        ++reads;
+        return 1.0;
+    });
+    EXPECT_EQ(value, UNDEF);
+    EXPECT_EQ(reads, 0);
+    auto grid = boxGrid(Index3(3, 3, 3));
+    auto p = makeFunction(Index3(3, 3, 3), patternAt);
+    EXPECT_EQ(PropertyCellIntepolatorTestAccess::faceValue(PropertyCellIntepolator(grid.get(), p.get(), true),
+                                                           Index3(1, 1, 1), 6),
+              UNDEF);
+}
+
+TEST(PropertyCellIntepolatorFaceValue, BelowIsTheMeanOfTheBottomCorners) {
+    const double cornerValues[4] = {1, 2, 3, 4};
+    EXPECT_EQ(PropertyCellIntepolatorTestAccess::faceValueOf(compass::SIDE_BELOW,
+                                                             [&](int corner) { return cornerValues[corner]; }),
+              2.5);
+}
+
+// The marker would otherwise be summed with the defined corners into a large number.
+TEST(PropertyCellIntepolatorFaceValue, UndefinedCornerMakesTheFaceUndefined) {
+    EXPECT_EQ(PropertyCellIntepolatorTestAccess::faceValueOf(compass::SIDE_ABOVE,
+                                                             [](int corner) { return corner == 6 ? UNDEF : 1.0; }),
+              UNDEF);
+    auto grid = boxGrid(Index3(3, 3, 3));
+    EXPECT_EQ(PropertyCellIntepolatorTestAccess::faceValue(PropertyCellIntepolator(grid.get(), nullptr, true),
+                                                           Index3(1, 1, 1), compass::SIDE_ABOVE),
+              UNDEF);
+}
+
+// Corner values average the eight cells around a node, so a linear field comes back exactly at every face
+// centre of an inner cell.
+TEST(PropertyCellIntepolatorFaceValue, LinearFieldGivesItsValueAtEachFaceCentre) {
+    const Index3 n(4, 4, 4);
+    auto linear = [](const Vertex3& p) { return (p.x - ORIGIN.x) + 2.0 * (p.y - ORIGIN.y) + 3.0 * (p.z - ORIGIN.z); };
+    auto grid = boxGrid(n);
+    auto p = makeFunction(n, [&](const Index3& c) { return float(linear(centreOf(c))); });
+    const PropertyCellIntepolator sampler(grid.get(), p.get(), true);
+    for (int k = 1; k < n.k - 1; ++k)
+        for (int j = 1; j < n.j - 1; ++j)
+            for (int i = 1; i < n.i - 1; ++i)
+                for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
+                    const Index3 cell(i, j, k);
+                    const Vertex3 a = centreOf(cell), b = centreOf(getNextTo(cell, compass::CellSide(s)));
+                    const Vertex3 face(0.5 * (a.x + b.x), 0.5 * (a.y + b.y), 0.5 * (a.z + b.z));
+                    EXPECT_NEAR(PropertyCellIntepolatorTestAccess::faceValue(sampler, cell, s), linear(face), 1e-9)
+                        << i << " " << j << " " << k << " side " << s;
+                }
+}
+
+TEST(InvertMatrix3x3, DiagonalAndSingular) {
     double m[3][3] = {{2, 0, 0}, {0, 4, 0}, {0, 0, 8}};
-    ASSERT_TRUE(invert3x3(m));
+    ASSERT_TRUE(invertMatrix3x3(m));
     EXPECT_EQ(m[0][0], 0.5);
     EXPECT_EQ(m[1][1], 0.25);
     EXPECT_EQ(m[2][2], 0.125);
     EXPECT_EQ(m[0][1], 0.0);
     double s[3][3] = {{1, 2, 3}, {1, 2, 3}, {0, 1, 5}};
-    EXPECT_FALSE(invert3x3(s));
+    EXPECT_FALSE(invertMatrix3x3(s));
     EXPECT_EQ(s[0][2], 3.0);
     EXPECT_EQ(s[2][2], 5.0);
 }

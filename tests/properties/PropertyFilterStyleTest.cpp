@@ -2,10 +2,14 @@
 
 #include "celloria/properties/UserPropertyStyle.h"
 #include "host/geometry/Index3Archive.h"
+#include "host/grid3d/DefGrid3.h"
 #include "host/util/UniqueTagMap.h"
+#include "tests/fixtures/CaseNames.h"
 #include "tests/properties/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -313,6 +317,170 @@ TEST(Index3Archive, ThreeInt32AndTheDirectionChecks) {
               }),
               CArchiveException::endOfFile);
     EXPECT_EQ(kept, Index3(5, 6, 7));
+}
+
+// ---- the index filter on a cell mask ----
+
+struct IndexFilterCase {
+    const char* name;
+    std::function<void(PropertyFilterStyle&)> configure;
+    std::function<bool(const Index3&)> kept;
+};
+using fixtures::PrintTo;
+
+const Index3 kIndexFilterCells(14, 3, 4);
+
+// Index filter on, only I in use, no ranges and no pattern (the default has a pattern).
+void indexFilterOnIOnly(PropertyFilterStyle& s) {
+    s.useIndexFilter(true);
+    s.useWidthSkip(false);
+    s.useI(true);
+    s.useJ(false);
+    s.useK(false);
+}
+
+const IndexFilterCase kIndexFilterCases[] = {
+    {"index filter off",
+     [](PropertyFilterStyle& s) {
+         s.useMin(true);
+         s.getMin() = Index3(2, 2, 2);
+     },
+     [](const Index3&) { return true; }},
+    {"I range 2 to 4",
+     [](PropertyFilterStyle& s) {
+         indexFilterOnIOnly(s);
+         s.useMin(true);
+         s.useMax(true);
+         s.getMin() = Index3(2, 0, 0);
+         s.getMax() = Index3(4, 0, 0);
+     },
+     [](const Index3& c) { return c.i >= 2 && c.i <= 4; }},
+    {"I width 2 skip 3 from 1",
+     [](PropertyFilterStyle& s) {
+         indexFilterOnIOnly(s);
+         s.useWidthSkip(true);
+         s.getStart() = Index3(1, 0, 0);
+         s.getWidth() = Index3(2, 0, 0);
+         s.getSkip() = Index3(3, 0, 0);
+     },
+     [](const Index3& c) { return c.i == 1 || c.i == 2 || c.i == 6 || c.i == 7 || c.i == 11 || c.i == 12; }},
+    // Without I, J starts the pattern whatever useAndJ says; K joins it by or.
+    {"J and K without I, K by or",
+     [](PropertyFilterStyle& s) {
+         s.useIndexFilter(true);
+         s.useI(false);
+         s.useJ(true);
+         s.useK(true);
+         s.useAndJ(false);
+         s.useAndK(false);
+         s.useWidthSkip(true);
+         s.getStart() = Index3(0, 0, 0);
+         s.getWidth() = Index3(1, 1, 1);
+         s.getSkip() = Index3(0, 1, 3);
+     },
+     [](const Index3& c) { return c.j % 2 == 0 || c.k == 0; }},
+    {"J and K without I, K by and",
+     [](PropertyFilterStyle& s) {
+         s.useIndexFilter(true);
+         s.useI(false);
+         s.useJ(true);
+         s.useK(true);
+         s.useAndK(true);
+         s.useWidthSkip(true);
+         s.getStart() = Index3(0, 0, 0);
+         s.getWidth() = Index3(1, 1, 1);
+         s.getSkip() = Index3(0, 1, 3);
+     },
+     [](const Index3& c) { return c.j % 2 == 0 && c.k == 0; }},
+    {"I and J by or",
+     [](PropertyFilterStyle& s) {
+         s.useIndexFilter(true);
+         s.useI(true);
+         s.useJ(true);
+         s.useK(false);
+         s.useAndJ(false);
+         s.useWidthSkip(true);
+         s.getStart() = Index3(3, 1, 0);
+         s.getWidth() = Index3(1, 1, 0);
+         s.getSkip() = Index3(20, 20, 0);
+     },
+     [](const Index3& c) { return c.i == 3 || c.j == 1; }},
+    {"min with no axis in use",
+     [](PropertyFilterStyle& s) {
+         s.useIndexFilter(true);
+         s.useI(false);
+         s.useJ(false);
+         s.useK(false);
+         s.useMin(true);
+         s.getMin() = Index3(5, 5, 5);
+     },
+     [](const Index3&) { return true; }},
+    {"K range only",
+     [](PropertyFilterStyle& s) {
+         s.useIndexFilter(true);
+         s.useI(false);
+         s.useJ(false);
+         s.useK(true);
+         s.useWidthSkip(false);
+         s.useMax(true);
+         s.getMax() = Index3(0, 0, 1);
+     },
+     [](const Index3& c) { return c.k <= 1; }},
+    // A period of zero or less would divide by zero: the axis keeps width cells from start, once.
+    {"period of zero keeps one run of width",
+     [](PropertyFilterStyle& s) {
+         indexFilterOnIOnly(s);
+         s.useWidthSkip(true);
+         s.getStart() = Index3(1, 0, 0);
+         s.getWidth() = Index3(2, 0, 0);
+         s.getSkip() = Index3(-2, 0, 0);
+     },
+     [](const Index3& c) { return c.i == 1 || c.i == 2; }},
+    {"negative period keeps one run of width",
+     [](PropertyFilterStyle& s) {
+         indexFilterOnIOnly(s);
+         s.useWidthSkip(true);
+         s.getStart() = Index3(4, 0, 0);
+         s.getWidth() = Index3(3, 0, 0);
+         s.getSkip() = Index3(-9, 0, 0);
+     },
+     [](const Index3& c) { return c.i >= 4 && c.i <= 6; }},
+};
+
+class PropertyFilterStyleIndexFilterTest : public ::testing::TestWithParam<IndexFilterCase> {};
+
+TEST_P(PropertyFilterStyleIndexFilterTest, RemovesExactlyTheFailingCells) {
+    auto style = PropertyFilterStyle::create();
+    GetParam().configure(*style);
+    auto mask = DefGrid3::create(kIndexFilterCells);
+    bool anyRemoved = false;
+    for (int k = 0; k < kIndexFilterCells.k; ++k)
+        for (int j = 0; j < kIndexFilterCells.j; ++j)
+            for (int i = 0; i < kIndexFilterCells.i; ++i) anyRemoved = anyRemoved || !GetParam().kept(Index3(i, j, k));
+    EXPECT_EQ(style->filterCells(mask.get()), anyRemoved);
+    for (int k = 0; k < kIndexFilterCells.k; ++k)
+        for (int j = 0; j < kIndexFilterCells.j; ++j)
+            for (int i = 0; i < kIndexFilterCells.i; ++i)
+                EXPECT_EQ(mask->isCellDefAt(Index3(i, j, k)), GetParam().kept(Index3(i, j, k)))
+                    << i << " " << j << " " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PropertyFilterStyleIndexFilterTest, ::testing::ValuesIn(kIndexFilterCases),
+                         fixtures::CaseName());
+
+TEST(PropertyFilterStyleIndexFilter, NullMaskAndCellsAlreadyClear) {
+    auto style = PropertyFilterStyle::create();
+    indexFilterOnIOnly(*style);
+    style->useMax(true);
+    style->getMax() = Index3(0, 0, 0);
+    EXPECT_FALSE(style->filterCells(nullptr));
+    // The result tells that a failing cell was met, even when the mask had it clear already.
+    auto mask = DefGrid3::create(Index3(3, 1, 1));
+    mask->setCellDefAt(Index3(1, 0, 0), false);
+    mask->setCellDefAt(Index3(2, 0, 0), false);
+    EXPECT_TRUE(style->filterCells(mask.get()));
+    EXPECT_TRUE(mask->isCellDefAt(Index3(0, 0, 0)));
+    EXPECT_FALSE(mask->isCellDefAt(Index3(1, 0, 0)));
 }
 
 }  // namespace

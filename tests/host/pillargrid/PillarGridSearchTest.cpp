@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "host/geometry/Angle.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -145,6 +146,57 @@ TEST_P(FineUnderCoarseTest, WithoutSortGridOrTargetTheSearchesFindNothing) {
     EXPECT_FALSE(fine_->findDownScaleCell(frame, 0, 4, fine_->getCellCenter(Index3(0, 0, 0)), cell, geometry));
     fine_->rebuild();
     EXPECT_TRUE(fine_->findCellsIntersecting(target, cells, false, 0, 4));
+}
+
+TEST_P(FineUnderCoarseTest, CellAtATargetHoldsItsCentreWhateverTheStart) {
+    // Centre (0.75, 0.25, -1.25): inside fine cell (1, 0, 2).
+    const Cell3 target = box(Vertex3(0.6, 0.1, -1.4), Vertex3(0.9, 0.4, -1.1));
+    for (const Index3& start : {Index3(0, 0, 0), Index3(3, 3, 3), Index3()}) {
+        Index3 found;
+        EXPECT_TRUE(fine_->findCell3(found, target, start, true, 0, 3));
+        EXPECT_EQ(found, Index3(1, 0, 2));
+        EXPECT_TRUE(fine_->findCell3(found, target, start, true, 2, 2));
+        EXPECT_EQ(found, Index3(1, 0, 2));
+        EXPECT_FALSE(fine_->findCell3(found, target, start, true, 0, 1));
+        EXPECT_EQ(found, Index3());
+    }
+    // A coarse centre on a fine node, held by eight cells: the point search's choice, in the layers given.
+    const Cell3 coarse = coarseCell(Index3(1, 1, 1));
+    Index3 found, byPoint;
+    ASSERT_TRUE(fine_->findCell3(coarse.getCenter(), byPoint, true));
+    for (const Index3& start : {Index3(0, 0, 0), Index3(3, 3, 3)}) {
+        EXPECT_TRUE(fine_->findCell3(found, coarse, start, true, 0, 3));
+        EXPECT_EQ(found, byPoint);
+        EXPECT_TRUE(fine_->findCell3(found, coarse, start, true, 3, 100));
+        EXPECT_EQ(found, Index3(byPoint.i, byPoint.j, 3));
+    }
+    EXPECT_FALSE(fine_->findCell3(found, Cell3(), Index3(0, 0, 0), true, 0, 3));
+}
+
+TEST_P(FineUnderCoarseTest, ContinuousVolumeGrowsFromTheStartInTheLayersGiven) {
+    const Cell3 target = coarseCell(Index3(0, 0, 0));
+    std::map<int, int> cells{{99, 99}};
+    const auto flood = [&](const Index3& start, int top, int base) {
+        return fine_->findCellsIntersectingContinuousVolume(target, start, cells, geoEnums::FLOW_BOUNDARY_FAULTS, false,
+                                                            true, top, base);
+    };
+    auto keys = [&] {
+        IntVector result;
+        for (const auto& [index, value] : cells) {
+            EXPECT_EQ(index, value);
+            result.push_back(index);
+        }
+        return result;
+    };
+    EXPECT_TRUE(flood(Index3(1, 1, 1), 0, 4));
+    EXPECT_EQ(keys(), ints({0, 1, 4, 5, 16, 17, 20, 21}));
+    EXPECT_TRUE(flood(Index3(0, 1, 1), 1, 2));
+    EXPECT_EQ(keys(), ints({16, 17, 20, 21}));
+    // A start sharing no volume, or outside the layers, finds nothing.
+    EXPECT_FALSE(flood(Index3(2, 2, 2), 0, 4));
+    EXPECT_TRUE(cells.empty());
+    EXPECT_FALSE(flood(Index3(0, 0, 0), 1, 2));
+    EXPECT_FALSE(flood(Index3(), 0, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, FineUnderCoarseTest,
@@ -303,5 +355,46 @@ TEST(PillarGridSearchTest, PillarPointByCornerCodeTakesTheColumnOnThatSide) {
     EXPECT_NE(corner->getPointAt(0, 2, false), Vertex3::undef());
     EXPECT_EQ(corner->getPointAt(0, 4, false), Vertex3::undef());
 }
+
+// A 4 x 2 x 2 grid of 10 m cells whose columns i >= 2 form a second segment, dropped by a throw; a target box
+// over the whole undisturbed grid, flooded from cell (0, 0, 0).
+struct ContinuousVolumeCase {
+    const char* name;
+    double faultThrow;
+    geoEnums::FlowBoundaryType type;
+    bool crossesSegmentBorder;
+};
+using fixtures::PrintTo;
+
+class PillarGridContinuousVolumeTest : public ::testing::TestWithParam<ContinuousVolumeCase> {};
+
+TEST_P(PillarGridContinuousVolumeTest, StopsAtTheBoundariesOfItsType) {
+    const ContinuousVolumeCase& c = GetParam();
+    const Vertex3 origin(0.0, 0.0, -1000.0);
+    auto grid = fixtures::makeFaultedGrid(Index3(4, 2, 2), Vertex3(10, 10, 10), 2, c.faultThrow, origin);
+    const Cell3 target = makeBoxCell(origin + Vertex3(0, 0, -20), origin + Vertex3(40, 20, 0), true);
+    EXPECT_EQ(grid->sameSideOfBoundaries(Index3(1, 1, 1), compass::SIDE_I_PLUS, c.type, UNDEF_INT, UNDEF_INT),
+              c.crossesSegmentBorder);
+    EXPECT_TRUE(grid->sameSideOfBoundaries(Index3(3, 1, 0), compass::SIDE_BELOW, c.type, UNDEF_INT, UNDEF_INT));
+    std::map<int, int> cells;
+    ASSERT_TRUE(grid->findCellsIntersectingContinuousVolume(target, Index3(0, 0, 0), cells, c.type, false, true, 0, 2));
+    IntVector expected;
+    for (int n = 0; n < 16; ++n)
+        if (c.crossesSegmentBorder || n % 4 < 2) expected.push_back(n);
+    IntVector found;
+    for (const auto& entry : cells) found.push_back(entry.first);
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PillarGridContinuousVolumeTest,
+    ::testing::Values(
+        ContinuousVolumeCase{"no throw, grid edge only", 0.0, geoEnums::FLOW_BOUNDARY_NONE, true},
+        ContinuousVolumeCase{"no throw, faults", 0.0, geoEnums::FLOW_BOUNDARY_FAULTS, true},
+        ContinuousVolumeCase{"no throw, faults and segments", 0.0, geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS, false},
+        ContinuousVolumeCase{"throw, grid edge only", 5.0, geoEnums::FLOW_BOUNDARY_NONE, true},
+        ContinuousVolumeCase{"throw, faults", 5.0, geoEnums::FLOW_BOUNDARY_FAULTS, false},
+        ContinuousVolumeCase{"throw, faults and segments", 5.0, geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS, false}),
+    fixtures::CaseName());
 
 }  // namespace
