@@ -5,6 +5,7 @@
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/Ik3DAlg.h"
 #include "celloria/geostat/Kt3DAlg.h"
+#include "celloria/geostat/PropertyData.h"
 #include "celloria/geostat/SgSimAlg.h"
 #include "celloria/geostat/SiSimAlg.h"
 #include "celloria/modelling/DsKriging.h"
