@@ -18,6 +18,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Function2.h"
 #include "host/shapes/Polygon3.h"
+#include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
@@ -447,22 +448,13 @@ TEST(TgSimExecute, OneRecordIsRefusedAndAnOutputThatIsNoFaciesPropertySilently) 
     EXPECT_TRUE(floatRun.sink.texts("error").empty());
 }
 
-// Whether the sequential Gaussian driver runs here: a method-8 run on a tiny grid.
-bool tgSequentialSimulationWorks() {
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(Index3(2, 2, 1), Vertex3(100.0, 100.0, 10.0));
-    shared::Ptr<FloatProperty> field = FloatProperty::createByCellSize(Index3(2, 2, 1));
-    shared::Ptr<MainPropModAlg> run = MainPropModAlg::create();
-    run->setPillarGrid(grid.get(), nullptr);
-    run->setNewProperty(field.get());
-    run->setOldProperty(field.get());
-    run->setZone(0, 0, false);
-    shared::Ptr<Interpolate3Style> s = Interpolate3Style::create();
-    s->setMethod(geoEnums::GlobalInterpType(8));
-    s->doCalculate(true);
-    ms::RecordingSink quiet;
-    ms::ScopedSink scoped{quiet};
-    return run->execute(*s);
-}
+
+// The nested simulation runs the stand-alone sgsim, which the library looks for under the application folder:
+// the build folder for the scope of a test.
+struct TgBuildFolderAsApplication {
+    TgBuildFolderAsApplication() { sys::setApplicationFolder(CString(BUILD_DIR)); }
+    ~TgBuildFolderAsApplication() { sys::setApplicationFolder(CString()); }
+};
 
 // What the nested run received, and the field it writes: a stand-in for method 8 that records its settings and
 // puts an independent standard normal value (seeded by the cell) into every admitted cell without a value.
@@ -636,7 +628,7 @@ TEST(TgSimExecute, TruncationKeepsTheProportionsAndTheUpscaledCodes) {
 }
 
 TEST(TgSimExecute, ThreeFaciesWithoutDataComeOutNearTheirProportions) {
-    if (!tgSequentialSimulationWorks()) GTEST_SKIP() << "needs the sequential Gaussian simulation driver";
+    TgBuildFolderAsApplication application;
     const Index3 n(40, 40, 10);
     shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(n, Vertex3(100.0, 100.0, 10.0));
     shared::Ptr<IntProperty> output = IntProperty::createByCellSize(n);
@@ -674,7 +666,7 @@ class TgSimEndToEnd : public ::testing::TestWithParam<TgEndToEndCase> {};
 // Through the run driver's entry on the lower zone of a zoned grid: every zone cell gets a code of the classes,
 // the other zone stays, the seed keeps its value without expression.
 TEST_P(TgSimEndToEnd, FillsTheZoneWithClassCodesAndLeavesTheOtherZone) {
-    if (!tgSequentialSimulationWorks()) GTEST_SKIP() << "needs the sequential Gaussian simulation driver";
+    TgBuildFolderAsApplication application;
     const Index3 n(6, 5, 6);
     shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(n, Vertex3(100.0, 100.0, 10.0), {2, 4});
     ASSERT_TRUE(grid->createRegularGrid());
