@@ -1123,14 +1123,6 @@ bool FaciesObjectAlg::insertObjectsInWells(const FaciesBodyStyle* style, const F
     }
 }
 
-bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
-    return false;
-}
-
-bool FaciesObjectAlg::insertChannelOutsideWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
-    return false;
-}
-
 bool FaciesObjectAlg::insertAdaptiveChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&, int&,
                                                     FaciesIntervals&, FloatVector&, FloatVector&, int&) {
     return false;

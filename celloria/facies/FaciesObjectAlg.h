@@ -89,6 +89,10 @@ private:
     // ---- channels (built elsewhere; false until then) ----
     bool insertChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
     bool insertChannelOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
+    // A channel start in cell coordinates (i, j as doubles): on the flow line through a random point of the
+    // upstream edge of the grid's extent turned to the direction (compass degrees) and widened by the margin
+    // across the flow. Outside every column, the grid's lattice frame gives it, possibly outside the lattice.
+    Vertex2 getRandomStartCell(double direction, double amplitude, double margin) const;
     bool insertAdaptiveChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
                                        int& seed, FaciesIntervals& intervals, FloatVector& ages,
                                        FloatVector& intervalAges, int& bodyId);

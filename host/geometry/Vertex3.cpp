@@ -1,6 +1,9 @@
 #include "host/geometry/Vertex3.h"
 
 #include "host/geometry/Angle.h"
+#include "host/geometry/Index2.h"
+#include "host/geometry/Index3.h"
+#include "host/math/Round.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,4 +20,13 @@ Angle Vertex3::getDipFromNormal() const {
     const double length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 0.0)) return Angle::undef();
     return Angle(std::acos(std::min(1.0, std::fabs(z) / length)));
+}
+
+Index2 Vertex3::getRounded2() const {
+    return Index2(isDef(x) ? math::round(x) : UNDEF_INT, isDef(y) ? math::round(y) : UNDEF_INT);
+}
+
+Index3 Vertex3::getRounded3() const {
+    return Index3(isDef(x) ? math::round(x) : UNDEF_INT, isDef(y) ? math::round(y) : UNDEF_INT,
+                  isDef(z) ? math::round(z) : UNDEF_INT);
 }

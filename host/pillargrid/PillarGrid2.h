@@ -236,6 +236,10 @@ public:
     // The cell holding a point (one of its five tetrahedra, faces included; on a shared face the lowest
     // index); inactive cells count only when activeOnly is clear. False, cell undefined, outside every cell.
     bool findCell3(const Vertex3& point, Index3& cell, bool activeOnly) const;
+    // The column whose plan outline (the x-y of its four pillars' mid-points) holds a point, edges included; on
+    // a shared edge the lowest index. Host choice: every column counts, active or not. False, column
+    // undefined, outside every column.
+    bool findCell2(const Vertex2& point, Index2& column) const;
     // The active cell in [top, base) holding a point: first looked for in the column of `cell` when that is
     // defined, then everywhere. `cell` and `geometry` receive it (undefined when none). The frame (the I, J
     // and K steps of the grid) is only a hint and not needed here.
