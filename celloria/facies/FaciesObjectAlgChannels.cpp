@@ -156,3 +156,7 @@ bool FaciesObjectAlg::insertChannelOutsideWells(const FaciesBodyStyle* style, co
     helper.currentCenter = Vertex3();
     return true;
 }
+
+bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
+    return false;
+}

@@ -27,6 +27,13 @@ struct FaciesObjectAlgTestAccess {
                               FaciesStatus& status, const FaciesObject* object) {
         return alg.insertObjectsInWells(style, helper, status, object);
     }
+    static bool insertChannelOutside(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                     FaciesStatus& status) {
+        return alg.insertChannelOutsideWells(style, helper, status);
+    }
+    static Vertex2 randomStartCell(const FaciesObjectAlg& alg, double direction, double amplitude, double margin) {
+        return alg.getRandomStartCell(direction, amplitude, margin);
+    }
     static bool checkFlowLines(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper) {
         return alg.checkFlowLinesLength(style, helper);
     }
