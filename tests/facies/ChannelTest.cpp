@@ -7,6 +7,7 @@
 #include "celloria/facies/FaciesStatus.h"
 #include "celloria/facies/IndexBoxes.h"
 #include "celloria/facies/RandomDrift.h"
+#include "celloria/modelling/Cell3Info.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "host/grid2d/UncertaintyInfo.h"
@@ -442,6 +443,67 @@ TEST(ChannelOutsideWellsTest, RandomStartLiesOnTheUpstreamSide) {
         outside = start.x < 0.0 || start.x > f.size.i;
     }
     EXPECT_TRUE(outside);
+}
+
+// ---- channels in wells ----
+
+// A vertical well of the channel code in column (20, 20), layers 5..6.
+struct ChannelWellFixture : ChannelFixture {
+    shared::Ptr<DefGrid3> wells = DefGrid3::create(size);
+    shared::Ptr<DefGrid3> unmatched = DefGrid3::create(size);
+
+    ChannelWellFixture() {
+        wells->setAllCellDefs(false);
+        unmatched->setAllCellDefs(false);
+        helper.setUpscaleGrid(wells.get(), true);
+        helper.setUpscaleGrid(unmatched.get(), false);
+        Cell3InfoArray& records = FaciesObjectAlgTestAccess::records(*alg);
+        records.clear();
+        for (int k = 5; k <= 6; ++k) {
+            Cell3Info r;
+            r.setCell(Index3(20, 20, k));
+            r.setCenter(Vertex3(1025, 1025, -k));
+            r.setValue(kChannelCode);
+            r.setWellIndex(0);
+            records.push_back(r);
+            facies->setIntAt(Index3(20, 20, k), kChannelCode);
+            wells->setCellDefAt(Index3(20, 20, k), true);
+            unmatched->setCellDefAt(Index3(20, 20, k), true);
+        }
+        status.initialize(style.get(), records, 2000, false, false);
+        status.setIndexInBodyProperty(&bodyIndex);
+    }
+    bool run() { return FaciesObjectAlgTestAccess::insertChannelsInWells(*alg, style.get(), helper, status); }
+};
+
+TEST(ChannelInWellsTest, ChannelCrossesTheWellInterval) {
+    const RandomSeedSetter seed(4);
+    ChannelWellFixture f;
+    EXPECT_TRUE(f.run());
+    EXPECT_EQ(f.unmatched->getNoDefCells(), 0);
+    EXPECT_GE(f.status.getNoBodies(), 1);
+    for (int k = 5; k <= 6; ++k) EXPECT_EQ(f.facies->getIntAt(Index3(20, 20, k)), kChannelCode) << k;
+    EXPECT_GT(f.countCode(kChannelCode), f.size.i);
+}
+
+TEST(ChannelInWellsTest, TrialPieceKeepsItsAgesOutOfTheRun) {
+    const RandomSeedSetter seed(4);
+    ChannelWellFixture f;
+    // The trial piece is written at the small box's indices; ages there belong to other bodies.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 5; ++k) f.helper.setAgeAt(Index3(i, j, k), 3);
+    EXPECT_TRUE(f.run());
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 5; ++k) EXPECT_EQ(f.helper.getAgeAt(Index3(i, j, k)), 3) << i << " " << j << " " << k;
+}
+
+TEST(ChannelInWellsTest, NoIntervalGivesTrueAtOnce) {
+    ChannelWellFixture f;
+    f.unmatched->setAllCellDefs(false);
+    EXPECT_TRUE(f.run());
+    EXPECT_EQ(f.status.getNoBodies(), 0);
 }
 
 }  // namespace

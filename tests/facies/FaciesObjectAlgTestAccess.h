@@ -31,6 +31,10 @@ struct FaciesObjectAlgTestAccess {
                                      FaciesStatus& status) {
         return alg.insertChannelOutsideWells(style, helper, status);
     }
+    static bool insertChannelsInWells(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                      FaciesStatus& status) {
+        return alg.insertChannelsInWells(style, helper, status);
+    }
     static Vertex2 randomStartCell(const FaciesObjectAlg& alg, double direction, double amplitude, double margin) {
         return alg.getRandomStartCell(direction, amplitude, margin);
     }
