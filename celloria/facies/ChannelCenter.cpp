@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace fluvial {
 
@@ -170,7 +171,7 @@ bool ChannelCenter::insertProfile(const FaciesHelper& helper, const Vertex3& hal
     const int i1 = clampTo(std::ceil(x + hx), limit.lo.i - 1, limit.hi.i);
     const int j1 = clampTo(std::ceil(y + hy), limit.lo.j - 1, limit.hi.j);
     const double kLastRaw = std::ceil(z + hz);
-    const int kLast = clampTo(kLastRaw, -2147483647, 2147483646);
+    const int kLast = clampTo(kLastRaw, INT32_MIN + 1, INT32_MAX - 1);
     const int k1 = clampTo(kLastRaw, limit.lo.k - 1, limit.hi.k);
     // Cells whose centre lies above the top are skipped.
     int k0 = clampTo(std::max(k0Raw, static_cast<double>(limit.lo.k)), limit.lo.k, limit.hi.k + 1);

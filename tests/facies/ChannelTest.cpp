@@ -18,6 +18,8 @@
 #include "host/shapes/Points3.h"
 #include "host/shapes/Surface.h"
 #include "host/util/Color.h"
+#include "host/util/Messages.h"
+#include "host/util/RecordingSink.h"
 #include "tests/facies/FaciesObjectAlgTestAccess.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
@@ -497,6 +499,35 @@ TEST(ChannelInWellsTest, TrialPieceKeepsItsAgesOutOfTheRun) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < 5; ++k) EXPECT_EQ(f.helper.getAgeAt(Index3(i, j, k)), 3) << i << " " << j << " " << k;
+}
+
+TEST(ChannelInWellsTest, ProgressIsAskedEveryTenIterationsAndACancelEndsTheCall) {
+    ChannelWellFixture f;
+    setChannelConstant(f.style->getThickness(), 12.0);  // no trial piece fits the two layers
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    EXPECT_FALSE(f.run());
+    // Two passes (unsplit, then limit 1) of 200 tries, asked at 0, 10, ...; one status line per pass.
+    EXPECT_EQ(sink.progressReports(), 40 + 2);
+
+    ChannelWellFixture g;
+    setChannelConstant(g.style->getThickness(), 12.0);
+    ms::RecordingSink cancelling;
+    cancelling.cancelAfter(5);
+    ms::ScopedSink cancelScope(cancelling);
+    EXPECT_FALSE(g.run());
+    EXPECT_LE(cancelling.progressReports(), 6);
+}
+
+TEST(ChannelBranchTest, ParameterOffItsSurfaceRefusesTheAttempt) {
+    ChannelFixture f;
+    ChannelCenter start = f.centreAt(Vertex3(20, 20, 5));
+    shared::Ptr<Surface> surface = Surface::create(Vertex2(-1e6, -1e6), 10, 10, 2, 2);
+    f.style->getWaveLength().set(mathEnums::DIST_SURFACE, 0, 0, 0);
+    f.style->getWaveLength().setSurface(surface.get());  // undefined everywhere
+    ChannelBranch branch;
+    EXPECT_FALSE(fluvial::growBranch(f.style.get(), start, branch, f.helper, true));
+    EXPECT_TRUE(branch.centres.empty());
 }
 
 TEST(ChannelInWellsTest, NoIntervalGivesTrueAtOnce) {
