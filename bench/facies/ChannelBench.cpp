@@ -86,11 +86,15 @@ void BM_ChannelOutsideWells(benchmark::State& state) {
     ChannelBenchRun run(kOutsideCells);
     const RandomSeedSetter seed(3);
     int channels = 0;
-    for (auto _ : state)
-        channels += FaciesObjectAlgTestAccess::insertChannelOutside(*run.alg, run.style.get(), run.helper, run.status);
+    double cells = 0.0;
+    for (auto _ : state) {
+        if (FaciesObjectAlgTestAccess::insertChannelOutside(*run.alg, run.style.get(), run.helper, run.status)) {
+            ++channels;
+            cells += run.helper.changedCells;
+        }
+    }
     state.counters["channels"] = channels;
-    state.counters["cells/s"] = benchmark::Counter(run.status.getNoBodies() > 0 ? double(run.helper.changedCells) : 0.0,
-                                                   benchmark::Counter::kIsRate);
+    state.counters["cells/s"] = benchmark::Counter(cells, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ChannelOutsideWells)->Unit(benchmark::kMillisecond);
 
@@ -178,3 +182,5 @@ void BM_ChannelsInWells(benchmark::State& state) {
 BENCHMARK(BM_ChannelsInWells)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
