@@ -1127,10 +1127,3 @@ bool FaciesObjectAlg::insertObjectsInWells(const FaciesBodyStyle* style, const F
     }
 }
 
-bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
-    return false;
-}
-
-bool FaciesObjectAlg::insertChannelOutsideWells(const FaciesBodyStyle*, const FaciesHelper&, FaciesStatus&) {
-    return false;
-}

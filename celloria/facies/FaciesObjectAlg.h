@@ -11,7 +11,7 @@
 // them up to the style's target and finally gives undefined cells the background; beside the facies it
 // writes body numbers, azimuths and intra-body positions when the object record holds those properties.
 // It returns false on cancel (no message; written cells stay) and on the flow-line errors (ms::error's
-// answer). The channel routes answer false until they are built. Failures of one insertion are returned as
+// answer). The adaptive channel routes answer false until they are built. Failures of one insertion are returned as
 // false and counted, never reported. Not thread-safe.
 #include "celloria/Export.h"
 #include "celloria/modelling/BasePropModAlg.h"
@@ -90,9 +90,13 @@ private:
     bool insertObjectOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
                                   const FaciesObject* object) const;
 
-    // ---- channels (built elsewhere; false until then) ----
+    // ---- channels (fluvial ones in FaciesObjectAlgChannels.cpp; adaptive ones false until built) ----
     bool insertChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
     bool insertChannelOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
+    // A channel start in cell coordinates (i, j as doubles): on the flow line through a random point of the
+    // upstream edge of the grid's extent turned to the direction (compass degrees) and widened by the margin
+    // across the flow. Outside every column, the grid's lattice frame gives it, possibly outside the lattice.
+    Vertex2 getRandomStartCell(double direction, double amplitude, double margin) const;
     bool insertAdaptiveChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
                                        int& seed, FaciesIntervals& intervals, FloatVector& ages,
                                        FloatVector& intervalAges, int& bodyId);

@@ -7,6 +7,7 @@
 #include "host/geometry/Windex3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 inline Index3 getBoxCenter(const Windex3& box) {
@@ -52,3 +53,22 @@ inline bool isIndex2InsideBox(const Index2& p, const Index2& lo, const Index2& h
 }
 
 inline double average2(double a, double b) { return (a + b) / 2.0; }
+
+// Window wrap of a value v into [lo, hi] of width hi − lo > 0, in place; each returns whether v changed.
+// Up: v below lo is raised by whole widths until v ≥ lo. Down: v at or above hi is lowered until v < hi.
+// Azimuths use both, in this order, on [0, 180]. A non-finite value or width is left alone.
+inline bool wrapUpIntoWindow(double& v, double lo, double hi) {
+    const double w = hi - lo;
+    if (!(w > 0.0) || !std::isfinite(v) || !std::isfinite(w) || v >= lo) return false;
+    v += std::ceil((lo - v) / w) * w;
+    while (v < lo) v += w;
+    return true;
+}
+
+inline bool wrapDownIntoWindow(double& v, double lo, double hi) {
+    const double w = hi - lo;
+    if (!(w > 0.0) || !std::isfinite(v) || !std::isfinite(w) || v < hi) return false;
+    v -= std::floor((v - hi) / w) * w;
+    while (v >= hi) v -= w;
+    return true;
+}

@@ -27,6 +27,8 @@ public:
     static constexpr Angle null() { return Angle(); }
     static constexpr Angle undef() { return Angle(UNDEF_DOUBLE); }
     static Angle fromDegrees(double degrees, Convention convention = COMPASS);
+    // A right angle (compass convention).
+    static constexpr Angle piHalf() { return Angle(PI / 2.0); }
 
     static constexpr double radToDeg(double radians) { return radians * 180.0 / PI; }
     static constexpr double degToRad(double degrees) { return degrees * PI / 180.0; }
@@ -58,6 +60,11 @@ public:
     Angle& operator-=(const Angle& other);
     friend Angle operator+(Angle a, const Angle& b) { return a += b; }
     friend Angle operator-(Angle a, const Angle& b) { return a -= b; }
+    // The negated and the scaled value, in the same convention; an undefined angle stays undefined.
+    friend Angle operator-(const Angle& a) { return a.isDef() ? Angle(-a.radians_, a.convention_) : a; }
+    friend Angle operator*(const Angle& a, double factor) {
+        return a.isDef() ? Angle(a.radians_ * factor, a.convention_) : a;
+    }
     // Sine and cosine of the value; UNDEF_DOUBLE for an undefined angle.
     double sin() const;
     double cos() const;

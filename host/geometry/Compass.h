@@ -15,8 +15,21 @@
 
 #include "host/geometry/Index2.h"
 #include "host/geometry/Index3.h"
+#include "host/geometry/Vertex2.h"
 
 namespace compass {
+
+// The two main directions of a flow along the map's y axis: 0 downstream (0, 1), 1 upstream (0, -1).
+enum MainDir : int32_t {
+    MAIN_FORWARD = 0,
+    MAIN_BACKWARD = 1,
+};
+// The unit vector of a main direction; undefined for a value outside the enumeration.
+inline Vertex2 getMainDirVector(MainDir dir) {
+    if (dir == MAIN_FORWARD) return Vertex2(0.0, 1.0);
+    if (dir == MAIN_BACKWARD) return Vertex2(0.0, -1.0);
+    return Vertex2();
+}
 
 enum CellSide : int32_t {
     SIDE_J_MINUS = 0,

@@ -10,6 +10,8 @@
 #include "host/math/Undef.h"
 
 class Angle;
+struct Index2;
+struct Index3;
 
 struct Vertex3 {
     double x = UNDEF_DOUBLE;
@@ -23,6 +25,10 @@ struct Vertex3 {
     explicit Vertex3(const Angle& angle);
 
     static constexpr Vertex3 undef() { return Vertex3(); }
+    // The cell of a float cell position: each coordinate rounded (math::round, halves away from zero); an
+    // undefined or out-of-range coordinate gives UNDEF_INT.
+    Index2 getRounded2() const;
+    Index3 getRounded3() const;
     static constexpr Vertex3 null() { return Vertex3(0.0, 0.0, 0.0); }
     static constexpr Vertex3 unitX() { return Vertex3(1.0, 0.0, 0.0); }
     static constexpr Vertex3 unitY() { return Vertex3(0.0, 1.0, 0.0); }

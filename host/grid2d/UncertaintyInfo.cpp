@@ -13,7 +13,21 @@ std::vector<Iconized>& iconizedObjects() {
 
 bool iconize(Shared* object, UncertaintyInfo* info, bool flag) {
     if (!object) return false;
-    iconizedObjects().push_back({shared::Ptr<Shared>(object), shared::Ptr<UncertaintyInfo>(info), flag});
+    Iconized record;
+    record.object = shared::Ptr<Shared>(object);
+    record.info = shared::Ptr<UncertaintyInfo>(info);
+    record.flag = flag;
+    iconizedObjects().push_back(record);
+    return true;
+}
+
+bool iconize(Shared* object, const CString& name, const Color& color) {
+    if (!object) return false;
+    Iconized record;
+    record.object = shared::Ptr<Shared>(object);
+    record.name = name;
+    record.color = color;
+    iconizedObjects().push_back(record);
     return true;
 }
 

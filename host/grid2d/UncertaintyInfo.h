@@ -5,6 +5,7 @@
 // object until clearIconized.
 #include "host/base/Shared.h"
 #include "host/base/SharedPtr.h"
+#include "host/util/Color.h"
 #include "host/util/UniqueTag.h"
 #include "platform/mfc/CString.h"
 
@@ -35,10 +36,14 @@ struct Iconized {
     shared::Ptr<Shared> object;
     shared::Ptr<UncertaintyInfo> info;
     bool flag = false;
+    CString name;  // named calls only
+    Color color;
 };
 
 // Hands the object and its info to the host; the stand-in records the call. False for a null object.
 bool iconize(Shared* object, UncertaintyInfo* info, bool flag);
+// Hands an object to the host under a name and colour; recorded likewise. False for a null object.
+bool iconize(Shared* object, const CString& name, const Color& color);
 const std::vector<Iconized>& getIconized();
 void clearIconized();
 

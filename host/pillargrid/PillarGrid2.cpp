@@ -293,6 +293,37 @@ double PillarGrid2::getCornerZ(const Index3& cell, int corner) const {
     return z_[zIndex(cell, corner)];
 }
 
+bool PillarGrid2::findCell2(const Vertex2& point, Index2& column) const {
+    column = Index2();
+    if (!isDef(point.x) || !isDef(point.y)) return false;
+    const Index3 cells = getCell3Size();
+    const auto mid = [this](int i, int j) {
+        const Pillar* p = getPillarAt(Index2(i, j));
+        if (!p || !p->isDef()) return Vertex2();
+        return Vertex2((p->getTop().x + p->getBottom().x) / 2.0, (p->getTop().y + p->getBottom().y) / 2.0);
+    };
+    for (int j = 0; j < cells.j; ++j)
+        for (int i = 0; i < cells.i; ++i) {
+            const Vertex2 q[4] = {mid(i, j), mid(i, j + 1), mid(i + 1, j + 1), mid(i + 1, j)};
+            bool defined = true;
+            for (const Vertex2& c : q) defined = defined && isDef(c.x) && isDef(c.y);
+            if (!defined) continue;
+            // Inside a convex or concave quadrilateral: no edge sees the point strictly on its other side.
+            bool positive = false, negative = false;
+            for (int e = 0; e < 4; ++e) {
+                const Vertex2& a = q[e];
+                const Vertex2& b = q[(e + 1) % 4];
+                const double cross = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x);
+                positive = positive || cross > 0.0;
+                negative = negative || cross < 0.0;
+            }
+            if (positive && negative) continue;
+            column = Index2(i, j);
+            return true;
+        }
+    return false;
+}
+
 const Pillar* PillarGrid2::getPillarAt(const Index2& node) const {
     const int index = getNodeIndex(node);
     return index < 0 ? nullptr : &pillars_[static_cast<size_t>(index)];

@@ -248,6 +248,10 @@ public:
     // and unused. False, nothing kept, when start lies outside those layers, is inactive or shares no volume.
     bool findCellsIntersectingContinuousVolume(const Cell3& target, const Index3& start, std::map<int, int>& cells,
                                                geoEnums::FlowBoundaryType type, bool, bool, int top, int base) const;
+    // The column whose plan outline (the x-y of its four pillars' mid-points) holds a point, edges included; on
+    // a shared edge the lowest index. Host choice: every column counts, active or not. False, column
+    // undefined, outside every column.
+    bool findCell2(const Vertex2& point, Index2& column) const;
     // The active cell in [top, base) holding a point: first looked for in the column of `cell` when that is
     // defined, then everywhere. `cell` and `geometry` receive it (undefined when none). The frame (the I, J
     // and K steps of the grid) is only a hint and not needed here.

@@ -27,6 +27,11 @@ public:
     // that becomes non-finite is kept as UNDEF_DOUBLE.
     void translatePoint(int index, const Vertex2& shift);
 
+    // Marks the function for linear display. Host choice: linear is the only interpolation this function has,
+    // so the mark changes no value and is not stored.
+    void setLinear() { linear_ = true; }
+    bool isLinear() const { return linear_; }
+
     double interpolate(double x) const;
     // The value of interpolate(x), for callers that evaluate a curve once per cell: a bisection over the points
     // with no allocation. Undefined where interpolate is.
@@ -59,4 +64,7 @@ protected:
     ~Function2() override = default;
 
     void sortByX();
+
+private:
+    bool linear_ = false;
 };

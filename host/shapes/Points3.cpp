@@ -80,6 +80,19 @@ CString Points3::getAttributeName(int attribute) const {
     return attribute >= 0 && attribute < getNoAttributes() ? names_[static_cast<size_t>(attribute)] : CString();
 }
 
+int Points3::getClosestIndex2(const Vertex2& point) const {
+    if (!isDef(point.x) || !isDef(point.y)) return UNDEF_INT;
+    int best = UNDEF_INT;
+    double bestDistance = 0.0;
+    for (int n = 0; n < getSize(); ++n) {
+        const Vertex3& p = points_[static_cast<size_t>(n)];
+        if (!isDef(p.x) || !isDef(p.y)) continue;
+        const double d = (p.x - point.x) * (p.x - point.x) + (p.y - point.y) * (p.y - point.y);
+        if (best == UNDEF_INT || d < bestDistance) best = n, bestDistance = d;
+    }
+    return best;
+}
+
 Vertex3 Points3::getAt(int i) const { return i >= 0 && i < getSize() ? points_[static_cast<size_t>(i)] : Vertex3(); }
 
 double Points3::getAt(int attribute, int i) const {

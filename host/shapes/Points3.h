@@ -4,6 +4,7 @@
 // name the coordinates x, y and z. Every read outside the points or the columns gives the undefined value
 // (UNDEF_DOUBLE, the undefined Vertex3). The host may attach user data (UserDataContainer). Not thread-safe for writes; concurrent reads are safe.
 #include "host/base/UserDataContainer.h"
+#include "host/geometry/Vertex2.h"
 #include "host/geometry/Vertex3.h"
 #include "host/shapes/Shape.h"
 #include "host/util/Vectors.h"
@@ -54,6 +55,9 @@ public:
 
     // Point i.
     Vertex3 getAt(int i) const;
+    // The index of the point closest to `point` in plan (x, y; the first of equal ones); UNDEF_INT for an
+    // undefined point or when no point has defined x and y.
+    int getClosestIndex2(const Vertex2& point) const;
     // Attribute value (or coordinate, for a negative code) of point i.
     double getAt(int attribute, int i) const;
     // False (nothing changed) outside the points or the columns.

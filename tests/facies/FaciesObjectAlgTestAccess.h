@@ -46,6 +46,17 @@ struct FaciesObjectAlgTestAccess {
                                  FaciesStatus& status, const FaciesIntervals& intervals, int& channels, int& cells) {
         alg.estimateAdaptiveChannel(style, helper, status, alg.getUpscaled(), intervals, channels, cells);
     }
+    static bool insertChannelOutside(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                     FaciesStatus& status) {
+        return alg.insertChannelOutsideWells(style, helper, status);
+    }
+    static bool insertChannelsInWells(FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper,
+                                      FaciesStatus& status) {
+        return alg.insertChannelsInWells(style, helper, status);
+    }
+    static Vertex2 randomStartCell(const FaciesObjectAlg& alg, double direction, double amplitude, double margin) {
+        return alg.getRandomStartCell(direction, amplitude, margin);
+    }
     static bool checkFlowLines(const FaciesObjectAlg& alg, const FaciesBodyStyle* style, const FaciesHelper& helper) {
         return alg.checkFlowLinesLength(style, helper);
     }

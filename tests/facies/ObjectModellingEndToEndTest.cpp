@@ -194,4 +194,34 @@ TEST(ObjectModellingEndToEnd, AdaptiveChannelsHonourTheWells) {
     EXPECT_TRUE(ran);
 }
 
+// Channels with levees (code 2) through the same wells: well cells keep their codes, channels cross well
+// intervals, and channel and levee cells reach the fraction.
+TEST(ObjectModellingEndToEnd, ChannelsCrossTheWellIntervals) {
+    constexpr int kObjectLevee = 2;
+    ObjectEndToEnd run;
+    run.style->setBodyShape(geoEnums::BODY_CHANNEL);
+    run.style->getDirection().set(mathEnums::DIST_CONSTANT, 90, 90, 90);
+    run.style->getAmplitude().set(mathEnums::DIST_CONSTANT, 100, 100, 100);
+    run.style->getWaveLength().set(mathEnums::DIST_CONSTANT, 1000, 1000, 1000);
+    ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true));
+    EXPECT_EQ(run.sink.count("error"), 0);
+    EXPECT_TRUE(run.sink.isBalanced());
+    int crossed = 0;
+    for (const ObjectRunWell& well : kObjectWells)
+        for (int k = kObjectTop; k <= kObjectBase; ++k) {
+            const Index3 cell(well.column.i, well.column.j, k);
+            ASSERT_EQ(run.output->getIntAt(cell), run.conditioning->getIntAt(cell)) << k;
+            crossed += run.conditioning->getIntAt(cell) == kObjectBody && run.bodies->getIntAt(cell) >= 1;
+        }
+    EXPECT_GE(crossed, 2);
+    const int zoneCells = kObjectCells.i * kObjectCells.j * (kObjectBase - kObjectTop + 1);
+    const int channelCells = run.zoneCount(kObjectBody) + run.zoneCount(kObjectLevee);
+    EXPECT_GE(channelCells * 5, zoneCells);
+    EXPECT_EQ(channelCells + run.zoneCount(kObjectShale), zoneCells);
+    bool ended = false;
+    for (const std::string& line : run.sink.texts("messageLog"))
+        ended = ended || line.find("Total fraction:") != std::string::npos;
+    EXPECT_TRUE(ended);
+}
+
 }  // namespace

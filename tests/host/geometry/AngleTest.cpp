@@ -42,3 +42,13 @@ TEST(Angle, RotateTurnsAboutTheCentreByConvention) {
     EXPECT_NEAR(compass.y, centre.y - 10.0, 1e-9);
     EXPECT_EQ(Angle::undef().rotate(east, centre), east);
 }
+
+TEST(Angle, NegationProductAndRightAngleKeepUndefined) {
+    const Angle a(0.5, Angle::MATH);
+    EXPECT_DOUBLE_EQ((-a).getRadians(), -0.5);
+    EXPECT_EQ((-a).getConvention(), Angle::MATH);
+    EXPECT_DOUBLE_EQ((a * 3.0).getRadians(), 1.5);
+    EXPECT_DOUBLE_EQ(Angle::piHalf().getDegrees(), 90.0);
+    EXPECT_FALSE((-Angle::undef()).isDef());
+    EXPECT_FALSE((Angle::undef() * 2.0).isDef());
+}

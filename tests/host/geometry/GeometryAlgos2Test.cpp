@@ -1,8 +1,13 @@
 // Centring and least-squares rotation of point lists, unit vectors, and a cell's I direction in plan.
 #include "host/geometry/Angle.h"
 #include "host/geometry/Cell3.h"
+#include "host/geometry/Compass.h"
 #include "host/geometry/GeometryAlgos2.h"
+#include "host/geometry/Index2.h"
+#include "host/geometry/Index3.h"
+#include "host/geometry/Line2.h"
 #include "host/geometry/Vertex2.h"
+#include "host/geometry/Vertex3.h"
 
 #include <gtest/gtest.h>
 
@@ -80,3 +85,23 @@ TEST(Cell3, ZPlaneAngleIsTheMeanIDirection) {
 }
 
 }  // namespace
+
+TEST(Line2Test, SegmentCrossingIncludesTheEndsAndParallelLinesMiss) {
+    const Line2 diagonal(Vertex2(0, 0), Vertex2(2, 2));
+    Vertex2 p;
+    ASSERT_TRUE(diagonal.intersect(Line2(Vertex2(0, 2), Vertex2(2, 0)), p, true));
+    EXPECT_DOUBLE_EQ(p.x, 1.0);
+    EXPECT_DOUBLE_EQ(p.y, 1.0);
+    EXPECT_TRUE(diagonal.intersect(Line2(Vertex2(2, 2), Vertex2(3, 0)), p, true));  // at an end
+    EXPECT_FALSE(diagonal.intersect(Line2(Vertex2(3, 5), Vertex2(5, 3)), p, true));
+    EXPECT_TRUE(diagonal.intersect(Line2(Vertex2(3, 5), Vertex2(5, 3)), p, false));
+    EXPECT_FALSE(diagonal.intersect(Line2(Vertex2(0, 1), Vertex2(2, 3)), p, false));
+    EXPECT_DOUBLE_EQ(Line2::fromDirection(Vertex2(1, 1), Vertex2(3, 4)).getLength(), 5.0);
+}
+
+TEST(Line2Test, RoundedCellsAndMainDirections) {
+    EXPECT_EQ(Vertex3(2.5, -2.5, 0.49).getRounded3(), Index3(3, -3, 0));
+    EXPECT_EQ(Vertex3(1.4, UNDEF_DOUBLE, 0).getRounded2(), Index2(1, UNDEF_INT));
+    EXPECT_EQ(compass::getMainDirVector(compass::MAIN_FORWARD), Vertex2(0, 1));
+    EXPECT_EQ(compass::getMainDirVector(compass::MAIN_BACKWARD), Vertex2(0, -1));
+}

@@ -398,3 +398,16 @@ INSTANTIATE_TEST_SUITE_P(
     fixtures::CaseName());
 
 }  // namespace
+
+TEST(PillarGridFindCell2, ColumnOfAPlanPointFarFromTheOrigin) {
+    const Vertex3 origin(1e6, 2e6, 0);
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(Index3(4, 3, 2), Vertex3(50, 50, 2), origin);
+    Index2 column;
+    ASSERT_TRUE(grid->findCell2(Vertex2(origin.x + 125, origin.y + 60), column));
+    EXPECT_EQ(column, Index2(2, 1));
+    ASSERT_TRUE(grid->findCell2(Vertex2(origin.x + 50, origin.y + 50), column));  // a shared corner: lowest
+    EXPECT_EQ(column, Index2(0, 0));
+    EXPECT_FALSE(grid->findCell2(Vertex2(origin.x - 1, origin.y), column));
+    EXPECT_EQ(column, Index2());
+    EXPECT_FALSE(grid->findCell2(Vertex2(), column));
+}

@@ -1,6 +1,7 @@
 // Point sets with attributes and polylines.
 #include <gtest/gtest.h>
 
+#include "host/shapes/Points3.h"
 #include "host/shapes/Polygon3.h"
 
 namespace {
@@ -62,3 +63,14 @@ TEST(Polygon3, ClosestIndexWithinTolerance) {
 }
 
 }  // namespace
+
+TEST(Points3, ClosestIndexInPlan) {
+    shared::Ptr<Points3> points = Points3::create();
+    EXPECT_EQ(points->getClosestIndex2(Vertex2(0, 0)), UNDEF_INT);
+    points->push_back(Vertex3(10, 0, -500));
+    points->push_back(Vertex3(UNDEF_DOUBLE, 0, 0));
+    points->push_back(Vertex3(1, 1, 900));
+    EXPECT_EQ(points->getClosestIndex2(Vertex2(0, 0)), 2);
+    EXPECT_EQ(points->getClosestIndex2(Vertex2(9, 0)), 0);
+    EXPECT_EQ(points->getClosestIndex2(Vertex2()), UNDEF_INT);
+}
