@@ -1126,4 +1126,3 @@ bool FaciesObjectAlg::insertObjectsInWells(const FaciesBodyStyle* style, const F
         if (!isIntDef(limit) ? false : limit <= 1) return false;
     }
 }
-
