@@ -22,7 +22,6 @@ Angle Vertex3::getDipFromNormal() const {
     return Angle(std::acos(std::min(1.0, std::fabs(z) / length)));
 }
 
-<<<<<<< ours
 bool Vertex3::normalize() {
     if (!allDef(*this)) return false;
     const double l = length(*this);
@@ -36,7 +35,8 @@ bool Vertex3::normalize() {
 bool Vertex3::isAlmostParallel(const Vertex3& other) const {
     if (!allDef(*this) || !allDef(other)) return false;
     return length(cross(*this, other)) <= 1e-6 * length(*this) * length(other);
-=======
+}
+
 Index2 Vertex3::getRounded2() const {
     return Index2(isDef(x) ? math::round(x) : UNDEF_INT, isDef(y) ? math::round(y) : UNDEF_INT);
 }
@@ -44,5 +44,4 @@ Index2 Vertex3::getRounded2() const {
 Index3 Vertex3::getRounded3() const {
     return Index3(isDef(x) ? math::round(x) : UNDEF_INT, isDef(y) ? math::round(y) : UNDEF_INT,
                   isDef(z) ? math::round(z) : UNDEF_INT);
->>>>>>> theirs
 }
