@@ -141,32 +141,8 @@ bool Kt3DAlg::executeGeostat(const Interpolate3Style& settings) {
         if (method == 27) {
             shared::Ptr<WorkingPropertyData> once;  // working data of this run only
             WorkingPropertyData* working = nullptr;
-            if (settings.usingCOLC() && kriging.doCokrigingOnly()) {
-                working = WorkingPropertyData::cast(working_.get());
-                if (!working) return ms::error("Working property data have not been set");
-            } else if (!settings.canUseFastCOLC()) {
-                if (settings.usingCOLC() && !variance) {
-                    once = WorkingPropertyData::create();
-                    if (!once) return ms::error("Cannot create working property data");
-                    once->set(grid, &filter);
-                    if (!once->allocate(1)) return false;
-                    working = once.get();
-                }
-                if (kriging.getCurrentAlgorithm()) {
-                    kriging.setCurrentAlgorithm(shared::Ptr<Shared>());
-                    kriging.setNoDefs(0);
-                }
-            } else if (!kriging.doCokrigingOnly()) {
-                shared::Ptr<WorkingPropertyData> kept = WorkingPropertyData::create();
-                if (!kept) return ms::error("Cannot get working property data");
-                kept->set(grid, &filter);
-                if (!kept->allocate(2)) return false;
-                working_ = shared::Ptr<Shared>(kept.get());
-                working = kept.get();
-                kriging.setCurrentAlgorithm(shared::Ptr<Shared>(this));
-                const DefGrid3* defs = filter.getFilterGrid();
-                kriging.setNoDefs(defs ? defs->getNoDefCells() : 0);
-            }
+            if (!prepareCokrigingWorkingData(settings, !variance, 2, this, grid, filter, working_, once, working))
+                return false;
             ok = Qmk::Geostat::fastKriging(p, &wells, &keyout, secondary, working, &out, error);
         } else if (method == 16) {
             ok = kt3d(p, &wells, &keyout, secondary, &out);

@@ -1,7 +1,9 @@
 #include "celloria/geostat/PropertyData.h"
 
 #include "celloria/geostat/AngleFold.h"
+#include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/DsStatistics.h"
+#include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/ProbabilityTrend.h"
 #include "celloria/properties/Property.h"
 #include "celloria/properties/VirtualProperty.h"
@@ -488,4 +490,37 @@ ArrayData::ArrayData(const DoubleVector& values) : values_(values) { setNoAttr(1
 float ArrayData::getFloatValue(int n, int) const {
     return n >= 0 && n < static_cast<int>(values_.size()) ? static_cast<float>(values_[static_cast<size_t>(n)])
                                                           : UNDEF_FLOAT;
+}
+
+bool prepareCokrigingWorkingData(const Interpolate3Style& settings, bool ownData, int layers, Shared* owner,
+                                 const PillarGrid2* grid, const PropertyFilter& filter, shared::Ptr<Shared>& kept,
+                                 shared::Ptr<WorkingPropertyData>& once, WorkingPropertyData*& working) {
+    const DsKriging& kriging = settings.getKriging();
+    if (settings.usingCOLC() && kriging.doCokrigingOnly()) {
+        working = WorkingPropertyData::cast(kept.get());
+        if (!working) return ms::error("Working property data have not been set");
+    } else if (!settings.canUseFastCOLC()) {
+        if (settings.usingCOLC() && ownData) {
+            once = WorkingPropertyData::create();
+            if (!once) return ms::error("Cannot create working property data");
+            once->set(grid, &filter);
+            if (!once->allocate(1)) return false;
+            working = once.get();
+        }
+        if (kriging.getCurrentAlgorithm()) {
+            kriging.setCurrentAlgorithm(shared::Ptr<Shared>());
+            kriging.setNoDefs(0);
+        }
+    } else if (!kriging.doCokrigingOnly()) {
+        shared::Ptr<WorkingPropertyData> fresh = WorkingPropertyData::create();
+        if (!fresh) return ms::error("Cannot get working property data");
+        fresh->set(grid, &filter);
+        if (!fresh->allocate(layers)) return false;
+        kept = shared::Ptr<Shared>(fresh.get());
+        working = fresh.get();
+        kriging.setCurrentAlgorithm(shared::Ptr<Shared>(owner));
+        const DefGrid3* defs = filter.getFilterGrid();
+        kriging.setNoDefs(defs ? defs->getNoDefCells() : 0);
+    }
+    return true;
 }

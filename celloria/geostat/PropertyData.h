@@ -27,6 +27,7 @@ class DefGrid3;
 class Distribution2;
 class DsStatistics;
 class Function2;
+class Interpolate3Style;
 class PillarGrid2;
 class Points2;
 class Property;
@@ -159,6 +160,15 @@ private:
 };
 
 // The output property and an optional second one (the kriging variance): attribute 0 and 1.
+// The working data of a collocated cokriging run (methods 27 and 28). A cokriging-only re-run takes the kept data;
+// without fast cokriging, a run with collocated data (and `ownData`) gets data of its own in `once` and the kriging
+// record forgets any kept algorithm; with it, new kept data of `layers` layers are kept and registered with `owner`.
+// working stays null where none is needed. False after an error message.
+CELLORIA_API bool prepareCokrigingWorkingData(const Interpolate3Style& settings, bool ownData, int layers,
+                                              Shared* owner, const PillarGrid2* grid, const PropertyFilter& filter,
+                                              shared::Ptr<Shared>& kept, shared::Ptr<WorkingPropertyData>& once,
+                                              WorkingPropertyData*& working);
+
 class CELLORIA_API OutputPropertyData : public PropertyData {
 public:
     OutputPropertyData(const PillarGrid2* grid, const PropertyFilter* filter, Property* first, Property* second);

@@ -267,32 +267,7 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
     if (method == 28) {
         shared::Ptr<WorkingPropertyData> once;  // working data of this run only
         WorkingPropertyData* working = nullptr;
-        if (settings.usingCOLC() && kriging.doCokrigingOnly()) {
-            working = WorkingPropertyData::cast(working_.get());
-            if (!working) return ms::error("Working property data have not been set");
-        } else if (!settings.canUseFastCOLC()) {
-            if (settings.usingCOLC()) {
-                once = WorkingPropertyData::create();
-                if (!once) return ms::error("Cannot create working property data");
-                once->set(grid, &filter);
-                if (!once->allocate(1)) return false;
-                working = once.get();
-            }
-            if (kriging.getCurrentAlgorithm()) {
-                kriging.setCurrentAlgorithm(shared::Ptr<Shared>());
-                kriging.setNoDefs(0);
-            }
-        } else if (!kriging.doCokrigingOnly()) {
-            shared::Ptr<WorkingPropertyData> kept = WorkingPropertyData::create();
-            if (!kept) return ms::error("Cannot get working property data");
-            kept->set(grid, &filter);
-            if (!kept->allocate(4)) return false;
-            working_ = shared::Ptr<Shared>(kept.get());
-            working = kept.get();
-            kriging.setCurrentAlgorithm(shared::Ptr<Shared>(this));
-            const DefGrid3* defs = filter.getFilterGrid();
-            kriging.setNoDefs(defs ? defs->getNoDefCells() : 0);
-        }
+        if (!prepareCokrigingWorkingData(settings, true, 4, this, grid, filter, working_, once, working)) return false;
         ok = Qmk::Geostat::GRFSim(p, &wells, &keyout, secondaries, working, &out, error);
     } else {
         ok = sgsim(p, &wells, distribution, cuts, &keyout, secondaries, &out);
