@@ -22,12 +22,15 @@
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/fixtures/UpscaledWells.h"
+#include "tests/fixtures/WorkFolder.h"
 #include "tests/modelling/AlgTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,14 @@ struct TgSimAlgTestAccess {
                                 const FloatVector& factors, const FloatProperty* gaussian, IntProperty* out) {
         alg.makeFaciesByPdf(s, n.i, n.j, 0, n.k - 1, codes, global, factors, BoolVector(), trend, nullptr,
                             PtrVector<Function2>(), PtrVector<ProbabilityTrend>(), gaussian, out);
+    }
+    // The truncation with the class distribution from trust flags, attribute curves or probability trends.
+    static void makeFaciesBySources(const TgSimAlg& alg, const Interpolate3Style& s, const Index3& n,
+                                    const IntVector& codes, const BoolVector& flags, const FloatProperty* attribute,
+                                    const PtrVector<Function2>& curves, const PtrVector<ProbabilityTrend>& trends,
+                                    const FloatProperty* gaussian, IntProperty* out) {
+        alg.makeFaciesByPdf(s, n.i, n.j, 0, n.k - 1, codes, FloatVector(), FloatVector(), flags, nullptr, attribute,
+                            curves, trends, gaussian, out);
     }
     static void convertFaciesCode(const TgSimAlg& alg, const Interpolate3Style& s, const Index3& n, int lowest,
                                   const IntVector& codes, IntProperty* out) {
@@ -216,6 +227,7 @@ TEST(TgSimTrend, ProgressEveryThousandCellsAndACancelKeepsWhatWasWritten) {
     rig.sink.cancelAfter(1);
     EXPECT_FALSE(rig.computeTrend());
     EXPECT_TRUE(rig.sink.texts("error").empty());
+    EXPECT_TRUE(rig.sink.isBalanced());
     // Layers 0 and 1 (800 cells) were written before the report, layer 4 never.
     EXPECT_TRUE(isDef(rig.trend->getFloatAt(Index3(0, 0, 0))));
     EXPECT_FALSE(isDef(rig.trend->getFloatAt(Index3(0, 0, 4))));
@@ -391,6 +403,94 @@ TEST(TgSimTruncation, FractionFactorsWeighTheTrendDistributionBeforeScaling) {
                                         tgTrendOf(rig.n, 1.0f).get(), FloatVector{1.0f, 1.0f}, gaussian.get(),
                                         rig.output.get());
     EXPECT_EQ(rig.output->getIntAt(0), 1);
+}
+
+// A row of cells whose Gaussian values have the given standard normal probabilities.
+shared::Ptr<FloatProperty> tgGaussianOfProbabilities(const Index3& n, const std::vector<double>& p) {
+    shared::Ptr<FloatProperty> gaussian = FloatProperty::createByCellSize(n);
+    for (size_t c = 0; c < p.size(); ++c)
+        gaussian->setFloatAt(int(c), static_cast<float>(statsLib::getInvCumNormal(p[c], 0.0, 1.0)));
+    return gaussian;
+}
+
+// Cells are visited from the last i down: i = 3, 2, 1, 0. Curve 0 is x / 10 on [0, 10], curve 1 is 1 - x / 10
+// on [0, 6] only.
+TEST(TgSimTruncation, AttributeCurvesReadTheAttributeAndAnUndefinedAttributeKeepsThePreviousCell) {
+    TgRig rig(Index3(4, 1, 1));
+    shared::Ptr<Function2> rising = Function2::create(), falling = Function2::create();
+    rising->addPoint(0.0, 0.0);
+    rising->addPoint(10.0, 1.0);
+    falling->addPoint(0.0, 1.0);
+    falling->addPoint(6.0, 0.4);
+    PtrVector<Function2> curves;
+    curves.push_back(rising.get());
+    curves.push_back(falling.get());
+    shared::Ptr<FloatProperty> attribute = FloatProperty::createByCellSize(rig.n);
+    const std::vector<float> x = {8.0f, UNDEF_FLOAT, 2.0f, UNDEF_FLOAT};
+    for (int i = 0; i < 4; ++i) attribute->setFloatAt(i, x[size_t(i)]);
+    // i = 3: undefined at the first cell, every class 0, so the last class;
+    // i = 2: (0.2, 0.8) picks class 0 at p 0.15;
+    // i = 1: undefined, keeps (0.2, 0.8): class 0 again (a fresh all-0 vector would give class 1);
+    // i = 0: curve 1 has no value at 8 and counts 0: (1, 0) picks class 0 even at p 0.9.
+    shared::Ptr<FloatProperty> gaussian = tgGaussianOfProbabilities(rig.n, {0.9, 0.15, 0.15, 0.5});
+    TgSimAlgTestAccess::makeFaciesBySources(*rig.alg, *rig.settings, rig.n, IntVector{1, 2}, BoolVector(),
+                                            attribute.get(), curves, PtrVector<ProbabilityTrend>(), gaussian.get(),
+                                            rig.output.get());
+    const std::vector<int> expected = {0, 0, 0, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.output->getIntAt(i), expected[size_t(i)]) << i;
+}
+
+// Trend 0 is 0.2 everywhere, trend 1 missing, trend 2 a property of 0.6 and 0.2, class 3 has no trend at all:
+// (0.25, 0, 0.75, 0) in cell 0 and (0.5, 0, 0.5, 0) in cell 1.
+TEST(TgSimTruncation, ProbabilityTrendsAreReadPerCellAndMissingTrendsCountZero) {
+    TgRig rig(Index3(2, 1, 1));
+    const Index3 nodes(rig.n.i + 1, rig.n.j + 1, rig.n.k + 1);
+    shared::Ptr<ProbabilityTrend> constant = ProbabilityTrend::create(nodes);
+    constant->initConstant(0.2f);
+    shared::Ptr<FloatProperty> values = FloatProperty::createByCellSize(rig.n);
+    values->setFloatAt(0, 0.6f);
+    values->setFloatAt(1, 0.2f);
+    shared::Ptr<ProbabilityTrend> byCell = ProbabilityTrend::create(nodes);
+    byCell->initProperty(values.get(), 0, 0);
+    PtrVector<ProbabilityTrend> trends;
+    trends.push_back(constant.get());
+    trends.push_back(nullptr);
+    trends.push_back(byCell.get());
+    shared::Ptr<FloatProperty> gaussian = tgGaussianOfProbabilities(rig.n, {0.3, 0.3});
+    TgSimAlgTestAccess::makeFaciesBySources(*rig.alg, *rig.settings, rig.n, IntVector{1, 2, 3, 4}, BoolVector(),
+                                            nullptr, PtrVector<Function2>(), trends, gaussian.get(), rig.output.get());
+    EXPECT_EQ(rig.output->getIntAt(0), 2);
+    EXPECT_EQ(rig.output->getIntAt(1), 0);
+}
+
+// Flags come from the probability set-up, which may give fewer than there are classes: the missing ones count
+// as not trusted. Trends (0.5, 0.2, 0.2) with class 0 trusted become (0.5, 0.25, 0.25); untrusted all, they
+// become (0.556, 0.222, 0.222); trusted all, they stay.
+TEST(TgSimTruncation, MissingTrustFlagsCountAsNotTrustedRegression) {
+    struct TgFlagCase {
+        const char* name;
+        BoolVector flags;
+        std::vector<int> classes;  // at p 0.53 and 0.72
+    };
+    for (const TgFlagCase& c :
+         {TgFlagCase{"first trusted, two missing", BoolVector{true}, {1, 1}}, TgFlagCase{"none", BoolVector(), {0, 1}},
+          TgFlagCase{"all trusted", BoolVector{true, true, true}, {1, 2}}}) {
+        SCOPED_TRACE(c.name);
+        TgRig rig(Index3(2, 1, 1));
+        const Index3 nodes(rig.n.i + 1, rig.n.j + 1, rig.n.k + 1);
+        PtrVector<ProbabilityTrend> trends;
+        std::vector<shared::Ptr<ProbabilityTrend>> owned;
+        for (float v : {0.5f, 0.2f, 0.2f}) {
+            owned.push_back(ProbabilityTrend::create(nodes));
+            owned.back()->initConstant(v);
+            trends.push_back(owned.back().get());
+        }
+        shared::Ptr<FloatProperty> gaussian = tgGaussianOfProbabilities(rig.n, {0.53, 0.72});
+        TgSimAlgTestAccess::makeFaciesBySources(*rig.alg, *rig.settings, rig.n, IntVector{1, 2, 3}, c.flags, nullptr,
+                                                PtrVector<Function2>(), trends, gaussian.get(), rig.output.get());
+        EXPECT_EQ(rig.output->getIntAt(0), c.classes[0]);
+        EXPECT_EQ(rig.output->getIntAt(1), c.classes[1]);
+    }
 }
 
 TEST(TgSimTruncation, CodeConversionClampsToTheLowestIndexAndTheLastCodeAndKeepsUndefined) {
@@ -606,6 +706,29 @@ TEST(TgSimExecute, NestedRunFailureStillWritesTheSeedBackAndKeepsTheBands) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(rig.output->getIntAt(i), bands[size_t(i)]) << i;
 }
 
+TEST(TgSimExecute, CancelDuringTheTrendEndsTheRunSilentlyWithTheBandsWrittenSoFar) {
+    TgNestedProbeScope probe(true);
+    TgRig rig(Index3(20, 20, 5));
+    rig.sourceType(1);
+    for (int r = 0; r < 3; ++r) {
+        const double half = 300.0 * (r + 1);
+        rig.settings->getTgsimFacies().push_back(tgRecord(4 + 2 * r, tgSquare(half), tgSquare(half)));
+    }
+    rig.settings->getSeed().getSeed().setExpr("1234");
+    rig.sink.cancelAfter(1);
+    EXPECT_FALSE(rig.alg->execute(*rig.settings));
+    EXPECT_TRUE(rig.sink.texts("error").empty());
+    EXPECT_TRUE(rig.sink.isBalanced());
+    EXPECT_FALSE(tgNestedSeen.ran);
+    EXPECT_EQ(std::string(rig.settings->getSeed().getSeed().getExpr()), "1234");
+    // The report came in layer 2: layer 0 holds bands, not yet codes; layer 4 was never reached.
+    for (int c = 0; c < 400; ++c) {
+        const int band = rig.output->getIntAt(c);
+        EXPECT_TRUE(band >= 0 && band <= 2) << c << ": " << band;
+    }
+    EXPECT_EQ(rig.output->getIntAt(Index3(0, 0, 4)), UNDEF_INT);
+}
+
 // The driver's own share with independent normal values in place of the simulation: the classes come out in
 // their proportions and every upscaled cell gets its own code back.
 TEST(TgSimExecute, TruncationKeepsTheProportionsAndTheUpscaledCodes) {
@@ -656,37 +779,73 @@ TEST(TgSimExecute, ThreeFaciesWithoutDataComeOutNearTheirProportions) {
         EXPECT_NEAR(double(counts[size_t(f.first)]) / (n.i * n.j * n.k), f.second, 0.05) << f.first;
 }
 
+// The route of the nested simulation: the in-process engine (the marker in the application folder) or the
+// stand-alone sgsim of the build. Puts the application folder back at the end.
+struct TgEngineRoute {
+    explicit TgEngineRoute(bool inProcess) {
+        if (inProcess) {
+            std::ofstream(app.file("use_geostat_dll.lock")) << "";
+            sys::setApplicationFolder(CString(app.path().string().c_str()));
+        } else {
+            sys::setApplicationFolder(CString(BUILD_DIR));
+        }
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+    }
+    ~TgEngineRoute() {
+        sys::setApplicationFolder(CString());
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+    }
+    WorkFolder app;
+};
+
 struct TgEndToEndCase {
     std::string name;
     int method;
+    bool inProcess;
 };
 
 class TgSimEndToEnd : public ::testing::TestWithParam<TgEndToEndCase> {};
 
-// Through the run driver's entry on the lower zone of a zoned grid: every zone cell gets a code of the classes,
-// the other zone stays, the seed keeps its value without expression.
-TEST_P(TgSimEndToEnd, FillsTheZoneWithClassCodesAndLeavesTheOtherZone) {
-    TgBuildFolderAsApplication application;
+// Through the run driver's entry on the lower zone (layers 2 .. 5) of a zoned grid, with facies logs upscaled
+// into two wells: the upscaled cells keep their codes, every other zone cell gets a code of the classes, the
+// other zone stays, the seed keeps its value without expression.
+TEST_P(TgSimEndToEnd, FillsTheZoneWithClassCodesAndKeepsTheWells) {
+    const TgEndToEndCase& c = GetParam();
+    TgEngineRoute route(c.inProcess);
     const Index3 n(6, 5, 6);
-    shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(n, Vertex3(100.0, 100.0, 10.0), {2, 4});
+    const std::vector<int> zoneLayers = {2, 4};
+    shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(n, Vertex3(100.0, 100.0, 10.0), zoneLayers);
     ASSERT_TRUE(grid->createRegularGrid());
-    shared::Ptr<IntProperty> output = IntProperty::createByCellSize(n);
+    // Method 11 models the codes of records 1 and 2 (6 and 8), never record 0's 4.
+    const std::vector<int> classCodes = c.method == 11 ? std::vector<int>{6, 8} : std::vector<int>{1, 2};
+    const float first = float(classCodes[0]), second = float(classCodes[1]);
+    const std::vector<fixtures::VerticalWell> wells = {
+        {Index2(0, 0), {{2, first}, {3, first}, {4, second}, {5, first}}},
+        {Index2(4, 3), {{2, second}, {3, second}, {5, first}}},
+    };
     shared::Ptr<IntProperty> conditioning = IntProperty::createByCellSize(n);
-    for (int c = 0; c < n.i * n.j * 2; ++c) output->setIntAt(c, 9);
+    fixtures::UpscaledVerticalWells upscaled;
+    fixtures::upscaleVerticalWells(*grid, wells, zoneLayers, 2.0, true, conditioning.get(), upscaled);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+
+    shared::Ptr<IntProperty> output = IntProperty::createByCellSize(n);
+    for (int cell = 0; cell < n.i * n.j * 2; ++cell) output->setIntAt(cell, 9);
     shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
     driver->setPillarGrid(grid.get(), nullptr);
     driver->setNewProperty(output.get());
     driver->setOldProperty(conditioning.get());
+    driver->setLogsInCells(upscaled.records.get());
     driver->setZone(2, 5, false);
     driver->setZoneName("Z2");
     driver->setExtZoneName("Z2");
     shared::Ptr<Interpolate3Style> settings = Interpolate3Style::create();
-    settings->setMethod(geoEnums::GlobalInterpType(GetParam().method));
+    settings->setMethod(geoEnums::GlobalInterpType(c.method));
     settings->doCalculate(true);
+    settings->removeEngineFiles(true);
     settings->getVariogram().setRange(Vertex3(300.0, 300.0, 20.0));
-    settings->getSeed().getSeed().setExpr("77");
-    std::vector<int> classCodes;
-    if (GetParam().method == 11) {
+    settings->getSeed().getSeed().set(77);
+    settings->getSeed().getSeed().setExpr("seed");
+    if (c.method == 11) {
         settings->getTgsimGeometry().setSourceType(DsTgsimGeometry::SourceType(1));
         settings->getTgsimGeometry().useSpline(false);
         const std::vector<int> codes = {4, 6, 8};
@@ -694,16 +853,18 @@ TEST_P(TgSimEndToEnd, FillsTheZoneWithClassCodesAndLeavesTheOtherZone) {
             const double half = 150.0 * double(r + 1);
             settings->getTgsimFacies().push_back(tgRecord(codes[r], tgSquare(half), tgSquare(half)));
         }
-        classCodes = {6, 8};
     } else {
         for (const auto& [code, fraction] : std::vector<std::pair<int, double>>{{1, 40.0}, {2, 60.0}})
             settings->getByFaciesCode(code, true)->getFraction().getGlobalFraction().set(fraction);
-        classCodes = {1, 2};
     }
     ms::RecordingSink sink;
     ms::ScopedSink scoped{sink};
     ASSERT_TRUE(driver->mainExecute(settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
     EXPECT_TRUE(sink.texts("error").empty());
+    for (const fixtures::VerticalWell& well : wells)
+        for (const auto& [k, code] : well.values)
+            EXPECT_EQ(output->getIntAt(Index3(well.column.i, well.column.j, k)), int(code))
+                << well.column.i << " " << k;
     for (int k = 0; k < n.k; ++k)
         for (int j = 0; j < n.j; ++j)
             for (int i = 0; i < n.i; ++i) {
@@ -713,11 +874,15 @@ TEST_P(TgSimEndToEnd, FillsTheZoneWithClassCodesAndLeavesTheOtherZone) {
                 else
                     EXPECT_TRUE(code == classCodes[0] || code == classCodes[1]) << i << " " << j << " " << k;
             }
+    EXPECT_EQ(settings->getSeed().getSeed().getStoredValue(), 77);
     EXPECT_TRUE(settings->getSeed().getSeed().getExpr().IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, TgSimEndToEnd,
-                         ::testing::Values(TgEndToEndCase{"global proportions", 9}, TgEndToEndCase{"fronts", 11}),
+                         ::testing::Values(TgEndToEndCase{"global proportions in process", 9, true},
+                                           TgEndToEndCase{"global proportions by the program", 9, false},
+                                           TgEndToEndCase{"fronts in process", 11, true},
+                                           TgEndToEndCase{"fronts by the program", 11, false}),
                          [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 }  // namespace

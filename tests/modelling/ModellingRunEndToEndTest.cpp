@@ -7,16 +7,13 @@
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/welldata/LogsInCells.h"
-#include "celloria/welldata/ScaleUpLogAlg.h"
-#include "celloria/welldata/ScaleUpLogStyle.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
-#include "host/simgrid/ISimDomain.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
-#include "tests/fixtures/WellFixtures.h"
+#include "tests/fixtures/UpscaledWells.h"
 #include "tests/fixtures/WorkFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -38,19 +34,10 @@ constexpr int kNoDataLayer = 4;
 const Index3 kPinched(3, 0, 3);  // on the dropped side, in a layer with data
 const Index2 kExcluded(1, 0);    // the column the mask leaves out
 
-class AllActive : public Qmk::Trov::SimGrid::ISimDomain {
-public:
-    Index3 getCellCounts() const override { return kCells; }
-    bool isCellActive(int) const override { return true; }
-};
+using Well = fixtures::VerticalWell;
 
-// A vertical well through the middle of a column and the value its log holds in each layer of zone 2.
-struct Well {
-    Index2 column;
-    std::map<int, float> values;  // layer -> value; layers without an entry have no samples
-};
-
-// The wells: A and B are the only ones with data in layer 3, and column (2, 1) lies half-way between them.
+// The wells and their values in the layers of zone 2: A and B are the only ones with data in layer 3, and
+// column (2, 1) lies half-way between them.
 const std::vector<Well> kWells = {
     {Index2(0, 1), {{2, 0.02f}, {3, 0.1f}, {5, 0.25f}}},
     {Index2(4, 1), {{2, 0.35f}, {3, 0.2f}, {5, 0.08f}}},
@@ -68,11 +55,7 @@ void pinch(PillarGrid2& grid, const Index3& cell) {
 
 struct EndToEnd {
     shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(kCells, Vertex3(100.0, 100.0, 10.0), {2, 4}, 3, 4.0);
-    AllActive domain;
-    shared::Ptr<ScaleUpLogStyle> upscaling = ScaleUpLogStyle::create();
-    std::vector<shared::Ptr<WellTrace3>> traces;
-    std::vector<shared::Ptr<WellLog>> logs;
-    shared::Ptr<LogsInCells> wellData = LogsInCells::create();
+    fixtures::UpscaledVerticalWells wells;
     shared::Ptr<FloatProperty> conditioning = FloatProperty::createByCellSize(kCells);
     shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(kCells);
     shared::Ptr<FloatProperty> copy = FloatProperty::createByCellSize(kCells);
@@ -80,41 +63,10 @@ struct EndToEnd {
     shared::Ptr<Interpolate3Style> settings = Interpolate3Style::create();
     shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
 
-    // Log samples 2 m above and below the centre of each layer cell with a value; md is depth.
-    void upscaleWells() {
-        upscaling->setAverageMethod(mathEnums::AverageMethod(0));
-        upscaling->setScaleUpMethod(ScaleUpLogStyle::ScaleUpMethod(0));
-        KidTagVector zones;
-        for (int k = 0; k < kCells.k; ++k) zones.push_back(KidTag(k < kFirst ? 0 : 1));
-        ScaleUpLogAlg alg(grid.get(), domain, upscaling.get(), zones);
-        for (size_t w = 0; w < kWells.size(); ++w) {
-            const Well& well = kWells[w];
-            const Vertex3 top = grid->getCellCenter(Index3(well.column.i, well.column.j, 0));
-            std::vector<std::pair<double, float>> samples;
-            for (const auto& [k, value] : well.values) {
-                const double depth = -grid->getCellCenter(Index3(well.column.i, well.column.j, k)).z;
-                samples.emplace_back(depth - 2.0, value);
-                samples.emplace_back(depth + 2.0, value);
-            }
-            const double zTop = top.z + 50.0, zBase = top.z - 200.0;
-            traces.push_back(fixtures::makeTrace({Vertex3(top.x, top.y, zTop), Vertex3(top.x, top.y, zBase)}, -zTop));
-            logs.push_back(fixtures::makeLog(samples));
-            const int tag = int(w) + 1;
-            ASSERT_TRUE(alg.addLog(traces.back().get(), wellEnums::DEPTH_Z, logs.back().get(), nullptr,
-                                   UniqueTag(100, tag), UniqueTag(200, tag)));
-        }
-        ASSERT_TRUE(alg.executeByLogs(wellEnums::DEPTH_Z, wellData.get(), nullptr));
-        // The host's upscaled property: the value of each upscaled cell.
-        for (int w = 0; w < wellData->getSize(); ++w)
-            for (int n = 0; n < wellData->getAt(w)->getSize(); ++n) {
-                const LogInCell& record = wellData->getAt(w)->getAt(n);
-                conditioning->setFloatAt(record.getCell(), record.getPropValue());
-            }
-    }
-
     EndToEnd() {
         pinch(*grid, kPinched);
-        upscaleWells();
+        // Log samples 2 m above and below the centre of each layer cell with a value.
+        fixtures::upscaleVerticalWells(*grid, kWells, {kFirst}, 2.0, false, conditioning.get(), wells);
         for (int k = 0; k < kCells.k; ++k)
             for (int j = 0; j < kCells.j; ++j)
                 for (int i = 0; i < kCells.i; ++i) {
@@ -128,7 +80,7 @@ struct EndToEnd {
         driver->setPillarGrid(grid.get(), mask.get());
         driver->setNewProperty(output.get());
         driver->setOldProperty(conditioning.get());
-        driver->setLogsInCells(wellData.get());
+        driver->setLogsInCells(wells.records.get());
         driver->setZone(kFirst, kLast, false);
         driver->setZoneName("Z2");
         driver->setExtZoneName("Z2");
@@ -146,11 +98,7 @@ struct EndToEnd {
     }
 
     float at(const Index3& cell) const { return output->getFloatAt(cell); }
-    bool isWellCell(const Index3& cell) const {
-        return std::any_of(kWells.begin(), kWells.end(), [&](const Well& w) {
-            return w.column.i == cell.i && w.column.j == cell.j && w.values.count(cell.k);
-        });
-    }
+    bool isWellCell(const Index3& cell) const { return fixtures::UpscaledVerticalWells::holds(kWells, cell); }
 };
 
 TEST(ModellingRunEndToEnd, InterpolationFollowingTheLayersInTheLogDomain) {
