@@ -9,6 +9,7 @@
 //   store beyond its input, in floats per cell (design: about two).
 #include "bench/HeapPeak.h"
 #include "bench/QuietSink.h"
+#include "bench/geostat/GeostatBenchZone.h"
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/GsLibStrings.h"
 #include "celloria/geostat/Kt3DAlg.h"
@@ -39,106 +40,44 @@ namespace {
 const Index3 kBenchCells(100, 100, 20);
 constexpr int kBenchData = 500;
 
-using BenchClock = std::chrono::steady_clock;
-double benchSecondsSince(BenchClock::time_point start) {
-    return std::chrono::duration<double>(BenchClock::now() - start).count();
-}
+using geostatbench::Clock;
+using geostatbench::secondsSince;
 
-// The zone, 500 data cells drawn once, the settings of method 16 and a quiet message sink.
-struct KrigingZone {
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kBenchCells, Vertex3(50.0, 50.0, 2.0));
-    shared::Ptr<FloatProperty> old = FloatProperty::createByCellSize(kBenchCells);
-    shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(kBenchCells);
-    shared::Ptr<LogsInCells> wells;
-    shared::Ptr<Interpolate3Style> style = Interpolate3Style::create();
-    std::vector<Index3> cells;
-
-    KrigingZone() {
-        rnd::Generator g(11);
-        while (int(cells.size()) < kBenchData) {
-            const Index3 c(g.getUniformInt(0, kBenchCells.i - 1), g.getUniformInt(0, kBenchCells.j - 1),
-                           g.getUniformInt(0, kBenchCells.k - 1));
-            if (isDef(old->getFloatAt(c))) continue;
-            old->setFloatAt(c, float(g.getUnitDraw()));
-            cells.push_back(c);
-        }
-        // One well whose records are the data cells; the run reads their values from `old`.
-        wells = LogsInCells::create();
-        shared::Ptr<LogInCells> well = LogInCells::create();
-        for (const Index3& c : cells) {
-            LogInCell record;
-            record.setCell(c);
-            well->push_back(record);
-        }
-        wells->push_back(well.get());
+// The zone with 500 data cells drawn once and the settings of method 16.
+struct KrigingZone : geostatbench::Zone {
+    KrigingZone() : Zone(kBenchCells, Vertex3(50.0, 50.0, 2.0), kBenchData, 11) {
         style->setMethod(geoEnums::GlobalInterpType(16));
         style->getVariogram().setRange(Vertex3(1000.0, 1000.0, 20.0));
         style->getKriging().setKrigingType(DsKriging::ORDINARY);
     }
-    void bind(BasePropModAlg& alg) {
-        alg.setPillarGrid(grid.get(), nullptr);
-        alg.setNewProperty(output.get());
-        alg.setOldProperty(old.get());
-        alg.setLogsInCells(wells.get());
-        alg.setZone(0, kBenchCells.k - 1, false);
-        alg.setZoneName("Z");
-        alg.setExtZoneName("Z");
-    }
 };
-
-// The engine's own input for the block and data that the driver handed it.
-Qmk::Geostat::core::RunInput bareInput(const Qmk::Geostat::GsLibParams& p, const KrigingZone& zone) {
-    Qmk::Geostat::core::RunInput in;
-    in.grid.nx = p.nx;
-    in.grid.ny = p.ny;
-    in.grid.nz = p.nz;
-    in.grid.xinc = p.xinc;
-    in.grid.yinc = p.yinc;
-    in.grid.zinc = p.zinc;
-    const int kmax = kBenchCells.k - 1;
-    for (const Index3& c : zone.cells) {
-        Qmk::Geostat::core::Datum d;
-        d.x = c.i * p.xinc;
-        d.y = c.j * p.yinc;
-        d.z = (kmax - c.k) * p.zinc;
-        d.node = static_cast<long long>(in.grid.index(c.i, c.j, kmax - c.k));
-        d.value = zone.old->getFloatAt(c);
-        in.data.push_back(d);
-    }
-    return in;
-}
 
 void BM_DriverOverhead(benchmark::State& state) {
     omp_set_num_threads(1);
     KrigingZone zone;
-    WorkFolder app;
-    std::ofstream(app.file("use_geostat_dll.lock")) << "";
-    sys::setApplicationFolder(CString(app.path().string().c_str()));
-    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    geostatbench::InProcessEngine route;
     zone.style->removeEngineFiles(true);
     bench::QuietSink sink;
     ms::ScopedSink scope(sink);
     double driver = 0.0, engine = 0.0;
     for (auto _ : state) {
-        const BenchClock::time_point started = BenchClock::now();
+        const Clock::time_point started = Clock::now();
         shared::Ptr<Kt3DAlg> alg = Kt3DAlg::create();
         zone.bind(*alg);
         const bool ok = alg->execute(*zone.style);
-        driver += benchSecondsSince(started);
+        driver += secondsSince(started);
         if (!ok) {
             state.SkipWithError(("the run failed: " + sink.first()).c_str());
             break;
         }
         const Qmk::Geostat::GsLibParams p = Qmk::Geostat::engineHooks::lastCall().params;
-        const Qmk::Geostat::core::RunInput in = bareInput(p, zone);
-        const BenchClock::time_point bare = BenchClock::now();
+        const Qmk::Geostat::core::RunInput in = zone.bareInput(p, *zone.old);
+        const Clock::time_point bare = Clock::now();
         Qmk::Geostat::core::KrigingOutput out;
         std::string error;
         benchmark::DoNotOptimize(Qmk::Geostat::core::krigeGrid(p, in, false, out, error));
-        engine += benchSecondsSince(bare);
+        engine += secondsSince(bare);
     }
-    sys::setApplicationFolder(CString());
-    BasePropModAlg::resetGeostatDllAnswerForTesting();
     const double runs = double(state.iterations());
     const double nodes = double(kBenchCells.i) * kBenchCells.j * kBenchCells.k;
     if (runs > 0 && engine > 0.0) {
@@ -155,21 +94,13 @@ void BM_ExternalPhases(benchmark::State& state) {
     GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
     bench::QuietSink sink;
     ms::ScopedSink scope(sink);
-    // Records of the run as the driver collects them.
-    Cell3InfoArray records;
-    for (const Index3& c : zone.cells) {
-        Cell3Info info;
-        info.setCell(c);
-        info.setCenter(zone.grid->getCellCenter(c));
-        info.setValue(zone.old->getFloatAt(c));
-        records.push_back(info);
-    }
+    Cell3InfoArray records = zone.records();
     static bool ignoreWarnings = false, ignoreErrors = false;
     double files = 0.0, program = 0.0, readBack = 0.0;
     for (auto _ : state) {
         bool ok = true;
         {
-            BenchClock::time_point started = BenchClock::now();
+            Clock::time_point started = Clock::now();
             GeoEASKit kit(zone.grid.get(), nullptr, "Z", 0, kBenchCells.k - 1);
             GsLibStrings run;
             run.setAutoRemoveTempFiles(true);
@@ -186,14 +117,14 @@ void BM_ExternalPhases(benchmark::State& state) {
                     kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr, nullptr) &&
                     kit.saveKeyout(p.keyoutfl, &any) && Kt3DAlg::saveParameters(run.parFile, run, false);
             }
-            files += benchSecondsSince(started);
-            started = BenchClock::now();
+            files += secondsSince(started);
+            started = Clock::now();
             ok = ok && kit.runGsLib(run.program, run.parFile, true);
-            program += benchSecondsSince(started);
-            started = BenchClock::now();
+            program += secondsSince(started);
+            started = Clock::now();
             ok = ok && kit.checkDbgFile(run.params.dbgfl, "debug", run.remarks, &ignoreWarnings, &ignoreErrors) &&
                  kit.loadProperty(run.params.outfl, zone.output.get(), true);
-            readBack += benchSecondsSince(started);
+            readBack += secondsSince(started);
         }
         if (!ok) {
             state.SkipWithError(("the run failed: " + sink.first()).c_str());

@@ -12,6 +12,7 @@
 //   cells, in process with the engine files kept, and the prior-mean file alone (GeoEASKit::savePdf from the
 //   same trends). Counters: run_ms, savepdf_ms and the share of savePdf in the run.
 #include "bench/QuietSink.h"
+#include "bench/geostat/GeostatBenchZone.h"
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/GsLibStrings.h"
 #include "celloria/geostat/SgSimAlg.h"
@@ -55,37 +56,12 @@ namespace {
 const Index3 kSimBenchCells(100, 100, 100);
 constexpr int kSimBenchData = 200;
 
-using SimBenchClock = std::chrono::steady_clock;
-double simSecondsSince(SimBenchClock::time_point start) {
-    return std::chrono::duration<double>(SimBenchClock::now() - start).count();
-}
+using SimBenchClock = geostatbench::Clock;
+using geostatbench::secondsSince;
 
-// The zone, 200 data cells drawn once, the settings of method 8.
-struct SimulationZone {
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kSimBenchCells, Vertex3(50.0, 50.0, 2.0));
-    shared::Ptr<FloatProperty> old = FloatProperty::createByCellSize(kSimBenchCells);
-    shared::Ptr<FloatProperty> output = FloatProperty::createByCellSize(kSimBenchCells);
-    shared::Ptr<LogsInCells> wells;
-    shared::Ptr<Interpolate3Style> style = Interpolate3Style::create();
-    std::vector<Index3> cells;
-
-    SimulationZone() {
-        rnd::Generator g(13);
-        while (int(cells.size()) < kSimBenchData) {
-            const Index3 c(g.getUniformInt(0, kSimBenchCells.i - 1), g.getUniformInt(0, kSimBenchCells.j - 1),
-                           g.getUniformInt(0, kSimBenchCells.k - 1));
-            if (isDef(old->getFloatAt(c))) continue;
-            old->setFloatAt(c, float(g.getUnitDraw()));
-            cells.push_back(c);
-        }
-        wells = LogsInCells::create();
-        shared::Ptr<LogInCells> well = LogInCells::create();
-        for (const Index3& c : cells) {
-            LogInCell record;
-            record.setCell(c);
-            well->push_back(record);
-        }
-        wells->push_back(well.get());
+// The zone with 200 data cells drawn once and the settings of method 8.
+struct SimulationZone : geostatbench::Zone {
+    SimulationZone() : Zone(kSimBenchCells, Vertex3(50.0, 50.0, 2.0), kSimBenchData, 13) {
         style->setMethod(geoEnums::GlobalInterpType(8));
         style->getVariogram().setRange(Vertex3(1000.0, 1000.0, 40.0));
         style->useAbsoluteMinimum(true);
@@ -93,46 +69,12 @@ struct SimulationZone {
         style->getMinimum().set(0.0);
         style->getMaximum().set(1.0);
     }
-    void bind(BasePropModAlg& alg) {
-        alg.setPillarGrid(grid.get(), nullptr);
-        alg.setNewProperty(output.get());
-        alg.setOldProperty(old.get());
-        alg.setLogsInCells(wells.get());
-        alg.setZone(0, kSimBenchCells.k - 1, false);
-        alg.setZoneName("Z");
-        alg.setExtZoneName("Z");
-    }
 };
-
-// The engine's own input for the block and data that the driver handed it.
-Qmk::Geostat::core::RunInput simBareInput(const Qmk::Geostat::GsLibParams& p, const SimulationZone& zone) {
-    Qmk::Geostat::core::RunInput in;
-    in.grid.nx = p.nx;
-    in.grid.ny = p.ny;
-    in.grid.nz = p.nz;
-    in.grid.xinc = p.xinc;
-    in.grid.yinc = p.yinc;
-    in.grid.zinc = p.zinc;
-    const int kmax = kSimBenchCells.k - 1;
-    for (const Index3& c : zone.cells) {
-        Qmk::Geostat::core::Datum d;
-        d.x = c.i * p.xinc;
-        d.y = c.j * p.yinc;
-        d.z = (kmax - c.k) * p.zinc;
-        d.node = static_cast<long long>(in.grid.index(c.i, c.j, kmax - c.k));
-        d.value = zone.old->getFloatAt(c);
-        in.data.push_back(d);
-    }
-    return in;
-}
 
 void BM_DriverOverhead(benchmark::State& state) {
     omp_set_num_threads(1);
     SimulationZone zone;
-    WorkFolder app;
-    std::ofstream(app.file("use_geostat_dll.lock")) << "";
-    sys::setApplicationFolder(CString(app.path().string().c_str()));
-    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    geostatbench::InProcessEngine route;
     zone.style->removeEngineFiles(true);
     bench::QuietSink sink;
     ms::ScopedSink scope(sink);
@@ -142,21 +84,19 @@ void BM_DriverOverhead(benchmark::State& state) {
         shared::Ptr<SgSimAlg> alg = SgSimAlg::create();
         zone.bind(*alg);
         const bool ok = alg->execute(*zone.style);
-        driver += simSecondsSince(started);
+        driver += secondsSince(started);
         if (!ok) {
             state.SkipWithError(("the run failed: " + sink.first()).c_str());
             break;
         }
         const Qmk::Geostat::GsLibParams p = Qmk::Geostat::engineHooks::lastCall().params;
-        const Qmk::Geostat::core::RunInput in = simBareInput(p, zone);
+        const Qmk::Geostat::core::RunInput in = zone.bareInput(p, *zone.old);
         const SimBenchClock::time_point bare = SimBenchClock::now();
         Qmk::Geostat::core::SimulationOutput out;
         std::string error;
         benchmark::DoNotOptimize(Qmk::Geostat::core::simulateGaussian(p, in, false, out, error));
-        engine += simSecondsSince(bare);
+        engine += secondsSince(bare);
     }
-    sys::setApplicationFolder(CString());
-    BasePropModAlg::resetGeostatDllAnswerForTesting();
     const double runs = double(state.iterations());
     const double nodes = double(kSimBenchCells.i) * kSimBenchCells.j * kSimBenchCells.k;
     if (runs > 0 && engine > 0.0) {
@@ -173,14 +113,7 @@ void BM_ExternalPhases(benchmark::State& state) {
     GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
     bench::QuietSink sink;
     ms::ScopedSink scope(sink);
-    Cell3InfoArray records;
-    for (const Index3& c : zone.cells) {
-        Cell3Info info;
-        info.setCell(c);
-        info.setCenter(zone.grid->getCellCenter(c));
-        info.setValue(zone.old->getFloatAt(c));
-        records.push_back(info);
-    }
+    Cell3InfoArray records = zone.records();
     static bool ignoreWarnings = false, ignoreErrors = false;
     double files = 0.0, program = 0.0, readBack = 0.0;
     for (auto _ : state) {
@@ -207,14 +140,14 @@ void BM_ExternalPhases(benchmark::State& state) {
                      kit.saveKeyout(p.keyoutfl, &any) &&
                      SgSimAlg::saveParameters(run.parFile, run, false, false, false);
             }
-            files += simSecondsSince(started);
+            files += secondsSince(started);
             started = SimBenchClock::now();
             ok = ok && kit.runGsLib(run.program, run.parFile, true);
-            program += simSecondsSince(started);
+            program += secondsSince(started);
             started = SimBenchClock::now();
             ok = ok && kit.checkDbgFile(run.params.dbgfl, "debug", run.remarks, &ignoreWarnings, &ignoreErrors) &&
                  kit.loadProperty(run.params.outfl, zone.output.get(), true);
-            readBack += simSecondsSince(started);
+            readBack += secondsSince(started);
         }
         if (!ok) {
             state.SkipWithError(("the run failed: " + sink.first()).c_str());
@@ -254,7 +187,7 @@ void BM_AverageAzimuth(benchmark::State& state) {
             state.SkipWithError("the average failed");
             break;
         }
-        driver += simSecondsSince(started);
+        driver += secondsSince(started);
         started = SimBenchClock::now();
         double s = 0.0, c = 0.0;
         for (int n = 0; n < lva->getNoCells(); ++n) {
@@ -263,7 +196,7 @@ void BM_AverageAzimuth(benchmark::State& state) {
             c += std::cos(radians);
         }
         benchmark::DoNotOptimize(std::atan2(s, c));
-        plain += simSecondsSince(started);
+        plain += secondsSince(started);
     }
     const double runs = double(state.iterations());
     const double n = double(lva->getNoCells());
@@ -311,10 +244,8 @@ void BM_IndicatorPriorMean(benchmark::State& state) {
         well->push_back(record);
     }
     wells->push_back(well.get());
-    WorkFolder app, temp;
-    std::ofstream(app.file("use_geostat_dll.lock")) << "";
-    sys::setApplicationFolder(CString(app.path().string().c_str()));
-    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    geostatbench::InProcessEngine route;
+    WorkFolder temp;
     GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
     bench::QuietSink sink;
     ms::ScopedSink scope(sink);
@@ -331,7 +262,7 @@ void BM_IndicatorPriorMean(benchmark::State& state) {
         alg->setExtZoneName("Z");
         style->removeEngineFiles(false);  // the prior-mean file is written
         const bool ok = alg->execute(*style);
-        run += simSecondsSince(started);
+        run += secondsSince(started);
         if (!ok) {
             state.SkipWithError(("the run failed: " + sink.first()).c_str());
             break;
@@ -354,11 +285,9 @@ void BM_IndicatorPriorMean(benchmark::State& state) {
             }
             std::remove("bench_pdf.dat");
         }
-        pdf += simSecondsSince(started);
+        pdf += secondsSince(started);
     }
     GeoEASKit::setTempDir(CString());
-    sys::setApplicationFolder(CString());
-    BasePropModAlg::resetGeostatDllAnswerForTesting();
     const double runs = double(state.iterations());
     if (runs > 0 && run > 0.0) {
         state.counters["run_ms"] = 1e3 * run / runs;
