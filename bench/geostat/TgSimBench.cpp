@@ -430,7 +430,7 @@ void BM_Truncation(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DriverShare)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DriverShare)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Trend)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Truncation)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();
