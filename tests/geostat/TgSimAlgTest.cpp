@@ -22,7 +22,7 @@
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
-#include "tests/fixtures/UpscaledWells.h"
+#include "tests/modelling/UpscaledWells.h"
 #include "tests/fixtures/WorkFolder.h"
 #include "tests/modelling/AlgTestSupport.h"
 

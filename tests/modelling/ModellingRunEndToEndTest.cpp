@@ -13,7 +13,7 @@
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
-#include "tests/fixtures/UpscaledWells.h"
+#include "tests/modelling/UpscaledWells.h"
 #include "tests/fixtures/WorkFolder.h"
 
 #include <gtest/gtest.h>
