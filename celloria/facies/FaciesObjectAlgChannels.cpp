@@ -284,7 +284,10 @@ bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle* style, const 
                 local.flowDirection = trialFlow.get();
             }
 
-            centre.floatCell3 = Vertex3(localCentre.i, localCentre.j, (box.k - 1) / 2);
+            // The cross-section hangs below its top and the box is one cross-section deep, so the piece's top is
+            // the box's first layer: a lower top would cut off the piece's base and its columns would show less
+            // than the real grid receives.
+            centre.floatCell3 = Vertex3(localCentre.i, localCentre.j, 0);
             ChannelBranch piece;
             if (!growChannelTrialPiece(style, centre, local, piece)) continue;
             const Windex3 codeBox = bodyKit::getLimitOf(trial.get(), helper.faciesCode, helper.leveeCode);

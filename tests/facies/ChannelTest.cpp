@@ -449,31 +449,32 @@ TEST(ChannelOutsideWellsTest, RandomStartLiesOnTheUpstreamSide) {
 
 // ---- channels in wells ----
 
-// A vertical well of the channel code in column (20, 20), layers 5..6.
+// A vertical well of the channel code in column (20, 20), layers top .. top + layers - 1 (5..6 unless told).
 struct ChannelWellFixture : ChannelFixture {
     shared::Ptr<DefGrid3> wells = DefGrid3::create(size);
     shared::Ptr<DefGrid3> unmatched = DefGrid3::create(size);
 
-    ChannelWellFixture() {
+    explicit ChannelWellFixture(int top = 5, int layers = 2) {
         wells->setAllCellDefs(false);
         unmatched->setAllCellDefs(false);
         helper.setUpscaleGrid(wells.get(), true);
         helper.setUpscaleGrid(unmatched.get(), false);
         Cell3InfoArray& records = FaciesObjectAlgTestAccess::records(*alg);
         records.clear();
-        for (int k = 5; k <= 6; ++k) {
-            Cell3Info r;
-            r.setCell(Index3(20, 20, k));
-            r.setCenter(Vertex3(1025, 1025, -k));
-            r.setValue(kChannelCode);
-            r.setWellIndex(0);
-            records.push_back(r);
-            facies->setIntAt(Index3(20, 20, k), kChannelCode);
-            wells->setCellDefAt(Index3(20, 20, k), true);
-            unmatched->setCellDefAt(Index3(20, 20, k), true);
-        }
+        for (int k = top; k < top + layers; ++k) addWellCell(k, kChannelCode);
         status.initialize(style.get(), records, 2000, false, false);
         status.setIndexInBodyProperty(&bodyIndex);
+    }
+    void addWellCell(int k, int code) {
+        Cell3Info r;
+        r.setCell(Index3(20, 20, k));
+        r.setCenter(Vertex3(1025, 1025, -k));
+        r.setValue(code);
+        r.setWellIndex(0);
+        FaciesObjectAlgTestAccess::records(*alg).push_back(r);
+        facies->setIntAt(Index3(20, 20, k), code);
+        wells->setCellDefAt(Index3(20, 20, k), true);
+        unmatched->setCellDefAt(Index3(20, 20, k), code == kChannelCode || code == kLeveeCode);
     }
     bool run() { return FaciesObjectAlgTestAccess::insertChannelsInWells(*alg, style.get(), helper, status); }
 };
@@ -486,6 +487,28 @@ TEST(ChannelInWellsTest, ChannelCrossesTheWellInterval) {
     EXPECT_GE(f.status.getNoBodies(), 1);
     for (int k = 5; k <= 6; ++k) EXPECT_EQ(f.facies->getIntAt(Index3(20, 20, k)), kChannelCode) << k;
     EXPECT_GT(f.countCode(kChannelCode), f.size.i);
+}
+
+// The trial piece once had its top in the middle of its box, which cut off its base: an interval as deep as the
+// channel's deepest column never matched unsplit, while the real grid received the full depth.
+TEST(ChannelInWellsTest, IntervalAsDeepAsTheChannelIsCrossedUnsplit) {
+    const RandomSeedSetter seed(4);
+    ChannelWellFixture f(5, 5);
+    f.addWellCell(4, 0);
+    f.addWellCell(10, 0);
+    // A straight channel of 6 layers without drift: its deepest columns hold 5 layers below the top.
+    setChannelConstant(f.style->getThickness(), 12.0);
+    for (DistValue* d : {&f.style->getThickness(), &f.style->getWidth(), &f.style->getDirection()})
+        d->getDriftFraction() = Variable<double>(0.0);
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    EXPECT_TRUE(f.run());
+    EXPECT_EQ(f.unmatched->getNoDefCells(), 0);
+    const std::vector<std::string> reports = sink.texts("progressText");
+    ASSERT_FALSE(reports.empty());
+    for (const std::string& line : reports) EXPECT_EQ(line.find("Splitting"), std::string::npos) << line;
+    EXPECT_EQ(f.facies->getIntAt(Index3(20, 20, 4)), 0);
+    EXPECT_EQ(f.facies->getIntAt(Index3(20, 20, 10)), 0);
 }
 
 TEST(ChannelInWellsTest, TrialPieceKeepsItsAgesOutOfTheRun) {
