@@ -137,10 +137,24 @@ void BM_ChannelBareNormalDraws(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelBareNormalDraws);
 
+// The in-wells route asks for progress once every ten tries: the count of those calls gives the tries.
+class ChannelTryCountingSink : public bench::QuietSink {
+public:
+    bool progressWorking() override {
+        ++calls_;
+        return QuietSink::progressWorking();
+    }
+    long tries() const { return 10L * calls_; }
+
+private:
+    long calls_ = 0;
+};
+
 void BM_ChannelsInWells(benchmark::State& state) {
     const Index3 cells(100, 100, 50);
-    bench::QuietSink sink;
+    ChannelTryCountingSink sink;
     ms::ScopedSink scope(sink);
+    double channels = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         ChannelBenchRun run(cells);
@@ -164,7 +178,7 @@ void BM_ChannelsInWells(benchmark::State& state) {
                 run.wells->setCellDefAt(cell, true);
                 run.unmatched->setCellDefAt(cell, true);
             }
-        run.status.initialize(run.style.get(), records, 2000, false, false);
+        run.status.initialize(run.style.get(), records, cells.i * cells.j * cells.k, false, false);
         run.status.setIndexInBodyProperty(&run.bodyIndex);
         const RandomSeedSetter seed(7);
         state.ResumeTiming();
@@ -174,10 +188,14 @@ void BM_ChannelsInWells(benchmark::State& state) {
         probe.width = 300.0;
         probe.thickness = 4.0;
         const Index3 box = probe.getMaxProfileBodySize(Vertex3(50, 50, 1), run.style.get());
+        state.counters["trialCells"] = double(box.i) * box.j * box.k;
         state.counters["trialCells/gridCells"] = double(box.i) * box.j * box.k / (double(cells.i) * cells.j * cells.k);
-        state.counters["channels"] = run.status.getNoBodies();
+        channels += run.status.getNoBodies();
         state.ResumeTiming();
     }
+    state.counters["channels/run"] = channels / double(state.iterations());
+    state.counters["tries/run"] = double(sink.tries()) / double(state.iterations());
+    state.counters["tries/s"] = benchmark::Counter(double(sink.tries()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ChannelsInWells)->Unit(benchmark::kMillisecond);
 

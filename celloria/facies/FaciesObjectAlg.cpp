@@ -7,6 +7,7 @@
 #include "celloria/facies/FaciesIntervals.h"
 #include "celloria/facies/FaciesStatus.h"
 #include "celloria/facies/IndexBoxes.h"
+#include "celloria/facies/IntervalPass.h"
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/modelling/DsObject.h"
@@ -1073,20 +1074,14 @@ bool FaciesObjectAlg::insertObjectsInWells(const FaciesBodyStyle* style, const F
         firstStage = false;
 
         bool inserted = false;
-        int tries = 200, previous = intervals.getSize(), stall = 0;
-        for (int t = 0; t < tries; ++t) {
+        IntervalPassBudget budget(intervals.getSize());
+        for (int t = 0; budget.hasTry(t); ++t) {
             if (ms::isCancelRequested()) return false;
             if (iteration % 20 == 0 && !ms::progressWorking()) return false;
             ++iteration;
             if (inserted) {
-                tries += 20;
                 build(false);
-                if (intervals.getSize() == previous) {
-                    if (++stall >= 100) return true;
-                } else {
-                    stall = 0;
-                }
-                previous = intervals.getSize();
+                if (!budget.countInsertion(intervals.getSize())) return true;
                 inserted = false;
             }
             if (intervals.empty() || status.isStop()) return true;
@@ -1106,14 +1101,7 @@ bool FaciesObjectAlg::insertObjectsInWells(const FaciesBodyStyle* style, const F
                 for (size_t m = 0; m < intervals.size() && !inserted; ++m) {
                     if (!compatible[m]) continue;
                     const FaciesInterval& interval = intervals[m];
-                    Index3 s = bodyKit::getInsertionCell(stampLimit);
-                    if (interval.isDeviated()) {
-                        const Index3 d = interval.getDiff();
-                        s.i = std::min(s.i, stampLimit.hi.i - d.i);
-                        s.j = std::min(s.j, stampLimit.hi.j - d.j);
-                        s.i = std::max(s.i, stampLimit.lo.i + d.i);
-                        s.j = std::max(s.j, stampLimit.lo.j + d.j);
-                    }
+                    Index3 s = getIntervalInsertionCell(stampLimit, interval);
                     const int thickness = bodyKit::getThicknessAtPosition(helper.stampGrid, stampLimit, &s);
                     if (interval.getThickness() != thickness) continue;
                     if (!insertBody(style, helper, status, interval.getCellLimit().lo, s, stampLimit, true,

@@ -9,6 +9,7 @@
 #include "celloria/facies/FaciesIntervals.h"
 #include "celloria/facies/FaciesStatus.h"
 #include "celloria/facies/IndexBoxes.h"
+#include "celloria/facies/IntervalPass.h"
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/properties/FloatProperty.h"
@@ -169,9 +170,6 @@ bool FaciesObjectAlg::insertChannelOutsideWells(const FaciesBodyStyle* style, co
 
 namespace {
 
-constexpr int kChannelTryBudget = 200;
-constexpr int kChannelTryBonus = 20;
-constexpr int kChannelStallLimit = 100;
 constexpr int kChannelPlacementSweeps = 100;
 constexpr double kChannelEligibleTolerance = 0.05;
 
@@ -213,20 +211,14 @@ bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle* style, const 
         build(!firstPass);
         firstPass = false;
         bool inserted = false;
-        int budget = kChannelTryBudget, previous = intervals.getSize(), stall = 0;
-        for (int tries = 0; tries < budget; ++tries) {
+        IntervalPassBudget budget(intervals.getSize());
+        for (int tries = 0; budget.hasTry(tries); ++tries) {
             if (ms::isCancelRequested()) return false;
             if (iteration % 10 == 0 && !ms::progressWorking()) return false;
             ++iteration;
             if (inserted) {
-                budget += kChannelTryBonus;
                 build(false);
-                if (intervals.getSize() == previous) {
-                    if (++stall >= kChannelStallLimit) return true;
-                } else {
-                    stall = 0;
-                }
-                previous = intervals.getSize();
+                if (!budget.countInsertion(intervals.getSize())) return true;
                 inserted = false;
             }
             if (intervals.empty() || status.isStop()) return true;
@@ -284,7 +276,10 @@ bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle* style, const 
                 local.flowDirection = trialFlow.get();
             }
 
-            centre.floatCell3 = Vertex3(localCentre.i, localCentre.j, (box.k - 1) / 2);
+            // The cross-section hangs below its top and the box is one cross-section deep, so the piece's top is
+            // the box's first layer: a lower top would cut off the piece's base and its columns would show less
+            // than the real grid receives.
+            centre.floatCell3 = Vertex3(localCentre.i, localCentre.j, 0);
             ChannelBranch piece;
             if (!growChannelTrialPiece(style, centre, local, piece)) continue;
             const Windex3 codeBox = bodyKit::getLimitOf(trial.get(), helper.faciesCode, helper.leveeCode);
@@ -302,12 +297,7 @@ bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle* style, const 
                     if (!eligible[m]) continue;
                     const FaciesInterval& interval = intervals[m];
                     const Windex3& cells = interval.getCellLimit();
-                    Index3 column = bodyKit::getInsertionCell(codeBox);
-                    if (interval.isDeviated()) {
-                        const Index3 d(cells.hi.i - cells.lo.i, cells.hi.j - cells.lo.j, cells.hi.k - cells.lo.k);
-                        column.i = std::max(std::min(column.i, codeBox.hi.i - d.i), codeBox.lo.i + d.i);
-                        column.j = std::max(std::min(column.j, codeBox.hi.j - d.j), codeBox.lo.j + d.j);
-                    }
+                    Index3 column = getIntervalInsertionCell(codeBox, interval);
                     const int th = bodyKit::getThicknessAtPosition(trial.get(), codeBox, &column);
                     const int thickness = interval.getThickness();
                     if (interval.isDeviated() ? thickness < th : thickness != th) continue;

@@ -11,6 +11,7 @@
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "host/grid2d/UncertaintyInfo.h"
+#include "host/grid2d/RegValGrid2.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Random.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -386,6 +387,82 @@ TEST(ChannelBranchTest, EveryAttemptRefusedFails) {
     EXPECT_TRUE(branch.centres.empty());
 }
 
+// Straight one-cell steps: width, thickness and direction without drift, so that every variant of an attempt
+// steps the same way.
+void makeChannelStraight(FaciesBodyStyle& style) {
+    for (DistValue* d : {&style.getDirection(), &style.getWidth(), &style.getThickness()})
+        d->getDriftFraction() = Variable<double>(0.0);
+}
+
+// A straight branch takes one cell per attempt from cell 0, so a strip of n cells is left on attempt n: a strip of
+// 1,000 cells is left on the last allowed attempt, one of 1,001 cells reaches the 1,001st attempt, which empties
+// the branch of its accepted centres and fails it.
+struct ChannelAttemptCase {
+    const char* name;
+    int stripLength;
+    bool grown;
+    size_t centres;
+};
+
+class ChannelAttemptLimitTest : public ::testing::TestWithParam<ChannelAttemptCase> {};
+
+TEST_P(ChannelAttemptLimitTest, AttemptOverTheLimitEmptiesTheBranch) {
+    const ChannelAttemptCase& c = GetParam();
+    ChannelFixture f;
+    makeChannelStraight(*f.style);
+    shared::Ptr<IntProperty> strip = IntProperty::createByCellSize(Index3(c.stripLength, 1, 1));
+    f.helper.faciesProperty = strip.get();
+    ChannelBranch branch;
+    EXPECT_EQ(fluvial::growBranch(f.style.get(), f.centreAt(Vertex3(0, 0, 0)), branch, f.helper, true), c.grown);
+    EXPECT_EQ(branch.centres.size(), c.centres);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelAttemptLimitTest,
+                         ::testing::Values(ChannelAttemptCase{"left on attempt 1000", 1000, true, 999},
+                                           ChannelAttemptCase{"attempt 1001", 1001, false, 0}),
+                         fixtures::CaseName());
+
+// A centre of one column, (x, 20), in cell-centred steps east from column 20; well cells of another code block
+// columns 22 onwards. The first step is accepted; the attempts from it are refused and, not rolled back, still
+// move the centre one column each. Four blocked columns let the fifth continuation through; five use up the
+// depth, and the start's other variants are not tried again.
+struct ChannelContinuationCase {
+    const char* name;
+    int blockedColumns;
+    bool grown;
+};
+
+class ChannelContinuationTest : public ::testing::TestWithParam<ChannelContinuationCase> {};
+
+TEST_P(ChannelContinuationTest, ADepthOffersFiveContinuations) {
+    const ChannelContinuationCase& c = GetParam();
+    ChannelFixture f;
+    makeChannelStraight(*f.style);
+    setChannelConstant(f.style->getWidth(), 50.0);
+    shared::Ptr<DefGrid3> wells = DefGrid3::create(f.size);
+    wells->setAllCellDefs(false);
+    for (int i = 22; i < 22 + c.blockedColumns; ++i)
+        for (int k = 5; k <= 7; ++k) {
+            wells->setCellDefAt(Index3(i, 20, k), true);
+            f.facies->setIntAt(Index3(i, 20, k), 7);
+        }
+    f.helper.setUpscaleGrid(wells.get(), true);
+    ChannelBranch branch;
+    EXPECT_EQ(fluvial::growBranch(f.style.get(), f.centreAt(Vertex3(20.5, 20.5, 5)), branch, f.helper, true), c.grown);
+    if (c.grown) {
+        ASSERT_GE(branch.centres.size(), 2u);
+        EXPECT_DOUBLE_EQ(branch.centres[0].floatCell3.x, 21.5);
+        EXPECT_NEAR(branch.centres[1].floatCell3.x, 22.5 + c.blockedColumns, 1e-9);  // two steps apart and more
+    } else {
+        EXPECT_TRUE(branch.centres.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelContinuationTest,
+                         ::testing::Values(ChannelContinuationCase{"fifth continuation accepted", 4, true},
+                                           ChannelContinuationCase{"five refused", 5, false}),
+                         fixtures::CaseName());
+
 TEST(ChannelBranchTest, ReverseTranslateAndAge) {
     ChannelBranch branch;
     for (double i : {1.0, 2.0}) {
@@ -449,31 +526,32 @@ TEST(ChannelOutsideWellsTest, RandomStartLiesOnTheUpstreamSide) {
 
 // ---- channels in wells ----
 
-// A vertical well of the channel code in column (20, 20), layers 5..6.
+// A vertical well of the channel code in column (20, 20), layers top .. top + layers - 1 (5..6 unless told).
 struct ChannelWellFixture : ChannelFixture {
     shared::Ptr<DefGrid3> wells = DefGrid3::create(size);
     shared::Ptr<DefGrid3> unmatched = DefGrid3::create(size);
 
-    ChannelWellFixture() {
+    explicit ChannelWellFixture(int top = 5, int layers = 2) {
         wells->setAllCellDefs(false);
         unmatched->setAllCellDefs(false);
         helper.setUpscaleGrid(wells.get(), true);
         helper.setUpscaleGrid(unmatched.get(), false);
         Cell3InfoArray& records = FaciesObjectAlgTestAccess::records(*alg);
         records.clear();
-        for (int k = 5; k <= 6; ++k) {
-            Cell3Info r;
-            r.setCell(Index3(20, 20, k));
-            r.setCenter(Vertex3(1025, 1025, -k));
-            r.setValue(kChannelCode);
-            r.setWellIndex(0);
-            records.push_back(r);
-            facies->setIntAt(Index3(20, 20, k), kChannelCode);
-            wells->setCellDefAt(Index3(20, 20, k), true);
-            unmatched->setCellDefAt(Index3(20, 20, k), true);
-        }
+        for (int k = top; k < top + layers; ++k) addWellCell(k, kChannelCode);
         status.initialize(style.get(), records, 2000, false, false);
         status.setIndexInBodyProperty(&bodyIndex);
+    }
+    void addWellCell(int k, int code) {
+        Cell3Info r;
+        r.setCell(Index3(20, 20, k));
+        r.setCenter(Vertex3(1025, 1025, -k));
+        r.setValue(code);
+        r.setWellIndex(0);
+        FaciesObjectAlgTestAccess::records(*alg).push_back(r);
+        facies->setIntAt(Index3(20, 20, k), code);
+        wells->setCellDefAt(Index3(20, 20, k), true);
+        unmatched->setCellDefAt(Index3(20, 20, k), code == kChannelCode || code == kLeveeCode);
     }
     bool run() { return FaciesObjectAlgTestAccess::insertChannelsInWells(*alg, style.get(), helper, status); }
 };
@@ -485,6 +563,88 @@ TEST(ChannelInWellsTest, ChannelCrossesTheWellInterval) {
     EXPECT_EQ(f.unmatched->getNoDefCells(), 0);
     EXPECT_GE(f.status.getNoBodies(), 1);
     for (int k = 5; k <= 6; ++k) EXPECT_EQ(f.facies->getIntAt(Index3(20, 20, k)), kChannelCode) << k;
+    EXPECT_GT(f.countCode(kChannelCode), f.size.i);
+}
+
+// The trial piece once had its top in the middle of its box, which cut off its base: an interval as deep as the
+// channel's deepest column never matched unsplit, while the real grid received the full depth.
+TEST(ChannelInWellsTest, IntervalAsDeepAsTheChannelIsCrossedUnsplit) {
+    const RandomSeedSetter seed(4);
+    ChannelWellFixture f(5, 5);
+    f.addWellCell(4, 0);
+    f.addWellCell(10, 0);
+    // A straight channel of 6 layers without drift: its deepest columns hold 5 layers below the top.
+    setChannelConstant(f.style->getThickness(), 12.0);
+    for (DistValue* d : {&f.style->getThickness(), &f.style->getWidth(), &f.style->getDirection()})
+        d->getDriftFraction() = Variable<double>(0.0);
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    EXPECT_TRUE(f.run());
+    EXPECT_EQ(f.unmatched->getNoDefCells(), 0);
+    const std::vector<std::string> reports = sink.texts("progressText");
+    ASSERT_FALSE(reports.empty());
+    for (const std::string& line : reports) EXPECT_EQ(line.find("Splitting"), std::string::npos) << line;
+    EXPECT_EQ(f.facies->getIntAt(Index3(20, 20, 4)), 0);
+    EXPECT_EQ(f.facies->getIntAt(Index3(20, 20, 10)), 0);
+}
+
+// With a source point the channel runs from the well to it: a piece whose forward end points away from the source
+// is refused, so a source upstream of the straight eastward channel leaves the well unmatched and nothing written.
+struct ChannelSourceSideCase {
+    const char* name;
+    int sourceColumn;
+    bool crossed;
+};
+
+class ChannelSourceSideTest : public ::testing::TestWithParam<ChannelSourceSideCase> {};
+
+TEST_P(ChannelSourceSideTest, PieceMustPointTowardsTheSource) {
+    const ChannelSourceSideCase& c = GetParam();
+    const RandomSeedSetter seed(4);
+    ChannelWellFixture f;
+    makeChannelStraight(*f.style);
+    shared::Ptr<Points3> points = Points3::create();
+    points->push_back(Vertex3(c.sourceColumn * 50 + 25, 20 * 50 + 25, 0));
+    f.style->setSourcePoints(points.get());
+    f.style->useSourcePoints(true);
+    EXPECT_EQ(f.run(), c.crossed);
+    EXPECT_EQ(f.unmatched->getNoDefCells(), c.crossed ? 0 : 2);
+    if (c.crossed) {
+        // The forward branch ends at the source column; the backward one leaves the grid.
+        EXPECT_EQ(f.facies->getIntAt(Index3(c.sourceColumn - 1, 20, 5)), kChannelCode);
+        EXPECT_NE(f.facies->getIntAt(Index3(c.sourceColumn + 2, 20, 5)), kChannelCode);
+        EXPECT_EQ(f.facies->getIntAt(Index3(0, 20, 5)), kChannelCode);
+    } else {
+        EXPECT_EQ(f.countCode(kChannelCode), 2);
+        EXPECT_EQ(f.status.getNoBodies(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChannelSourceSideTest,
+                         ::testing::Values(ChannelSourceSideCase{"source downstream", 32, true},
+                                           ChannelSourceSideCase{"source upstream", 6, false}),
+                         fixtures::CaseName());
+
+// On a flow grid the trial piece reads the nodes around the well, not those at the start of the grid: only a band
+// of rows about the well is defined, and a channel still crosses the well along it.
+TEST(ChannelInWellsTest, FlowGridAroundTheWellGuidesTheTrialPiece) {
+    const RandomSeedSetter seed(4);
+    ChannelWellFixture f;
+    shared::Ptr<RegValGrid2> flow = RegValGrid2::createMatrix(Index2(f.size.i, f.size.j));
+    for (int i = 0; i < f.size.i; ++i)
+        for (int j = 0; j < f.size.j; ++j) {
+            flow->setValueAt(Index2(i, j), 90.0);
+            flow->setNodeDefAt(Index2(i, j), j >= 17 && j <= 23);
+        }
+    f.helper.flowDirection = flow.get();
+    EXPECT_TRUE(f.run());
+    EXPECT_EQ(f.unmatched->getNoDefCells(), 0);
+    EXPECT_GE(f.status.getNoBodies(), 1);
+    for (int c = 0; c < f.facies->getNoCells(); ++c)
+        if (f.facies->getIntAt(c) == kChannelCode) {
+            const Index3 cell = f.facies->getCellFromCellIndex(c);
+            EXPECT_TRUE(cell.j >= 17 && cell.j <= 23) << cell.i << " " << cell.j << " " << cell.k;
+        }
     EXPECT_GT(f.countCode(kChannelCode), f.size.i);
 }
 

@@ -1,5 +1,6 @@
 #include "celloria/facies/AdaptiveChannel.h"
 #include "celloria/facies/FaciesIntervals.h"
+#include "celloria/facies/IntervalPass.h"
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -281,6 +282,36 @@ TEST(ChannelKrigingTest, ReplayedEliminationGivesBitIdenticalWeights) {
     EXPECT_NE(failed.result, 0);
     EXPECT_EQ(AdaptiveChannel::replayGaussJ(failed, rhs), failed.result);
     EXPECT_EQ(rhs[0], 3.0);
+}
+
+// A pass has 200 tries and 20 more per insertion; 100 insertions in a row that leave the interval count
+// unchanged end it, and a changed count starts the run again.
+TEST(IntervalPassBudgetTest, TriesGrowPerInsertionUntilTheInsertionsStall) {
+    IntervalPassBudget budget(5);
+    EXPECT_TRUE(budget.hasTry(199));
+    EXPECT_FALSE(budget.hasTry(200));
+    for (int n = 0; n < 99; ++n) ASSERT_TRUE(budget.countInsertion(5)) << n;
+    EXPECT_TRUE(budget.hasTry(200 + 99 * 20 - 1));
+    EXPECT_FALSE(budget.hasTry(200 + 99 * 20));
+    EXPECT_TRUE(budget.countInsertion(4));
+    for (int n = 0; n < 99; ++n) ASSERT_TRUE(budget.countInsertion(4)) << n;
+    EXPECT_FALSE(budget.countInsertion(4));
+}
+
+// A deviated interval is tried at a column that keeps its extent inside the box; a vertical one anywhere.
+TEST(IntervalPassBudgetTest, DeviatedIntervalColumnKeepsItsExtentInsideTheBox) {
+    const Windex3 box{Index3(10, 20, 3), Index3(14, 22, 9)};
+    FaciesInterval deviated(Index3(0, 0, 0), 1, true, 0);
+    deviated.grow(Index3(2, 1, 1), 1, true, 1);
+    FaciesInterval vertical(Index3(0, 0, 0), 1, true, 0);
+    bool edgeSeen = false;
+    for (int n = 0; n < 200; ++n) {
+        EXPECT_EQ(getIntervalInsertionCell(box, deviated), Index3(12, 21, 3));
+        const Index3 v = getIntervalInsertionCell(box, vertical);
+        EXPECT_TRUE(v.i >= 10 && v.i <= 14 && v.j >= 20 && v.j <= 22 && v.k == 3);
+        edgeSeen = edgeSeen || v.i == 10 || v.i == 14;
+    }
+    EXPECT_TRUE(edgeSeen);
 }
 
 }  // namespace

@@ -38,15 +38,20 @@ public:
     bool isCellActive(int) const override { return true; }
 };
 
-// A vertical well and the layers of zone 2 in which its log shows the body code (shale elsewhere).
+// A vertical well and the layers of zone 2 in which its log shows the body code, then an optional second code
+// below it (shale elsewhere).
 struct ObjectRunWell {
     Index2 column;
     int bodyTop;  // -1: none
+    int bodyLayers = 4;
+    int belowCode = 0;
+    int belowLayers = 0;
 };
 
 const std::vector<ObjectRunWell> kObjectWells = {{Index2(3, 3), 4}, {Index2(8, 8), 3}, {Index2(3, 9), -1}};
 
 struct ObjectEndToEnd {
+    std::vector<ObjectRunWell> wells;
     shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(kObjectCells, Vertex3(50.0, 50.0, 2.0), {2, 8});
     ObjectRunDomain domain;
     shared::Ptr<ScaleUpLogStyle> upscaling = ScaleUpLogStyle::create();
@@ -70,14 +75,16 @@ struct ObjectEndToEnd {
         KidTagVector zones;
         for (int k = 0; k < kObjectCells.k; ++k) zones.push_back(KidTag(k < kObjectTop ? 0 : 1));
         ScaleUpLogAlg alg(grid.get(), domain, upscaling.get(), zones);
-        for (size_t w = 0; w < kObjectWells.size(); ++w) {
-            const ObjectRunWell& well = kObjectWells[w];
+        for (size_t w = 0; w < wells.size(); ++w) {
+            const ObjectRunWell& well = wells[w];
             const Vertex3 top = grid->getCellCenter(Index3(well.column.i, well.column.j, 0));
             std::vector<std::pair<double, float>> samples;
             for (int k = kObjectTop; k <= kObjectBase; ++k) {
                 const double depth = -grid->getCellCenter(Index3(well.column.i, well.column.j, k)).z;
-                const bool inBody = well.bodyTop >= 0 && k >= well.bodyTop && k < well.bodyTop + 4;
-                const float code = float(inBody ? kObjectBody : kObjectShale);
+                const int below = well.bodyTop + well.bodyLayers;
+                const bool inBody = well.bodyTop >= 0 && k >= well.bodyTop && k < below;
+                const bool inBelow = well.bodyTop >= 0 && k >= below && k < below + well.belowLayers;
+                const float code = float(inBody ? kObjectBody : inBelow ? well.belowCode : kObjectShale);
                 samples.emplace_back(depth - 0.5, code);
                 samples.emplace_back(depth + 0.5, code);
             }
@@ -96,7 +103,7 @@ struct ObjectEndToEnd {
             }
     }
 
-    ObjectEndToEnd() {
+    explicit ObjectEndToEnd(std::vector<ObjectRunWell> runWells = kObjectWells) : wells(std::move(runWells)) {
         upscaleWells();
         for (int n = 0; n < output->getNoCells(); ++n)
             if (output->getCellFromCellIndex(n).k < kObjectTop) output->setIntAt(n, kObjectUpper);
@@ -194,33 +201,41 @@ TEST(ObjectModellingEndToEnd, AdaptiveChannelsHonourTheWells) {
     EXPECT_TRUE(ran);
 }
 
-// Channels with levees (code 2) through the same wells: well cells keep their codes, channels cross well
-// intervals, and channel and levee cells reach the fraction.
+// Channels with levees (code 2) through wells whose channel cells lie over levee cells, three and two channel
+// layers deep: well cells keep their codes, every channel well cell is crossed by an inserted channel, and channel
+// and levee cells reach the fraction.
 TEST(ObjectModellingEndToEnd, ChannelsCrossTheWellIntervals) {
     constexpr int kObjectLevee = 2;
-    ObjectEndToEnd run;
+    ObjectEndToEnd run(
+        {{Index2(3, 3), 4, 3, kObjectLevee, 1}, {Index2(8, 8), 3, 2, kObjectLevee, 1}, {Index2(3, 9), -1}});
     run.style->setBodyShape(geoEnums::BODY_CHANNEL);
+    run.style->setFaciesUseAt(1, true);
+    run.style->setFaciesCodeAt(1, kObjectLevee);
     run.style->getDirection().set(mathEnums::DIST_CONSTANT, 90, 90, 90);
     run.style->getAmplitude().set(mathEnums::DIST_CONSTANT, 100, 100, 100);
     run.style->getWaveLength().set(mathEnums::DIST_CONSTANT, 1000, 1000, 1000);
     ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true));
     EXPECT_EQ(run.sink.count("error"), 0);
     EXPECT_TRUE(run.sink.isBalanced());
-    int crossed = 0;
-    for (const ObjectRunWell& well : kObjectWells)
+    for (const ObjectRunWell& well : run.wells)
         for (int k = kObjectTop; k <= kObjectBase; ++k) {
             const Index3 cell(well.column.i, well.column.j, k);
             ASSERT_EQ(run.output->getIntAt(cell), run.conditioning->getIntAt(cell)) << k;
-            crossed += run.conditioning->getIntAt(cell) == kObjectBody && run.bodies->getIntAt(cell) >= 1;
+            if (run.conditioning->getIntAt(cell) == kObjectBody) {
+                EXPECT_GE(run.bodies->getIntAt(cell), 1) << well.column.i << "," << well.column.j << "," << k;
+            }
         }
-    EXPECT_GE(crossed, 2);
     const int zoneCells = kObjectCells.i * kObjectCells.j * (kObjectBase - kObjectTop + 1);
     const int channelCells = run.zoneCount(kObjectBody) + run.zoneCount(kObjectLevee);
-    EXPECT_GE(channelCells * 5, zoneCells);
     EXPECT_EQ(channelCells + run.zoneCount(kObjectShale), zoneCells);
-    bool ended = false;
-    for (const std::string& line : run.sink.texts("messageLog"))
+    EXPECT_GT(run.zoneCount(kObjectLevee), 0);
+    EXPECT_GE(channelCells * 5, zoneCells);
+    bool matched = false, ended = false;
+    for (const std::string& line : run.sink.texts("messageLog")) {
+        matched = matched || line.find("Channel: Well match: 100.00%") != std::string::npos;
         ended = ended || line.find("Total fraction:") != std::string::npos;
+    }
+    EXPECT_TRUE(matched) << ::testing::PrintToString(run.sink.texts("messageLog"));
     EXPECT_TRUE(ended);
 }
 
