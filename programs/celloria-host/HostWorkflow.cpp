@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace hostrun {
 
@@ -432,6 +433,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
             throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")"};
         }
+        if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
         out.settings.emplace_back(zone.name, settings);
         clock.lap("modelling " + spec.output + ", zone " + zone.name);
     }
@@ -666,14 +668,47 @@ private:
     fs::path path_;
 };
 
-void moveInto(const fs::path& staging, const fs::path& output) {
+// Puts the staging folder in place of the output folder by one rename, so that the output folder holds
+// either the earlier run's files or this run's, never a mix. An earlier output folder is moved aside first
+// and removed after; it is replaced only when it holds nothing but a run's outputs (anything else in it is
+// not this program's to delete).
+void replaceOutput(const fs::path& staging, const fs::path& output) {
     std::error_code ec;
-    fs::create_directories(output, ec);
-    if (!fs::is_directory(output)) throw StepFailure{output.string() + ": cannot create the output folder"};
-    for (const char* name : {kResultsFile, kArchiveFile, kReportFile}) {
-        fs::rename(staging / name, output / name, ec);
-        if (ec) throw StepFailure{(output / name).string() + ": cannot be written (" + ec.message() + ")"};
+    const fs::file_status status = fs::symlink_status(output, ec);
+    const bool exists = fs::exists(status);
+    if (exists) {
+        if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
+        for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name != kResultsFile && name != kReportFile && name != kArchiveFile)
+                throw StepFailure{output.string() + ": holds " + name +
+                                  ", which a run does not write; the folder is not replaced"};
+        }
+        if (ec) throw StepFailure{output.string() + ": cannot be read (" + ec.message() + ")"};
     }
+    // The staging folder was made private; the output folder gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    fs::permissions(staging, fs::perms(0777 & ~mask), ec);
+    if (!exists) {
+        fs::rename(staging, output, ec);
+        if (ec) throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
+        return;
+    }
+    std::string aside = output.string() + ".old-XXXXXX";
+    if (!mkdtemp(aside.data())) throw StepFailure{output.string() + ": cannot create a folder beside it"};
+    fs::rename(output, aside, ec);
+    if (ec) {
+        fs::remove(aside, ec);
+        throw StepFailure{output.string() + ": cannot be replaced (" + ec.message() + ")"};
+    }
+    fs::rename(staging, output, ec);
+    if (ec) {
+        std::error_code back;
+        fs::rename(aside, output, back);
+        throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
+    }
+    fs::remove_all(aside, ec);
 }
 
 std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times) {
@@ -700,6 +735,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
 
     const std::vector<WellInput> wells = readWells(project, folder);
     clock.lap("reading the project, grid and wells");
+    if (ms::isCancelRequested()) throw StepFailure{"reading the project: cancelled"};
 
     std::vector<UpscaledData> data;
     for (size_t u = 0; u < project.upscaling.size(); ++u) {
@@ -711,7 +747,12 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     std::vector<ModelResult> models;
     for (const ModelSpec& spec : project.models) models.push_back(model(spec, project, *grid, data, models, clock));
 
-    const fs::path output = options.output.empty() ? folder / "output" : options.output;
+    fs::path output = options.output.empty() ? folder / "output" : options.output;
+    // A link to the output folder stays a link: the folder it names is the one replaced.
+    if (std::error_code ec; fs::is_symlink(output, ec)) {
+        const fs::path target = fs::weakly_canonical(output, ec);
+        if (!ec) output = target;
+    }
     StagingFolder staging(output);
     ms::progress("Writing the results");
     std::vector<CornerPointKeyword> results;
@@ -733,7 +774,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     const std::string report = makeReport(project, *grid, wells, data, models);
     writeText(staging.path() / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
-    moveInto(staging.path(), output);
+    replaceOutput(staging.path(), output);
     clock.lap("writing results, archive and report");
     return report;
 }
@@ -757,6 +798,9 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
         return false;
     } catch (const std::bad_alloc&) {
         ms::outOfMemory();
+        return false;
+    } catch (const fs::filesystem_error& e) {
+        ms::error(CString(e.what()));
         return false;
     }
 }
