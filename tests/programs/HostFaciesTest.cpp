@@ -6,6 +6,7 @@
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/geostat/GeostatEngine.h"
+#include "host/math/Undef.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "programs/celloria-host/HostInput.h"
@@ -125,7 +126,7 @@ std::map<int, double> demoCodeShares(const hostrun::ArchiveItem& item, int cells
         for (int c = k * cellsPerLayer; c < (k + 1) * cellsPerLayer; ++c) {
             int32_t code;
             std::memcpy(&code, &item.bits.at(size_t(c)), 4);
-            if (code == 2147483647) continue;
+            if (code == UNDEF_INT) continue;
             ++counts[code];
             ++total;
         }
@@ -203,7 +204,7 @@ TEST(CelloriaHostDemo, FaciesOfEachZoneKeepTheProportionsOfTheUpscaledData) {
         }
     }
     for (size_t cell = 0; cell < upscaled->bits.size(); ++cell)
-        if (upscaled->bits[cell] != 2147483647u) {
+        if (upscaled->bits[cell] != uint32_t(UNDEF_INT)) {
             ASSERT_EQ(result->bits[cell], upscaled->bits[cell]) << "well cell " << cell;
         }
     const std::string report = readWholeFile(demo.output() / hostrun::kReportFile);
