@@ -63,8 +63,8 @@ struct MethodSpec {
     std::optional<double> minimum, maximum;  // absolute output limits
     int seed = 1;
     std::optional<VariogramSpec> variogram;
-    std::vector<std::string> transformations;  // "logarithmic", "normal_score"
-    std::map<int, MethodSpec> facies;          // settings per facies code
+    std::vector<std::string> transformations;       // "logarithmic", "normal_score"
+    std::map<int, MethodSpec> facies;               // settings per facies code
     std::map<int, FaciesRecordSpec> faciesRecords;  // facies methods: the facies the project names
 };
 struct ZoneSpec {
