@@ -364,7 +364,9 @@ void hostInputSeeds() {
       "facies_weights": { "0": 1.0, "1": 2.0 } },
     { "log": "PHIT", "property": "PorosityWells", "average": "arithmetic", "bias_to": "FaciesWells" } ],
   "models": [
-    { "output": "Facies", "data": "FaciesWells", "zones": { "Upper": { "method": 7, "seed": 11 } } },
+    { "output": "Facies", "data": "FaciesWells", "zones": { "Upper": { "method": 7, "seed": 11 },
+      "Lower": { "method": 10, "seed": 12, "facies": { "0": { "proportion": 60 },
+        "1": { "variogram": { "type": 0, "range": [600, 400, 4] } } } } } },
     { "output": "Porosity", "data": "PorosityWells", "per_facies_of": "Facies",
       "zones": { "Upper": { "method": 12, "facies": {
         "0": { "method": 7, "minimum": 0.02, "maximum": 0.15, "transformations": ["logarithmic"] },

@@ -329,6 +329,18 @@ VariogramSpec variogramOf(const Json& value, const JsonPlace& place) {
     return out;
 }
 
+FaciesRecordSpec faciesRecordOf(const Json& value, const JsonPlace& place) {
+    expectObject(value, place);
+    expectKeys(value, place, {"proportion", "variogram"});
+    FaciesRecordSpec out;
+    if (value.contains("proportion")) {
+        out.proportion = doubleOf(value["proportion"], place.at("proportion"));
+        if (*out.proportion < 0 || *out.proportion > 100) badValue(place.at("proportion"), "expected 0..100 (percent)");
+    }
+    if (value.contains("variogram")) out.variogram = variogramOf(value["variogram"], place.at("variogram"));
+    return out;
+}
+
 MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies) {
     expectObject(value, place);
     expectKeys(value, place,
@@ -355,8 +367,12 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
         const JsonPlace p = place.at("facies");
         if (!allowFacies) badValue(p, "facies settings inside facies settings");
         expectObject(value["facies"], p);
-        for (const auto& item : value["facies"].items())
-            out.facies[codeOf(item.key(), p)] = methodOf(item.value(), p.at(item.key()), false);
+        for (const auto& item : value["facies"].items()) {
+            if (isFaciesMethod(out.method))
+                out.faciesRecords[codeOf(item.key(), p)] = faciesRecordOf(item.value(), p.at(item.key()));
+            else
+                out.facies[codeOf(item.key(), p)] = methodOf(item.value(), p.at(item.key()), false);
+        }
     }
     return out;
 }

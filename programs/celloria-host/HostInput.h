@@ -48,14 +48,24 @@ struct VariogramSpec {
     double rangeMajor = 1000, rangeMinor = 1000, rangeVertical = 10;
     double nugget = 0, azimuth = 0;
 };
+// A facies of a facies method's zone (indicator simulation 10, indicator kriging 17): its global proportion
+// in percent (default: its share of the zone's upscaled cells) and its own variogram (default: the zone's).
+struct FaciesRecordSpec {
+    std::optional<double> proportion;
+    std::optional<VariogramSpec> variogram;
+};
+// Methods that simulate or estimate facies codes from per-facies records.
+inline bool isFaciesMethod(int method) { return method == 10 || method == 17; }
+
 struct MethodSpec {
     int method = 7;
     bool horizontal = false;                 // false: interpolate following the layers
     std::optional<double> minimum, maximum;  // absolute output limits
     int seed = 1;
     std::optional<VariogramSpec> variogram;
-    std::vector<std::string> transformations;  // "logarithmic", "normal_score"
-    std::map<int, MethodSpec> facies;          // settings per facies code
+    std::vector<std::string> transformations;       // "logarithmic", "normal_score"
+    std::map<int, MethodSpec> facies;               // settings per facies code
+    std::map<int, FaciesRecordSpec> faciesRecords;  // facies methods: the facies the project names
 };
 struct ZoneSpec {
     std::string name;

@@ -4,6 +4,8 @@
 #include "celloria/dataanalysis/DTNormalScore.h"
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/dataanalysis/DataAnalysisStyle.h"
+#include "celloria/dataanalysis/DanFaciesProportion.h"
+#include "celloria/modelling/DsFraction.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/MainPropModAlg.h"
@@ -37,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace hostrun {
 
@@ -49,6 +52,8 @@ constexpr int32_t kArchiveVersion = 1;
 const char* const kArchiveMagic = "celloria-host project";
 // Input files larger than this are refused before they are read (the demo's are a few hundred kB).
 constexpr std::uintmax_t kMaxInputBytes = 256u << 20;
+// The largest facies code the library's code lists hold.
+constexpr int kMaxFaciesCode = 254;
 
 // Collects the step times of a run; a no-op without a list.
 class StepClock {
@@ -255,20 +260,23 @@ void fillChain(DanZoneStyle& dan, const std::vector<std::string>& steps) {
 // registers none of its own algorithms, so the codes that name one (26, 29) are unknown here too.
 bool isKnownMethod(int method) { return method >= 6 && method <= 29 && MainPropModAlg::createPropModAlg(method); }
 
+void applyVariogram(DsVariogram& v, const VariogramSpec& spec) {
+    v.setType(spec.type);
+    v.setRange(Vertex3(spec.rangeMajor, spec.rangeMinor, spec.rangeVertical));
+    v.getNugget().set(spec.nugget);
+    v.getAzimuth().set(spec.azimuth);
+}
+
 void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneStyle& dan, const std::string& where) {
     if (!isKnownMethod(spec.method))
         throw StepFailure{where + ": unknown modelling method " + std::to_string(spec.method)};
     settings.setMethod(geoEnums::GlobalInterpType(spec.method));
     settings.doCalculate(true);
+    // The engines' work files are of no use after a run of this host.
+    settings.removeEngineFiles(true);
     settings.isHorizontal(spec.horizontal);
     settings.getSeed().getSeed().set(spec.seed);
-    if (spec.variogram) {
-        DsVariogram& v = settings.getVariogram();
-        v.setType(spec.variogram->type);
-        v.setRange(Vertex3(spec.variogram->rangeMajor, spec.variogram->rangeMinor, spec.variogram->rangeVertical));
-        v.getNugget().set(spec.variogram->nugget);
-        v.getAzimuth().set(spec.variogram->azimuth);
-    }
+    if (spec.variogram) applyVariogram(settings.getVariogram(), *spec.variogram);
     if (spec.minimum) {
         settings.useAbsoluteMinimum(true);
         settings.getMinimum().set(*spec.minimum);
@@ -281,6 +289,87 @@ void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneSty
         fillChain(dan, spec.transformations);
         settings.getTrend().useDan(true);
         settings.setDanStyle(&dan);
+    }
+}
+
+// The facies records of a facies method's zone, as the host's data analysis makes them from the upscaled
+// cells of the zone (cells with volume in its layers): one facies settings object per code that the data
+// holds or the project names, in use with its global proportion (the share of the upscaled cells unless
+// the project gives one, which is then kept as given when the proportions are scaled to sum to 1) and its
+// variogram (its own, else the zone's), linked to a data-analysis facies record holding its vertical
+// proportion curve (the share per layer; layers without data take the zone's share).
+void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const MethodSpec& spec,
+                        const UpscaledData& input, const PillarGrid2& grid, const ZoneSpec& zone,
+                        const std::string& where) {
+    const IntProperty* codes = IntProperty::narrow(input.property.get());
+    if (!codes)
+        throw StepFailure{where + ": method " + std::to_string(spec.method) + " models facies codes, and " +
+                          input.spec.property + " is not a discrete upscaled property"};
+    const Index3 n = grid.getCell3Size();
+    const DefGrid3* volume = grid.getVolumeGrid();
+    const int layers = zone.lastLayer - zone.firstLayer + 1;
+    std::map<int, std::vector<int>> perLayer;  // code -> upscaled cells per layer of the zone
+    std::vector<int> layerTotals(size_t(layers), 0);
+    int total = 0;
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const Index3 cell(i, j, k);
+                if (!volume->isCellDefAt(cell)) continue;
+                const int code = codes->getIntAt(cell);
+                if (code == UNDEF_INT) continue;
+                if (code < 0 || code > kMaxFaciesCode)
+                    throw StepFailure{where + ": facies code " + std::to_string(code) + " of " + input.spec.property +
+                                      " is outside 0.." + std::to_string(kMaxFaciesCode)};
+                std::vector<int>& counts = perLayer[code];
+                counts.resize(size_t(layers), 0);
+                ++counts[size_t(k - zone.firstLayer)];
+                ++layerTotals[size_t(k - zone.firstLayer)];
+                ++total;
+            }
+    for (const auto& [code, record] : spec.faciesRecords) {
+        if (code > kMaxFaciesCode)
+            throw StepFailure{where + ": facies code " + std::to_string(code) + " is outside 0.." +
+                              std::to_string(kMaxFaciesCode)};
+        if (!perLayer.count(code) && !record.proportion)
+            throw StepFailure{where + ", facies " + std::to_string(code) +
+                              ": no upscaled cell of the zone holds it, and the project gives no proportion"};
+        perLayer[code].resize(size_t(layers), 0);
+    }
+
+    dan.setUiTopZoneIndex(zone.firstLayer);
+    dan.setUiBaseZoneIndex(zone.lastLayer);
+    settings.setDanStyle(&dan);
+    for (const auto& [code, counts] : perLayer) {
+        Interpolate3Style* child = settings.getByFaciesCode(code, true);
+        DanZoneStyle* childDan = dan.getByFaciesCode(code, true);
+        if (!child || !childDan)
+            throw StepFailure{where + ": cannot create the settings of facies " + std::to_string(code)};
+        int cells = 0;
+        for (int c : counts) cells += c;
+        const double share = total ? double(cells) / total : 0.0;
+        DoubleVector curve;
+        for (int m = 0; m < layers; ++m)
+            curve.push_back(layerTotals[size_t(m)] ? double(counts[size_t(m)]) / layerTotals[size_t(m)] : share);
+        childDan->getProportion().setVerticalProb(zone.firstLayer, curve, true);
+        child->setDanStyle(childDan);
+
+        DsFraction& fraction = child->getFraction();
+        fraction.setCellFraction(100.0 * share);
+        fraction.setNoCells(cells);
+        const auto named = spec.faciesRecords.find(code);
+        const FaciesRecordSpec* record = named == spec.faciesRecords.end() ? nullptr : &named->second;
+        if (record && record->proportion) {
+            fraction.setFractionType(DsFraction::OTHER);
+            fraction.useManual(true);
+            fraction.trustFraction(true);
+            fraction.getGlobalFraction().set(*record->proportion);
+        } else {
+            fraction.setFractionType(DsFraction::FROM_CELLS);
+            fraction.getGlobalFraction().set(100.0 * share);
+        }
+        child->getVariogram() = settings.getVariogram();
+        if (record && record->variogram) applyVariogram(child->getVariogram(), *record->variogram);
     }
 }
 
@@ -319,6 +408,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
                               ": method 12 models each facies by its own settings and needs per_facies_of "
                               "and facies settings"};
         applyMethod(*settings, method, *dan, where);
+        if (isFaciesMethod(method.method)) buildFaciesRecords(*settings, *dan, method, input, grid, zone, where);
         for (const auto& [code, own] : method.facies) {
             if (!facies) throw StepFailure{where + ": facies settings without per_facies_of"};
             Interpolate3Style* child = settings->getByHierarchyCode(code, true);
@@ -343,6 +433,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
             throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")"};
         }
+        if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
         out.settings.emplace_back(zone.name, settings);
         clock.lap("modelling " + spec.output + ", zone " + zone.name);
     }
@@ -429,14 +520,17 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
             if (integer) {
                 const Summary result = summarise(*m.property, grid, z.firstLayer, z.lastLayer);
                 const Summary wells = summarise(input, grid, z.firstLayer, z.lastLayer);
+                std::map<int, std::pair<double, double>> shares;  // code -> (upscaled, result) in percent
+                for (const auto& [code, count] : wells.codes) shares[code].first = 100.0 * count / wells.cells;
+                for (const auto& [code, count] : result.codes) shares[code].second = 100.0 * count / result.cells;
                 double largest = 0;
-                for (const auto& [code, count] : wells.codes) {
-                    const auto found = result.codes.find(code);
-                    const double share =
-                        result.cells ? 100.0 * (found == result.codes.end() ? 0 : found->second) / result.cells : 0;
-                    largest = std::max(largest, std::fabs(share - (wells.cells ? 100.0 * count / wells.cells : 0)));
+                r += "; facies proportions, upscaled / result:";
+                for (const auto& [code, share] : shares) {
+                    r += " " + std::to_string(code) + ": " + fixed(share.first, 1) + "% / " + fixed(share.second, 1) +
+                         "%";
+                    largest = std::max(largest, std::fabs(share.first - share.second));
                 }
-                r += "; facies proportions within " + fixed(largest, 1) + " percentage points of the upscaled data";
+                r += "; largest difference " + fixed(largest, 1) + " percentage points";
             }
             r += "\n";
         }
@@ -574,14 +668,47 @@ private:
     fs::path path_;
 };
 
-void moveInto(const fs::path& staging, const fs::path& output) {
+// Puts the staging folder in place of the output folder by one rename, so that the output folder holds
+// either the earlier run's files or this run's, never a mix. An earlier output folder is moved aside first
+// and removed after; it is replaced only when it holds nothing but a run's outputs (anything else in it is
+// not this program's to delete).
+void replaceOutput(const fs::path& staging, const fs::path& output) {
     std::error_code ec;
-    fs::create_directories(output, ec);
-    if (!fs::is_directory(output)) throw StepFailure{output.string() + ": cannot create the output folder"};
-    for (const char* name : {kResultsFile, kArchiveFile, kReportFile}) {
-        fs::rename(staging / name, output / name, ec);
-        if (ec) throw StepFailure{(output / name).string() + ": cannot be written (" + ec.message() + ")"};
+    const fs::file_status status = fs::symlink_status(output, ec);
+    const bool exists = fs::exists(status);
+    if (exists) {
+        if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
+        for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name != kResultsFile && name != kReportFile && name != kArchiveFile)
+                throw StepFailure{output.string() + ": holds " + name +
+                                  ", which a run does not write; the folder is not replaced"};
+        }
+        if (ec) throw StepFailure{output.string() + ": cannot be read (" + ec.message() + ")"};
     }
+    // The staging folder was made private; the output folder gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    fs::permissions(staging, fs::perms(0777 & ~mask), ec);
+    if (!exists) {
+        fs::rename(staging, output, ec);
+        if (ec) throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
+        return;
+    }
+    std::string aside = output.string() + ".old-XXXXXX";
+    if (!mkdtemp(aside.data())) throw StepFailure{output.string() + ": cannot create a folder beside it"};
+    fs::rename(output, aside, ec);
+    if (ec) {
+        fs::remove(aside, ec);
+        throw StepFailure{output.string() + ": cannot be replaced (" + ec.message() + ")"};
+    }
+    fs::rename(staging, output, ec);
+    if (ec) {
+        std::error_code back;
+        fs::rename(aside, output, back);
+        throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
+    }
+    fs::remove_all(aside, ec);
 }
 
 std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times) {
@@ -608,6 +735,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
 
     const std::vector<WellInput> wells = readWells(project, folder);
     clock.lap("reading the project, grid and wells");
+    if (ms::isCancelRequested()) throw StepFailure{"reading the project: cancelled"};
 
     std::vector<UpscaledData> data;
     for (size_t u = 0; u < project.upscaling.size(); ++u) {
@@ -619,7 +747,12 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     std::vector<ModelResult> models;
     for (const ModelSpec& spec : project.models) models.push_back(model(spec, project, *grid, data, models, clock));
 
-    const fs::path output = options.output.empty() ? folder / "output" : options.output;
+    fs::path output = options.output.empty() ? folder / "output" : options.output;
+    // A link to the output folder stays a link: the folder it names is the one replaced.
+    if (std::error_code ec; fs::is_symlink(output, ec)) {
+        const fs::path target = fs::weakly_canonical(output, ec);
+        if (!ec) output = target;
+    }
     StagingFolder staging(output);
     ms::progress("Writing the results");
     std::vector<CornerPointKeyword> results;
@@ -641,7 +774,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     const std::string report = makeReport(project, *grid, wells, data, models);
     writeText(staging.path() / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
-    moveInto(staging.path(), output);
+    replaceOutput(staging.path(), output);
     clock.lap("writing results, archive and report");
     return report;
 }
@@ -665,6 +798,9 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
         return false;
     } catch (const std::bad_alloc&) {
         ms::outOfMemory();
+        return false;
+    } catch (const fs::filesystem_error& e) {
+        ms::error(CString(e.what()));
         return false;
     }
 }

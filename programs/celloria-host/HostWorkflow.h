@@ -6,8 +6,10 @@
 // format), a report and the project archive (settings and properties by the library's own serialisation).
 //
 // Failures go to ms::error naming the file and line, or the zone and step, and the run returns false.
-// Outputs are first written into a fresh folder beside the output folder and moved into place only when
-// every step succeeded, so a failed run leaves the files of an earlier run as they were.
+// Outputs are first written into a fresh folder beside the output folder, which takes the output folder's
+// place by one rename only when every step succeeded, so a failed run leaves the files of an earlier run as
+// they were and the folder never mixes two runs. An existing output folder is replaced only when it holds
+// nothing but the three output files; a folder holding anything else is refused (never deleted).
 // Not thread-safe: one run at a time (it installs nothing process-wide but reads the message sink).
 #include <cstdint>
 #include <filesystem>

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <pthread.h>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -310,6 +311,12 @@ int main(int argc, char** argv) {
     ms::ScopedSink installed(console);
     cancelTarget.store(&console);
     std::signal(SIGINT, onInterrupt);
+    // Started with Ctrl-C blocked (as some launchers start programs), the program still takes it as a cancel
+    // request; one that came before this point arrives now.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
 
     if (positional.size() == 2 && positional[0] == "info") return runInfo(positional[1].c_str());
     if (positional.size() != 1) return usage();

@@ -284,6 +284,13 @@ std::string hostLasWithout(const std::string& line) {
     return text;
 }
 
+// The project with zone Top's facies simulated (method 10) from the given facies records.
+std::string hostFaciesRecordsProject(const std::string& records) {
+    std::string t = hostProjectText(10);
+    const std::string top = R"("Top": { "method": 10 })";
+    return t.replace(t.find(top), top.size(), R"("Top": { "method": 10, "facies": )" + records + " }");
+}
+
 const HostBadInput kHostBadInputs[] = {
     {"missing VERS keyword", "W1.las", [] { return hostLasWithout(" VERS. 2.0 : version\n"); },
      "W1.las, line 10: ~ASCII section before the VERS keyword of ~VERSION"},
@@ -341,6 +348,22 @@ const HostBadInput kHostBadInputs[] = {
          return t;
      },
      "W9.las: cannot be read (no such file)"},
+    {"facies method on continuous data", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         const std::string base = R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })";
+         return t.replace(t.find(base), base.size(), R"("Base": { "method": 10 })");
+     },
+     "model Poro, zone Base: method 10 models facies codes, and PoroWells is not a discrete upscaled property"},
+    {"facies record without data or proportion", "project.json",
+     [] { return hostFaciesRecordsProject(R"({ "5": { "variogram": { "range": [200, 200, 5] } } })"); },
+     "model Facies, zone Top, facies 5: no upscaled cell of the zone holds it, and the project gives no proportion"},
+    {"facies proportion above 100", "project.json",
+     [] { return hostFaciesRecordsProject(R"({ "1": { "proportion": 120 } })"); },
+     "project.json: models[0].zones.Top.facies.1.proportion: expected 0..100 (percent)"},
+    {"facies code beyond the code lists", "project.json",
+     [] { return hostFaciesRecordsProject(R"({ "300": { "proportion": 5 } })"); },
+     "model Facies, zone Top: facies code 300 is outside 0..254"},
     {"grid deck broken", "grid.grdecl", [] { return std::string("SPECGRID\n4 3 4 1 F /\nCOORD\n1 2 3 /\n"); },
      "grid.grdecl, line"},
 };
