@@ -298,7 +298,9 @@ TEST(CelloriaHostDemo, CtrlCStopsTheRunWithAMessageAndKeepsEarlierOutputs) {
 }
 
 TEST(CelloriaHostDemo, ACancelAtAnyStepStopsTheRunAndKeepsEarlierOutputs) {
-    const DemoAppFolder programs(false);
+    // In process: waiting for a stand-alone program reports progress by the clock, so the count of reports
+    // would vary from run to run.
+    const DemoAppFolder programs(true);
     DemoProjectCopy demo;
     demo.writeEarlierOutput();
     int reports = 0;
