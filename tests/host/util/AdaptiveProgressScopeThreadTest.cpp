@@ -135,3 +135,30 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
         EXPECT_TRUE(stopped[size_t(t)] != 0) << "thread " << t;
     }
 }
+
+// Threads join the scope at their first step, without a lock, while another asks for the count.
+TEST(AdaptiveProgressScopeThreads, CountIsReadableWhileThreadsJoin) {
+    constexpr int joinThreads = 8;
+    constexpr int joinSteps = 20000;
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    AdaptiveProgressScope scope(joinThreads * joinSteps, 0.1, 0.0, true, CString(), false, false);
+    std::latch start(joinThreads + 1);
+    std::atomic<int> running{joinThreads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < joinThreads; ++t)
+        workers.emplace_back([&, t] {
+            AdaptiveProgressCounter counter(scope);
+            start.arrive_and_wait();
+            for (int i = 0; i < joinSteps; ++i) EXPECT_TRUE(t % 2 == 0 ? scope.progress() : counter.progress());
+            running.fetch_sub(1);
+        });
+    start.arrive_and_wait();
+    while (running.load() > 0) {
+        const int64_t done = scope.done();
+        EXPECT_GE(done, 0);
+        EXPECT_LE(done, joinThreads * joinSteps);
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(scope.done(), joinThreads * joinSteps);
+}
