@@ -78,8 +78,11 @@ AdaptiveProgressScope::Share& AdaptiveProgressScope::joinScope() {
         found->owner = self;
         found->batchStart = Clock::now();
         found->next = head;
-        while (
-            !shares_.compare_exchange_weak(found->next, found, std::memory_order_release, std::memory_order_relaxed)) {}
+        // A failed exchange loads the newer head into found->next.
+        bool published = false;
+        while (!published)
+            published =
+                shares_.compare_exchange_weak(found->next, found, std::memory_order_release, std::memory_order_relaxed);
     }
     found->sinkFlag = &ms::sink().cancelFlag();
     cachedShare = {this, serial_, found};
