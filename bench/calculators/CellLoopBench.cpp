@@ -161,7 +161,10 @@ double processCpuSeconds() {
 
 // The two figures of the progress reports, in one row per calculator: every iteration runs the loop with progress
 // on and off at 1, 2, 4 and 8 threads in turn, and each counter uses the fastest run of its case, so that load
-// from other processes, which comes and goes, weighs little. on_vs_off_tN: progress on over off at N threads;
+// from other processes, which comes and goes, weighs little. The first run after a change of the thread count
+// pays for waking the threads that joined the team (on a busy machine up to a time slice each), so an untimed
+// run comes first, and the two timed ones change places every iteration, so that neither case always follows
+// the other. on_vs_off_tN: progress on over off at N threads;
 // speedup_on_tN: progress on at 1 thread over progress on at N threads; cpu_on_vs_off_tN: the same as
 // on_vs_off_tN in processor time of all threads, which time slices lost to other processes do not inflate.
 void BM_CellLoopProgressRatios(benchmark::State& state) {
@@ -176,17 +179,23 @@ void BM_CellLoopProgressRatios(benchmark::State& state) {
         auto [it, added] = kept.emplace(key, v);
         if (!added) it->second = std::min(it->second, v);
     };
-    for (auto _ : state)
-        for (int threads : THREADS)
-            for (bool noProgress : {false, true}) {
+    bool offFirst = false;
+    for (auto _ : state) {
+        for (int threads : THREADS) {
+            omp_set_num_threads(threads);
+            benchmark::DoNotOptimize(base.execute(settings.get(), property.get()));
+            for (bool second : {false, true}) {
+                const bool noProgress = second != offFirst;
                 markers().set("noprogress.lock", noProgress);
-                omp_set_num_threads(threads);
                 const double cpuBefore = processCpuSeconds();
                 const double s =
                     secondsOf([&] { benchmark::DoNotOptimize(base.execute(settings.get(), property.get())); });
                 keepLeast(fastest, {threads, noProgress}, s);
                 keepLeast(leastCpu, {threads, noProgress}, processCpuSeconds() - cpuBefore);
             }
+        }
+        offFirst = !offFirst;
+    }
     markers().set("noprogress.lock", false);
     for (int threads : THREADS) {
         const std::string t = std::to_string(threads);

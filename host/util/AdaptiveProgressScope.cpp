@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -53,11 +54,8 @@ AdaptiveProgressScope::AdaptiveProgressScope(int total, double, double, bool all
 }
 
 AdaptiveProgressScope::~AdaptiveProgressScope() {
-    {
-        std::lock_guard<std::mutex> lock(sharesMutex_);
-        for (const std::unique_ptr<Share>& share : shares_)
-            done_.fetch_add(share->pending.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
-    }
+    for (Share* share = shares_.load(std::memory_order_acquire); share; share = share->next)
+        done_.fetch_add(share->pending.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
     try {
         if (total_ > 0) report();
     } catch (...) {
@@ -65,21 +63,26 @@ AdaptiveProgressScope::~AdaptiveProgressScope() {
     }
     if (allowCancel_) ms::popCancel();
     ms::popProgress();
+    for (Share* share = shares_.load(std::memory_order_acquire); share;) delete std::exchange(share, share->next);
 }
 
 AdaptiveProgressScope::Share& AdaptiveProgressScope::joinScope() {
     const std::thread::id self = std::this_thread::get_id();
     Share* found = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(sharesMutex_);
-        for (const std::unique_ptr<Share>& share : shares_)
-            if (share->owner == self) found = share.get();
-        if (!found) {
-            shares_.push_back(std::make_unique<Share>());
-            found = shares_.back().get();
-            found->owner = self;
-            found->batchStart = Clock::now();
-        }
+    Share* head = shares_.load(std::memory_order_acquire);
+    for (Share* share = head; share && !found; share = share->next)
+        if (share->owner == self) found = share;
+    if (!found) {
+        // Only this thread adds a share of its own, so it cannot have been added since the search.
+        found = new Share;
+        found->owner = self;
+        found->batchStart = Clock::now();
+        found->next = head;
+        // A failed exchange loads the newer head into found->next.
+        bool published = false;
+        while (!published)
+            published =
+                shares_.compare_exchange_weak(found->next, found, std::memory_order_release, std::memory_order_relaxed);
     }
     found->sinkFlag = &ms::sink().cancelFlag();
     cachedShare = {this, serial_, found};
@@ -128,9 +131,9 @@ bool AdaptiveProgressScope::isCancelRequested() {
 }
 
 int64_t AdaptiveProgressScope::done() const {
-    std::lock_guard<std::mutex> lock(sharesMutex_);
     int64_t sum = done_.load(std::memory_order_relaxed);
-    for (const std::unique_ptr<Share>& share : shares_) sum += share->pending.load(std::memory_order_relaxed);
+    for (const Share* share = shares_.load(std::memory_order_acquire); share; share = share->next)
+        sum += share->pending.load(std::memory_order_relaxed);
     return sum;
 }
 

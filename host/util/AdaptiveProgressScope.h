@@ -27,10 +27,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 class AdaptiveProgressScope {
 public:
@@ -56,14 +54,16 @@ public:
 private:
     friend class AdaptiveProgressCounter;
 
-    // One thread's count. pending is written by its thread only and read by done() and the destructor; the
-    // rest belongs to the thread. sinkFlag is the installed sink's cancel flag, looked up anew at every batch.
+    // One thread's count, on a cache line of its own. pending is written by its thread only and read by done()
+    // and the destructor; owner and next are set before the share is published and never change; the rest
+    // belongs to the thread. sinkFlag is the installed sink's cancel flag, looked up anew at every batch.
     struct Share {
         alignas(64) std::atomic<int64_t> pending{0};
         std::thread::id owner;
         int64_t batch = 1;
         std::chrono::steady_clock::time_point batchStart;
         const std::atomic<bool>* sinkFlag = nullptr;
+        Share* next = nullptr;
     };
 
     // The per-step part of progress(n) once the thread's share is known.
@@ -80,15 +80,18 @@ private:
     void askSink(int64_t nowTicks);
     void report();
 
+    // Fields are grouped by how often the threads write them, so that a write does not take from the other
+    // threads a cache line they read at every stride.
     int total_;
     bool allowCancel_;
     int64_t maxBatch_;
     uint64_t serial_;  // tells this scope from an earlier one at the same address
     alignas(64) std::atomic<int64_t> done_{0};
     alignas(64) std::atomic<bool> cancelled_{false};
+    // A thread joins without a lock, so a thread that starts late is not put to sleep behind another; shares
+    // are only added while the scope lives, and freed by its destructor.
+    alignas(64) std::atomic<Share*> shares_{nullptr};
     std::atomic<int64_t> nextSinkPoll_{0};  // steady-clock ticks
-    mutable std::mutex sharesMutex_;
-    std::vector<std::unique_ptr<Share>> shares_;  // guarded by sharesMutex_
     std::mutex reportMutex_;
     std::atomic<bool> reportWanted_{false};
     int reportedPercent_ = 0;  // guarded by reportMutex_

@@ -92,7 +92,8 @@ TEST(AdaptiveProgressScopeThreads, EveryStepAfterACancelReturnsFalse) {
 
 // Eight std::threads share a loop of a million steps in equal parts, half of them counting through the scope,
 // half through counters of their own; the step that brings the loop half-way requests the cancel. A thread that
-// has seen the request may count at most one batch more, then stops.
+// has seen the request may count at most one batch more, then stops. A thread that gets far ahead of the others
+// waits for the request one batch before the end of its part, so that every thread has a batch left to stop in.
 TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWay) {
     constexpr int cancelThreads = 8;
     constexpr int cancelSteps = 1000000;
@@ -112,6 +113,8 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
             const auto step = [&] { return t % 2 == 0 ? scope.progress() : counter.progress(); };
             start.arrive_and_wait();
             for (int i = 0; i < perThread; ++i) {
+                if (i == perThread - AdaptiveProgressScope::MAX_BATCH)
+                    while (!requested.load()) std::this_thread::yield();
                 if (taken.fetch_add(1, std::memory_order_relaxed) + 1 == cancelSteps / 2) {
                     sink.requestCancel();
                     requested.store(true);
@@ -129,7 +132,33 @@ TEST(AdaptiveProgressScopeThreads, EveryThreadStopsWithinOneBatchOfACancelHalfWa
     EXPECT_LT(scope.done(), cancelSteps);
     for (int t = 0; t < cancelThreads; ++t) {
         EXPECT_LE(countedAfterRequest[size_t(t)], AdaptiveProgressScope::MAX_BATCH) << "thread " << t;
-        // A thread that did not stop had counted all its steps before the request.
-        EXPECT_TRUE(stopped[size_t(t)] != 0 || countedAfterRequest[size_t(t)] == 0) << "thread " << t;
+        EXPECT_TRUE(stopped[size_t(t)] != 0) << "thread " << t;
     }
+}
+
+// Threads join the scope at their first step, without a lock, while another asks for the count.
+TEST(AdaptiveProgressScopeThreads, CountIsReadableWhileThreadsJoin) {
+    constexpr int joinThreads = 8;
+    constexpr int joinSteps = 20000;
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    AdaptiveProgressScope scope(joinThreads * joinSteps, 0.1, 0.0, true, CString(), false, false);
+    std::latch start(joinThreads + 1);
+    std::atomic<int> running{joinThreads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < joinThreads; ++t)
+        workers.emplace_back([&, t] {
+            AdaptiveProgressCounter counter(scope);
+            start.arrive_and_wait();
+            for (int i = 0; i < joinSteps; ++i) EXPECT_TRUE(t % 2 == 0 ? scope.progress() : counter.progress());
+            running.fetch_sub(1);
+        });
+    start.arrive_and_wait();
+    while (running.load() > 0) {
+        const int64_t done = scope.done();
+        EXPECT_GE(done, 0);
+        EXPECT_LE(done, joinThreads * joinSteps);
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(scope.done(), joinThreads * joinSteps);
 }
