@@ -65,6 +65,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/UserPropertyStyle.h celloria/properties/VerticalTrendProperty.h
   celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
   celloria/tensorupscaling/SegmentPivotTree.h
+  celloria/tensorupscaling/TensorUpscalerPsk.h
   celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/DirectionalAveragingAlgorithm.h
   celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
   celloria/upscaling/FlowSimAlgorithm.h celloria/upscaling/PressureSolverDiagonalTensor.h

@@ -15,6 +15,8 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
                                                   numeric::Matrix3x3& result, float coarseWeight1,
                                                   float coarseWeight2) {
     if (!beginFinderCall()) return false;
+    // The directional averages (types 2 to 5) give no cross terms: no tensor.
+    if (solve_.simulationAlgorithm != 0 && solve_.simulationAlgorithm != 1) return false;
     system_.clear();
     rhs_.clear();
     skip_ = false;
