@@ -265,12 +265,12 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
                                                           props[FINE_WEIGHT_A], props[FINE_WEIGHT_B], top, base - 1,
                                                           unitXY, unitZ, tensor, w1, w2)) {
                         outcome.state = TensorCellState::solved;
-                        outcome.values[0] = float(tensor(0, 0));
-                        outcome.values[1] = float(tensor(1, 1));
-                        outcome.values[2] = float(tensor(2, 2));
-                        outcome.values[3] = float(tensor(0, 1));
-                        outcome.values[4] = float(tensor(0, 2));
-                        outcome.values[5] = float(tensor(1, 2));
+                        outcome.values[0] = doubleToFloat(tensor(0, 0));
+                        outcome.values[1] = doubleToFloat(tensor(1, 1));
+                        outcome.values[2] = doubleToFloat(tensor(2, 2));
+                        outcome.values[3] = doubleToFloat(tensor(0, 1));
+                        outcome.values[4] = doubleToFloat(tensor(0, 2));
+                        outcome.values[5] = doubleToFloat(tensor(1, 2));
                     } else if (solver->ranOutOfMemory()) {
                         outcome.state = TensorCellState::outOfMemory;
                     }
