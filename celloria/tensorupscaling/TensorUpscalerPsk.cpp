@@ -17,8 +17,11 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <exception>
+#include <new>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -53,6 +56,131 @@ bool findFirstVolumeCell(const PillarGrid2& grid, Index3& cell) {
             }
     }
     return false;
+}
+
+
+// The fault-block selection of TensorUpscalerPsk::extractCellsInsideFaultBlock.
+void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, PressureSolverPsk::CellMap& result) {
+    result.clear();
+    if (cells.empty()) return;
+    const Grid3& lattice = grid.getGrid3();
+
+    // The dominant segment: the most listed; among equally frequent ones the lowest tag (the map is ordered).
+    std::map<KidTag, int> frequency;
+    std::vector<KidTag> segments(cells.size());
+    for (size_t n = 0; n < cells.size(); ++n) {
+        const Index3 c = lattice.getCellFromCellIndex(cells[n]);
+        segments[n] = grid.getSegmentAt(Index2(c.i, c.j));
+        ++frequency[segments[n]];
+    }
+    KidTag dominant = frequency.begin()->first;
+    int most = 0;
+    for (const auto& [tag, count] : frequency)
+        if (count > most) {
+            dominant = tag;
+            most = count;
+        }
+
+    std::vector<int> candidates;
+    std::unordered_set<int> isCandidate;
+    for (size_t n = 0; n < cells.size(); ++n)
+        if (segments[n] == dominant && isCandidate.insert(cells[n]).second) candidates.push_back(cells[n]);
+    const size_t needed = candidates.size() / 2;
+
+    std::unordered_set<int> grouped;
+    auto buildGroup = [&](int seed) {
+        std::vector<int> group{seed};
+        grouped.insert(seed);
+        for (size_t g = 0; g < group.size(); ++g) {
+            const Index3 c = lattice.getCellFromCellIndex(group[g]);
+            for (int side = 0; side < 6; ++side) {
+                const Index3 next = getNextTo(c, compass::CellSide(side));
+                const int index = lattice.getCellIndex(next);
+                if (index < 0 || !isCandidate.count(index) || grouped.count(index)) continue;
+                if (!grid.sameSideOfBoundaries(c, compass::CellSide(side), geoEnums::FLOW_BOUNDARY_FAULTS, INT_MAX,
+                                               INT_MAX))
+                    continue;
+                grouped.insert(index);
+                group.push_back(index);
+            }
+        }
+        return group;
+    };
+
+    std::vector<int> best;
+    int seed = candidates.front();
+    for (;;) {
+        std::vector<int> group = buildGroup(seed);
+        if (group.size() > needed) {
+            best.swap(group);
+            break;
+        }
+        if (group.size() > best.size()) best.swap(group);
+        // The next seed: the lowest index not grouped yet.
+        int next = INT_MAX;
+        for (int c : candidates)
+            if (!grouped.count(c)) next = std::min(next, c);
+        if (next == INT_MAX) break;
+        seed = next;
+    }
+    for (int c : best) result[c] = c;
+}
+
+// What one run reads, the same for every coarse cell and thread.
+struct TensorRunInputs {
+    const PillarGrid2* fine;
+    const PillarGrid2* coarse;
+    const Property* const* props;
+    const PropertyFilter* filter;
+    const IntVector* tops;
+    const IntVector* bases;
+    bool allMappingLayers;
+    unitsKit::DepthUnit unitXY, unitZ;
+};
+
+// One thread's work storage: its solver, its start hint and its cell lists.
+struct TensorThreadWork {
+    std::unique_ptr<PressureSolverPsk> solver;
+    Index3 start;
+    IntVector list;
+    PressureSolverPsk::CellMap cells;
+};
+
+// The tensor of coarse cell s, or nothing when the cell cannot be handled.
+void upscaleTensorCell(const TensorRunInputs& in, TensorThreadWork& work, const Index3& s, TensorCellOutcome& outcome) {
+    if (in.filter && !in.filter->isFilterDef(s)) return;
+    const float w1 = in.props[COARSE_WEIGHT_A]->getAtCell(s);
+    const float w2 = in.props[COARSE_WEIGHT_B]->getAtCell(s);
+    if (!tensorWeightIsDefined(w1) || !tensorWeightIsDefined(w2)) return;
+    Vertex3 corners[Cell3::NO_CORNERS];
+    if (!in.coarse->findVerticesInCellAt(s, corners)) return;
+    const Cell3 target(corners, s.isEven());
+    const int top = (*in.tops)[size_t(s.k)], base = (*in.bases)[size_t(s.k)];
+    work.cells.clear();
+    if (in.allMappingLayers) {
+        if (!in.fine->findCellsInsideXY(target, work.list, top, base) &&
+            !in.fine->findCellsInsideNewXY(target, work.list, top, base))
+            return;
+        extractTensorFaultBlock(*in.fine, work.list, work.cells);
+    } else {
+        Index3 found;
+        if (!in.fine->findCell3(found, target, work.start, true, top, base - 1)) return;
+        work.start = found;
+        if (!in.fine->findCellsIntersectingContinuousVolume(
+                target, found, work.cells, geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS, false, true, top, base))
+            return;
+    }
+    numeric::Matrix3x3 tensor;
+    tensor.clear();
+    if (work.solver->findRotatedPermeabilities(in.fine, work.cells, in.props[PERM_I], in.props[PERM_J],
+                                               in.props[PERM_K], in.props[FINE_WEIGHT_A], in.props[FINE_WEIGHT_B], top,
+                                               base - 1, in.unitXY, in.unitZ, tensor, w1, w2)) {
+        outcome.state = TensorCellState::solved;
+        const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
+        for (int n = 0; n < 6; ++n) outcome.values[n] = doubleToFloat(tensor(entries[n][0], entries[n][1]));
+    } else if (work.solver->ranOutOfMemory()) {
+        outcome.state = TensorCellState::outOfMemory;
+    }
 }
 
 }  // namespace
@@ -202,85 +330,59 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     const bool cross = solver_->useCrossTerms();
     std::vector<TensorCellOutcome> outcomes(size_t(columns) * size_t(std::max(nk, 0)));
 
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{!ms::progress(0, columns) || ms::isCancelRequested()};
     std::atomic<int> finishedColumns{0};
-    const PillarGrid2* fine = fineGrid_;
-    const PillarGrid2* coarse = coarseGrid_;
-    const Property* const* props = properties_;
-    const PressureSolverPsk* prototype = solver_.get();
+    const TensorRunInputs in{.fine = fineGrid_,
+                             .coarse = coarseGrid_,
+                             .props = properties_,
+                             .filter = filter,
+                             .tops = &topHorizons_,
+                             .bases = &baseHorizons_,
+                             .allMappingLayers = allMappingLayers,
+                             .unitXY = unitXY_,
+                             .unitZ = unitZ_};
     const int layers = int(std::min<size_t>({size_t(std::max(nk, 0)), topHorizons_.size(), baseHorizons_.size()}));
-    const IntVector& tops = topHorizons_;
-    const IntVector& bases = baseHorizons_;
-    const unitsKit::DepthUnit unitXY = unitXY_, unitZ = unitZ_;
+    const PressureSolverPsk* prototype = solver_.get();
 
+    // An exception must not leave the parallel region: the first one is kept and thrown again after it, as a serial
+    // loop would have passed it on; lack of memory counts as the solver's.
+    std::exception_ptr failure;
+    std::mutex failureMutex;
 #pragma omp parallel
     {
         const bool caller = omp_get_thread_num() == 0;
-        std::unique_ptr<PressureSolverPsk> solver(prototype->clone());
-        Index3 start = firstStart;
-        IntVector list;
-        PressureSolverPsk::CellMap cells;
+        TensorThreadWork work{std::unique_ptr<PressureSolverPsk>(prototype->clone()), firstStart, {}, {}};
 #pragma omp for schedule(dynamic, 1)
         for (int column = 0; column < columns; ++column) {
-            if (caller && !stop.load(std::memory_order_relaxed)) {
-                if (!ms::progress(finishedColumns.load(), columns) || ms::isCancelRequested())
-                    stop.store(true, std::memory_order_relaxed);
-            }
+            // Progress and cancel polls from the calling thread only (the first one came before the loop); the
+            // others follow its stop flag.
+            const int done = caller ? finishedColumns.load() : 0;
+            if (done > 0 && !stop.load(std::memory_order_relaxed) &&
+                (!ms::progress(done, columns) || ms::isCancelRequested()))
+                stop.store(true, std::memory_order_relaxed);
             if (stop.load(std::memory_order_relaxed)) continue;
             const int i = column / nj, j = column % nj;
-            if (coarse->isCellDefAt(Index2(i, j))) {
+            if (in.coarse->isCellDefAt(Index2(i, j)))
                 for (int k = 0; k < layers; ++k) {
                     if (stop.load(std::memory_order_relaxed) || (caller && ms::isCancelFlagSet())) {
                         stop.store(true, std::memory_order_relaxed);
                         break;
                     }
-                    const Index3 s(i, j, k);
-                    if (filter && !filter->isFilterDef(s)) continue;
-                    const float w1 = props[COARSE_WEIGHT_A]->getAtCell(s);
-                    const float w2 = props[COARSE_WEIGHT_B]->getAtCell(s);
-                    if (!tensorWeightIsDefined(w1) || !tensorWeightIsDefined(w2)) continue;
-                    Vertex3 corners[Cell3::NO_CORNERS];
-                    if (!coarse->findVerticesInCellAt(s, corners)) continue;
-                    const Cell3 target(corners, s.isEven());
-                    const int top = tops[size_t(k)], base = bases[size_t(k)];
-                    cells.clear();
-                    if (allMappingLayers) {
-                        if (!fine->findCellsInsideXY(target, list, top, base) &&
-                            !fine->findCellsInsideNewXY(target, list, top, base))
-                            continue;
-                        extractFaultBlock(*fine, list, cells);
-                    } else {
-                        Index3 found;
-                        if (!fine->findCell3(found, target, start, true, top, base - 1)) continue;
-                        start = found;
-                        if (!fine->findCellsIntersectingContinuousVolume(target, found, cells,
-                                                                         geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS,
-                                                                         false, true, top, base))
-                            continue;
-                    }
-                    numeric::Matrix3x3 tensor;
-                    tensor.clear();
                     TensorCellOutcome& outcome = outcomes[size_t(nk) * size_t(column) + size_t(k)];
-                    if (solver->findRotatedPermeabilities(fine, cells, props[PERM_I], props[PERM_J], props[PERM_K],
-                                                          props[FINE_WEIGHT_A], props[FINE_WEIGHT_B], top, base - 1,
-                                                          unitXY, unitZ, tensor, w1, w2)) {
-                        outcome.state = TensorCellState::solved;
-                        outcome.values[0] = doubleToFloat(tensor(0, 0));
-                        outcome.values[1] = doubleToFloat(tensor(1, 1));
-                        outcome.values[2] = doubleToFloat(tensor(2, 2));
-                        outcome.values[3] = doubleToFloat(tensor(0, 1));
-                        outcome.values[4] = doubleToFloat(tensor(0, 2));
-                        outcome.values[5] = doubleToFloat(tensor(1, 2));
-                    } else if (solver->ranOutOfMemory()) {
-                        outcome.state = TensorCellState::outOfMemory;
+                    try {
+                        upscaleTensorCell(in, work, Index3(i, j, k), outcome);
+                    } catch (const std::bad_alloc&) { outcome.state = TensorCellState::outOfMemory; } catch (...) {
+                        const std::lock_guard<std::mutex> lock(failureMutex);
+                        if (!failure) failure = std::current_exception();
+                        stop.store(true, std::memory_order_relaxed);
                     }
                 }
-            }
             finishedColumns.fetch_add(1);
         }
     }
     if (stop.load()) {
         eraseProperties();
+        if (failure) std::rethrow_exception(failure);
         return false;
     }
 
@@ -306,72 +408,5 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
 
 void TensorUpscalerPsk::extractCellsInsideFaultBlock(const IntVector& cells, PressureSolverPsk::CellMap& result) const {
     result.clear();
-    if (fineGrid_) extractFaultBlock(*fineGrid_, cells, result);
-}
-
-void TensorUpscalerPsk::extractFaultBlock(const PillarGrid2& grid, const IntVector& cells,
-                                          PressureSolverPsk::CellMap& result) {
-    result.clear();
-    if (cells.empty()) return;
-    const Grid3& lattice = grid.getGrid3();
-
-    // The dominant segment: the most listed; among equally frequent ones the lowest tag (the map is ordered).
-    std::map<KidTag, int> frequency;
-    std::vector<KidTag> segments(cells.size());
-    for (size_t n = 0; n < cells.size(); ++n) {
-        const Index3 c = lattice.getCellFromCellIndex(cells[n]);
-        segments[n] = grid.getSegmentAt(Index2(c.i, c.j));
-        ++frequency[segments[n]];
-    }
-    KidTag dominant = frequency.begin()->first;
-    int most = 0;
-    for (const auto& [tag, count] : frequency)
-        if (count > most) {
-            dominant = tag;
-            most = count;
-        }
-
-    std::vector<int> candidates;
-    std::unordered_set<int> isCandidate;
-    for (size_t n = 0; n < cells.size(); ++n)
-        if (segments[n] == dominant && isCandidate.insert(cells[n]).second) candidates.push_back(cells[n]);
-    const size_t needed = candidates.size() / 2;
-
-    std::unordered_set<int> grouped;
-    auto buildGroup = [&](int seed) {
-        std::vector<int> group{seed};
-        grouped.insert(seed);
-        for (size_t g = 0; g < group.size(); ++g) {
-            const Index3 c = lattice.getCellFromCellIndex(group[g]);
-            for (int side = 0; side < 6; ++side) {
-                const Index3 next = getNextTo(c, compass::CellSide(side));
-                const int index = lattice.getCellIndex(next);
-                if (index < 0 || !isCandidate.count(index) || grouped.count(index)) continue;
-                if (!grid.sameSideOfBoundaries(c, compass::CellSide(side), geoEnums::FLOW_BOUNDARY_FAULTS, INT_MAX,
-                                               INT_MAX))
-                    continue;
-                grouped.insert(index);
-                group.push_back(index);
-            }
-        }
-        return group;
-    };
-
-    std::vector<int> best;
-    int seed = candidates.front();
-    for (;;) {
-        std::vector<int> group = buildGroup(seed);
-        if (group.size() > needed) {
-            best.swap(group);
-            break;
-        }
-        if (group.size() > best.size()) best.swap(group);
-        // The next seed: the lowest index not grouped yet.
-        int next = INT_MAX;
-        for (int c : candidates)
-            if (!grouped.count(c)) next = std::min(next, c);
-        if (next == INT_MAX) break;
-        seed = next;
-    }
-    for (int c : best) result[c] = c;
+    if (fineGrid_) extractTensorFaultBlock(*fineGrid_, cells, result);
 }

@@ -97,7 +97,6 @@ public:
     void extractCellsInsideFaultBlock(const IntVector& cells, PressureSolverPsk::CellMap& result) const;
 
 private:
-    static void extractFaultBlock(const PillarGrid2& grid, const IntVector& cells, PressureSolverPsk::CellMap& result);
     bool setPermeabilitiesUndef();
     void forceValueToUndefCells(FloatProperty* result, bool forceFilter, bool useFilter, bool ensureValues);
     void eraseProperties();

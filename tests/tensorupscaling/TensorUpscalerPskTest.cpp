@@ -210,8 +210,13 @@ TEST(TensorUpscalerRun, CancelReleasesEveryResultAndClosesBothScopes) {
     TensorUpscalerPsk driver = setup.driver(true);
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
+    // One thread, so that the calling thread reaches the second column, where the cancel shows.
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
     sink.cancelAfter(2);
     EXPECT_FALSE(driver.findUpscaledPermeabilities(false));
+    omp_set_num_threads(before);
+    EXPECT_EQ(sink.texts("progress"), (std::vector<std::string>{"0/16", "1/16"}));
     for (const auto* r :
          {&driver.getKxx(), &driver.getKyy(), &driver.getKzz(), &driver.getKxy(), &driver.getKxz(), &driver.getKyz()})
         EXPECT_FALSE(*r);
