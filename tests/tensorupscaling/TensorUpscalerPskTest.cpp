@@ -356,6 +356,7 @@ TEST(TensorUpscalerThreads, FaultedGridGivesTheSameResultsAndWarningsForOneTwoAn
                 ASSERT_EQ(many.values.size(), one.values.size());
                 for (size_t r = 0; r < one.values.size(); ++r) {
                     ASSERT_EQ(many.values[r].size(), one.values[r].size());
+                    if (one.values[r].empty()) continue;
                     EXPECT_EQ(
                         std::memcmp(many.values[r].data(), one.values[r].data(), one.values[r].size() * sizeof(float)),
                         0)
