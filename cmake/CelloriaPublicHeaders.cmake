@@ -70,6 +70,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
   celloria/upscaling/FlowSimAlgorithm.h celloria/upscaling/PressureSolverDiagonalTensor.h
   celloria/upscaling/PressureSolverFullTensor.h celloria/upscaling/PressureSolverPsk.h
+  celloria/upscaling/PressureSolverTensor.h
   celloria/upscaling/PropertyAveragingAlgorithm.h celloria/upscaling/PropertyUpscalingAlgorithm.h
   celloria/upscaling/PropertyUpscalingCoordinator.h celloria/upscaling/PropertyUpscalingStyle.h
   celloria/upscaling/ScaleUpFracPropStyle.h celloria/upscaling/ScaleUpMultiPropStyle.h

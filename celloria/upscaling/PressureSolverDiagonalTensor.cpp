@@ -29,17 +29,6 @@ bool PressureSolverDiagonalTensor::findPermeabilities(
     return true;
 }
 
-bool PressureSolverDiagonalTensor::findRotatedPermeabilities(
-    const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ, const Property* permK,
-    const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
-    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
-    if (!findPermeabilities(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, xyUnit, zUnit,
-                            result, coarseWeight1, coarseWeight2))
-        return false;
-    if (solve_.resultCoordinates == 0) return true;
-    return rotateDiagonal(result);
-}
-
 double PressureSolverDiagonalTensor::findDiagonalPerm(int d, float coarseWeight1, float coarseWeight2) const {
     double p = 0.0, q = 0.0;
     if (!findAvgVelocityAndUpscaledCellPressInt(&p, &q, d, d)) return DIAGONAL_TENSOR_UNDEF;

@@ -38,17 +38,6 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
     return true;
 }
 
-bool PressureSolverFullTensor::findRotatedPermeabilities(
-    const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ, const Property* permK,
-    const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
-    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
-    if (!findPermeabilities(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, xyUnit, zUnit,
-                            result, coarseWeight1, coarseWeight2))
-        return false;
-    if (!skip_ && solve_.resultCoordinates != 0) rotatePermeabilities(result);
-    return true;
-}
-
 bool PressureSolverFullTensor::addTensorTerms(int d, float coarseWeight1, float coarseWeight2, bool& skip) {
     skip = false;
     double w1 = coarseWeight1, w2 = coarseWeight2;
