@@ -65,10 +65,12 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/UserPropertyStyle.h celloria/properties/VerticalTrendProperty.h
   celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
   celloria/tensorupscaling/SegmentPivotTree.h
+  celloria/tensorupscaling/TensorUpscalerPsk.h
   celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/DirectionalAveragingAlgorithm.h
   celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
   celloria/upscaling/FlowSimAlgorithm.h celloria/upscaling/PressureSolverDiagonalTensor.h
   celloria/upscaling/PressureSolverFullTensor.h celloria/upscaling/PressureSolverPsk.h
+  celloria/upscaling/PressureSolverTensor.h
   celloria/upscaling/PropertyAveragingAlgorithm.h celloria/upscaling/PropertyUpscalingAlgorithm.h
   celloria/upscaling/PropertyUpscalingCoordinator.h celloria/upscaling/PropertyUpscalingStyle.h
   celloria/upscaling/ScaleUpFracPropStyle.h celloria/upscaling/ScaleUpMultiPropStyle.h

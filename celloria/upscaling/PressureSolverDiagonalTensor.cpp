@@ -13,25 +13,20 @@ bool PressureSolverDiagonalTensor::findPermeabilities(
     const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
     unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
     if (!beginFinderCall()) return false;
+    const bool analytic = solve_.simulationAlgorithm >= 2 && solve_.simulationAlgorithm <= 5;
     for (int d = 0; d < 3; ++d) {
         if (!addCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
             return false;
+        if (analytic) {
+            const double k = calcPermeabilityAverage(d);
+            result(d, d) = k < 0.0 ? 0.0 : k;
+            continue;
+        }
         if (!solveForPressure(d)) return false;
         const double k = findDiagonalPerm(d, coarseWeight1, coarseWeight2);
         result(d, d) = k < 0.0 ? 0.0 : k;
     }
     return true;
-}
-
-bool PressureSolverDiagonalTensor::findRotatedPermeabilities(
-    const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ, const Property* permK,
-    const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
-    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
-    if (!findPermeabilities(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, xyUnit, zUnit,
-                            result, coarseWeight1, coarseWeight2))
-        return false;
-    if (solve_.resultCoordinates == 0) return true;
-    return rotateDiagonal(result);
 }
 
 double PressureSolverDiagonalTensor::findDiagonalPerm(int d, float coarseWeight1, float coarseWeight2) const {

@@ -15,6 +15,8 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
                                                   numeric::Matrix3x3& result, float coarseWeight1,
                                                   float coarseWeight2) {
     if (!beginFinderCall()) return false;
+    // The directional averages (types 2 to 5) give no cross terms: no tensor.
+    if (solve_.simulationAlgorithm != 0 && solve_.simulationAlgorithm != 1) return false;
     system_.clear();
     rhs_.clear();
     skip_ = false;
@@ -33,17 +35,6 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) result(r, c) = x(3 * r + c);
     postProcessPermeabilities(result);
-    return true;
-}
-
-bool PressureSolverFullTensor::findRotatedPermeabilities(
-    const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ, const Property* permK,
-    const Property* weight1, const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
-    unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) {
-    if (!findPermeabilities(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, xyUnit, zUnit,
-                            result, coarseWeight1, coarseWeight2))
-        return false;
-    if (!skip_ && solve_.resultCoordinates != 0) rotatePermeabilities(result);
     return true;
 }
 

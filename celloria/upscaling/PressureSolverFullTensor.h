@@ -8,9 +8,9 @@
 // weights, when weights 1 are used. A singular fit (zero row, pivot below 1e-20) fails and leaves the result
 // untouched. Not thread-safe; see PressureSolverPsk.
 #include "celloria/Export.h"
-#include "celloria/upscaling/PressureSolverPsk.h"
+#include "celloria/upscaling/PressureSolverTensor.h"
 
-class CELLORIA_API PressureSolverFullTensor : public PressureSolverPsk {
+class CELLORIA_API PressureSolverFullTensor : public PressureSolverTensor<PressureSolverFullTensor> {
 public:
     PressureSolverFullTensor();
     PressureSolverFullTensor(const PressureSolverFullTensor& other) = default;
@@ -20,12 +20,6 @@ public:
                             int zoneBase, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit,
                             numeric::Matrix3x3& result, float coarseWeight1, float coarseWeight2) override;
     bool useCrossTerms() const override { return true; }
-    bool findRotatedPermeabilities(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
-                                   const Property* permJ, const Property* permK, const Property* weight1,
-                                   const Property* weight2, int zoneTop, int zoneBase, unitsKit::DepthUnit xyUnit,
-                                   unitsKit::DepthUnit zUnit, numeric::Matrix3x3& result, float coarseWeight1,
-                                   float coarseWeight2) override;
-    PressureSolverPsk* clone() const override { return new PressureSolverFullTensor(*this); }
 
     // Adds the three equations of the solve along d; sets skip (true returned) when the coarse weights forbid a
     // result.
@@ -33,6 +27,12 @@ public:
     static void postProcessPermeabilities(numeric::Matrix3x3& tensor);
     // R·K·Rᵀ with R's columns the local I, J and K axes.
     void rotatePermeabilities(numeric::Matrix3x3& tensor) const;
+    // The XYZ result of findRotatedPermeabilities: rotatePermeabilities, except for the zeros of a coarse weight that
+    // forbids a result.
+    bool rotateResult(numeric::Matrix3x3& result) const {
+        if (!skip_) rotatePermeabilities(result);
+        return true;
+    }
     // Gaussian elimination with row equilibration and partial pivoting on copies; false for a zero row or a
     // pivot below 1e-20 (solution untouched).
     static bool SolveDenseSystem(const numeric::Matrix9x9& matrix, const numeric::Vector9& rhs,

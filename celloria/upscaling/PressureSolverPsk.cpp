@@ -2,6 +2,7 @@
 
 #include "celloria/properties/Property.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "celloria/upscaling/ScaleUpPropStyle.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/Pillar.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -44,20 +45,127 @@ FlowSolveSettings FlowSolveSettings::from(const FlowSimUpscalingStyle& style) {
     return s;
 }
 
+FlowSolveSettings FlowSolveSettings::from(const ScaleUpPropStyle& style) {
+    FlowSolveSettings s;
+    s.simulationAlgorithm = static_cast<int>(style.getSolutionType());
+    s.boundaryType = static_cast<int>(style.getBoundaryType());
+    const Index3 skin(style.getSkinSize(0), style.getSkinSize(1), style.getSkinSize(2));
+    const int skinType = static_cast<int>(style.getTensorSkinType());
+    s.minSkin = style.useSkin() && skinType == 0 ? skin : Index3(0, 0, 0);
+    s.extraSkin = style.useSkin() && skinType == 1 ? skin : Index3(0, 0, 0);
+    s.allowSkinOutsideZoneMapping = style.skinOutsideZoneMapping();
+    s.velocityAverageAllCells = style.velocityAllCells();
+    s.resultCoordinates = style.ijkResult() ? 0 : 1;
+    s.powerExpon = style.getPowerExpon();
+    s.minimumValue = style.getMinimumValue();
+    return s;
+}
+
+PressureSolverPsk::PressureSolverPsk() = default;
+PressureSolverPsk::PressureSolverPsk(const PressureSolverPsk& other) = default;
 PressureSolverPsk::~PressureSolverPsk() = default;
 
 void PressureSolverPsk::setStyle(const PropertyUpscalingStyle* style) {
     style_ = style;
+    scaleUpStyle_ = nullptr;
     flowStyle_ = nullptr;
     if (style) flowStyle_ = dynamic_cast<const FlowSimUpscalingStyle*>(style->upscalingAlgorithm_.get());
     if (flowStyle_) solve_ = FlowSolveSettings::from(*flowStyle_);
 }
 
+void PressureSolverPsk::setStyle(const ScaleUpPropStyle* style) {
+    style_ = nullptr;
+    flowStyle_ = nullptr;
+    scaleUpStyle_ = style;
+    if (style) solve_ = FlowSolveSettings::from(*style);
+}
+
 bool PressureSolverPsk::beginFinderCall() {
     skinCounter_ = 0;
-    if (!flowStyle_) return false;
-    solve_ = FlowSolveSettings::from(*flowStyle_);
+    if (flowStyle_)
+        solve_ = FlowSolveSettings::from(*flowStyle_);
+    else if (scaleUpStyle_)
+        solve_ = FlowSolveSettings::from(*scaleUpStyle_);
+    else
+        return false;
     return true;
+}
+
+double PressureSolverPsk::calcPermeabilityAverage(int d) const {
+    const int type = solve_.simulationAlgorithm;
+    if (type < 2 || type > 5 || d < 0 || d > 2) return 0.0;
+    const std::vector<float>& perm = getPerm(d);
+    const int counts[3] = {ni_, nj_, nk_};
+    // Along d there are n cells; a cross-section holds c = the product of the other two counts. The two other
+    // axes are u and v; cell (along d = t, u, v) is mapped back to (i, j, k).
+    const int n = counts[d], u = (d + 1) % 3, v = (d + 2) % 3;
+    const int nu = counts[u], nv = counts[v];
+    const double c = double(nu) * nv;
+    if (n < 1 || nu < 1 || nv < 1 || perm.size() < size_t(getNoDof())) return 0.0;
+    const double p = solve_.powerExpon, m = solve_.minimumValue;
+    const bool geometric = p == 0.0;
+    auto valueAt = [&](int t, int a, int b) -> double {
+        int ijk[3];
+        ijk[d] = t;
+        ijk[u] = a;
+        ijk[v] = b;
+        return perm[size_t(getDof(Index3(ijk[0], ijk[1], ijk[2])))];
+    };
+    // The power mean of n terms whose powers (logarithms for the geometric mean) sum to s.
+    auto powerMean = [&](double s) { return geometric ? std::exp(s / n) : std::pow(s / n, 1.0 / p); };
+    // A value of no size makes the geometric mean 0, as it makes every power mean of positive exponent small.
+    auto power = [&](double x) { return geometric ? (x > 0.0 ? std::log(x) : -HUGE_VAL) : std::pow(x, p); };
+
+    if (type == 2 || type == 4) {
+        double sum = 0.0;
+        for (int t = n - 1; t >= 0; --t) {
+            double a = 0.0;
+            for (int b = 0; b < nv; ++b)
+                for (int x = 0; x < nu; ++x) {
+                    const double value = valueAt(t, x, b);
+                    if (pskIsDefined(value) && value > m) a += value;
+                }
+            const double mean = a / c;
+            if (type == 2) {
+                if (a <= m) return 0.0;
+                sum += 1.0 / mean;
+            } else {
+                if (a <= m && p < 0.0) return 0.0;
+                sum += power(mean);
+            }
+        }
+        if (type == 2) return std::fabs(sum) < 1e-5 ? 0.0 : n / sum;
+        return powerMean(sum);
+    }
+
+    double total = 0.0;
+    for (int b = 0; b < nv; ++b)
+        for (int x = 0; x < nu; ++x) {
+            double g = 0.0;
+            bool stopped = false;
+            for (int t = 0; t < n && !stopped; ++t) {
+                const double value = valueAt(t, x, b);
+                if (!pskIsDefined(value)) continue;
+                if (type == 3) {
+                    if (value <= m)
+                        stopped = true;
+                    else
+                        g += 1.0 / value;
+                } else {
+                    if (value <= m && p < 0.0)
+                        stopped = true;
+                    else
+                        g += power(value);
+                }
+            }
+            if (stopped) continue;
+            if (type == 3) {
+                if (std::fabs(g) >= 1e-5) total += n / g;
+            } else {
+                total += powerMean(g);
+            }
+        }
+    return total / c;
 }
 
 // ---- local grid ----

@@ -32,18 +32,27 @@ class FlowSimUpscalingStyle;
 class PillarGrid2;
 class Property;
 class PropertyUpscalingStyle;
+class ScaleUpPropStyle;
 
 // The flow settings one solve reads, taken from the held settings at the start of every finder call.
 struct CELLORIA_API FlowSolveSettings {
-    int simulationAlgorithm = 1;  // 0 harmonic averaging, 1 finite differences; others fail the solve
-    int boundaryType = 2;         // 0 sealed sides, 1 linear pressure on all sides, 2 top and bottom sealed
+    // 0 harmonic averaging, 1 finite differences; 2 to 5 the directional averages of calcPermeabilityAverage (the
+    // diagonal solver only); others fail the solve.
+    int simulationAlgorithm = 1;
+    int boundaryType = 2;  // 0 sealed sides, 1 linear pressure on all sides, 2 top and bottom sealed
     Index3 extraSkin{0, 0, 0};
     Index3 minSkin{0, 0, 0};
     bool allowSkinOutsideZoneMapping = false;
     bool velocityAverageAllCells = false;
     int resultCoordinates = 0;  // 0 IJK, otherwise XYZ
+    double powerExpon = 1.0;    // exponent of the power means of types 4 and 5
+    double minimumValue = 0.0;  // values at or below it end the averages of types 2 to 5
 
     static FlowSolveSettings from(const FlowSimUpscalingStyle& style);
+    // The tensor settings of a grid-to-grid scale-up: solution and boundary type as they are; the skin sizes as
+    // minSkin (skin type 0) or extraSkin (skin type 1) when useSkin is set; IJK results when ijkResult is set;
+    // the power exponent and the minimum value.
+    static FlowSolveSettings from(const ScaleUpPropStyle& style);
 };
 
 class CELLORIA_API PressureSolverPsk {
@@ -57,8 +66,8 @@ public:
     static constexpr int64_t DEFAULT_BYTE_LIMIT = int64_t(1) << 30;
     static constexpr int DEFAULT_ITERATION_CAP = 2000;
 
-    PressureSolverPsk() = default;
-    PressureSolverPsk(const PressureSolverPsk& other) = default;
+    PressureSolverPsk();
+    PressureSolverPsk(const PressureSolverPsk& other);
     PressureSolverPsk& operator=(const PressureSolverPsk&) = delete;
     virtual ~PressureSolverPsk();
 
@@ -80,9 +89,15 @@ public:
     virtual PressureSolverPsk* clone() const = 0;
 
     // Keeps the settings and, when their algorithm settings are flow-based, those as the flow settings (null
-    // otherwise; then the finders fail). Null is accepted and clears both.
+    // otherwise; then the finders fail). Null is accepted and clears both. Drops scale-up settings.
     void setStyle(const PropertyUpscalingStyle* style);
+    // Keeps grid-to-grid scale-up settings instead (FlowSolveSettings::from); getStyle then gives null. Null is
+    // accepted and leaves the solver without settings.
+    void setStyle(const ScaleUpPropStyle* style);
     const PropertyUpscalingStyle* getStyle() const { return style_.get(); }
+    const ScaleUpPropStyle* getScaleUpStyle() const { return scaleUpStyle_.get(); }
+    // Whether the finders have settings to read: flow settings or scale-up settings.
+    bool hasSettings() const { return flowStyle_ || scaleUpStyle_; }
     bool ranOutOfMemory() const { return outOfMemory_; }
 
     // The settings of the solve steps; the finders refill them from the held settings.
@@ -155,12 +170,19 @@ public:
         kAxis_ = k;
     }
 
+    // The directional average along d of the local grid's permeability along d (after addCells (d)) for solution
+    // types 2 (arithmetic over each cross-section, then harmonic), 3 (harmonic along each line, then arithmetic),
+    // 4 (arithmetic, then power mean) and 5 (power mean, then arithmetic), with the exponent and minimum of the
+    // solve settings. An exponent of 0 gives the geometric mean (the power mean's limit). 0 for other types and
+    // where a value at or below the minimum ends the average.
+    double calcPermeabilityAverage(int d) const;
+
     // Fills undefined values of one per-cell vector in place: within each layer from the layer's defined values,
     // then over the whole vector from the last defined value before (or the first one).
     void setUndefinedProperties(std::vector<float>& values) const;
 
 protected:
-    // Refills the solve settings from the held flow settings and restarts the skin sequence; false without them.
+    // Refills the solve settings from the held settings and restarts the skin sequence; false without them.
     bool beginFinderCall();
 
     bool findCellIndexLimit(const PillarGrid2* grid, const CellMap& cells, int zoneTop, int zoneBase, int d);
@@ -183,6 +205,7 @@ protected:
     bool outOfMemory_ = false;
     shared::Ptr<const PropertyUpscalingStyle> style_;
     shared::Ptr<const FlowSimUpscalingStyle> flowStyle_;
+    shared::Ptr<const ScaleUpPropStyle> scaleUpStyle_;
     double minLayerThickness_ = 0.01;
     FlowSolveSettings solve_;
     int skinCounter_ = 0;

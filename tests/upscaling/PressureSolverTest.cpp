@@ -1,5 +1,6 @@
 // The local pressure solver, its local grid and the two tensor solvers.
 #include "tests/fixtures/CaseNames.h"
+#include "celloria/upscaling/ScaleUpPropStyle.h"
 #include "tests/upscaling/PressureSolverTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -594,7 +595,7 @@ TEST(PskState, AlgorithmOutsideZeroAndOneAndMissingFlowSettingsFail) {
     numeric::Matrix3x3 k;
     k.clear();
     EXPECT_FALSE(in.find(solver, in.all(), k));
-    solver.setStyle(nullptr);
+    solver.setStyle(static_cast<const PropertyUpscalingStyle*>(nullptr));
     EXPECT_FALSE(in.find(solver, in.all(), k));
     const auto style = psktest::flowStyle(FlowOptions{.algorithm = 2});
     solver.setStyle(style.get());
@@ -665,5 +666,149 @@ TEST(PskRegression, AxesOfColumnsShearedToSixtyDegreesStayOrthonormal) {
     EXPECT_TRUE(probe.getJAxis().isAlmostEqual(Vertex3(-1.0, 0.0, 0.0), 1e-12));
     EXPECT_TRUE(probe.getKAxis().isAlmostEqual(Vertex3(0.0, 0.0, 1.0), 1e-12));
 }
+
+// ---- directional averages (solution types 2 to 5) ----
+
+struct PskAverageCase {
+    const char* name;
+    int type;
+    double p;
+    double m;
+    double kxx;  // kyy alike
+    double kzz;
+};
+
+class PskDirectionalAverage : public ::testing::TestWithParam<PskAverageCase> {};
+
+TEST_P(PskDirectionalAverage, LayersOfOneTwoAndFourGiveTheAverageOfTheType) {
+    // Three layers of 3 x 3 cells holding 1, 2 and 4.
+    const Index3 counts(3, 3, 3);
+    const auto layered = psktest::cellProperty(counts, [](int, int, int k) {
+        return k == 0 ? 1.0 : k == 1 ? 2.0 : 4.0;
+    });
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), layered, layered, layered);
+    const PskAverageCase& c = GetParam();
+    shared::Ptr<ScaleUpPropStyle> style = ScaleUpPropStyle::create();
+    style->setSolutionType(ScaleUpPropStyle::TensorSolutionType(c.type));
+    style->setPowerExpon(c.p);
+    style->setMinimumValue(c.m);
+    PressureSolverDiagonalTensor solver;
+    solver.setStyle(style.get());
+    numeric::Matrix3x3 k;
+    k.clear();
+    // The coarse weights do not enter the averages.
+    ASSERT_TRUE(in.find(solver, in.all(), k, 2.0f, 3.0f));
+    EXPECT_NEAR(k(0, 0), c.kxx, 1e-12);
+    EXPECT_NEAR(k(1, 1), c.kxx, 1e-12);
+    EXPECT_NEAR(k(2, 2), c.kzz, 1e-12);
+    EXPECT_EQ(k(0, 1), 0.0);
+    ASSERT_TRUE(solver.addCells(in.grid.get(), in.all(), in.permI.get(), in.permJ.get(), in.permK.get(),
+                                in.weight1.get(), in.weight2.get(), 0, 2, 2, unitsKit::DEPTH_METER,
+                                unitsKit::DEPTH_METER));
+    EXPECT_NEAR(solver.calcPermeabilityAverage(2), c.kzz, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Psk, PskDirectionalAverage,
+    ::testing::Values(PskAverageCase{"type 2 arithmetic then harmonic", 2, 1.0, 0.0, 7.0 / 3.0, 12.0 / 7.0},
+                      PskAverageCase{"type 3 harmonic then arithmetic", 3, 1.0, 0.0, 7.0 / 3.0, 12.0 / 7.0},
+                      PskAverageCase{"type 4 exponent 1", 4, 1.0, 0.0, 7.0 / 3.0, 7.0 / 3.0},
+                      PskAverageCase{"type 4 exponent -1 is type 2", 4, -1.0, 0.0, 7.0 / 3.0, 12.0 / 7.0},
+                      PskAverageCase{"type 5 exponent -1 is type 3", 5, -1.0, 0.0, 7.0 / 3.0, 12.0 / 7.0},
+                      PskAverageCase{"type 2 minimum 10", 2, 1.0, 10.0, 0.0, 0.0},
+                      PskAverageCase{"type 2 minimum 1.5 ends the K average", 2, 1.0, 1.5, 2.0, 0.0},
+                      PskAverageCase{"type 3 minimum 1.5 ends the K lines", 3, 1.0, 1.5, 2.0, 0.0}),
+    [](const auto& info) { return fixtures::caseName(info.param.name); });
+
+// An exponent of 0 once computed (u/n)^(1/0) and gave 1 for any block; it is the geometric mean.
+TEST(PskRegression, PowerMeanOfExponentZeroIsTheGeometricMean) {
+    const Index3 counts(3, 3, 3);
+    const auto layered = psktest::cellProperty(counts, [](int, int, int k) {
+        return k == 0 ? 1.0 : k == 1 ? 2.0 : 4.0;
+    });
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), layered, layered, layered);
+    for (int type : {4, 5}) {
+        shared::Ptr<ScaleUpPropStyle> style = ScaleUpPropStyle::create();
+        style->setSolutionType(ScaleUpPropStyle::TensorSolutionType(type));
+        style->setPowerExpon(0.0);
+        PressureSolverDiagonalTensor solver;
+        solver.setStyle(style.get());
+        numeric::Matrix3x3 k;
+        k.clear();
+        ASSERT_TRUE(in.find(solver, in.all(), k));
+        EXPECT_NEAR(k(0, 0), 7.0 / 3.0, 1e-12) << type;
+        EXPECT_NEAR(k(2, 2), 2.0, 1e-12) << type;
+    }
+}
+
+// ---- scale-up settings ----
+
+struct PskRouteCase {
+    const char* name;
+    int solutionType;
+    int boundary;
+    bool useSkin;
+    int skinType;
+    bool ijk;
+    bool allCells;
+    bool outside;
+    FlowOptions flow;  // the equivalent flow settings
+};
+
+class PskSettingsRoute : public ::testing::TestWithParam<PskRouteCase> {};
+
+TEST_P(PskSettingsRoute, ScaleUpSettingsGiveTheTensorsOfTheEquivalentFlowSettings) {
+    const Index3 counts(9, 9, 6);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 2.0, {0.5}, 30.0), psktest::lognormalProperty(counts, 91),
+                 psktest::lognormalProperty(counts, 92), psktest::lognormalProperty(counts, 93));
+    const auto cells = psktest::cellBox(counts, Index3(3, 3, 2), Index3(5, 4, 3));
+    const PskRouteCase& c = GetParam();
+    shared::Ptr<ScaleUpPropStyle> scaleUp = ScaleUpPropStyle::create();
+    scaleUp->setSolutionType(ScaleUpPropStyle::TensorSolutionType(c.solutionType));
+    scaleUp->setBoundaryType(ScaleUpPropStyle::BoundaryType(c.boundary));
+    scaleUp->useSkin(c.useSkin);
+    scaleUp->setTensorSkinType(ScaleUpPropStyle::TensorSkinType(c.skinType));
+    scaleUp->setSkinSizeI(2);
+    scaleUp->setSkinSizeJ(5);
+    scaleUp->setSkinSizeK(4);
+    scaleUp->ijkResult(c.ijk);
+    scaleUp->velocityAllCells(c.allCells);
+    scaleUp->skinOutsideZoneMapping(c.outside);
+    const auto flow = psktest::flowStyle(c.flow);
+    auto expectSame = [&](PressureSolverPsk& a, PressureSolverPsk& b) {
+        a.setStyle(scaleUp.get());
+        b.setStyle(flow.get());
+        EXPECT_TRUE(a.hasSettings());
+        EXPECT_EQ(a.getStyle(), nullptr);
+        numeric::Matrix3x3 ka, kb;
+        ka.clear();
+        kb.clear();
+        ASSERT_TRUE(in.find(a, cells, ka));
+        ASSERT_TRUE(in.find(b, cells, kb));
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) EXPECT_EQ(ka(r, col), kb(r, col)) << r << col;
+    };
+    PressureSolverDiagonalTensor diagonalA, diagonalB;
+    expectSame(diagonalA, diagonalB);
+    PressureSolverFullTensor fullA, fullB;
+    expectSame(fullA, fullB);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Psk, PskSettingsRoute,
+    ::testing::Values(
+        PskRouteCase{"skin type 0 is minSkin", 1, 2, true, 0, true, true, false,
+                     FlowOptions{.algorithm = 1, .boundary = 2, .minSkin = Index3(2, 5, 4), .allCells = true}},
+        PskRouteCase{"skin type 1 is extraSkin", 1, 2, true, 1, true, true, false,
+                     FlowOptions{.algorithm = 1, .boundary = 2, .extraSkin = Index3(2, 5, 4), .allCells = true}},
+        PskRouteCase{"no skin without useSkin", 1, 2, false, 0, true, true, false,
+                     FlowOptions{.algorithm = 1, .boundary = 2, .allCells = true}},
+        PskRouteCase{"ijkResult clear is XYZ", 1, 1, false, 0, false, true, false,
+                     FlowOptions{.algorithm = 1, .boundary = 1, .allCells = true, .result = 1}},
+        PskRouteCase{
+            "harmonic averaging sealed sides inside cells only", 0, 0, true, 0, true, false, true,
+            FlowOptions{
+                .algorithm = 0, .boundary = 0, .minSkin = Index3(2, 5, 4), .allowOutside = true, .allCells = false}}),
+    [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 }  // namespace

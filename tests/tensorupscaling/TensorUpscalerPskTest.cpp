@@ -1,0 +1,369 @@
+// The tensor upscaling driver: homogeneous blocks upscale exactly, the fault-block selection of the fine cells, the
+// run's failures, cancel, out-of-memory warning, hole filling, and results that do not depend on the threads.
+#include "tests/tensorupscaling/TensorUpscalerTestSupport.h"
+
+#include "host/util/RecordingSink.h"
+#include "tests/fixtures/CaseNames.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using tensortest::TensorSetup;
+
+constexpr double TENSOR_TOLERANCE = 1e-10;
+
+TensorSetup uniformBoxSetup() {
+    return TensorSetup(fixtures::makeBoxGrid(Index3(12, 12, 6), Vertex3(10.0, 10.0, 2.0)),
+                       fixtures::makeBoxGrid(Index3(4, 4, 2), Vertex3(30.0, 30.0, 6.0)));
+}
+
+bool allUndefined(const shared::Ptr<FloatProperty>& p) {
+    for (float v : tensortest::tensorValues(p))
+        if (isDef(v)) return false;
+    return true;
+}
+
+void expectEverywhere(const shared::Ptr<FloatProperty>& p, double expected) {
+    ASSERT_TRUE(p);
+    for (float v : tensortest::tensorValues(p)) EXPECT_NEAR(v, expected, TENSOR_TOLERANCE);
+}
+
+TEST(TensorUpscaler, UniformBlockGivesItsPermeabilityForEverySolutionTypeAndLayerSelection) {
+    TensorSetup setup = uniformBoxSetup();
+    for (bool allLayers : {false, true})
+        for (int type = 0; type <= 5; ++type) {
+            SCOPED_TRACE("type " + std::to_string(type) + (allLayers ? " all mapping layers" : " continuous volume"));
+            setup.style->setSolutionType(ScaleUpPropStyle::TensorSolutionType(type));
+            setup.style->allMappingLayers(allLayers);
+            TensorUpscalerPsk diagonal = setup.driver(false);
+            ASSERT_TRUE(diagonal.findUpscaledPermeabilities(false));
+            for (const auto* r : {&diagonal.getKxx(), &diagonal.getKyy(), &diagonal.getKzz()})
+                expectEverywhere(*r, 5.0);
+            EXPECT_FALSE(diagonal.getKxy() || diagonal.getKxz() || diagonal.getKyz());
+
+            TensorUpscalerPsk full = setup.driver(true);
+            ASSERT_TRUE(full.findUpscaledPermeabilities(false));
+            if (type <= 1) {
+                for (const auto* r : {&full.getKxx(), &full.getKyy(), &full.getKzz()}) expectEverywhere(*r, 5.0);
+                for (const auto* r : {&full.getKxy(), &full.getKxz(), &full.getKyz()}) expectEverywhere(*r, 0.0);
+            } else {
+                // The directional averages have no cross terms: the full tensor stays undefined.
+                for (const auto* r :
+                     {&full.getKxx(), &full.getKyy(), &full.getKzz(), &full.getKxy(), &full.getKxz(), &full.getKyz()})
+                    EXPECT_TRUE(allUndefined(*r));
+            }
+        }
+}
+
+TEST(TensorUpscaler, CoarseWeightATwoHalvesTheSolvedResults) {
+    TensorSetup setup = uniformBoxSetup();
+    setup.coarseA = tensortest::tensorConstant(setup.coarse->getCell3Size(), 2.0);
+    for (int type : {0, 1})
+        for (bool full : {false, true}) {
+            SCOPED_TRACE("type " + std::to_string(type) + (full ? " full" : " diagonal"));
+            setup.style->setSolutionType(ScaleUpPropStyle::TensorSolutionType(type));
+            TensorUpscalerPsk driver = setup.driver(full);
+            ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+            for (const auto* r : {&driver.getKxx(), &driver.getKyy(), &driver.getKzz()}) expectEverywhere(*r, 2.5);
+        }
+}
+
+// ---- fault-block selection ----
+
+struct FaultBlockCase {
+    const char* name;
+    std::vector<Index3> listed;
+    std::vector<Index3> expected;
+};
+
+class TensorFaultBlock : public ::testing::TestWithParam<FaultBlockCase> {};
+
+TEST_P(TensorFaultBlock, KeepsTheConnectedGroupOfTheDominantSegment) {
+    // Nine columns in a row; the fault along pillar row 5 puts columns 5.. into segment 1.
+    const auto fine = fixtures::makeFaultedGrid(Index3(9, 2, 1), Vertex3(10.0, 10.0, 2.0), 5, 1.0);
+    const auto coarse = fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(90.0, 20.0, 2.0));
+    TensorSetup setup(fine, coarse);
+    TensorUpscalerPsk driver = setup.driver(false);
+    IntVector listed;
+    for (const Index3& c : GetParam().listed) listed.push_back(fine->getCellIndex(c));
+    PressureSolverPsk::CellMap result;
+    result[-1] = -1;
+    driver.extractCellsInsideFaultBlock(listed, result);
+    PressureSolverPsk::CellMap expected;
+    for (const Index3& c : GetParam().expected) expected[fine->getCellIndex(c)] = fine->getCellIndex(c);
+    EXPECT_EQ(result, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tensor, TensorFaultBlock,
+    ::testing::Values(
+        // Four cells of segment 1 listed first, six of segment 0: segment 0's cells.
+        FaultBlockCase{"six of segment 0 and four of segment 1 listed first",
+                       {{5, 0, 0},
+                        {6, 0, 0},
+                        {5, 1, 0},
+                        {6, 1, 0},
+                        {0, 0, 0},
+                        {1, 0, 0},
+                        {2, 0, 0},
+                        {0, 1, 0},
+                        {1, 1, 0},
+                        {2, 1, 0}},
+                       {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}},
+        FaultBlockCase{"groups of three and five seeded in the three",
+                       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {3, 0, 0}, {4, 0, 0}, {3, 1, 0}, {4, 1, 0}, {2, 1, 0}},
+                       {{3, 0, 0}, {4, 0, 0}, {3, 1, 0}, {4, 1, 0}, {2, 1, 0}}},
+        FaultBlockCase{"groups of three and five seeded in the five",
+                       {{3, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {4, 0, 0}, {3, 1, 0}, {4, 1, 0}, {2, 1, 0}},
+                       {{3, 0, 0}, {4, 0, 0}, {3, 1, 0}, {4, 1, 0}, {2, 1, 0}}},
+        FaultBlockCase{"two groups of four keep the first built",
+                       {{3, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {4, 0, 0}, {3, 1, 0}, {4, 1, 0}},
+                       {{3, 0, 0}, {4, 0, 0}, {3, 1, 0}, {4, 1, 0}}},
+        FaultBlockCase{"equal segment counts take the lower tag",
+                       {{6, 0, 0}, {7, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+                       {{1, 0, 0}, {2, 0, 0}}},
+        FaultBlockCase{"no cells", {}, {}}),
+    [](const auto& info) { return fixtures::caseName(info.param.name); });
+
+// ---- runs ----
+
+TEST(TensorUpscalerRun, UndefinedCoarseWeightStaysUndefinedOrIsFilledFromItsOwnZone) {
+    // Two coarse layers, each its own zone, of fine permeability 5 above and 20 below.
+    TensorSetup setup = uniformBoxSetup();
+    const Index3 fineCounts = setup.fine->getCell3Size();
+    setup.permI = setup.permJ = setup.permK =
+        tensortest::tensorProperty(fineCounts, [](const Index3& c) { return c.k < 3 ? 5.0 : 20.0; });
+    setup.coarseA = tensortest::tensorProperty(setup.coarse->getCell3Size(), [](const Index3& c) {
+        return c == Index3(1, 1, 0) || c == Index3(2, 2, 1) ? double(UNDEF_FLOAT) : 1.0;
+    });
+    for (bool ensure : {false, true}) {
+        SCOPED_TRACE(ensure ? "hole filling" : "no hole filling");
+        setup.style->doEnsureValues(ensure);
+        TensorUpscalerPsk driver = setup.driver(false);
+        ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+        for (const auto* r : {&driver.getKxx(), &driver.getKzz()}) {
+            const float upper = (*r)->getFloatAt(Index3(1, 1, 0)), lower = (*r)->getFloatAt(Index3(2, 2, 1));
+            if (ensure) {
+                EXPECT_NEAR(upper, 5.0, 1e-5);
+                EXPECT_NEAR(lower, 20.0, 1e-4);
+            } else {
+                EXPECT_FALSE(isDef(upper));
+                EXPECT_FALSE(isDef(lower));
+            }
+            EXPECT_NEAR((*r)->getFloatAt(Index3(0, 0, 1)), 20.0, 1e-4);
+        }
+    }
+}
+
+TEST(TensorUpscalerRun, FilterSkipsCellsOnlyWhenUsedOrForcedAndCellsWithoutVolumeEndUndefined) {
+    // The middle coarse layer has no thickness; the mask leaves out coarse cell (0, 0, 0).
+    const auto fine = fixtures::makeBoxGrid(Index3(6, 6, 4), Vertex3(10.0, 10.0, 2.0));
+    const auto coarse = fixtures::makePinchedGrid(Index3(2, 2, 3), Vertex3(30.0, 30.0, 4.0), {1});
+    TensorSetup setup(fine, coarse);
+    setup.tops = {0, 2, 2};
+    setup.bases = {2, 3, 4};
+    setup.zoneTops = {0};
+    setup.zoneBases = {2};
+    setup.mask->setCellDefAt(Index3(0, 0, 0), false);
+    struct FilterRow {
+        bool useFilter, forceFilter, maskedOutDefined;
+    };
+    for (const FilterRow row : {FilterRow{false, false, true}, FilterRow{true, false, false},
+                                FilterRow{false, true, false}, FilterRow{true, true, false}}) {
+        SCOPED_TRACE(std::string("useFilter ") + (row.useFilter ? "set" : "clear") + ", forceFilter " +
+                     (row.forceFilter ? "set" : "clear"));
+        setup.style->useFilter(row.useFilter);
+        TensorUpscalerPsk driver = setup.driver(false);
+        ASSERT_TRUE(driver.findUpscaledPermeabilities(row.forceFilter));
+        const auto& kxx = driver.getKxx();
+        EXPECT_EQ(isDef(kxx->getFloatAt(Index3(0, 0, 0))), row.maskedOutDefined);
+        EXPECT_NEAR(kxx->getFloatAt(Index3(1, 1, 0)), 5.0, 1e-5);
+        EXPECT_NEAR(kxx->getFloatAt(Index3(1, 1, 2)), 5.0, 1e-5);
+        // Hole filling reaches the pinched layer, which the consistency step clears again.
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i) EXPECT_FALSE(isDef(kxx->getFloatAt(Index3(i, j, 1))));
+    }
+}
+
+TEST(TensorUpscalerRun, SolverOutOfMemoryIsWarnedOnceNamingTheFirstCell) {
+    TensorSetup setup = uniformBoxSetup();
+    setup.style->doEnsureValues(false);
+    TensorUpscalerPsk driver = setup.driver(true);
+    driver.getSolver().setByteLimit(1);
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+    EXPECT_EQ(sink.texts("warning"),
+              std::vector<std::string>{"Too many fine cells inside coarse cell (0,0,0) for pressure solve - consider "
+                                       "regridding with smaller coarse cells."});
+    EXPECT_TRUE(allUndefined(driver.getKxx()));
+    EXPECT_TRUE(sink.isBalanced());
+}
+
+TEST(TensorUpscalerRun, CancelReleasesEveryResultAndClosesBothScopes) {
+    TensorSetup setup = uniformBoxSetup();
+    TensorUpscalerPsk driver = setup.driver(true);
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    // One thread, so that the calling thread reaches the second column, where the cancel shows.
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(1);
+    sink.cancelAfter(2);
+    EXPECT_FALSE(driver.findUpscaledPermeabilities(false));
+    omp_set_num_threads(before);
+    EXPECT_EQ(sink.texts("progress"), (std::vector<std::string>{"0/16", "1/16"}));
+    for (const auto* r :
+         {&driver.getKxx(), &driver.getKyy(), &driver.getKzz(), &driver.getKxy(), &driver.getKxz(), &driver.getKyz()})
+        EXPECT_FALSE(*r);
+    EXPECT_TRUE(sink.isBalanced());
+    EXPECT_EQ(sink.count("pushProgress"), 1);
+    EXPECT_EQ(sink.count("pushCancel"), 1);
+}
+
+TEST(TensorUpscalerRun, MissingInputsOrFineCellsWithVolumeFail) {
+    TensorSetup setup = uniformBoxSetup();
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    {
+        TensorUpscalerPsk driver = setup.driver(false);
+        driver.setStyle(nullptr);
+        EXPECT_FALSE(driver.pointersAreOk());
+        EXPECT_FALSE(driver.findUpscaledPermeabilities(false));
+        EXPECT_FALSE(driver.getKxx());
+    }
+    {
+        TensorUpscalerPsk driver(false);
+        driver.initialize(setup.fine.get(), setup.coarse.get(), setup.permI.get(), setup.permJ.get(), setup.permK.get(),
+                          setup.fineB.get(), setup.fineA.get(), setup.coarseA.get(), nullptr, setup.mask.get());
+        driver.setStyle(setup.style.get());
+        EXPECT_FALSE(driver.pointersAreOk());
+        EXPECT_FALSE(driver.findUpscaledPermeabilities(false));
+        EXPECT_FALSE(driver.getKxx());
+    }
+    {
+        std::vector<Index3> all;
+        const Index3 f = setup.fine->getCell3Size();
+        for (int n = 0; n < f.i * f.j * f.k; ++n) all.push_back(setup.fine->getGrid3().getCellFromCellIndex(n));
+        TensorSetup inactive(fixtures::makeGridWithInactiveCells(f, Vertex3(10.0, 10.0, 2.0), all), setup.coarse);
+        TensorUpscalerPsk driver = inactive.driver(false);
+        EXPECT_TRUE(driver.pointersAreOk());
+        EXPECT_FALSE(driver.findUpscaledPermeabilities(false));
+        EXPECT_TRUE(allUndefined(driver.getKxx()));
+    }
+    EXPECT_TRUE(sink.isBalanced());
+}
+
+TEST(TensorUpscalerRun, SettersReportOnlyChanges) {
+    TensorUpscalerPsk driver(false);
+    EXPECT_FALSE(driver.setUnitXY(unitsKit::DEPTH_METER));
+    EXPECT_TRUE(driver.setUnitXY(unitsKit::DEPTH_FEET));
+    EXPECT_FALSE(driver.setUnitXY(unitsKit::DEPTH_FEET));
+    EXPECT_TRUE(driver.setUnitZ(unitsKit::DEPTH_FEET));
+    EXPECT_EQ(driver.getUnitZ(), unitsKit::DEPTH_FEET);
+    const IntVector tops{0, 3};
+    EXPECT_TRUE(driver.setTopHorizonIndices(tops));
+    EXPECT_FALSE(driver.setTopHorizonIndices(tops));
+    EXPECT_TRUE(driver.setBaseHorizonIndices(IntVector{3, 6}));
+    EXPECT_FALSE(driver.setBaseHorizonIndices(IntVector{3, 6}));
+    EXPECT_EQ(driver.getBaseHorizonIndices(), (IntVector{3, 6}));
+}
+
+TEST(TensorUpscalerRun, CopyOwnsItsSolverAndRunsAlone) {
+    TensorSetup setup = uniformBoxSetup();
+    auto original = std::make_unique<TensorUpscalerPsk>(setup.driver(true));
+    original->getSolver().setByteLimit(1);
+    const TensorUpscalerPsk copy(*original);
+    original.reset();
+    TensorUpscalerPsk run(copy);
+    run.getSolver().setByteLimit(PressureSolverPsk::DEFAULT_BYTE_LIMIT);
+    ASSERT_TRUE(run.findUpscaledPermeabilities(false));
+    expectEverywhere(run.getKxx(), 5.0);
+}
+
+// ---- mended faults ----
+
+TEST(TensorUpscalerRegression, ShortHorizonAndZoneListsLeaveTheLayersWithoutIndicesUndefined) {
+    TensorSetup setup = uniformBoxSetup();
+    setup.tops = {0, 3};
+    setup.bases = {3};
+    setup.zoneTops = {0, 1};
+    setup.zoneBases = {0};
+    TensorUpscalerPsk driver = setup.driver(false);
+    ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+    const auto& kxx = driver.getKxx();
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(kxx->getFloatAt(Index3(i, j, 0)), 5.0, 1e-5);
+            EXPECT_FALSE(isDef(kxx->getFloatAt(Index3(i, j, 1))));
+        }
+}
+
+// ---- threads ----
+
+struct ThreadRunResult {
+    std::vector<std::vector<float>> values;
+    std::vector<std::string> warnings;
+};
+
+ThreadRunResult runFaultedWithThreads(const TensorSetup& setup, bool full, int threads) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    TensorUpscalerPsk driver = setup.driver(full);
+    // Small enough that the skinned cells beside the fault run out of memory.
+    driver.getSolver().setByteLimit(PressureSolverPsk::BYTES_PER_LOCAL_CELL * 200);
+    ThreadRunResult result;
+    EXPECT_TRUE(driver.findUpscaledPermeabilities(false));
+    for (const auto* r :
+         {&driver.getKxx(), &driver.getKyy(), &driver.getKzz(), &driver.getKxy(), &driver.getKxz(), &driver.getKyz()})
+        result.values.push_back(tensortest::tensorValues(*r));
+    result.warnings = sink.texts("warning");
+    omp_set_num_threads(before);
+    return result;
+}
+
+TEST(TensorUpscalerThreads, FaultedGridGivesTheSameResultsAndWarningsForOneTwoAndFourThreads) {
+    const auto fine = fixtures::makeFaultedGrid(Index3(40, 40, 20), Vertex3(10.0, 10.0, 2.0), 20, 5.0);
+    const auto coarse = fixtures::makeFaultedGrid(Index3(10, 10, 5), Vertex3(40.0, 40.0, 8.0), 5, 5.0);
+    TensorSetup setup(fine, coarse);
+    const Index3 f = fine->getCell3Size();
+    setup.permI = tensortest::tensorLognormal(f, 11);
+    setup.permJ = tensortest::tensorLognormal(f, 12);
+    setup.permK = tensortest::tensorLognormal(f, 13);
+    setup.style->useSkin(true);
+    setup.style->setSkinSizeI(2);
+    setup.style->setSkinSizeJ(2);
+    setup.style->setSkinSizeK(1);
+    for (int skinType : {0, 1})
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::string(skinType == 0 ? "minSkin" : "extraSkin") + (full ? " full" : " diagonal"));
+            setup.style->setTensorSkinType(ScaleUpPropStyle::TensorSkinType(skinType));
+            const ThreadRunResult one = runFaultedWithThreads(setup, full, 1);
+            size_t defined = 0;
+            for (float v : one.values[0]) defined += isDef(v);
+            EXPECT_GT(defined, 0u);
+            // The fixed skin makes the inner cells too large for the byte limit; the minimum extent does not.
+            EXPECT_EQ(one.warnings.size(), skinType == 0 ? 1u : 0u);
+            for (int threads : {2, 4}) {
+                const ThreadRunResult many = runFaultedWithThreads(setup, full, threads);
+                EXPECT_EQ(many.warnings, one.warnings) << threads << " threads";
+                ASSERT_EQ(many.values.size(), one.values.size());
+                for (size_t r = 0; r < one.values.size(); ++r) {
+                    ASSERT_EQ(many.values[r].size(), one.values[r].size());
+                    if (one.values[r].empty()) continue;
+                    EXPECT_EQ(
+                        std::memcmp(many.values[r].data(), one.values[r].data(), one.values[r].size() * sizeof(float)),
+                        0)
+                        << threads << " threads, result " << r;
+                }
+            }
+        }
+}
+
+}  // namespace
