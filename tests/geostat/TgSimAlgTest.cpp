@@ -22,6 +22,7 @@
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/modelling/EngineRoute.h"
 #include "tests/modelling/UpscaledWells.h"
 #include "tests/fixtures/WorkFolder.h"
 #include "tests/modelling/AlgTestSupport.h"
@@ -779,25 +780,6 @@ TEST(TgSimExecute, ThreeFaciesWithoutDataComeOutNearTheirProportions) {
         EXPECT_NEAR(double(counts[size_t(f.first)]) / (n.i * n.j * n.k), f.second, 0.05) << f.first;
 }
 
-// The route of the nested simulation: the in-process engine (the marker in the application folder) or the
-// stand-alone sgsim of the build. Puts the application folder back at the end.
-struct TgEngineRoute {
-    explicit TgEngineRoute(bool inProcess) {
-        if (inProcess) {
-            std::ofstream(app.file("use_geostat_dll.lock")) << "";
-            sys::setApplicationFolder(CString(app.path().string().c_str()));
-        } else {
-            sys::setApplicationFolder(CString(BUILD_DIR));
-        }
-        BasePropModAlg::resetGeostatDllAnswerForTesting();
-    }
-    ~TgEngineRoute() {
-        sys::setApplicationFolder(CString());
-        BasePropModAlg::resetGeostatDllAnswerForTesting();
-    }
-    WorkFolder app;
-};
-
 struct TgEndToEndCase {
     std::string name;
     int method;
@@ -811,7 +793,7 @@ class TgSimEndToEnd : public ::testing::TestWithParam<TgEndToEndCase> {};
 // other zone stays, the seed keeps its value without expression.
 TEST_P(TgSimEndToEnd, FillsTheZoneWithClassCodesAndKeepsTheWells) {
     const TgEndToEndCase& c = GetParam();
-    TgEngineRoute route(c.inProcess);
+    fixtures::EngineRoute route(c.inProcess);
     const Index3 n(6, 5, 6);
     const std::vector<int> zoneLayers = {2, 4};
     shared::Ptr<PillarGrid2> grid = fixtures::makeZonedGrid(n, Vertex3(100.0, 100.0, 10.0), zoneLayers);

@@ -13,6 +13,7 @@
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/modelling/EngineRoute.h"
 #include "tests/modelling/UpscaledWells.h"
 #include "tests/fixtures/WorkFolder.h"
 
@@ -152,29 +153,10 @@ TEST(ModellingRunEndToEnd, InterpolationFollowingTheLayersInTheLogDomain) {
     EXPECT_TRUE(sink.isBalanced());
 }
 
-// The route of an engine method: the in-process engines (the marker in the application folder) or the
-// programs in <build>/GsLib. Puts the application folder back at the end.
-struct EngineRoute {
-    explicit EngineRoute(bool inProcess) {
-        if (inProcess) {
-            std::ofstream(app.file("use_geostat_dll.lock")) << "";
-            sys::setApplicationFolder(CString(app.path().string().c_str()));
-        } else {
-            sys::setApplicationFolder(CString(BUILD_DIR));
-        }
-        BasePropModAlg::resetGeostatDllAnswerForTesting();
-    }
-    ~EngineRoute() {
-        sys::setApplicationFolder(CString());
-        BasePropModAlg::resetGeostatDllAnswerForTesting();
-    }
-    WorkFolder app;
-};
-
 // Kriging of zone 2 by method 16 on one route; the run's output.
 shared::Ptr<FloatProperty> krigeZone(bool inProcess) {
     EndToEnd run;
-    EngineRoute route(inProcess);
+    fixtures::EngineRoute route(inProcess);
     run.settings->setMethod(geoEnums::GlobalInterpType(16));
     run.settings->useLog(false);
     run.settings->useAbsoluteMinimum(false);
@@ -241,7 +223,7 @@ TEST(ModellingRunEndToEnd, IndicatorKrigingFillsTheZoneWithTheCodesInUse) {
     for (bool inProcess : {true, false}) {
         SCOPED_TRACE(inProcess ? "in process" : "external");
         EndToEnd run;
-        EngineRoute route(inProcess);
+        fixtures::EngineRoute route(inProcess);
         shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kCells);
         shared::Ptr<IntProperty> output = IntProperty::createByCellSize(kCells);
         for (int n = 0; n < codes->getNoCells(); ++n) {
@@ -290,7 +272,7 @@ class ModellingRunSimulation : public ::testing::TestWithParam<SimulationRoute> 
 
 TEST_P(ModellingRunSimulation, FillsTheZoneBetweenTheTailsAndKeepsTheData) {
     EndToEnd run;
-    EngineRoute route(GetParam().inProcess);
+    fixtures::EngineRoute route(GetParam().inProcess);
     run.settings->setMethod(geoEnums::GlobalInterpType(GetParam().method));
     run.settings->useLog(false);
     run.settings->getMinimum().set(0.0);
@@ -341,7 +323,7 @@ TEST(ModellingRunEndToEnd, IndicatorSimulationFillsTheZoneWithTheCodesInUse) {
     for (bool inProcess : {true, false}) {
         SCOPED_TRACE(inProcess ? "in process" : "external");
         EndToEnd run;
-        EngineRoute route(inProcess);
+        fixtures::EngineRoute route(inProcess);
         shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kCells);
         shared::Ptr<IntProperty> output = IntProperty::createByCellSize(kCells);
         for (int n = 0; n < codes->getNoCells(); ++n) {
