@@ -1,7 +1,11 @@
 #pragma once
 // The set-up that the driver benchmarks of this folder share: a zone of a box grid with conditioning cells
 // drawn once and one well through them, the in-process engine route, the engine's own input for the block a
-// driver handed it, and the records of the data cells as a driver collects them.
+// driver handed it, the records of the data cells as a driver collects them, and the two measurements that
+// every driver takes: its in-process run against the bare engine, and its external route by phase.
+#include "bench/QuietSink.h"
+#include "celloria/geostat/GeoEASKit.h"
+#include "celloria/geostat/GsLibStrings.h"
 #include "celloria/modelling/BasePropModAlg.h"
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/modelling/Interpolate3Style.h"
@@ -13,11 +17,16 @@
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/ApplicationFolder.h"
+#include "host/util/Messages.h"
 #include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/WorkFolder.h"
 
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <vector>
 
 namespace geostatbench {
@@ -121,5 +130,87 @@ struct InProcessEngine {
     InProcessEngine& operator=(const InProcessEngine&) = delete;
     WorkFolder app;
 };
+
+// The driver AlgT's execute in process (no engine files) against the bare engine on the same block and data,
+// one core: bare(p, in) runs the engine on the parameters and input the driver handed it. Counters: driver_us
+// and engine_us per node, and their ratio.
+template <class AlgT, class Bare>
+void driverAgainstEngine(benchmark::State& state, const Zone& zone, Bare bare) {
+    omp_set_num_threads(1);
+    InProcessEngine route;
+    zone.style->removeEngineFiles(true);
+    bench::QuietSink sink;
+    ms::ScopedSink scope(sink);
+    double driver = 0.0, engine = 0.0;
+    for (auto _ : state) {
+        const Clock::time_point started = Clock::now();
+        shared::Ptr<AlgT> alg = AlgT::create();
+        zone.bind(*alg);
+        const bool ok = alg->execute(*zone.style);
+        driver += secondsSince(started);
+        if (!ok) {
+            state.SkipWithError(("the run failed: " + sink.first()).c_str());
+            break;
+        }
+        const Qmk::Geostat::GsLibParams p = Qmk::Geostat::engineHooks::lastCall().params;
+        const Qmk::Geostat::core::RunInput in = zone.bareInput(p, *zone.old);
+        const Clock::time_point bareStarted = Clock::now();
+        bare(p, in);
+        engine += secondsSince(bareStarted);
+    }
+    const double runs = double(state.iterations());
+    const double nodes = double(zone.size.i) * zone.size.j * zone.size.k;
+    if (runs > 0 && engine > 0.0) {
+        state.counters["driver_us"] = 1e6 * driver / runs / nodes;
+        state.counters["engine_us"] = 1e6 * engine / runs / nodes;
+        state.counters["ratio"] = driver / engine;
+    }
+}
+
+// The external route by phase, as a driver runs it, with the stand-alone programs of <appFolder>/GsLib: files (run
+// folder, set-up, and what writeFiles(kit, run, records) writes after the run's initialize), program and
+// read-back (debug check and result read into the output). Counters in ms per run.
+template <class WriteFiles>
+void externalPhases(benchmark::State& state, const Zone& zone, const CString& appFolder, WriteFiles writeFiles) {
+    sys::setApplicationFolder(appFolder);
+    WorkFolder temp;
+    GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
+    bench::QuietSink sink;
+    ms::ScopedSink scope(sink);
+    Cell3InfoArray records = zone.records();
+    static bool ignoreWarnings = false, ignoreErrors = false;
+    double files = 0.0, program = 0.0, readBack = 0.0;
+    for (auto _ : state) {
+        bool ok = true;
+        {
+            Clock::time_point started = Clock::now();
+            GeoEASKit kit(zone.grid.get(), nullptr, "Z", 0, zone.size.k - 1);
+            GsLibStrings run;
+            run.setAutoRemoveTempFiles(true);
+            ok = kit.setTmpDirectory() && run.makeFileNames(*zone.style, "Z", "Z") &&
+                 run.initialize(*zone.style, *zone.grid, 0, zone.size.k - 1) && writeFiles(kit, run, records);
+            files += secondsSince(started);
+            started = Clock::now();
+            ok = ok && kit.runGsLib(run.program, run.parFile, true);
+            program += secondsSince(started);
+            started = Clock::now();
+            ok = ok && kit.checkDbgFile(run.params.dbgfl, "debug", run.remarks, &ignoreWarnings, &ignoreErrors) &&
+                 kit.loadProperty(run.params.outfl, zone.output.get(), true);
+            readBack += secondsSince(started);
+        }
+        if (!ok) {
+            state.SkipWithError(("the run failed: " + sink.first()).c_str());
+            break;
+        }
+    }
+    GeoEASKit::setTempDir(CString());
+    sys::setApplicationFolder(CString());
+    const double runs = double(state.iterations());
+    if (runs > 0) {
+        state.counters["files_ms"] = 1e3 * files / runs;
+        state.counters["program_ms"] = 1e3 * program / runs;
+        state.counters["read_ms"] = 1e3 * readBack / runs;
+    }
+}
 
 }  // namespace geostatbench

@@ -8,7 +8,6 @@
 // - NormalScoreStore: InputNSPropertyData mode 2 over 10 million cells: time per run and the peak heap of the
 //   store beyond its input, in floats per cell (design: about two).
 #include "bench/HeapPeak.h"
-#include "bench/QuietSink.h"
 #include "bench/geostat/GeostatBenchZone.h"
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/GsLibStrings.h"
@@ -25,10 +24,8 @@
 #include "host/util/ApplicationFolder.h"
 #include "host/util/Messages.h"
 #include "tests/fixtures/GridFixtures.h"
-#include "tests/fixtures/WorkFolder.h"
 
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <chrono>
 #include <fstream>
@@ -40,8 +37,6 @@ namespace {
 const Index3 kBenchCells(100, 100, 20);
 constexpr int kBenchData = 500;
 
-using geostatbench::Clock;
-using geostatbench::secondsSince;
 
 // The zone with 500 data cells drawn once and the settings of method 16.
 struct KrigingZone : geostatbench::Zone {
@@ -53,92 +48,28 @@ struct KrigingZone : geostatbench::Zone {
 };
 
 void BM_DriverOverhead(benchmark::State& state) {
-    omp_set_num_threads(1);
     KrigingZone zone;
-    geostatbench::InProcessEngine route;
-    zone.style->removeEngineFiles(true);
-    bench::QuietSink sink;
-    ms::ScopedSink scope(sink);
-    double driver = 0.0, engine = 0.0;
-    for (auto _ : state) {
-        const Clock::time_point started = Clock::now();
-        shared::Ptr<Kt3DAlg> alg = Kt3DAlg::create();
-        zone.bind(*alg);
-        const bool ok = alg->execute(*zone.style);
-        driver += secondsSince(started);
-        if (!ok) {
-            state.SkipWithError(("the run failed: " + sink.first()).c_str());
-            break;
-        }
-        const Qmk::Geostat::GsLibParams p = Qmk::Geostat::engineHooks::lastCall().params;
-        const Qmk::Geostat::core::RunInput in = zone.bareInput(p, *zone.old);
-        const Clock::time_point bare = Clock::now();
-        Qmk::Geostat::core::KrigingOutput out;
-        std::string error;
-        benchmark::DoNotOptimize(Qmk::Geostat::core::krigeGrid(p, in, false, out, error));
-        engine += secondsSince(bare);
-    }
-    const double runs = double(state.iterations());
-    const double nodes = double(kBenchCells.i) * kBenchCells.j * kBenchCells.k;
-    if (runs > 0 && engine > 0.0) {
-        state.counters["driver_us"] = 1e6 * driver / runs / nodes;
-        state.counters["engine_us"] = 1e6 * engine / runs / nodes;
-        state.counters["ratio"] = driver / engine;
-    }
+    geostatbench::driverAgainstEngine<Kt3DAlg>(
+        state, zone, [](const Qmk::Geostat::GsLibParams& p, const Qmk::Geostat::core::RunInput& in) {
+            Qmk::Geostat::core::KrigingOutput out;
+            std::string error;
+            benchmark::DoNotOptimize(Qmk::Geostat::core::krigeGrid(p, in, false, out, error));
+        });
 }
 
 void BM_ExternalPhases(benchmark::State& state) {
     KrigingZone zone;
-    sys::setApplicationFolder(CString(BUILD_DIR));
-    WorkFolder temp;
-    GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
-    bench::QuietSink sink;
-    ms::ScopedSink scope(sink);
-    Cell3InfoArray records = zone.records();
-    static bool ignoreWarnings = false, ignoreErrors = false;
-    double files = 0.0, program = 0.0, readBack = 0.0;
-    for (auto _ : state) {
-        bool ok = true;
-        {
-            Clock::time_point started = Clock::now();
-            GeoEASKit kit(zone.grid.get(), nullptr, "Z", 0, kBenchCells.k - 1);
-            GsLibStrings run;
-            run.setAutoRemoveTempFiles(true);
-            ok = kit.setTmpDirectory() && run.makeFileNames(*zone.style, "Z", "Z") &&
-                 run.initialize(*zone.style, *zone.grid, 0, kBenchCells.k - 1);
-            if (ok) {
-                run.initializeVariogram(*zone.style);
-                run.initializeSearchRadius(*zone.style);
-                run.initializeKriging(*zone.style);
-                run.initializeExpert(*zone.style);
-                const Qmk::Geostat::GsLibParams& p = run.params;
-                bool any = false;
-                ok =
-                    kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr, nullptr) &&
-                    kit.saveKeyout(p.keyoutfl, &any) && Kt3DAlg::saveParameters(run.parFile, run, false);
-            }
-            files += secondsSince(started);
-            started = Clock::now();
-            ok = ok && kit.runGsLib(run.program, run.parFile, true);
-            program += secondsSince(started);
-            started = Clock::now();
-            ok = ok && kit.checkDbgFile(run.params.dbgfl, "debug", run.remarks, &ignoreWarnings, &ignoreErrors) &&
-                 kit.loadProperty(run.params.outfl, zone.output.get(), true);
-            readBack += secondsSince(started);
-        }
-        if (!ok) {
-            state.SkipWithError(("the run failed: " + sink.first()).c_str());
-            break;
-        }
-    }
-    GeoEASKit::setTempDir(CString());
-    sys::setApplicationFolder(CString());
-    const double runs = double(state.iterations());
-    if (runs > 0) {
-        state.counters["files_ms"] = 1e3 * files / runs;
-        state.counters["program_ms"] = 1e3 * program / runs;
-        state.counters["read_ms"] = 1e3 * readBack / runs;
-    }
+    geostatbench::externalPhases(
+        state, zone, CString(BUILD_DIR), [&zone](GeoEASKit& kit, GsLibStrings& run, Cell3InfoArray& records) {
+            run.initializeVariogram(*zone.style);
+            run.initializeSearchRadius(*zone.style);
+            run.initializeKriging(*zone.style);
+            run.initializeExpert(*zone.style);
+            const Qmk::Geostat::GsLibParams& p = run.params;
+            bool any = false;
+            return kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr, nullptr) &&
+                   kit.saveKeyout(p.keyoutfl, &any) && Kt3DAlg::saveParameters(run.parFile, run, false);
+        });
 }
 
 void BM_NormalScoreStore(benchmark::State& state) {

@@ -72,96 +72,32 @@ struct SimulationZone : geostatbench::Zone {
 };
 
 void BM_DriverOverhead(benchmark::State& state) {
-    omp_set_num_threads(1);
     SimulationZone zone;
-    geostatbench::InProcessEngine route;
-    zone.style->removeEngineFiles(true);
-    bench::QuietSink sink;
-    ms::ScopedSink scope(sink);
-    double driver = 0.0, engine = 0.0;
-    for (auto _ : state) {
-        const SimBenchClock::time_point started = SimBenchClock::now();
-        shared::Ptr<SgSimAlg> alg = SgSimAlg::create();
-        zone.bind(*alg);
-        const bool ok = alg->execute(*zone.style);
-        driver += secondsSince(started);
-        if (!ok) {
-            state.SkipWithError(("the run failed: " + sink.first()).c_str());
-            break;
-        }
-        const Qmk::Geostat::GsLibParams p = Qmk::Geostat::engineHooks::lastCall().params;
-        const Qmk::Geostat::core::RunInput in = zone.bareInput(p, *zone.old);
-        const SimBenchClock::time_point bare = SimBenchClock::now();
-        Qmk::Geostat::core::SimulationOutput out;
-        std::string error;
-        benchmark::DoNotOptimize(Qmk::Geostat::core::simulateGaussian(p, in, false, out, error));
-        engine += secondsSince(bare);
-    }
-    const double runs = double(state.iterations());
-    const double nodes = double(kSimBenchCells.i) * kSimBenchCells.j * kSimBenchCells.k;
-    if (runs > 0 && engine > 0.0) {
-        state.counters["driver_us"] = 1e6 * driver / runs / nodes;
-        state.counters["engine_us"] = 1e6 * engine / runs / nodes;
-        state.counters["ratio"] = driver / engine;
-    }
+    geostatbench::driverAgainstEngine<SgSimAlg>(
+        state, zone, [](const Qmk::Geostat::GsLibParams& p, const Qmk::Geostat::core::RunInput& in) {
+            Qmk::Geostat::core::SimulationOutput out;
+            std::string error;
+            benchmark::DoNotOptimize(Qmk::Geostat::core::simulateGaussian(p, in, false, out, error));
+        });
 }
 
 void BM_ExternalPhases(benchmark::State& state) {
     SimulationZone zone;
-    sys::setApplicationFolder(CString(BUILD_DIR));
-    WorkFolder temp;
-    GeoEASKit::setTempDir(CString(temp.path().string().c_str()));
-    bench::QuietSink sink;
-    ms::ScopedSink scope(sink);
-    Cell3InfoArray records = zone.records();
-    static bool ignoreWarnings = false, ignoreErrors = false;
-    double files = 0.0, program = 0.0, readBack = 0.0;
-    for (auto _ : state) {
-        bool ok = true;
-        {
-            SimBenchClock::time_point started = SimBenchClock::now();
-            GeoEASKit kit(zone.grid.get(), nullptr, "Z", 0, kSimBenchCells.k - 1);
-            GsLibStrings run;
-            run.setAutoRemoveTempFiles(true);
-            ok = kit.setTmpDirectory() && run.makeFileNames(*zone.style, "Z", "Z") &&
-                 run.initialize(*zone.style, *zone.grid, 0, kSimBenchCells.k - 1);
-            if (ok) {
-                run.initializeTransfTails(*zone.style, 0.0, 1.0);
-                ok = run.initializeVariogram(*zone.style);
-                run.initializeSearchRadius(*zone.style);
-                run.initializeKriging(*zone.style);
-                run.initializeExpert(*zone.style);
-                run.initializeBT(*zone.style);
-                const Qmk::Geostat::GsLibParams& p = run.params;
-                bool any = false;
-                int count = 0;
-                ok = ok &&
-                     kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr, &count) &&
-                     kit.saveKeyout(p.keyoutfl, &any) &&
-                     SgSimAlg::saveParameters(run.parFile, run, false, false, false);
-            }
-            files += secondsSince(started);
-            started = SimBenchClock::now();
-            ok = ok && kit.runGsLib(run.program, run.parFile, true);
-            program += secondsSince(started);
-            started = SimBenchClock::now();
-            ok = ok && kit.checkDbgFile(run.params.dbgfl, "debug", run.remarks, &ignoreWarnings, &ignoreErrors) &&
-                 kit.loadProperty(run.params.outfl, zone.output.get(), true);
-            readBack += secondsSince(started);
-        }
-        if (!ok) {
-            state.SkipWithError(("the run failed: " + sink.first()).c_str());
-            break;
-        }
-    }
-    GeoEASKit::setTempDir(CString());
-    sys::setApplicationFolder(CString());
-    const double runs = double(state.iterations());
-    if (runs > 0) {
-        state.counters["files_ms"] = 1e3 * files / runs;
-        state.counters["program_ms"] = 1e3 * program / runs;
-        state.counters["read_ms"] = 1e3 * readBack / runs;
-    }
+    geostatbench::externalPhases(
+        state, zone, CString(BUILD_DIR), [&zone](GeoEASKit& kit, GsLibStrings& run, Cell3InfoArray& records) {
+            run.initializeTransfTails(*zone.style, 0.0, 1.0);
+            bool ok = run.initializeVariogram(*zone.style);
+            run.initializeSearchRadius(*zone.style);
+            run.initializeKriging(*zone.style);
+            run.initializeExpert(*zone.style);
+            run.initializeBT(*zone.style);
+            const Qmk::Geostat::GsLibParams& p = run.params;
+            bool any = false;
+            int count = 0;
+            return ok &&
+                   kit.saveWells(p.datafl, &records, Vertex3(p.xinc, p.yinc, p.zinc), false, true, nullptr, &count) &&
+                   kit.saveKeyout(p.keyoutfl, &any) && SgSimAlg::saveParameters(run.parFile, run, false, false, false);
+        });
 }
 
 void BM_AverageAzimuth(benchmark::State& state) {
