@@ -1057,60 +1057,37 @@ bool FaciesObjectAlg::insertObjectsInWells(const FaciesBodyStyle* style, const F
                                            FaciesStatus& status, const FaciesObject* object) {
     const Cell3InfoArray& records = getUpscaled();
     FaciesIntervals intervals;
-    int limit = UNDEF_INT;
-    bool firstStage = true;
-    int iteration = 0;
-    const auto build = [&](bool splitting) {
+    const auto build = [&](int limit, bool splitting) {
         intervals.build(helper.faciesCode, UNDEF_INT, records, helper.unmatchedCells, limit, nullptr);
         status.setIntervalsLeft(intervals.getSize());
         status.progressUpscaledStatus(style, records, helper.unmatchedCells, splitting);
     };
-    for (;;) {
-        if (!firstStage) {
-            if (!isIntDef(limit)) limit = intervals.getMaxThickness();
-            limit = std::max(limit - 1, 1);
-        }
-        build(!firstStage);
-        firstStage = false;
-
+    return runIntervalPasses(intervals, status, 20, build, [&]() {
         bool inserted = false;
-        IntervalPassBudget budget(intervals.getSize());
-        for (int t = 0; budget.hasTry(t); ++t) {
-            if (ms::isCancelRequested()) return false;
-            if (iteration % 20 == 0 && !ms::progressWorking()) return false;
-            ++iteration;
-            if (inserted) {
-                build(false);
-                if (!budget.countInsertion(intervals.getSize())) return true;
-                inserted = false;
+        const FaciesInterval& first = intervals[0];
+        BodyAttr attr;
+        if (!drawBodyAttributes(helper, first.getCenter2(), &attr, style, first.getCellLimit().getCenter2()))
+            return IntervalTry::failed;
+        Windex3 stampLimit;
+        if (!bodyKit::makeBody(helper, style, object, attr, &stampLimit) || !stampLimit.isDefined())
+            return IntervalTry::missed;
+        std::vector<bool> compatible(intervals.size(), false);
+        compatible[0] = true;
+        for (size_t m = 1; m < intervals.size(); ++m)
+            compatible[m] = isBodyAttrAlmostEqual(helper, intervals[m].getCellLimit().getCenter2(), 0.05, style, attr,
+                                                  intervals[m].getCenter2());
+        for (int pass = 0; pass < 10 && !inserted; ++pass)
+            for (size_t m = 0; m < intervals.size() && !inserted; ++m) {
+                if (!compatible[m]) continue;
+                const FaciesInterval& interval = intervals[m];
+                Index3 s = getIntervalInsertionCell(stampLimit, interval);
+                const int thickness = bodyKit::getThicknessAtPosition(helper.stampGrid, stampLimit, &s);
+                if (interval.getThickness() != thickness) continue;
+                if (!insertBody(style, helper, status, interval.getCellLimit().lo, s, stampLimit, true, attr.azimuth))
+                    continue;
+                inserted = true;
+                if (helper.changedCells >= 1) status.incNoBodies(helper.changedCells);
             }
-            if (intervals.empty() || status.isStop()) return true;
-            intervals.moveRandomToFront();
-            const FaciesInterval& first = intervals[0];
-            BodyAttr attr;
-            if (!drawBodyAttributes(helper, first.getCenter2(), &attr, style, first.getCellLimit().getCenter2()))
-                return false;
-            Windex3 stampLimit;
-            if (!bodyKit::makeBody(helper, style, object, attr, &stampLimit) || !stampLimit.isDefined()) continue;
-            std::vector<bool> compatible(intervals.size(), false);
-            compatible[0] = true;
-            for (size_t m = 1; m < intervals.size(); ++m)
-                compatible[m] = isBodyAttrAlmostEqual(helper, intervals[m].getCellLimit().getCenter2(), 0.05, style,
-                                                      attr, intervals[m].getCenter2());
-            for (int pass = 0; pass < 10 && !inserted; ++pass)
-                for (size_t m = 0; m < intervals.size() && !inserted; ++m) {
-                    if (!compatible[m]) continue;
-                    const FaciesInterval& interval = intervals[m];
-                    Index3 s = getIntervalInsertionCell(stampLimit, interval);
-                    const int thickness = bodyKit::getThicknessAtPosition(helper.stampGrid, stampLimit, &s);
-                    if (interval.getThickness() != thickness) continue;
-                    if (!insertBody(style, helper, status, interval.getCellLimit().lo, s, stampLimit, true,
-                                    attr.azimuth))
-                        continue;
-                    inserted = true;
-                    if (helper.changedCells >= 1) status.incNoBodies(helper.changedCells);
-                }
-        }
-        if (!isIntDef(limit) ? false : limit <= 1) return false;
-    }
+        return inserted ? IntervalTry::inserted : IntervalTry::missed;
+    });
 }

@@ -195,176 +195,161 @@ bool FaciesObjectAlg::insertChannelsInWells(const FaciesBodyStyle* style, const 
     if (!style) return false;
     const Cell3InfoArray& records = getUpscaled();
     FaciesIntervals intervals;
-    int limit = UNDEF_INT;
-    bool firstPass = true;
-    int iteration = 0;
-    const auto build = [&](bool splitting) {
+    const auto build = [&](int limit, bool splitting) {
         intervals.build(helper.faciesCode, helper.leveeCode, records, helper.unmatchedCells, limit, nullptr);
         status.setIntervalsLeft(intervals.getSize());
         status.progressUpscaledStatus(style, records, helper.unmatchedCells, splitting);
     };
-    for (;;) {
-        if (!firstPass) {
-            if (!isIntDef(limit)) limit = intervals.getMaxThickness();
-            limit = std::max(limit - 1, 1);
-        }
-        build(!firstPass);
-        firstPass = false;
+    return runIntervalPasses(intervals, status, 10, build, [&]() {
         bool inserted = false;
-        IntervalPassBudget budget(intervals.getSize());
-        for (int tries = 0; budget.hasTry(tries); ++tries) {
-            if (ms::isCancelRequested()) return false;
-            if (iteration % 10 == 0 && !ms::progressWorking()) return false;
-            ++iteration;
-            if (inserted) {
-                build(false);
-                if (!budget.countInsertion(intervals.getSize())) return true;
-                inserted = false;
-            }
-            if (intervals.empty() || status.isStop()) return true;
-            intervals.moveRandomToFront();
-            const FaciesInterval& anchor = intervals[0];
-            const Index2 anchorCell = anchor.getCellLimit().getCenter2();
-            const double directionValue = helper.flowDirection ? 0.0 : style->getDirection().getValue();
-            ChannelCenter centre;
-            if (!centre.initialize(style, helper, anchor.getCenter2(), anchorCell, directionValue)) continue;
-            const Index3 box = centre.getMaxProfileBodySize(helper.cellSize, style);
-            if (box.i <= 0 || box.j <= 0 || box.k <= 0) continue;
+        const FaciesInterval& anchor = intervals[0];
+        const Index2 anchorCell = anchor.getCellLimit().getCenter2();
+        const double directionValue = helper.flowDirection ? 0.0 : style->getDirection().getValue();
+        ChannelCenter centre;
+        if (!centre.initialize(style, helper, anchor.getCenter2(), anchorCell, directionValue))
+            return IntervalTry::missed;
+        const Index3 box = centre.getMaxProfileBodySize(helper.cellSize, style);
+        if (box.i <= 0 || box.j <= 0 || box.k <= 0) return IntervalTry::missed;
 
-            shared::Ptr<IntProperty> trial;
-            shared::Ptr<FloatProperty> trialAges;
-            shared::Ptr<RegValGrid2> trialFlow;
-            try {
-                trial = IntProperty::createByCellSize(box);
-                trialAges = FloatProperty::createByCellSize(box);
-                if (helper.flowDirection) trialFlow = RegValGrid2::createMatrix(Index2(box.i, box.j));
-            } catch (const std::bad_alloc&) { return ms::outOfMemory(); } catch (CMemoryException* e) {
-                e->Delete();
-                return ms::outOfMemory();
-            }
-            if (!trial || !trialAges || (helper.flowDirection && !trialFlow)) return ms::outOfMemory();
-            for (int n = 0, total = trialAges->getNoCells(); n < total; ++n) trialAges->setFloatAt(n, UNDEF_FLOAT);
-
-            // The local helper writes into the trial property only, with ages of its own.
-            FaciesHelper local(helper);
-            local.faciesProperty = trial.get();
-            local.ageProperty = trialAges;
-            local.cellLimit = Windex3{Index3(0, 0, 0), Index3(box.i - 1, box.j - 1, box.k - 1)};
-            local.channelCells = nullptr;
-            local.cellCenters = nullptr;
-            local.defaultPosition = anchor.getCenter2();
-            local.hasTarget = false;
-            local.filter = PropertyFilter::null();
-            local.bodyIntProperty = nullptr;
-            local.bodyFloatProperty = nullptr;
-            local.azimuthProperty = nullptr;
-            local.intraProperty = nullptr;
-            local.clearUpscaledInfo();
-            const Index2 localCentre((box.i - 1) / 2, (box.j - 1) / 2);
-            if (trialFlow) {
-                const Index3 anchorBoxCentre = getBoxCenter(anchor.getCellLimit());
-                const Index2 offset(anchorBoxCentre.i - localCentre.i, anchorBoxCentre.j - localCentre.j);
-                const Index2 nodes = helper.flowDirection->getNodeCounts();
-                for (int i = box.i - 1; i >= 0; --i)
-                    for (int j = box.j - 1; j >= 0; --j) {
-                        const Index2 node(i, j), source(i + offset.i, j + offset.j);
-                        const bool inside = source.i >= 0 && source.j >= 0 && source.i < nodes.i && source.j < nodes.j;
-                        const double value = inside ? helper.flowDirection->getDefValueAt(source) : UNDEF_DOUBLE;
-                        trialFlow->setNodeDefAt(node, isDef(value));
-                        trialFlow->setValueAt(node, value);
-                    }
-                local.flowDirection = trialFlow.get();
-            }
-
-            // The cross-section hangs below its top and the box is one cross-section deep, so the piece's top is
-            // the box's first layer: a lower top would cut off the piece's base and its columns would show less
-            // than the real grid receives.
-            centre.floatCell3 = Vertex3(localCentre.i, localCentre.j, 0);
-            ChannelBranch piece;
-            if (!growChannelTrialPiece(style, centre, local, piece)) continue;
-            const Windex3 codeBox = bodyKit::getLimitOf(trial.get(), helper.faciesCode, helper.leveeCode);
-            if (!codeBox.isDefined() || piece.centres.empty()) continue;
-            fluvial::setBranchAge(static_cast<int>(std::floor(piece.centres.front().floatCell3.z)), piece);
-
-            std::vector<bool> eligible(intervals.size(), false);
-            eligible[0] = true;
-            for (size_t m = 1; m < intervals.size(); ++m)
-                eligible[m] = centre.isAlmostEqual(style, helper, intervals[m].getCenter2(),
-                                                   intervals[m].getCellLimit().getCenter2(), kChannelEligibleTolerance);
-
-            for (int sweep = 0; sweep < kChannelPlacementSweeps && !inserted; ++sweep)
-                for (size_t m = 0; m < intervals.size() && !inserted; ++m) {
-                    if (!eligible[m]) continue;
-                    const FaciesInterval& interval = intervals[m];
-                    const Windex3& cells = interval.getCellLimit();
-                    Index3 column = getIntervalInsertionCell(codeBox, interval);
-                    const int th = bodyKit::getThicknessAtPosition(trial.get(), codeBox, &column);
-                    const int thickness = interval.getThickness();
-                    if (interval.isDeviated() ? thickness < th : thickness != th) continue;
-                    const Index3 intervalCentre = getBoxCenter(cells);
-                    const Index3 offset(intervalCentre.i - column.i, intervalCentre.j - column.j,
-                                        cells.lo.k - column.k);
-                    const Windex3 moved{Index3(cells.lo.i - offset.i, cells.lo.j - offset.j, cells.lo.k - offset.k),
-                                        Index3(cells.hi.i - offset.i, cells.hi.j - offset.j, cells.hi.k - offset.k)};
-                    if (!isBoxInside(moved, codeBox)) continue;
-                    helper.matchedCells = 0;
-                    helper.initNewChannel();
-                    if (!bodyKit::canInsertBody(helper.faciesProperty, helper.cellLimit, trial.get(), moved, offset,
-                                                helper, true) ||
-                        helper.matchedCells < interval.getNoCells())
-                        continue;
-                    const Vertex3 shift(offset.i, offset.j, offset.k);
-                    const Vertex3 back(-offset.i, -offset.j, -offset.k);
-                    fluvial::translateBranch(piece, shift);
-                    helper.matchedCells = 0;
-                    if (!fluvial::canInsertBranch(piece, helper)) {
-                        fluvial::translateBranch(piece, back);
-                        continue;
-                    }
-                    const bool sources = style->isSourcePointsOk();
-                    const ChannelCenter cA = piece.centres.front();
-                    const ChannelCenter cB = piece.centres.back();
-                    if (sources) {
-                        const Index2 source = fluvial::getSourceStartCell(style, helper, cells.getCenter2());
-                        if (source.i == UNDEF_INT || source.j == UNDEF_INT) return false;
-                        helper.target = Vertex2(source.i, source.j);
-                        helper.hasTarget = true;
-                        const Vertex2 toTarget(cB.floatCell3.x - helper.target.x, cB.floatCell3.y - helper.target.y);
-                        const Vertex2 along(cA.floatCell3.x - cB.floatCell3.x, cA.floatCell3.y - cB.floatCell3.y);
-                        const double angle = toTarget.getAngle(along);
-                        if (angle < -Angle::PI / 2.0 || angle > Angle::PI / 2.0) {
-                            fluvial::translateBranch(piece, back);
-                            continue;
-                        }
-                    }
-                    const bool savedTarget = helper.hasTarget;
-                    helper.hasTarget = false;
-                    ChannelBranch backward, forward;
-                    bool grown = fluvial::growBranch(style, cA, backward, helper, false);
-                    if (grown) {
-                        fluvial::reverseBranch(backward);
-                        helper.hasTarget = sources;
-                        grown = fluvial::growBranch(style, cB, forward, helper, true);
-                    }
-                    helper.hasTarget = savedTarget;
-                    if (!grown) {
-                        fluvial::translateBranch(piece, back);
-                        continue;
-                    }
-                    ChannelBranch channel;
-                    channel.centres = std::move(backward.centres);
-                    channel.centres.insert(channel.centres.end(), piece.centres.begin(), piece.centres.end());
-                    channel.centres.insert(channel.centres.end(), forward.centres.rbegin(), forward.centres.rend());
-                    helper.previousCenter = Vertex3();
-                    helper.currentCenter = Vertex3();
-                    fluvial::setBranchAge(static_cast<int>(std::floor(channel.centres.front().floatCell3.z)), channel);
-                    fluvial::insertBranch(channel, helper);
-                    inserted = true;
-                    status.incNoBodies(helper.changedCells);
-                    helper.previousCenter = Vertex3();
-                    helper.currentCenter = Vertex3();
-                }
+        shared::Ptr<IntProperty> trial;
+        shared::Ptr<FloatProperty> trialAges;
+        shared::Ptr<RegValGrid2> trialFlow;
+        try {
+            trial = IntProperty::createByCellSize(box);
+            trialAges = FloatProperty::createByCellSize(box);
+            if (helper.flowDirection) trialFlow = RegValGrid2::createMatrix(Index2(box.i, box.j));
+        } catch (const std::bad_alloc&) {
+            ms::outOfMemory();
+            return IntervalTry::failed;
+        } catch (CMemoryException* e) {
+            e->Delete();
+            ms::outOfMemory();
+            return IntervalTry::failed;
         }
-        if (isIntDef(limit) && limit <= 1) return false;
-    }
+        if (!trial || !trialAges || (helper.flowDirection && !trialFlow)) {
+            ms::outOfMemory();
+            return IntervalTry::failed;
+        }
+        for (int n = 0, total = trialAges->getNoCells(); n < total; ++n) trialAges->setFloatAt(n, UNDEF_FLOAT);
+
+        // The local helper writes into the trial property only, with ages of its own.
+        FaciesHelper local(helper);
+        local.faciesProperty = trial.get();
+        local.ageProperty = trialAges;
+        local.cellLimit = Windex3{Index3(0, 0, 0), Index3(box.i - 1, box.j - 1, box.k - 1)};
+        local.channelCells = nullptr;
+        local.cellCenters = nullptr;
+        local.defaultPosition = anchor.getCenter2();
+        local.hasTarget = false;
+        local.filter = PropertyFilter::null();
+        local.bodyIntProperty = nullptr;
+        local.bodyFloatProperty = nullptr;
+        local.azimuthProperty = nullptr;
+        local.intraProperty = nullptr;
+        local.clearUpscaledInfo();
+        const Index2 localCentre((box.i - 1) / 2, (box.j - 1) / 2);
+        if (trialFlow) {
+            const Index3 anchorBoxCentre = getBoxCenter(anchor.getCellLimit());
+            const Index2 offset(anchorBoxCentre.i - localCentre.i, anchorBoxCentre.j - localCentre.j);
+            const Index2 nodes = helper.flowDirection->getNodeCounts();
+            for (int i = box.i - 1; i >= 0; --i)
+                for (int j = box.j - 1; j >= 0; --j) {
+                    const Index2 node(i, j), source(i + offset.i, j + offset.j);
+                    const bool inside = source.i >= 0 && source.j >= 0 && source.i < nodes.i && source.j < nodes.j;
+                    const double value = inside ? helper.flowDirection->getDefValueAt(source) : UNDEF_DOUBLE;
+                    trialFlow->setNodeDefAt(node, isDef(value));
+                    trialFlow->setValueAt(node, value);
+                }
+            local.flowDirection = trialFlow.get();
+        }
+
+        // The cross-section hangs below its top and the box is one cross-section deep, so the piece's top is
+        // the box's first layer: a lower top would cut off the piece's base and its columns would show less
+        // than the real grid receives.
+        centre.floatCell3 = Vertex3(localCentre.i, localCentre.j, 0);
+        ChannelBranch piece;
+        if (!growChannelTrialPiece(style, centre, local, piece)) return IntervalTry::missed;
+        const Windex3 codeBox = bodyKit::getLimitOf(trial.get(), helper.faciesCode, helper.leveeCode);
+        if (!codeBox.isDefined() || piece.centres.empty()) return IntervalTry::missed;
+        fluvial::setBranchAge(static_cast<int>(std::floor(piece.centres.front().floatCell3.z)), piece);
+
+        std::vector<bool> eligible(intervals.size(), false);
+        eligible[0] = true;
+        for (size_t m = 1; m < intervals.size(); ++m)
+            eligible[m] = centre.isAlmostEqual(style, helper, intervals[m].getCenter2(),
+                                               intervals[m].getCellLimit().getCenter2(), kChannelEligibleTolerance);
+
+        for (int sweep = 0; sweep < kChannelPlacementSweeps && !inserted; ++sweep)
+            for (size_t m = 0; m < intervals.size() && !inserted; ++m) {
+                if (!eligible[m]) continue;
+                const FaciesInterval& interval = intervals[m];
+                const Windex3& cells = interval.getCellLimit();
+                Index3 column = getIntervalInsertionCell(codeBox, interval);
+                const int th = bodyKit::getThicknessAtPosition(trial.get(), codeBox, &column);
+                const int thickness = interval.getThickness();
+                if (interval.isDeviated() ? thickness < th : thickness != th) continue;
+                const Index3 intervalCentre = getBoxCenter(cells);
+                const Index3 offset(intervalCentre.i - column.i, intervalCentre.j - column.j, cells.lo.k - column.k);
+                const Windex3 moved{Index3(cells.lo.i - offset.i, cells.lo.j - offset.j, cells.lo.k - offset.k),
+                                    Index3(cells.hi.i - offset.i, cells.hi.j - offset.j, cells.hi.k - offset.k)};
+                if (!isBoxInside(moved, codeBox)) continue;
+                helper.matchedCells = 0;
+                helper.initNewChannel();
+                if (!bodyKit::canInsertBody(helper.faciesProperty, helper.cellLimit, trial.get(), moved, offset, helper,
+                                            true) ||
+                    helper.matchedCells < interval.getNoCells())
+                    continue;
+                const Vertex3 shift(offset.i, offset.j, offset.k);
+                const Vertex3 back(-offset.i, -offset.j, -offset.k);
+                fluvial::translateBranch(piece, shift);
+                helper.matchedCells = 0;
+                if (!fluvial::canInsertBranch(piece, helper)) {
+                    fluvial::translateBranch(piece, back);
+                    continue;
+                }
+                const bool sources = style->isSourcePointsOk();
+                const ChannelCenter cA = piece.centres.front();
+                const ChannelCenter cB = piece.centres.back();
+                if (sources) {
+                    const Index2 source = fluvial::getSourceStartCell(style, helper, cells.getCenter2());
+                    if (source.i == UNDEF_INT || source.j == UNDEF_INT) return IntervalTry::failed;
+                    helper.target = Vertex2(source.i, source.j);
+                    helper.hasTarget = true;
+                    const Vertex2 toTarget(cB.floatCell3.x - helper.target.x, cB.floatCell3.y - helper.target.y);
+                    const Vertex2 along(cA.floatCell3.x - cB.floatCell3.x, cA.floatCell3.y - cB.floatCell3.y);
+                    const double angle = toTarget.getAngle(along);
+                    if (angle < -Angle::PI / 2.0 || angle > Angle::PI / 2.0) {
+                        fluvial::translateBranch(piece, back);
+                        continue;
+                    }
+                }
+                const bool savedTarget = helper.hasTarget;
+                helper.hasTarget = false;
+                ChannelBranch backward, forward;
+                bool grown = fluvial::growBranch(style, cA, backward, helper, false);
+                if (grown) {
+                    fluvial::reverseBranch(backward);
+                    helper.hasTarget = sources;
+                    grown = fluvial::growBranch(style, cB, forward, helper, true);
+                }
+                helper.hasTarget = savedTarget;
+                if (!grown) {
+                    fluvial::translateBranch(piece, back);
+                    continue;
+                }
+                ChannelBranch channel;
+                channel.centres = std::move(backward.centres);
+                channel.centres.insert(channel.centres.end(), piece.centres.begin(), piece.centres.end());
+                channel.centres.insert(channel.centres.end(), forward.centres.rbegin(), forward.centres.rend());
+                helper.previousCenter = Vertex3();
+                helper.currentCenter = Vertex3();
+                fluvial::setBranchAge(static_cast<int>(std::floor(channel.centres.front().floatCell3.z)), channel);
+                fluvial::insertBranch(channel, helper);
+                inserted = true;
+                status.incNoBodies(helper.changedCells);
+                helper.previousCenter = Vertex3();
+                helper.currentCenter = Vertex3();
+            }
+        return inserted ? IntervalTry::inserted : IntervalTry::missed;
+    });
 }

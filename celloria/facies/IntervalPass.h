@@ -1,11 +1,14 @@
 #pragma once
 // What the in-well routes of bodies and channels share when they try a stamp or a trial piece on the well
-// intervals: the column at which an interval is tried, and the try budget of one pass over the intervals.
-// Plain values; not thread-safe.
+// intervals: the column at which an interval is tried, the try budget of one pass over the intervals, and the
+// passes themselves. Plain values; not thread-safe.
 #include "celloria/facies/FaciesIntervals.h"
+#include "celloria/facies/FaciesStatus.h"
 #include "celloria/facies/BodyKit.h"
 #include "host/geometry/Index3.h"
 #include "host/geometry/Windex3.h"
+#include "host/math/Undef.h"
+#include "host/util/Messages.h"
 
 #include <algorithm>
 
@@ -42,3 +45,45 @@ private:
     int previous_;
     int stall_ = 0;
 };
+
+// What one try of an in-well route did.
+enum class IntervalTry { inserted, missed, failed };
+
+// The passes of an in-well route: one over the intervals as they are, then one at each thickness limit from the
+// thickest less one down to 1 (intervals split at the limit). build(limit, splitting) rebuilds the intervals;
+// each try moves a random interval to the front and hands over to tryFront(), after an insertion the intervals
+// are rebuilt first. Progress is asked every progressStride tries. True when the intervals are used up, the
+// route stops or insertions stall; false on a cancel, a failed try or the budget spent at limit 1.
+template <class Build, class TryFront>
+bool runIntervalPasses(FaciesIntervals& intervals, const FaciesStatus& status, int progressStride, Build build,
+                       TryFront tryFront) {
+    int limit = UNDEF_INT;
+    bool firstPass = true;
+    int iteration = 0;
+    for (;;) {
+        if (!firstPass) {
+            if (!isIntDef(limit)) limit = intervals.getMaxThickness();
+            limit = std::max(limit - 1, 1);
+        }
+        build(limit, !firstPass);
+        firstPass = false;
+        bool inserted = false;
+        IntervalPassBudget budget(intervals.getSize());
+        for (int tries = 0; budget.hasTry(tries); ++tries) {
+            if (ms::isCancelRequested()) return false;
+            if (iteration % progressStride == 0 && !ms::progressWorking()) return false;
+            ++iteration;
+            if (inserted) {
+                build(limit, false);
+                if (!budget.countInsertion(intervals.getSize())) return true;
+                inserted = false;
+            }
+            if (intervals.empty() || status.isStop()) return true;
+            intervals.moveRandomToFront();
+            const IntervalTry result = tryFront();
+            if (result == IntervalTry::failed) return false;
+            inserted = result == IntervalTry::inserted;
+        }
+        if (isIntDef(limit) && limit <= 1) return false;
+    }
+}
