@@ -1,5 +1,6 @@
 #include "celloria/geostat/GsLibStrings.h"
 
+#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/Interpolate3Styles.h"
 #include "host/grid2d/RegValGrid2.h"
@@ -132,6 +133,15 @@ GsLibStrings& GsLibStrings::operator=(const GsLibStrings& other) = default;
 
 GsLibStrings::~GsLibStrings() {
     if (autoRemoveTempFiles) removeTempFiles();
+}
+
+bool GsLibStrings::runInTmpDirectory(GeoEASKit& kit, bool removeFiles, const std::function<bool()>& files) {
+    if (!kit.setTmpDirectory()) return false;
+    setAutoRemoveTempFiles(removeFiles);
+    const bool ok = files();
+    if (autoRemoveTempFiles) removeTempFiles();
+    setAutoRemoveTempFiles(false);
+    return ok;
 }
 
 void GsLibStrings::clearWellFileName() { params.datafl = "NOT_EXISTING"; }

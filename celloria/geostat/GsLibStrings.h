@@ -10,6 +10,9 @@
 #include "host/util/Vectors.h"
 #include "platform/mfc/CString.h"
 
+#include <functional>
+
+class GeoEASKit;
 class Interpolate3Style;
 class PillarGrid2;
 class RegValGrid2;
@@ -49,6 +52,10 @@ public:
     bool makeFileNames(const Interpolate3Style& style, const CString& name, const CString& zone);
     // Deletes the run files that exist (the bivariate secondary file excepted).
     void removeTempFiles();
+    // Runs `files` in a fresh temporary folder of the kit, made current, and with `removeFiles` deletes the run
+    // files afterwards while that folder is still current: later no file of those names is this run's. False
+    // when the folder cannot be made (files not called) or as `files` answers.
+    bool runInTmpDirectory(GeoEASKit& kit, bool removeFiles, const std::function<bool()>& files);
 
     // The engine seed of a style seed s: 2·s + 2003, wrapped in 32 bits, then folded into the range of a
     // parameter file's integers (the remainder of a division by MAX_FILE_INTEGER, sign kept). Both routes, the

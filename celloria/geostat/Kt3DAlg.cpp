@@ -56,13 +56,7 @@ bool Kt3DAlg::execute(const Interpolate3Style& settings) {
     }
     const PropertyFilter& filter = getFilter();
     GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
-    if (!kit.setTmpDirectory()) return false;
-    run_.setAutoRemoveTempFiles(settings.removeEngineFiles());
-    const bool ok = executeFiles(settings, kit);
-    // The run's files go while the kit's folder is current; later no file of that name is this run's.
-    if (run_.autoRemoveTempFiles) run_.removeTempFiles();
-    run_.setAutoRemoveTempFiles(false);
-    return ok;
+    return run_.runInTmpDirectory(kit, settings.removeEngineFiles(), [&] { return executeFiles(settings, kit); });
 }
 
 bool Kt3DAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files) {

@@ -102,13 +102,7 @@ bool SgSimAlg::execute(const Interpolate3Style& settings) {
     const RandomSeedSetter seed(static_cast<unsigned>(settings.getSeed().get()));
     const PropertyFilter& filter = getFilter();
     GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
-    if (!kit.setTmpDirectory()) return false;
-    run_.setAutoRemoveTempFiles(settings.removeEngineFiles());
-    const bool ok = executeFiles(settings, kit);
-    // The run's files go while the kit's folder is current; later no file of that name is this run's.
-    if (run_.autoRemoveTempFiles) run_.removeTempFiles();
-    run_.setAutoRemoveTempFiles(false);
-    return ok;
+    return run_.runInTmpDirectory(kit, settings.removeEngineFiles(), [&] { return executeFiles(settings, kit); });
 }
 
 bool SgSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files) {

@@ -69,13 +69,9 @@ bool SiSimAlg::execute(const Interpolate3Style& settings) {
                          " has no grid or no output property.");
     const PropertyFilter& filter = getFilter();
     GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
-    if (!kit.setTmpDirectory()) return false;
     GsLibStrings run;
-    run.setAutoRemoveTempFiles(settings.removeEngineFiles());
-    const bool ok = executeFiles(settings, kit, run);
-    // The run's files go while the kit's folder is current; later no file of that name is this run's.
-    if (run.autoRemoveTempFiles) run.removeTempFiles();
-    run.setAutoRemoveTempFiles(false);
+    const bool ok =
+        run.runInTmpDirectory(kit, settings.removeEngineFiles(), [&] { return executeFiles(settings, kit, run); });
     if (ok) smoothResult(settings);
     return ok;
 }
