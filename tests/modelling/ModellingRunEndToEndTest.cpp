@@ -219,45 +219,59 @@ TEST(ModellingRunEndToEnd, KrigingInProcessAndByTheProgramFillTheSameCells) {
 // Facies 1 where the log value is below 0.15, else 2.
 int faciesOfValue(float value) { return value < 0.15f ? 1 : 2; }
 
-TEST(ModellingRunEndToEnd, IndicatorKrigingFillsTheZoneWithTheCodesInUse) {
-    for (bool inProcess : {true, false}) {
-        SCOPED_TRACE(inProcess ? "in process" : "external");
-        EndToEnd run;
-        fixtures::EngineRoute route(inProcess);
-        shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kCells);
-        shared::Ptr<IntProperty> output = IntProperty::createByCellSize(kCells);
+// A facies run of the zone by `method`: the codes of the conditioning values as input, an output holding 7 above
+// the zone, no log or limits, a 400 m range and the engine files removed.
+struct FaciesEndToEnd : EndToEnd {
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kCells);
+    shared::Ptr<IntProperty> faciesOutput = IntProperty::createByCellSize(kCells);
+
+    explicit FaciesEndToEnd(int method) {
         for (int n = 0; n < codes->getNoCells(); ++n) {
-            const float v = run.conditioning->getFloatAt(n);
+            const float v = conditioning->getFloatAt(n);
             codes->setIntAt(n, isDef(v) ? faciesOfValue(v) : UNDEF_INT);
-            output->setIntAt(n, run.output->getCellFromCellIndex(n).k < kFirst ? 7 : UNDEF_INT);
+            faciesOutput->setIntAt(n, output->getCellFromCellIndex(n).k < kFirst ? 7 : UNDEF_INT);
         }
-        run.driver->setOldProperty(codes.get());
-        run.driver->setNewProperty(output.get());
-        run.settings->setMethod(geoEnums::GlobalInterpType(17));
-        run.settings->useLog(false);
-        run.settings->useAbsoluteMinimum(false);
-        run.settings->useAbsoluteMaximum(false);
-        run.settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
-        run.settings->removeEngineFiles(true);
-        for (int code : {1, 2}) run.settings->getByFaciesCode(code, true)->getFraction().getGlobalFraction().set(50.0);
+        driver->setOldProperty(codes.get());
+        driver->setNewProperty(faciesOutput.get());
+        settings->setMethod(geoEnums::GlobalInterpType(method));
+        settings->useLog(false);
+        settings->useAbsoluteMinimum(false);
+        settings->useAbsoluteMaximum(false);
+        settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
+        settings->removeEngineFiles(true);
+    }
+
+    // Runs the driver: no error, every well cell holds its code, every other zone cell code 1 or 2 (the excluded
+    // column and the pinched cell aside), the cells above the zone untouched.
+    void runAndExpectTheCodesInUse() {
         ms::RecordingSink sink;
         ms::ScopedSink scoped(sink);
-        ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
+        ASSERT_TRUE(driver->mainExecute(settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
         EXPECT_EQ(sink.count("error"), 0);
         for (const Well& well : kWells)
             for (const auto& [k, value] : well.values)
-                EXPECT_EQ(output->getIntAt(Index3(well.column.i, well.column.j, k)), faciesOfValue(value));
+                EXPECT_EQ(faciesOutput->getIntAt(Index3(well.column.i, well.column.j, k)), faciesOfValue(value));
         for (int k = kFirst; k <= kLast; ++k)
             for (int j = 0; j < kCells.j; ++j)
                 for (int i = 0; i < kCells.i; ++i) {
                     const Index3 cell(i, j, k);
                     if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
-                    const int code = output->getIntAt(cell);
+                    const int code = faciesOutput->getIntAt(cell);
                     EXPECT_TRUE(code == 1 || code == 2) << i << "," << j << "," << k << ": " << code;
                 }
         for (int k = 0; k < kFirst; ++k)
             for (int j = 0; j < kCells.j; ++j)
-                for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(output->getIntAt(Index3(i, j, k)), 7);
+                for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(faciesOutput->getIntAt(Index3(i, j, k)), 7);
+    }
+};
+
+TEST(ModellingRunEndToEnd, IndicatorKrigingFillsTheZoneWithTheCodesInUse) {
+    for (bool inProcess : {true, false}) {
+        SCOPED_TRACE(inProcess ? "in process" : "external");
+        FaciesEndToEnd run(17);
+        fixtures::EngineRoute route(inProcess);
+        for (int code : {1, 2}) run.settings->getByFaciesCode(code, true)->getFraction().getGlobalFraction().set(50.0);
+        run.runAndExpectTheCodesInUse();
     }
 }
 
@@ -322,24 +336,9 @@ INSTANTIATE_TEST_SUITE_P(Routes, ModellingRunSimulation,
 TEST(ModellingRunEndToEnd, IndicatorSimulationFillsTheZoneWithTheCodesInUse) {
     for (bool inProcess : {true, false}) {
         SCOPED_TRACE(inProcess ? "in process" : "external");
-        EndToEnd run;
+        FaciesEndToEnd run(10);
         fixtures::EngineRoute route(inProcess);
-        shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kCells);
-        shared::Ptr<IntProperty> output = IntProperty::createByCellSize(kCells);
-        for (int n = 0; n < codes->getNoCells(); ++n) {
-            const float v = run.conditioning->getFloatAt(n);
-            codes->setIntAt(n, isDef(v) ? faciesOfValue(v) : UNDEF_INT);
-            output->setIntAt(n, run.output->getCellFromCellIndex(n).k < kFirst ? 7 : UNDEF_INT);
-        }
-        run.driver->setOldProperty(codes.get());
-        run.driver->setNewProperty(output.get());
-        run.settings->setMethod(geoEnums::GlobalInterpType(10));
-        run.settings->useLog(false);
-        run.settings->useAbsoluteMinimum(false);
-        run.settings->useAbsoluteMaximum(false);
         run.settings->useMedianIK(true);
-        run.settings->getVariogram().setRange(Vertex3(400.0, 400.0, 40.0));
-        run.settings->removeEngineFiles(true);
         // Trusted proportions that do not sum to 1: the run scales them into a distribution, which the
         // programs require.
         for (int code : {1, 2}) {
@@ -347,24 +346,7 @@ TEST(ModellingRunEndToEnd, IndicatorSimulationFillsTheZoneWithTheCodesInUse) {
             fraction.getGlobalFraction().set(30.0);
             fraction.trustFraction(true);
         }
-        ms::RecordingSink sink;
-        ms::ScopedSink scoped(sink);
-        ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.texts("error"));
-        EXPECT_EQ(sink.count("error"), 0);
-        for (const Well& well : kWells)
-            for (const auto& [k, value] : well.values)
-                EXPECT_EQ(output->getIntAt(Index3(well.column.i, well.column.j, k)), faciesOfValue(value));
-        for (int k = kFirst; k <= kLast; ++k)
-            for (int j = 0; j < kCells.j; ++j)
-                for (int i = 0; i < kCells.i; ++i) {
-                    const Index3 cell(i, j, k);
-                    if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
-                    const int code = output->getIntAt(cell);
-                    EXPECT_TRUE(code == 1 || code == 2) << i << "," << j << "," << k << ": " << code;
-                }
-        for (int k = 0; k < kFirst; ++k)
-            for (int j = 0; j < kCells.j; ++j)
-                for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(output->getIntAt(Index3(i, j, k)), 7);
+        run.runAndExpectTheCodesInUse();
     }
 }
 
