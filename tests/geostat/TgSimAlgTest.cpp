@@ -127,6 +127,18 @@ struct TgRig {
         settings->getTgsimGeometry().useSpline(false);
     }
     void sourceType(int type) { settings->getTgsimGeometry().setSourceType(DsTgsimGeometry::SourceType(type)); }
+    // `count` empty probability properties, handed to the geometry with its createProba switch on.
+    std::vector<shared::Ptr<FloatProperty>> probabilityProperties(int count) {
+        std::vector<shared::Ptr<FloatProperty>> props;
+        FloatPropertyVector view;
+        for (int j = 0; j < count; ++j) {
+            props.push_back(FloatProperty::createByCellSize(n));
+            view.push_back(props.back().get());
+        }
+        settings->getTgsimGeometry().createProba(true);
+        settings->getTgsimGeometry().setProbaProperties(view);
+        return props;
+    }
     bool computeTrend() {
         return TgSimAlgTestAccess::computeTrend(*alg, *settings, n.i, n.j, 0, n.k - 1, trend.get(), output.get());
     }
@@ -270,14 +282,7 @@ TEST_P(TgSimTrendDistribution, ProbabilityPropertiesHoldTheClassProbabilities) {
     TgRig rig(Index3(2, 1, 1));
     for (int r = 0; r < 4; ++r) rig.settings->getTgsimFacies().push_back(DsTgsimFacies());
     rig.settings->getVariogram().getSill().set(c.sill);
-    std::vector<shared::Ptr<FloatProperty>> props;
-    FloatPropertyVector view;
-    for (int j = 0; j < 3; ++j) {
-        props.push_back(FloatProperty::createByCellSize(rig.n));
-        view.push_back(props.back().get());
-    }
-    rig.settings->getTgsimGeometry().createProba(true);
-    rig.settings->getTgsimGeometry().setProbaProperties(view);
+    const std::vector<shared::Ptr<FloatProperty>> props = rig.probabilityProperties(3);
     FloatVector factors;
     BoolVector flags;
     TgSimAlgTestAccess::computeFraction(*rig.alg, *rig.settings, rig.n, IntVector{1, 2, 3},
@@ -354,14 +359,7 @@ TEST(TgSimFraction, ClassNoCellReachesKeepsFactorOneRegression) {
 TEST(TgSimFraction, ProbabilityPropertyCountMismatchWarnsAndWritesNone) {
     TgRig rig(Index3(2, 1, 1));
     for (int r = 0; r < 3; ++r) rig.settings->getTgsimFacies().push_back(DsTgsimFacies());
-    std::vector<shared::Ptr<FloatProperty>> props;
-    FloatPropertyVector view;
-    for (int j = 0; j < 3; ++j) {
-        props.push_back(FloatProperty::createByCellSize(rig.n));
-        view.push_back(props.back().get());
-    }
-    rig.settings->getTgsimGeometry().createProba(true);
-    rig.settings->getTgsimGeometry().setProbaProperties(view);
+    const std::vector<shared::Ptr<FloatProperty>> props = rig.probabilityProperties(3);
     FloatVector factors;
     BoolVector flags;
     TgSimAlgTestAccess::computeFraction(*rig.alg, *rig.settings, rig.n, IntVector{1, 2}, tgTrendOf(rig.n, 0.5f).get(),
