@@ -465,8 +465,10 @@ struct IndicatorRun : DriverRun {
         for (int n = 0; n < codes->getNoCells(); ++n) codes->setIntAt(n, 99);
         wells = algtest::makeWells({dataCells});
     }
-    bool runIk3d() {
-        shared::Ptr<Ik3DAlg> alg = Ik3DAlg::create();
+    // A driver of the zone's codes, run on its settings.
+    template <class AlgT>
+    bool runDriver() {
+        shared::Ptr<AlgT> alg = AlgT::create();
         alg->setPillarGrid(grid.get(), mask.get());
         alg->setNewProperty(codes.get());
         alg->setOldProperty(oldCodes.get());
@@ -476,6 +478,7 @@ struct IndicatorRun : DriverRun {
         alg->setExtZoneName("Z");
         return alg->execute(*style);
     }
+    bool runIk3d() { return runDriver<Ik3DAlg>(); }
     shared::Ptr<IntProperty> oldCodes = IntProperty::createByCellSize(kDrvCells);
     shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(kDrvCells);
     std::vector<Index3> dataCells;
@@ -997,17 +1000,7 @@ struct SiSimRun : IndicatorRun {
     explicit SiSimRun(DrvRoute route, bool withData = true) : IndicatorRun(route, withData) {
         style->setMethod(geoEnums::GlobalInterpType(10));
     }
-    bool runSisim() {
-        shared::Ptr<SiSimAlg> alg = SiSimAlg::create();
-        alg->setPillarGrid(grid.get(), mask.get());
-        alg->setNewProperty(codes.get());
-        alg->setOldProperty(oldCodes.get());
-        alg->setLogsInCells(wells.get());
-        alg->setZone(kDrvTop, kDrvBase, false);
-        alg->setZoneName("Z");
-        alg->setExtZoneName("Z");
-        return alg->execute(*style);
-    }
+    bool runSisim() { return runDriver<SiSimAlg>(); }
     void expectCodesInUse() const {
         for (int n = 0; n < codes->getNoCells(); ++n) {
             const Index3 c = codes->getCellFromCellIndex(n);
