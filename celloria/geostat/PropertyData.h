@@ -159,7 +159,6 @@ private:
     int perAttribute_ = 0;
 };
 
-// The output property and an optional second one (the kriging variance): attribute 0 and 1.
 // The working data of a collocated cokriging run (methods 27 and 28). A cokriging-only re-run takes the kept data;
 // without fast cokriging, a run with collocated data (and `ownData`) gets data of its own in `once` and the kriging
 // record forgets any kept algorithm; with it, new kept data of `layers` layers are kept and registered with `owner`.
@@ -169,6 +168,7 @@ CELLORIA_API bool prepareCokrigingWorkingData(const Interpolate3Style& settings,
                                               shared::Ptr<Shared>& kept, shared::Ptr<WorkingPropertyData>& once,
                                               WorkingPropertyData*& working);
 
+// The output property and an optional second one (the kriging variance): attribute 0 and 1.
 class CELLORIA_API OutputPropertyData : public PropertyData {
 public:
     OutputPropertyData(const PillarGrid2* grid, const PropertyFilter* filter, Property* first, Property* second);
