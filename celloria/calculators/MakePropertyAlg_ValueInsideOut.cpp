@@ -2,6 +2,7 @@
 
 #include "celloria/calculators/MakePropertyStyle.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/util/Messages.h"
 
 MakePropertyAlg_ValueInsideOut::~MakePropertyAlg_ValueInsideOut() = default;
 
@@ -9,6 +10,9 @@ bool MakePropertyAlg_ValueInsideOut::InitValue(const MakePropertyStyle* settings
     steps_ = 1;
     if (settings) steps_ = settings->insideOutSteps.get();
     if (!isIntDef(steps_) || steps_ < 1) steps_ = 1;
+    // A count from an expression may exceed what loading allows: refused, not run for hours.
+    if (steps_ > MakePropertyStyle::MAX_INSIDE_OUT_STEPS)
+        return ms::error(MakePropertyStyle::insideOutStepsError(steps_) + ".", false);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // "VALUE_INSIDE_OUT": the number of inverted plus degenerate samples of the cell's Jacobian on an s x s x s
-// lattice (s = insideOutSteps; 1 without settings, for an undefined value or one below 1). A cell that cannot
-// be evaluated becomes undefined, in a float and an integer property alike.
+// lattice (s = insideOutSteps; 1 without settings, for an undefined value or one below 1). A count above
+// MakePropertyStyle::MAX_INSIDE_OUT_STEPS fails the run with an error. A cell that cannot be evaluated becomes
+// undefined, in a float and an integer property alike.
 #include "celloria/Export.h"
 #include "celloria/calculators/MakePropertyAlg.h"
 

@@ -4,6 +4,7 @@
 #include "celloria/properties/CellValues.h"
 #include "host/base/DataLocator.h"
 #include "host/util/AllocationGuard.h"
+#include "host/util/Messages.h"
 #include "host/util/Str.h"
 #include "host/util/UniqueTagMap.h"
 #include "host/wells/WellTrace3.h"
@@ -442,7 +443,15 @@ void MakePropertyStyle::Serialize(CArchive& ar) {
         serializeValue(ar, isOpenObjectAllowed_);
     }
     // 11-14.
-    if (version >= 9) insideOutSteps.serialize(ar, records);
+    if (version >= 9) {
+        insideOutSteps.serialize(ar, records);
+        // A count beyond the bound would sample steps³ points in every cell for hours.
+        const int steps = insideOutSteps.getStoredValue();
+        if (!storing && isIntDef(steps) && steps > MAX_INSIDE_OUT_STEPS) {
+            insideOutSteps.set(MAX_INSIDE_OUT_STEPS);
+            ms::warning(insideOutStepsError(steps) + "; it is set to " + str::get(MAX_INSIDE_OUT_STEPS) + ".", false);
+        }
+    }
     if (version >= 10) serializeEnum(ar, cellHeightAlong_);
     if (version >= 12) serializeValue(ar, allSurfaces_);
     if (version >= 13) {
@@ -485,6 +494,11 @@ void MakePropertyStyle::Serialize(CArchive& ar) {
         regionDistance.serialize(ar, true);
     }
     if (version >= 19) serializeValue(ar, mergeLaterals_);
+}
+
+CString MakePropertyStyle::insideOutStepsError(int steps) {
+    return "The inside-out step count " + str::get(steps) + " is above " + str::get(MAX_INSIDE_OUT_STEPS) +
+           ", the largest taken";
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/pillargrid/RegZoneGrids.h"
 #include "host/util/Messages.h"
+#include "host/util/Str.h"
 
 namespace {
 constexpr int NO_LAYER = UNDEF_INT;
@@ -66,6 +67,9 @@ void DAVariogramAlg::reset() {
 
 bool DAVariogramAlg::hasValidInputs() const {
     if (!isOk()) return false;
+    // A range of 0, a negative one or NaN would search nothing and answer a run without pairs.
+    if (!body_->hasValidRange())
+        return ms::error("Search range " + str::getNice(body_->getRange(), 6) + " is not a positive distance", false);
     if (!body_->isValid()) return ms::error(VariogramStyle::angleToleranceError(body_->getToleranceDegrees()), false);
     if (property_->getSize() != grid_->getNoCells3()) return false;
     if (!filter_->hasSameSize(&grid_->getGrid3())) return false;

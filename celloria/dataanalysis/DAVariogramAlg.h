@@ -15,8 +15,9 @@
 // Each run polls the shared cancel flag once per datum and takes the finder lock once per datum, never per
 // candidate, so that runs on several threads do not wait on each other.
 //
-// execute returns false, before the finder's clear, for an object that is not isOk, a body whose angle
-// tolerance lies outside [0, 90] degrees (with the settings' error message naming it, through ms::error),
+// execute returns false, before the finder's clear, for an object that is not isOk, a body whose range is not
+// positive and finite or whose angle tolerance lies outside [0, 90] degrees (with an error message naming the
+// value, the settings' one for the tolerance, through ms::error),
 // a property of another cell count than the grid, a filter of another size, or (inside zone) a zone
 // vector shorter than the grid's layers; it returns false when it sees the cancel flag set, and true after
 // a complete search.

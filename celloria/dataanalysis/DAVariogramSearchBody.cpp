@@ -29,12 +29,13 @@ bool DAVariogramSearchBody::initialize(double bandWidth, double range, const Ang
     startCone_ = right ? 0.0 : bandWidth / std::tan(tolerance.getRadians());
     verticalScale_ = bandWidth / thickness;
     bandWidth2_ = bandWidth * bandWidth;
+    range_ = range;
     range2_ = range * range;
     thickness_ = thickness;
     findLimit(range, bandWidth);
     tolerance_ = tolerance.getRadians();
     valid_ = tolerance_ >= 0.0 && (tolerance_ <= halfPlane || right);
-    return valid_;
+    return isValid();
 }
 
 double DAVariogramSearchBody::getToleranceDegrees() const { return tolerance_ * 180.0 / std::numbers::pi; }

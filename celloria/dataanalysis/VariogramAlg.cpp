@@ -90,6 +90,7 @@ bool VariogramAlg::initialize(bool map) {
     sinTheta_ = std::sin(-theta);
     firstEdge_ = Vertex2(0.0, 0.0);
     secondEdge_ = Vertex2(0.0, 0.0);
+    halfPlane_ = false;
     return map ? initializeVariogramMap() : initializeSampleVariogram();
 }
 
@@ -133,6 +134,10 @@ bool VariogramAlg::initializeSampleVariogram() {
             firstEdge_ = Vertex2(std::cos(theta - t), std::sin(theta - t));
             secondEdge_ = Vertex2(std::cos(theta + t), std::sin(theta + t));
             if (secondEdge_.y * firstEdge_.x - firstEdge_.y * secondEdge_.x > 0.0) std::swap(firstEdge_, secondEdge_);
+            // The edges of a half plane come from cos and sin of theta +- 90 degrees, which are not exact: a
+            // pair on the edge line could fail both edge tests at both ends. The half plane is tested directly.
+            halfPlane_ = std::fabs(tolerance - 90.0) <= HALF_PLANE_DEGREES;
+            axis_ = Vertex2(std::cos(theta), std::sin(theta));
         }
     }
     // A lag width that is not positive and finite would turn infinite or NaN quotients into bins; negative
@@ -184,6 +189,9 @@ bool VariogramAlg::initializeVariogramMap() {
 }
 
 bool VariogramAlg::isInsideCone(const Vertex2& h) const {
+    // Within rounding of the half plane's edge line a separation and its reverse are both inside: the pair
+    // is met from both ends and the boundary rule keeps it at one.
+    if (halfPlane_) return h.x * axis_.x + h.y * axis_.y >= -HALF_PLANE_EDGE * std::sqrt(h.x * h.x + h.y * h.y);
     return firstEdge_.y * h.x - firstEdge_.x * h.y >= 0.0 && h.x * secondEdge_.y - h.y * secondEdge_.x <= 0.0;
 }
 

@@ -141,6 +141,12 @@ private:
     int numberOfBins_ = 0;
     Vertex2 firstEdge_{0.0, 0.0};
     Vertex2 secondEdge_{0.0, 0.0};
+    // A directional sample variogram whose tolerance is 90 degrees within HALF_PLANE_DEGREES: the sector is
+    // the half plane h . axis >= 0, a separation within HALF_PLANE_EDGE · |h| of its edge line lying on it.
+    static constexpr double HALF_PLANE_DEGREES = 1e-9;
+    static constexpr double HALF_PLANE_EDGE = 1e-9;
+    bool halfPlane_ = false;
+    Vertex2 axis_{1.0, 0.0};
     int variogramType_ = 0;
     bool log_ = false;
     bool standardize_ = true;

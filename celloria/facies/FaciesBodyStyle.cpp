@@ -3,6 +3,7 @@
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "host/geometry/FaciesObject.h"
 #include "host/util/AssignChanged.h"
+#include "host/util/Messages.h"
 #include "host/math/Random.h"
 #include "host/math/Undef.h"
 #include "host/shapes/Points3.h"
@@ -192,6 +193,7 @@ bool FaciesBodyStyle::findFractions(double* body, double* levee, double* crevass
     *crevasse = s_.faciesUse[2] ? s_.crevasseFraction.getValue() : 0.0;
     const double fraction = s_.fraction.getValue();
     if (!s_.faciesUse[1]) {
+        if (!isFractionShare(fraction, "body") || !isFractionShare(*crevasse, "crevasse")) return false;
         *levee = 0.0;
         *body = fraction;
         return true;
@@ -221,9 +223,23 @@ bool FaciesBodyStyle::findFractions(double* body, double* levee, double* crevass
     const double total = channelSum + leveeSum;
     // Sizes that give no positive cross section cannot be shared out.
     if (count == 0 || !(total > 0.0) || !std::isfinite(total)) return false;
-    *levee = fraction * leveeSum / total;
-    *body = fraction * channelSum / total;
+    const double leveeShare = fraction * leveeSum / total;
+    const double bodyShare = fraction * channelSum / total;
+    // A levee narrower than about 7 % of the channel width has a negative cross section by the formula.
+    if (!isFractionShare(bodyShare, "body") || !isFractionShare(leveeShare, "levee") ||
+        !isFractionShare(*crevasse, "crevasse"))
+        return false;
+    *levee = leveeShare;
+    *body = bodyShare;
     return true;
+}
+
+bool FaciesBodyStyle::isFractionShare(double share, const char* which) const {
+    if (share >= 0.0 && std::isfinite(share)) return true;
+    return ms::error("The " + CString(which) + " share of " + getRealBodyName() + " comes out at " +
+                         str::getNice(share, 6) +
+                         " % (negative or not a number): check the fractions and the channel and levee sizes.",
+                     false);
 }
 
 FaciesObject* FaciesBodyStyle::createFaciesObject() const { return FaciesObject::create(s_.bodyShape, s_.bodyProfile); }
@@ -260,6 +276,9 @@ void FaciesBodyStyle::Serialize(CArchive& ar) {
     else
         serializeFields(ar, s, version);
     if (version < 6) s.applyOlder = false;
+    // A fraction is always a number: a non-finite one is a damaged record.
+    if (!std::isfinite(s.fraction.getStoredValue()) || !std::isfinite(s.crevasseFraction.getStoredValue()))
+        AfxThrowArchiveException(CArchiveException::genericException, ar.fileName());
     s_ = s;
 }
 

@@ -12,8 +12,8 @@
 //
 // Archive (version 9): int32 version, the Style part, then the fields of the stored version (Variable
 // records from version 5, bare values before; version 0 is the oldest layout). A newer version throws
-// sys::NewerVersionException*, a short record CArchiveException*; a failed load leaves the settings as they
-// were. Not thread-safe; findFractions reseeds the process-wide generator for its duration.
+// sys::NewerVersionException*, a short record or a fraction that is not finite CArchiveException*; a failed
+// load leaves the settings as they were. Not thread-safe; findFractions reseeds the process-wide generator for its duration.
 #include "celloria/Export.h"
 #include "celloria/facies/DistValue.h"
 #include "host/base/Style.h"
@@ -85,7 +85,8 @@ public:
     // Fractions (percent) of body, levee and crevasse facies. The levee share comes from the channel and
     // levee cross sections of 10,000 draws with seed 11111 (the generator's sequence is restored after).
     // False, outputs unchanged (crevasse excepted), when no draw is complete or the cross sections do not
-    // add up to a positive area.
+    // add up to a positive area; also, with an error message naming the share, when a share comes out
+    // negative or not finite (a levee narrower than about 7 % of the channel width, a negative fraction).
     bool findFractions(double* body, double* levee, double* crevasse) const;
     // 256 entries: which existing facies codes a body may replace (all: every one).
     void findReplacementArray(BoolVector& table, bool all) const;
@@ -309,6 +310,9 @@ private:
 
     void localReset(geoEnums::BodyShape shape);
     void loadVersion_0(CArchive& ar, Settings& s);
+    // True for a share that is finite and not negative; otherwise an error naming it ("body", "levee",
+    // "crevasse") and false.
+    bool isFractionShare(double share, const char* which) const;
     void serializeFields(CArchive& ar, Settings& s, int version);
 
     Settings s_;

@@ -70,13 +70,26 @@ bool FaultPatch::initializeFromPatch(const PatchBase* patch) {
         manager_->copy(other, this);
     } else if (const SurfacePatch* old = SurfacePatch::narrow(object)) {
         // The old patch's own "selected" stays behind: the selection is the one the base copied.
-        span_ = old->span;
-        setValues(old->azimuth, old->dip, old->meanInput, old->surfSize, old->traceValue);
-        limits_ = old->limits;
-        verticeIndexes_ = old->verticeIndexes;
+        copySurfacePatchAttributes(*old);
     }
     doTouch();
     return true;
+}
+
+void FaultPatch::copySurfacePatchAttributes(const SurfacePatch& patch) {
+    span_ = patch.span;
+    setValues(patch.azimuth, patch.dip, patch.meanInput, patch.surfSize, patch.traceValue);
+    limits_ = patch.limits;
+    verticeIndexes_ = patch.verticeIndexes;
+}
+
+shared::Ptr<FaultPatch> FaultPatch::createFromSurfacePatch(const SurfacePatch* patch) {
+    if (!patch) return nullptr;
+    auto p = create();
+    p->copySurfacePatchAttributes(*patch);
+    p->setSelected(patch->selected);
+    p->doTouch();
+    return p;
 }
 
 void FaultPatch::setSpan(const Span3& span) {

@@ -12,15 +12,26 @@
 #include "celloria/Export.h"
 #include "celloria/patches/PatchBase.h"
 #include "host/base/AttrManager.h"
+#include "host/base/PtrVector.h"
 #include "host/geometry/Span3.h"
 #include "host/geometry/Windex3.h"
+#include "platform/mfc/CString.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
+class CStdioFile;
 class Polygons3;
+class SurfacePatch;
+
+namespace patchfile {
+// One element of a patch file: keys compared exactly (PatchFileReader.h reads them).
+using SgeElement = std::map<std::string, CString>;
+}  // namespace patchfile
 
 class CELLORIA_API FaultPatch : public PatchBase {
     DECLARE_SERIAL(FaultPatch)
@@ -41,6 +52,17 @@ public:
     void Serialize(CArchive& ar) override;
 
     bool initializeFromPatch(const PatchBase* patch) override;
+
+    // A new patch with the data of a legacy surface patch: span, azimuth, dip, the stored limits, mean input,
+    // size, trace value, indexes and its "selected" as the selected flag (the agent count is not carried over).
+    // Null for null.
+    static shared::Ptr<FaultPatch> createFromSurfacePatch(const SurfacePatch* patch);
+    // The patches of a patch file, read from the file's current position (PatchFileReader.h): false ("Format
+    // error") when the header is missing or has no "Version"; otherwise true with every patch read appended to
+    // `patches` in file order (those read before a bad line stay).
+    static bool createFromFile(CStdioFile& file, PtrVector<PatchBase>& patches);
+    // One patch of a patch element in the survey frame `span`, or null (reported in the message log).
+    static shared::Ptr<FaultPatch> createFromSgeElement(const patchfile::SgeElement& element, const Span3& span);
 
     Vertex3 getVertex(int index) const override;
     Vertex3 getNormal(int index) const override;
@@ -134,6 +156,8 @@ private:
     virtual const BaseVector<Vertex3>& getVertices() const;
 
     static bool initAttrManager();
+    // The attributes a surface patch shares with a fault patch (its "selected" and agent count stay behind).
+    void copySurfacePatchAttributes(const SurfacePatch& patch);
     void doTouch() const;
     void calculateVertices() const;
     Windex3 getLimitsAsWindex3() const;

@@ -25,10 +25,10 @@ shared::Ptr<PatchesBase> FaultPatches::createFromPatches(const PatchesBase* sour
 }
 
 shared::Ptr<FaultPatches> FaultPatches::createFromFile(CStdioFile& file) {
-    std::vector<shared::Ptr<FaultPatch>> list;
-    if (!patchfile::createFromFile(file, list)) return nullptr;
+    PtrVector<PatchBase> list;
+    if (!FaultPatch::createFromFile(file, list)) return nullptr;
     auto patches = create();
-    for (const auto& p : list) patches->addPatch(p.get());
+    for (PatchBase* p : list) patches->addPatch(p);
     return patches;
 }
 

@@ -115,7 +115,12 @@ Span3 spanFromSurveyPoints(const std::vector<double>& n) {
     return span;
 }
 
-shared::Ptr<FaultPatch> createFromSgeElement(const SgeElement& element, const Span3& span) {
+}  // namespace patchfile
+
+// The entry points of the reader.
+
+shared::Ptr<FaultPatch> FaultPatch::createFromSgeElement(const patchfile::SgeElement& element, const Span3& span) {
+    using namespace patchfile;
     if (std::strcmp(getElementString(element, "Type").GetString(), "FaultPatch") != 0) {
         ms::messageLog("Patch type is notFaultPatch");
         return nullptr;
@@ -150,7 +155,7 @@ shared::Ptr<FaultPatch> createFromSgeElement(const SgeElement& element, const Sp
         return nullptr;
     }
 
-    auto p = FaultPatch::create();
+    auto p = create();
     p->setSpan(span);
     const float trace = static_cast<float>((meanInput + 1.0) * 0.5 * (surfSize * 0.01));
     p->setValues(azimuth, dip, meanInput, surfSize, trace);
@@ -158,13 +163,14 @@ shared::Ptr<FaultPatch> createFromSgeElement(const SgeElement& element, const Sp
     p->setVerticeIndexes(indexes);
     double computedAzimuth = azimuth;
     double computedDip = dip;
-    FaultPatch::computeOrientation(points, span, computedAzimuth, computedDip);
+    computeOrientation(points, span, computedAzimuth, computedDip);
     p->setValues(static_cast<float>(computedAzimuth), static_cast<float>(computedDip), meanInput, surfSize, trace);
     p->smooth(80.0);
     return p;
 }
 
-bool createFromFile(CStdioFile& file, std::vector<shared::Ptr<FaultPatch>>& patches) {
+bool FaultPatch::createFromFile(CStdioFile& file, PtrVector<PatchBase>& patches) {
+    using namespace patchfile;
     SgeElement header;
     if (!readPatchElement(file, header) || getElementString(header, "Version") == str::null()) {
         ms::error("Format error", false);
@@ -178,8 +184,6 @@ bool createFromFile(CStdioFile& file, std::vector<shared::Ptr<FaultPatch>>& patc
     }
     SgeElement element;
     while (readPatchElement(file, element))
-        if (auto p = createFromSgeElement(element, span)) patches.push_back(p);
+        if (auto p = createFromSgeElement(element, span)) patches.push_back(p.get());
     return true;
 }
-
-}  // namespace patchfile

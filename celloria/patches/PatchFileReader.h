@@ -11,14 +11,10 @@
 #include "platform/mfc/CStdioMemFile.h"
 #include "platform/mfc/CString.h"
 
-#include <map>
-#include <string>
 #include <vector>
 
+// The file's entry points are FaultPatch::createFromFile and FaultPatch::createFromSgeElement.
 namespace patchfile {
-
-// One element: keys compared exactly.
-using SgeElement = std::map<std::string, CString>;
 
 // Stores one pair; keys beginning with "ZZCoord" go under their first eight characters, appended after a
 // comma when already present; other keys replace.
@@ -32,10 +28,5 @@ CELLORIA_API CString getElementString(const SgeElement& element, const CString& 
 
 // The survey frame of five world points; undefined when they give no invertible frame.
 CELLORIA_API Span3 spanFromSurveyPoints(const std::vector<double>& numbers);
-// One fault patch of an element, or null (reported in the message log).
-CELLORIA_API shared::Ptr<FaultPatch> createFromSgeElement(const SgeElement& element, const Span3& span);
-// Reads the whole file; false ("Format error") when the header is missing. The patches read before a bad
-// element stay in the list.
-CELLORIA_API bool createFromFile(CStdioFile& file, std::vector<shared::Ptr<FaultPatch>>& patches);
 
 }  // namespace patchfile

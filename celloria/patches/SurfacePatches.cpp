@@ -53,17 +53,6 @@ void SurfacePatch::Serialize(CArchive& ar) {
     manager_->serialize(ar, static_cast<unsigned>(version), this);
 }
 
-shared::Ptr<FaultPatch> SurfacePatch::toFaultPatch(const SurfacePatch* s) {
-    if (!s) return nullptr;
-    auto p = FaultPatch::create();
-    p->setSpan(s->span);
-    p->setValues(s->azimuth, s->dip, s->meanInput, s->surfSize, s->traceValue);
-    p->setVerticeIndexes(s->verticeIndexes);
-    p->updateLimits();
-    p->setSelected(s->selected);
-    return p;
-}
-
 SurfacePatches::SurfacePatches() {
     meanInputColumn_ = addAttribute(str::DOUBLE);
     traceValueColumn_ = addAttribute(str::DOUBLE);
@@ -152,7 +141,7 @@ void SurfacePatches::Serialize(CArchive& ar) {
         bool replaced = false;
         for (int i = getSize() - 1; i >= 0; --i)
             if (const auto* s = SurfacePatch::narrow(static_cast<const Identifyable*>(getAt(i)))) {
-                PatchesBase::setAt(i, SurfacePatch::toFaultPatch(s));
+                PatchesBase::setAt(i, FaultPatch::createFromSurfacePatch(s));
                 replaced = true;
             }
         if (replaced) {

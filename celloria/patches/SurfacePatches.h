@@ -9,8 +9,6 @@
 
 #include <mutex>
 
-class FaultPatch;
-
 // Data of an old patch: no geometry of its own (the patch defaults answer every query).
 class CELLORIA_API SurfacePatch : public PatchBase {
     DECLARE_SERIAL(SurfacePatch)
@@ -26,9 +24,6 @@ public:
 
     // Archive: int32 version 0, the storable part, the attributes in table order.
     void Serialize(CArchive& ar) override;
-
-    // The new fault patch of the same data (the agent count is not carried over); null for null.
-    static shared::Ptr<FaultPatch> toFaultPatch(const SurfacePatch* patch);
 
     Span3 span;
     float azimuth = UNDEF_FLOAT;

@@ -6,6 +6,8 @@
 #include "host/math/Undef.h"
 #include "host/pillargrid/Pillar.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/util/Messages.h"
+#include "host/util/Str.h"
 
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/SparseCholesky>
@@ -581,6 +583,21 @@ bool PressureSolverPsk::findAvgVelocityAndUpscaledCellPressInt(double* pressureS
     *pressureSum = p;
     *velocitySum = v;
     return true;
+}
+
+void PressureSolverPsk::printPressures(int d) const {
+    ms::print("Next case. Pressure dir: " + str::get(double(d), str::GOOD_WITH_ZEROS));
+    for (int k = 0; k < nk_; ++k) {
+        ms::print("k = " + str::get(k));
+        for (int j = 0; j < nj_; ++j) {
+            CString row;
+            for (int i = 0; i < ni_; ++i) {
+                const size_t q = size_t(getDof(Index3(i, j, k)));
+                row += str::get(q < pressure_.size() ? pressure_[q] : PSK_UNDEF) + " ";
+            }
+            ms::print(row);
+        }
+    }
 }
 
 // ---- the pressure system ----

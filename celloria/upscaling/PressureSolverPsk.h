@@ -118,6 +118,9 @@ public:
     bool solveForPressure(int d);
     // The pressure-term sum and the weighted velocity sum for flow axis d and component a; always true.
     bool findAvgVelocityAndUpscaledCellPressInt(double* pressureSum, double* velocitySum, int d, int a) const;
+    // Prints the pressures of the last solve through ms::print: "Next case. Pressure dir: " and d, then per layer
+    // "k = " and k and one line per row j with the pressures of i = 0 .. ni - 1, each followed by a blank.
+    void printPressures(int d) const;
 
     // One entry of the assembled system: row, column, value.
     struct MatrixEntry {

@@ -2,6 +2,7 @@
 #include "host/base/DataLocator.h"
 #include "host/math/Undef.h"
 #include "host/util/NewerVersionException.h"
+#include "host/util/RecordingSink.h"
 #include "host/util/UniqueTagMap.h"
 #include "host/wells/WellTrace3.h"
 #include "tests/platform/mfc/ArchiveTestSupport.h"
@@ -11,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +187,27 @@ TEST(MakePropertyStyle, CurrentRecordRoundTrips) {
         e->Delete();
     }
     EXPECT_TRUE(threw);
+}
+
+// A stored inside-out step count above the bound would make the calculator sample steps³ points a cell: it loads
+// as the bound with a warning naming it, the rest of the record as stored; counts up to the bound load as they are.
+TEST(MakePropertyStyle, RegressionStoredInsideOutStepCountWasUnbounded) {
+    auto s = MakePropertyStyle::create();
+    s->minValue.set(0.25f);
+    for (const int steps : {MakePropertyStyle::MAX_INSIDE_OUT_STEPS, 2560}) {
+        s->insideOutSteps.set(steps);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        auto t = load(store(*s));
+        const bool bounded = steps > MakePropertyStyle::MAX_INSIDE_OUT_STEPS;
+        EXPECT_EQ(t->insideOutSteps.get(), MakePropertyStyle::MAX_INSIDE_OUT_STEPS);
+        EXPECT_EQ(t->minValue.get(), 0.25f);
+        EXPECT_EQ(sink.texts("warning"),
+                  bounded
+                      ? std::vector<std::string>{"The inside-out step count 2560 is above 20, the largest taken; it "
+                                                 "is set to 20."}
+                      : std::vector<std::string>{});
+    }
 }
 
 TEST(MakePropertyStyle, Version10ValuesBecomeZoneMajorEntries) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "celloria/calculators/MakePropertyAlg_ValueCellAngle.h"
 #include "celloria/calculators/MakePropertyAlg_ValueCellHeight.h"
@@ -17,6 +19,7 @@
 #include "host/math/MathFunctions.h"
 #include "host/math/Random.h"
 #include "host/pillargrid/ContactGrid.h"
+#include "host/util/RecordingSink.h"
 #include "tests/calculators/CalculatorTestSupport.h"
 #include "tests/fixtures/CountingSimHolder.h"
 #include "tests/fixtures/GridFixtures.h"
@@ -345,6 +348,28 @@ TEST_F(InsideOut, StepCountsBelowOneOrNoSettingsRunOneStep) {
         EXPECT_EQ(valueAt1(settings.get()), 1.0f) << steps;
     }
     EXPECT_EQ(valueAt1(nullptr), 1.0f);
+}
+
+// A step count above the bound (from an expression; loading bounds a stored one) samples steps³ points in every
+// cell: 2560 steps took 1.7e10 points a cell. The run is refused with a message naming the count; the bound runs.
+TEST_F(InsideOut, RegressionUnboundedStepCountHungTheRun) {
+    auto settings = MakePropertyStyle::create();
+    MakePropertyAlg_ValueInsideOut calc(*grid);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    for (int steps : {2560, MakePropertyStyle::MAX_INSIDE_OUT_STEPS + 1}) {
+        settings->insideOutSteps.set(steps);
+        auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
+        EXPECT_FALSE(run(calc, settings.get(), property.get())) << steps;
+        EXPECT_EQ(property->getFloatAt(1), OLD_CELL_VALUE);
+    }
+    EXPECT_EQ(sink.texts("error"),
+              (std::vector<std::string>{"The inside-out step count 2560 is above 20, the largest taken.",
+                                        "The inside-out step count 21 is above 20, the largest taken."}));
+    settings->insideOutSteps.set(MakePropertyStyle::MAX_INSIDE_OUT_STEPS);
+    auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
+    EXPECT_TRUE(run(calc, settings.get(), property.get()));
+    EXPECT_EQ(property->getFloatAt(1), 8000.0f);
 }
 
 // An unresolved cell used to get 2147483648.0, which a float property keeps as a measured value.

@@ -2,6 +2,8 @@
 // cell-centre buffers, progress and cancel.
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 #include <typeinfo>
 
 #include "celloria/dataanalysis/DACellCenterBuffer.h"
@@ -9,6 +11,7 @@
 #include "celloria/dataanalysis/DAVariogramAlgWells.h"
 #include "host/math/Undef.h"
 #include "host/util/RecordingSink.h"
+#include "host/util/Str.h"
 #include "tests/dataanalysis/DAVariogramTestSupport.h"
 #include "tests/fixtures/CaseNames.h"
 
@@ -71,6 +74,33 @@ TEST(SearchBody, RegressionHalfSpaceBoundaryWasMetFromBothEnds) {
     EXPECT_FALSE(cone.contains(current - Vertex3(0, 1, 0), current));
 }
 
+// Runs each of the six searches with the body: every one must refuse it before the finder's clear with one error.
+// The errors, one per search.
+std::vector<std::string> refusalsOfEverySearch(const DAVariogramSearchBody& body) {
+    auto grid = makeSearchGrid();
+    auto property = makeProperty(*grid, 5);
+    auto logs = makeWells(*grid, 5, 6);
+    PropertyFilter all;
+    CCriticalSection lock;
+    bool cancel = false;
+    std::vector<std::string> errors;
+    for (int kind = 0; kind < 6; ++kind) {
+        SCOPED_TRACE(kind);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        RecordingVariogramFinder finder;
+        std::unique_ptr<DAVariogramAlg> alg(
+            DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true, &finder, &body, &all,
+                                                 property.get(), grid.get(), logs.get(), zonesOf(*grid), false));
+        EXPECT_FALSE(alg->execute(&lock, &cancel));
+        EXPECT_EQ(finder.getNoClears(), 0);
+        const std::vector<std::string> texts = sink.texts("error");
+        EXPECT_EQ(texts.size(), 1U);
+        errors.push_back(texts.empty() ? std::string() : texts[0]);
+    }
+    return errors;
+}
+
 // A tolerance outside [0, 90] degrees makes an invalid body; every search refuses it before the finder's
 // clear with the settings' message naming the value. Regression: a negative tolerance acted as 90 and one
 // above 90 selected a wedge about the opposite direction, silently.
@@ -84,24 +114,23 @@ TEST(DAVariogramAlg, RegressionToleranceOutsideZeroToNinetyWasUsed) {
     EXPECT_FALSE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(95.0 * kDeg), 5.0));
     EXPECT_FALSE(body.initialize(10.0, 100.0, Angle(0.0), Angle(0.0), Angle(-5.0 * kDeg), 5.0));
     EXPECT_FALSE(body.isValid());
-    auto grid = makeSearchGrid();
-    auto property = makeProperty(*grid, 5);
-    auto logs = makeWells(*grid, 5, 6);
-    PropertyFilter all;
-    CCriticalSection lock;
-    bool cancel = false;
-    for (int kind = 0; kind < 6; ++kind) {
-        SCOPED_TRACE(kind);
-        ms::RecordingSink sink;
-        ms::ScopedSink scoped(sink);
-        RecordingVariogramFinder finder;
-        std::unique_ptr<DAVariogramAlg> alg(
-            DAVariogramAlg::createDAVariogramAlg(kind & 1, kind < 2, kind >= 4, true, &finder, &body, &all,
-                                                 property.get(), grid.get(), logs.get(), zonesOf(*grid), false));
-        EXPECT_FALSE(alg->execute(&lock, &cancel));
-        EXPECT_EQ(finder.getNoClears(), 0);
-        ASSERT_EQ(sink.texts("error").size(), 1U);
-        EXPECT_EQ(sink.texts("error")[0], "Angle tolerance -5 is outside 0 to 90 degrees (90 is the half plane)");
+    EXPECT_EQ(refusalsOfEverySearch(body),
+              std::vector<std::string>(6, "Angle tolerance -5 is outside 0 to 90 degrees (90 is the half plane)"));
+}
+
+// A search range of 0, a negative one or NaN searched nothing and answered a run without pairs; an infinite one
+// boxes every datum. Every search refuses such a body before the finder's clear with a message naming the range,
+// as the sample variogram refuses its range.
+TEST(DAVariogramAlg, RegressionRangeNotPositiveAnsweredARunWithoutPairs) {
+    for (const double range : {0.0, -100.0, std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(range);
+        DAVariogramSearchBody body;
+        EXPECT_FALSE(body.initialize(10.0, range, Angle(0.0), Angle(0.0), Angle(45.0 * kDeg), 5.0));
+        EXPECT_FALSE(body.isValid());
+        const std::vector<std::string> errors = refusalsOfEverySearch(body);
+        const std::string text =
+            "Search range " + std::string(str::getNice(range, 6).GetString()) + " is not a positive distance";
+        EXPECT_EQ(errors, std::vector<std::string>(6, text));
     }
 }
 

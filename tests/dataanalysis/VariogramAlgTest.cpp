@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,42 +160,60 @@ TEST(VariogramAlg, IsotropicBinsZeroYAtBothEnds) {
     EXPECT_EQ(alg.getSearchBox().lo.y, 0.0);  // negative y lies outside the box: met from the other point
 }
 
-// A row of points (same y) and a point twice, far from the origin: every pair once, the two identical points
-// once at distance 0, in the half-plane search and in a 90-degree sector whose edge runs along the row.
-// Regression: pairs with hy = 0 were met from both ends, every count of the row doubled.
+// A row of points along the edge line of the half plane and a point twice, far from the origin: every pair once,
+// the two identical points once at distance 0, in the half-plane search and in a 90-degree sector whose edge runs
+// along the row; the last point lies off the row beyond the range. Steps of 100 m (70, 70 on the diagonals: 99 m)
+// fill bins 2 and 4 (1 and 3).
+// Regressions: pairs with hy = 0 were met from both ends, every count of the row doubled; at azimuths other than
+// north and south the edges, built from cos and sin of theta +- 90, missed pairs exactly on the edge line at both
+// ends.
 struct VariogramEdgeCase {
     const char* name;
     bool isotropic;
     double compass;
+    Vertex2 step;  // along the edge line
 };
 
 class VariogramAlgHalfPlaneEdge : public ::testing::TestWithParam<VariogramEdgeCase> {};
 
-TEST_P(VariogramAlgHalfPlaneEdge, RegressionPairsOnTheEdgeWereMetTwice) {
+TEST_P(VariogramAlgHalfPlaneEdge, RegressionPairsOnTheEdgeWereMetTwiceOrLost) {
     const VariogramEdgeCase& c = GetParam();
     shared::Ptr<VariogramStyle> s = settings(2, 200);  // lag width 50, pairs to 250
     s->isIsotropic(c.isotropic);
     s->setOrientation(Angle::fromDegrees(c.compass));
     s->setAngleTolerance(90.0);
     const double x0 = 1e6, y0 = 2e6;
-    shared::Ptr<Points3> p =
-        points({{x0, y0, 1.0}, {x0 + 100, y0, 2.0}, {x0 + 200, y0, 4.0}, {x0, y0, 3.0}, {x0 + 100, y0 + 300, 9.0}});
+    const Vertex2 a = c.step;
+    const Vertex2 off(-a.y * 3.0, a.x * 3.0);  // across the row, beyond the range from every point
+    shared::Ptr<Points3> p = points({{x0, y0, 1.0},
+                                     {x0 + a.x, y0 + a.y, 2.0},
+                                     {x0 + 2 * a.x, y0 + 2 * a.y, 4.0},
+                                     {x0, y0, 3.0},
+                                     {x0 + a.x + off.x, y0 + a.y + off.y, 9.0}});
     VariogramAlg alg(s.get());
     shared::Ptr<Shape> result;
     ASSERT_TRUE(alg.executeForPoints(p.get(), result));
+    const double length = std::hypot(a.x, a.y);
+    const int near = static_cast<int>(length / 50.0), far = static_cast<int>(2.0 * length / 50.0);
     EXPECT_EQ(alg.getBinCount(0), 1U);  // the two points at (x0, y0)
     EXPECT_DOUBLE_EQ(alg.getBinSum(0), 4.0);
-    EXPECT_EQ(alg.getBinCount(2), 3U);  // 100 m: 1-2, 2-4, 3-2
-    EXPECT_DOUBLE_EQ(alg.getBinSum(2), 1.0 + 4.0 + 1.0);
-    EXPECT_EQ(alg.getBinCount(4), 2U);  // 200 m: 1-4, 3-4
-    EXPECT_DOUBLE_EQ(alg.getBinSum(4), 9.0 + 1.0);
-    EXPECT_EQ(alg.getBinCount(1) + alg.getBinCount(3), 0U);
+    EXPECT_EQ(alg.getBinCount(near), 3U);  // one step: 1-2, 2-4, 3-2
+    EXPECT_DOUBLE_EQ(alg.getBinSum(near), 1.0 + 4.0 + 1.0);
+    EXPECT_EQ(alg.getBinCount(far), 2U);  // two steps: 1-4, 3-4
+    EXPECT_DOUBLE_EQ(alg.getBinSum(far), 9.0 + 1.0);
+    uint32_t all = 0;
+    for (int bin = 0; bin < alg.getNumberOfBins(); ++bin) all += alg.getBinCount(bin);
+    EXPECT_EQ(all, 6U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Searches, VariogramAlgHalfPlaneEdge,
-                         ::testing::Values(VariogramEdgeCase{"isotropic", true, 0.0},
-                                           VariogramEdgeCase{"north90", false, 0.0},
-                                           VariogramEdgeCase{"south90", false, 180.0}),
+                         ::testing::Values(VariogramEdgeCase{"isotropic", true, 0.0, Vertex2(100, 0)},
+                                           VariogramEdgeCase{"north90", false, 0.0, Vertex2(100, 0)},
+                                           VariogramEdgeCase{"south90", false, 180.0, Vertex2(100, 0)},
+                                           VariogramEdgeCase{"northeast90", false, 45.0, Vertex2(70, -70)},
+                                           VariogramEdgeCase{"east90", false, 90.0, Vertex2(0, 100)},
+                                           VariogramEdgeCase{"southeast90", false, 135.0, Vertex2(70, 70)},
+                                           VariogramEdgeCase{"west90", false, 270.0, Vertex2(0, 100)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Azimuth 10, tolerance 22.5: north lies inside the sector between two of the arc's samples. Two points

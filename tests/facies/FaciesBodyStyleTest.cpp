@@ -6,11 +6,13 @@
 #include "host/math/Undef.h"
 #include "host/shapes/Points3.h"
 #include "host/shapes/Surface.h"
+#include "host/util/RecordingSink.h"
 #include "host/util/UniqueTagMap.h"
 #include "tests/facies/FaciesTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,64 @@ TEST(FaciesBodyStyleTest, ArchiveRoundTripsByteForByte) {
     EXPECT_EQ(copies[0]->getSourcePoints(), points.get());
     resetRedundant(copies);
     EXPECT_EQ(copies[0]->getSourcePoints(), nullptr);
+}
+
+// A levee narrower than about 7 % of the channel width has a negative cross section by the formula, and a fraction
+// may be negative or not finite. Regression: findFractions answered true with such shares; it now answers false
+// with a message naming the share, outputs unchanged.
+TEST(FaciesBodyStyleTest, RegressionNegativeOrNonFiniteSharesWereReturned) {
+    const struct {
+        const char* name;
+        bool levee;
+        double leveeWidth;
+        double fraction;
+        const char* message;
+    } cases[] = {
+        {"narrow levee", true, 0.05, 20.0, "The levee share of Channel comes out at -"},
+        {"negative fraction", false, 0.5, -5.0, "The body share of Channel comes out at -5 %"},
+        {"fraction not a number", false, 0.5, std::nan(""), "The body share of Channel comes out at "},
+        {"infinite fraction", true, 0.5, HUGE_VAL, "The body share of Channel comes out at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = FaciesBodyStyle::create(geoEnums::BODY_CHANNEL);
+        s->setFaciesUseAt(1, c.levee);
+        s->getWidth().set(mathEnums::DIST_CONSTANT, 0, 300, 0);
+        s->getLeveeWidth().set(mathEnums::DIST_CONSTANT, 0, c.leveeWidth, 0);
+        s->getFraction().set(c.fraction);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        double body = -1, levee = -2, crevasse = -3;
+        EXPECT_FALSE(s->findFractions(&body, &levee, &crevasse));
+        EXPECT_EQ(body, -1.0);
+        EXPECT_EQ(levee, -2.0);
+        const std::vector<std::string> errors = sink.texts("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind(c.message, 0), 0u) << errors[0];
+    }
+    // A levee of 10 % of the width shares out.
+    auto wide = FaciesBodyStyle::create(geoEnums::BODY_CHANNEL);
+    wide->getWidth().set(mathEnums::DIST_CONSTANT, 0, 300, 0);
+    wide->getLeveeWidth().set(mathEnums::DIST_CONSTANT, 0, 0.1, 0);
+    double body = 0, levee = 0, crevasse = 0;
+    EXPECT_TRUE(wide->findFractions(&body, &levee, &crevasse));
+    EXPECT_GT(levee, 0.0);
+}
+
+// A stored fraction or crevasse fraction of NaN or infinity is a damaged record: refused, the style kept.
+TEST(FaciesBodyStyleTest, RegressionNonFiniteStoredFractionWasLoaded) {
+    for (int field = 0; field < 2; ++field)
+        for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+            SCOPED_TRACE(testing::Message() << field << " " << bad);
+            auto s = FaciesBodyStyle::create();
+            (field == 0 ? s->getFraction() : s->getCrevasseFraction()).set(bad);
+            const Bytes damaged = storeStyle(*s);
+            auto kept = FaciesBodyStyle::create();
+            const Bytes before = storeStyle(*kept);
+            EXPECT_EQ(archiveCause([&] { loadFromBytes(damaged, [&](CArchive& ar) { kept->Serialize(ar); }); }),
+                      CArchiveException::genericException);
+            EXPECT_EQ(storeStyle(*kept), before);
+        }
 }
 
 TEST(FaciesBodyStyleTest, NewerAndTruncatedArchives) {

@@ -349,6 +349,28 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ObjectModellingBudget,
                                            BudgetCase{"adaptive channel", geoEnums::BODY_ADAPTIVE_CHANNEL, 10}),
                          fixtures::CaseName());
 
+// Large bodies nearly always fit, and with a body count out of reach the status never stops. Every success adds
+// 10 attempts to the 60000 of plain bodies (61000 after 100) as long as the budget is below 300000; with more than
+// one success in ten attempts the budget outruns the attempts and stops at exactly 300000: 3000 polls.
+TEST(ObjectModellingRunTest, SuccessfulAttemptsGrowThePlainBudgetToItsCeiling) {
+    RunFixture f;
+    f.settings->getObject().setInsertionType(DsObject::InsertionType(2));
+    FaciesBodyStyle& s = f.addStyle(kRunBody, 20.0);
+    setRunConstant(s.getWidth(), 2000);
+    setRunConstant(s.getThickness(), 40);
+    s.useMaxNoBodies(true);
+    s.getMaxNoBodies().set(INT32_MAX);
+    f.sink.clear();
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.sink.count("progressWorking"), 3000);
+    // Successes and rejections together are the 300000 attempts.
+    const std::vector<std::string> logs = f.sink.texts("messageLog");
+    ASSERT_FALSE(logs.empty());
+    const size_t at = logs.back().find("Rejected: ");
+    ASSERT_NE(at, std::string::npos) << logs.back();
+    EXPECT_LT(std::stoi(logs.back().substr(at + 10)), 270000) << logs.back();
+}
+
 }  // namespace
 
 namespace {

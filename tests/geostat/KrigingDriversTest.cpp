@@ -1338,6 +1338,94 @@ INSTANTIATE_TEST_SUITE_P(
                                     "4"}),
     [](const ::testing::TestParamInfo<SgSimFileCase>& info) { return info.param.name; });
 
+// The locally varying mean as the engine receives it, per transform mode. Without transformAccToWells it is the
+// normal score of the property over the run's cells (mean 0). With it sgsim gets the property as it is (in process
+// and in the program's file: the engine transforms it by the wells) and GRFSim gets the property through the
+// wells' normal-score transform, so a data cell whose mean equals its datum gets the datum's score.
+struct LvmModeCase {
+    const char* name;
+    DrvRoute route;
+    int method;
+};
+
+class SgSimLvmModeTest : public ::testing::TestWithParam<LvmModeCase> {};
+
+TEST_P(SgSimLvmModeTest, TransformModeDecidesTheLocalMeanTheEngineReceives) {
+    const LvmModeCase& c = GetParam();
+    for (bool byWells : {false, true}) {
+        SCOPED_TRACE(byWells ? "transformed by the wells" : "normal scores");
+        SgSimRun run(c.route, c.method);
+        if (c.route != DrvRoute::External) run.style->removeEngineFiles(true);
+        // Distinct values, the data cells' below all others and equal to their data.
+        shared::Ptr<FloatProperty> mean = FloatProperty::createByCellSize(kDrvCells);
+        for (int n = 0; n < mean->getNoCells(); ++n) mean->setFloatAt(n, 10.0f + 0.01f * float(n));
+        for (const DrvDatum& d : kDrvData) mean->setFloatAt(d.cell, d.value);
+        setSgsimCokriging(run, mean, DsKriging::LVM);
+        run.style->getKriging().transformAccToWells(byWells);
+        run.style->doNormalScore(true);  // GRFSim's own choice; sgsim always scores the data
+        ASSERT_TRUE(run.style->usingLVM());
+
+        std::vector<Index3> cells;
+        for (int n = 0; n < mean->getNoCells(); ++n)
+            if (run.isRunCell(mean->getCellFromCellIndex(n))) cells.push_back(mean->getCellFromCellIndex(n));
+        std::vector<float> received, wellValues;
+        Qmk::Geostat::engineHooks::setInspector([&](const Qmk::Geostat::engineHooks::CallRecord& call) {
+            const auto* grid = static_cast<const Qmk::Geostat::IGridData*>(call.secondaries.at(1));
+            for (const Index3& cell : cells)
+                received.push_back(grid ? grid->getFloatValueAt(cell.i, cell.j, cell.k, 0) : UNDEF_FLOAT);
+            const auto* wells = static_cast<const Qmk::Geostat::IPointData*>(call.slots.at(0));
+            for (int n = 0; wells && n < wells->getNoData(); ++n) wellValues.push_back(wells->getFloatValue(n, 0));
+        });
+        run.alg = SgSimAlg::create();
+        run.bind(*run.alg, nullptr);
+        ASSERT_TRUE(run.alg->executeWithPrePost(*run.style)) << ::testing::PrintToString(run.errors());
+        if (c.route == DrvRoute::External) {
+            // The program's file: a header of three lines, then one line per cell, -99 for those outside the run.
+            const std::vector<fs::path> folders = run.runFolders();
+            ASSERT_EQ(folders.size(), 1u);
+            const std::vector<std::string> lines = DriverRun::linesOf(folders[0] / "Sgsim_Z_cokriging.dat");
+            ASSERT_GT(lines.size(), 3u);
+            for (size_t n = 3; n < lines.size(); ++n)
+                if (std::stod(lines[n]) > -90.0) received.push_back(std::stof(lines[n]));
+        }
+        ASSERT_EQ(received.size(), cells.size());
+        std::vector<float> raw;
+        for (const Index3& cell : cells) raw.push_back(mean->getFloatAt(cell));
+        if (!byWells) {
+            double sum = 0.0;
+            for (float v : received) sum += v;
+            EXPECT_NEAR(sum / double(received.size()), 0.0, 1e-3);
+            std::vector<float> sorted = received, rawSorted = raw;
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(rawSorted.begin(), rawSorted.end());
+            EXPECT_GT(std::fabs(sorted.back() - rawSorted.back()), 1.0f) << "scores, not the raw values";
+        } else if (c.method == 8) {
+            std::vector<float> sorted = received;
+            std::sort(sorted.begin(), sorted.end());
+            std::sort(raw.begin(), raw.end());
+            for (size_t n = 0; n < raw.size(); ++n) EXPECT_NEAR(sorted[n], raw[n], 1e-4) << n;
+        } else {
+            // The data ranked by value meet the wells' scores ranked alike.
+            ASSERT_EQ(wellValues.size(), kDrvData.size());
+            std::vector<std::pair<float, float>> atData;  // datum, the mean received at its cell
+            for (const DrvDatum& d : kDrvData) {
+                const size_t at = size_t(std::find(cells.begin(), cells.end(), d.cell) - cells.begin());
+                ASSERT_LT(at, cells.size());
+                atData.emplace_back(d.value, received[at]);
+            }
+            std::sort(atData.begin(), atData.end());
+            std::sort(wellValues.begin(), wellValues.end());
+            for (size_t n = 0; n < atData.size(); ++n) EXPECT_NEAR(atData[n].second, wellValues[n], 1e-4) << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SgSimLvmModeTest,
+                         ::testing::Values(LvmModeCase{"SgsimInProcess", DrvRoute::Marker, 8},
+                                           LvmModeCase{"SgsimProgram", DrvRoute::External, 8},
+                                           LvmModeCase{"GrfsimInProcess", DrvRoute::NoMarker, 28}),
+                         [](const ::testing::TestParamInfo<LvmModeCase>& info) { return info.param.name; });
+
 TEST(SiSimAlgTest, AzimuthFilesComeFromTheZoneUnderTheMedianApproximationElseFromEachFacies) {
     for (bool median : {true, false}) {
         SCOPED_TRACE(median);

@@ -144,6 +144,30 @@ TEST(PatchFileReader, Messages) {
     }
 }
 
+// The reader's entry points on the patch class: every patch of a file in order into the caller's list, and one
+// patch of one element.
+TEST(PatchFileReader, FaultPatchEntryPointsReadAFileAndAnElement) {
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    CStdioMemFile file("Version=1\n\n" + patchElement() + "\n" + patchElement("", "Horizon") + "\n" + patchElement());
+    PtrVector<PatchBase> patches;
+    ASSERT_TRUE(FaultPatch::createFromFile(file, patches));
+    ASSERT_EQ(patches.size(), 2);
+    for (PatchBase* p : patches) EXPECT_NE(FaultPatch::narrow(p), nullptr);
+    CStdioMemFile empty("");
+    EXPECT_FALSE(FaultPatch::createFromFile(empty, patches));
+    EXPECT_EQ(patches.size(), 2);
+
+    const shared::Ptr<FaultPatch> one = FaultPatch::createFromSgeElement(elementOf(patchElement()), Span3::undef());
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->getVerticeIndexes().size(), 9u);
+    EXPECT_FALSE(FaultPatch::createFromSgeElement(elementOf(patchElement("", "Horizon")), Span3::undef()));
+    EXPECT_EQ(logged(sink),
+              (std::vector<std::pair<std::string, std::string>>{{"messageLog", "Patch type is notFaultPatch"},
+                                                                {"error", "Format error"},
+                                                                {"messageLog", "Patch type is notFaultPatch"}}));
+}
+
 TEST(PatchFileReader, SurveyFrameMapsIndexes) {
     const Span3 s = patchfile::spanFromSurveyPoints({100, 200, 0, 110, 200, 0, 100, 225, 0, 100, 200, 4, 110, 225, 4});
     const Vertex3 w = s.unmap(Vertex3(1, 2, 3));

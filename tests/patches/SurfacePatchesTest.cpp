@@ -78,6 +78,23 @@ TEST(SurfacePatches, VersionTwoBecomesFaultPatches) {
     ASSERT_NE(r->getFilterRanges(-1), nullptr);
 }
 
+// The stored limits of an old patch come over as they are, also where they differ from the box of its vertices
+// ((0, 0, 1) to (2, 1, 1) here).
+TEST(SurfacePatches, VersionTwoPatchKeepsItsStoredLimits) {
+    auto a = oldPatch(0.1f, 3);
+    const Window3 stored(Vertex3(-5, -6, -7), Vertex3(8, 9, 10));
+    a->limits = stored;
+    const Bytes bytes = oldArchive(2, 4, {a.get()}, {}, {}, 0);
+    auto r = SurfacePatches::create();
+    loadFromBytes(bytes, [&](CArchive& ar) { r->Serialize(ar); });
+    ASSERT_EQ(r->getSize(), 1);
+    const FaultPatch* f = FaultPatch::narrow(r->getAt(0));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->getLimits().lo, stored.lo);
+    EXPECT_EQ(f->getLimits().hi, stored.hi);
+    EXPECT_EQ(f->getVertexSize(), 3);
+}
+
 TEST(SurfacePatches, VersionThreeKeepsSurfacePatches) {
     auto a = oldPatch(0.1f, 0);
     const Bytes bytes = oldArchive(3, 9, {a.get()}, {}, {}, 1);
@@ -112,6 +129,16 @@ TEST(SurfacePatches, FaultPatchTakesTheDataOfASurfacePatch) {
     EXPECT_FLOAT_EQ(static_cast<float>(f->getInternalDip()), 0.5f);
     EXPECT_EQ(f->getLimits().hi, Vertex3(4, 5, 6));
     EXPECT_FALSE(f->initializeFromPatch(nullptr));
+
+    // Created from the old patch, its own "selected" becomes the selection; the rest as above.
+    const shared::Ptr<FaultPatch> made = FaultPatch::createFromSurfacePatch(s.get());
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->isSelected());
+    EXPECT_EQ(made->getVerticeIndexes(), s->verticeIndexes);
+    EXPECT_EQ(made->getLimits().lo, Vertex3(-1, -2, -3));
+    EXPECT_FLOAT_EQ(made->getTraceValue(), 0.4f);
+    EXPECT_FLOAT_EQ(static_cast<float>(made->getInternalDip()), 0.5f);
+    EXPECT_FALSE(FaultPatch::createFromSurfacePatch(nullptr));
 
     // A collection of old patches converts patch by patch, flags and selection carried.
     auto old = SurfacePatches::create();

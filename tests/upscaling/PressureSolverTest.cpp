@@ -1,12 +1,16 @@
 // The local pressure solver, its local grid and the two tensor solvers.
 #include "tests/fixtures/CaseNames.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
+#include "host/util/RecordingSink.h"
 #include "tests/upscaling/PressureSolverTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 using psktest::FlowOptions;
 using psktest::PskInputs;
@@ -117,6 +121,40 @@ TEST(PskAverages, SkinCellsEnterTheSumsOnlyWhenAllCellsAreAveraged) {
         // The skin grows only across the flow axis: 3 × 5 × 5 local cells, 27 inside.
         EXPECT_NEAR(p, all ? -75.0 : -27.0, 1e-9);
         EXPECT_NEAR(v, all ? -375.0 : -135.0, 1e-9);
+    }
+}
+
+// The printed pressures of a solve along I over 2 x 2 x 2 unit cells (refined to 4 x 4 x 4 local cells of half
+// the size): the flow axis, then per layer its number and one line per row, each pressure followed by a blank;
+// with uniform permeability and open sides every row falls as -x.
+TEST(PskPrint, PressuresPrintLayerByLayerAndRowByRow) {
+    const Index3 counts(2, 2, 2);
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), psktest::constantProperty(counts, 5.0),
+                 psktest::constantProperty(counts, 5.0), psktest::constantProperty(counts, 5.0));
+    PressureSolverDiagonalTensor solver;
+    const auto style = psktest::flowStyle(FlowOptions{.boundary = 1});
+    solver.setStyle(style.get());
+    ASSERT_TRUE(in.addCells(solver, in.all(), 0));
+    ASSERT_TRUE(solver.solveForPressure(0));
+    ASSERT_EQ(solver.getLocalCellCounts(), Index3(4, 4, 4));
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    solver.printPressures(0);
+    const std::vector<std::string> lines = sink.texts("print");
+    ASSERT_EQ(lines.size(), 1u + 4u * 5u);
+    EXPECT_EQ(lines[0], "Next case. Pressure dir: 0.0");
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(lines[size_t(1 + 5 * k)], "k = " + std::to_string(k));
+        for (int j = 0; j < 4; ++j) {
+            const std::string& row = lines[size_t(2 + 5 * k + j)];
+            ASSERT_FALSE(row.empty());
+            EXPECT_EQ(row.back(), ' ');
+            std::istringstream values(row);
+            std::vector<double> p;
+            for (double v = 0; values >> v;) p.push_back(v);
+            ASSERT_EQ(p.size(), 4u) << row;
+            for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[size_t(i)], -(0.25 + 0.5 * i), 1e-9) << row;
+        }
     }
 }
 
