@@ -13,7 +13,8 @@
 // Archive (version 9): int32 version, the Style part, then the fields of the stored version (Variable
 // records from version 5, bare values before; version 0 is the oldest layout). A newer version throws
 // sys::NewerVersionException*, a short record or a fraction that is not finite CArchiveException*; a failed
-// load leaves the settings as they were. Not thread-safe; findFractions reseeds the process-wide generator for its duration.
+// load leaves the settings as they were. Not thread-safe; findFractions reseeds the process-wide generator for
+// its duration.
 #include "celloria/Export.h"
 #include "celloria/facies/DistValue.h"
 #include "host/base/Style.h"

@@ -349,9 +349,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ObjectModellingBudget,
                                            BudgetCase{"adaptive channel", geoEnums::BODY_ADAPTIVE_CHANNEL, 10}),
                          fixtures::CaseName());
 
-// Bodies of 3 x 3 x 2 cells nearly always fit, and with a body count out of reach the status never stops. Every success adds
-// 10 attempts to the 60000 of plain bodies (61000 after 100) as long as the budget is below 300000; with more than
-// one success in ten attempts the budget outruns the attempts and stops at exactly 300000: 3000 polls.
+// Bodies of 3 x 3 x 2 cells nearly always fit, and with a body count out of reach the status never stops.
+// Every success adds 10 attempts to the 60000 of plain bodies (61000 after 100) as long as the budget is below
+// 300000; with more than one success in ten attempts the budget outruns the attempts and stops at exactly
+// 300000: 3000 polls.
 TEST(ObjectModellingRunTest, SuccessfulAttemptsGrowThePlainBudgetToItsCeiling) {
     RunFixture f;
     f.settings->getObject().setInsertionType(DsObject::InsertionType(2));
