@@ -60,6 +60,14 @@ bool checkKtype(const GsLibParams& p, const RunInput& in, std::string& error) {
     return true;
 }
 
+// A search asking for more points than a kriging system may hold ends the run before anything is computed.
+bool checkSystemSize(const GsLibParams& p, bool simulation, std::string& error) {
+    const std::string why = krigingSystemExcess(p.ndmax, simulation ? p.ncnode : 0);
+    if (why.empty()) return true;
+    error = "The search is out of range: " + why;
+    return false;
+}
+
 // The nearest node of a datum (-1 outside the grid) and its layer.
 void locate(const GridDef& grid, Datum& d) {
     if (d.node >= 0 && size_t(d.node) < grid.size()) {
@@ -488,6 +496,7 @@ std::vector<std::array<int, 3>> indicatorLookupTemplate(const GsLibParams& param
 
 bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, KrigingOutput& out, std::string& error) {
     if (!checkGrid(params, input, error) || !checkKtype(params, input, error)) return false;
+    if (!checkSystemSize(params, false, error)) return false;
     if (!Covariance::check(params.variogram, error)) return false;
     if (params.ndmax <= 0) {
         error = "The maximum number of data must be positive";
@@ -580,6 +589,7 @@ bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, Krig
 bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool keepMoments, SimulationOutput& out,
                       std::string& error) {
     if (!checkGrid(params, input, error) || !checkKtype(params, input, error)) return false;
+    if (!checkSystemSize(params, true, error)) return false;
     if (!Covariance::check(params.variogram, error)) return false;
     const GridDef& grid = input.grid;
     const size_t total = grid.size();
@@ -860,7 +870,7 @@ struct IndicatorKriger {
 }  // namespace
 
 bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorOutput& out, std::string& error) {
-    if (!checkGrid(params, input, error)) return false;
+    if (!checkGrid(params, input, error) || !checkSystemSize(params, false, error)) return false;
     IndicatorSetup setup;
     if (!prepareIndicators(params, setup, error)) return false;
     if (params.ndmax <= 0) {
@@ -869,7 +879,7 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
     }
     const GridDef& grid = input.grid;
     const std::vector<Datum> data = categorisedData(params, setup.ncat, input);
-    // Data at one place keep the first category (averaging would give a non-category).
+    // Data at one place keep the first one's category (averaging would give a non-category).
     std::vector<Datum> unique;
     for (const Datum& d : mergeColocated(data)) {
         Datum e = d;
@@ -914,7 +924,7 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
 }
 
 bool simulateIndicators(const GsLibParams& params, const RunInput& input, IndicatorOutput& out, std::string& error) {
-    if (!checkGrid(params, input, error)) return false;
+    if (!checkGrid(params, input, error) || !checkSystemSize(params, true, error)) return false;
     IndicatorSetup setup;
     if (!prepareIndicators(params, setup, error)) return false;
     const GridDef& grid = input.grid;
