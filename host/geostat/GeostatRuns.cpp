@@ -789,7 +789,9 @@ int categoryOf(const GsLibParams& p, int ncat, double value) {
     return -1;
 }
 
-// The located data whose value is one of the categories, each holding its category's position as its value.
+// The located data whose value is one of the categories, each holding its category's position as its value, one
+// datum per place: of data at one place (of different codes, say) the first one given is kept, as mean values
+// would be no category. ik3d and sisim take their data from here alone, so both follow that one rule.
 std::vector<Datum> categorisedData(const GsLibParams& p, int ncat, const RunInput& in) {
     std::vector<Datum> data;
     for (Datum d : in.data) {
@@ -800,6 +802,8 @@ std::vector<Datum> categorisedData(const GsLibParams& p, int ncat, const RunInpu
         locate(in.grid, d);
         data.push_back(d);
     }
+    data = mergeColocated(data);
+    for (Datum& d : data) d.value = d.category;
     return data;
 }
 
@@ -878,14 +882,7 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
         return false;
     }
     const GridDef& grid = input.grid;
-    const std::vector<Datum> data = categorisedData(params, setup.ncat, input);
-    // Data at one place keep the first one's category (averaging would give a non-category).
-    std::vector<Datum> unique;
-    for (const Datum& d : mergeColocated(data)) {
-        Datum e = d;
-        e.value = e.category;
-        unique.push_back(e);
-    }
+    const std::vector<Datum> unique = categorisedData(params, setup.ncat, input);
     DataSearch search;
     search.build(unique, SearchMetric::fromParams(params), params.layerSearch);
     setup.buildTables(params, grid);
@@ -934,10 +931,8 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
     const std::vector<Datum> data = categorisedData(params, setup.ncat, input);
     std::vector<uint8_t> fixed;
     std::vector<int> category(total, -1);
-    std::vector<Datum> searchData =
+    const std::vector<Datum> searchData =
         placeDataOnNodes(params, grid, data, fixed, [&](size_t node, size_t n) { category[node] = data[n].category; });
-    searchData = mergeColocated(searchData);
-    for (Datum& d : searchData) d.value = d.category;
     DataSearch search;
     search.build(searchData, SearchMetric::fromParams(params), params.layerSearch);
 

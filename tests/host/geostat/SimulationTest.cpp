@@ -378,6 +378,45 @@ TEST(Sisim, NcnodeBeyondTheTemplateIsBoundedAndAHugeSearchIsRefused) {
     EXPECT_TRUE(huge.codes.empty());
 }
 
+// Two data of different codes at one place: ik3d and sisim keep the first one given (GSLIB's system is singular
+// there), on a node and between nodes, whether sisim puts data on nodes or searches them. A run with both data gives
+// what a run with the first alone gives.
+TEST(Indicators, ColocatedDataOfDifferentCodesKeepTheFirstOne) {
+    const Qmk::Geostat::core::GridDef grid = unitSpacedGrid(12, 12, 1);
+    auto datum = [](double x, double y, int code) {
+        Qmk::Geostat::core::Datum d;
+        d.x = x, d.y = y, d.value = code;
+        return d;
+    };
+    // Some data elsewhere, then the pair.
+    const std::vector<Qmk::Geostat::core::Datum> others = {datum(1, 1, 1), datum(9, 2, 4), datum(3, 9, 3)};
+    for (const auto& [x, y] : {std::pair{5.0, 6.0}, std::pair{5.5, 6.25}})
+        for (const auto& [first, second] : {std::pair{2, 4}, std::pair{4, 2}}) {
+            Qmk::Geostat::core::RunInput both, alone;
+            both.grid = alone.grid = grid;
+            both.data = alone.data = others;
+            both.data.push_back(datum(x, y, first));
+            both.data.push_back(datum(x, y, second));
+            alone.data.push_back(datum(x, y, first));
+            const std::string where = std::to_string(x) + " first " + std::to_string(first);
+            GsLibParams p = fourCategoryParams(12, 12);
+            p.ndmax = 8;
+            Qmk::Geostat::core::IndicatorOutput a, b;
+            std::string error;
+            ASSERT_TRUE(Qmk::Geostat::core::indicatorKrige(p, both, a, error)) << error;
+            ASSERT_TRUE(Qmk::Geostat::core::indicatorKrige(p, alone, b, error)) << error;
+            EXPECT_EQ(a.probabilities, b.probabilities) << where;
+            if (x == 5.0) EXPECT_FLOAT_EQ(a.probabilities[grid.index(5, 6, 0) * 4 + size_t(first - 1)], 1.0f) << where;
+            for (int sstrat : {0, 1}) {
+                p.sstrat = sstrat;
+                ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, both, a, error)) << error;
+                ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, alone, b, error)) << error;
+                EXPECT_EQ(a.codes, b.codes) << where << " sstrat " << sstrat;
+                if (x == 5.0 || sstrat == 1) EXPECT_EQ(a.codes[grid.index(5, 6, 0)], first) << where;
+            }
+        }
+}
+
 TEST(Simulation, MultipleGridPathVisitsTheNodesOfCoarserGridsFirst) {
     // 24 × 24 nodes, three grids. Along an axis grid 1 holds the 1-based indices 4, 8, .. 24, grid 2 8, 16, 24,
     // grid 3 12, 24; a node's key is lowered by the sum of the grids it lies on.
