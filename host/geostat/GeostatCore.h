@@ -46,7 +46,8 @@ void anisotropicRotation(double ang1, double ang2, double ang3, double anis1, do
 // A nested variogram as a covariance: C(h) = c0·[h = 0] + Σ structures. Structure types: 1 spherical,
 // 2 exponential and 3 Gaussian (practical ranges: 95% of the sill reached at the range), 4 power
 // (POWER_CONSTANT - cc·h^ω, ω = a_hmax in (0, 2), h unscaled), 5 hole effect (cc·cos(π·h/a)).
-// C(0) = c0 + Σ cc, a power structure counting POWER_CONSTANT.
+// C(0) = c0 + Σ cc, a power structure counting POWER_CONSTANT. A range of 0 across an axis (a_vert 0, say) leaves
+// no correlation across it: points at other levels along that axis lie beyond every range.
 class Covariance {
 public:
     Covariance() = default;
