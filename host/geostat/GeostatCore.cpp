@@ -25,8 +25,8 @@ constexpr double SEARCH_ROUNDING = 16.0 * std::numeric_limits<double>::epsilon()
 double metricMagnitude(const SearchMetric& m, double x, double y, double z) {
     double largest = 0.0;
     for (int i = 0; i < 3; ++i)
-        largest = std::max(largest, std::fabs(m.rot[3 * i] * x) + std::fabs(m.rot[3 * i + 1] * y) +
-                                        std::fabs(m.rot[3 * i + 2] * z));
+        largest = std::max(
+            largest, std::fabs(m.rot[3 * i] * x) + std::fabs(m.rot[3 * i + 1] * y) + std::fabs(m.rot[3 * i + 2] * z));
     return largest;
 }
 

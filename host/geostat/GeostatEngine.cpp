@@ -180,7 +180,8 @@ void warnSingular(const char* entry, int singular) {
 // The entries without an error text of their own say why they fail on an "ERROR" line (a cancel, the user's own
 // doing, without one); false.
 bool failWithErrorLine(const char* entry, const std::string& error) {
-    if (!error.empty() && error != "Cancelled") ms::errorLog(CString((std::string("ERROR: ") + entry + ": " + error).c_str()));
+    if (!error.empty() && error != "Cancelled")
+        ms::errorLog(CString((std::string("ERROR: ") + entry + ": " + error).c_str()));
     return false;
 }
 
@@ -450,7 +451,8 @@ bool ik3d(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGrid
     if (!hasData(wells)) return false;
     Prepared prep;
     core::IndicatorOutput out;
-    if (!prepare(params, wells, keyout, indicators, prep, error) || !core::indicatorKrige(params, prep.input, out, error))
+    if (!prepare(params, wells, keyout, indicators, prep, error) ||
+        !core::indicatorKrige(params, prep.input, out, error))
         return failWithErrorLine("ik3d", error);
     const core::GridDef& grid = prep.input.grid;
     const size_t ncat = size_t(params.ncat);

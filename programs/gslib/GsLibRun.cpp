@@ -158,7 +158,7 @@ void snapToNode(const core::GridDef& grid, core::Datum& d) {
     d.x = node[0], d.y = node[1], d.z = node[2];
 }
 
-// The conditioning data: positions in the grid frame, trimmed by tmin/tmax; a datum exactly on a node knows it.
+// The conditioning data: positions in the grid frame, trimmed by tmin/tmax; a datum on a node lies at it (snapToNode).
 bool readData(const ParsedParams& pp, const core::GridDef& grid, std::vector<core::Datum>& data, std::string& error) {
     const GsLibParams& p = pp.params;
     GeoEasTable table;

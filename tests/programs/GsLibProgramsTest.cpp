@@ -646,11 +646,12 @@ TEST_F(GsLibPrograms, HugeSearchSizesEndAtOnceWithAnErrorLine) {
         std::string parameters;
         const char* line;  // the ERROR line, or "" for a run with a WARNING and status 0
     };
-    const std::string excess = ") is out of range: a kriging system holds at most 256 data and previously simulated "
-                               "nodes, not 100000 (ndmax 100000)";
-    for (const HugeRun& r : {HugeRun{"sgsim.exe", sgsim, "parameter line 22 (min and max original data"},
-                             HugeRun{"sisim.exe", sisim, "parameter line 28 (maximum original data"},
-                             HugeRun{"sisim.exe", bounded, ""}}) {
+    const std::string excess =
+        ") is out of range: a kriging system holds at most 256 data and previously simulated "
+        "nodes, not 100000 (ndmax 100000)";
+    for (const HugeRun& r :
+         {HugeRun{"sgsim.exe", sgsim, "parameter line 22 (min and max original data"},
+          HugeRun{"sisim.exe", sisim, "parameter line 28 (maximum original data"}, HugeRun{"sisim.exe", bounded, ""}}) {
         std::remove(folder.file("run_result.out").c_str());
         writeText(folder.file("run.par"), r.parameters);
         const int status = runProgram(r.program, dir(), "run.par");

@@ -579,6 +579,7 @@ TEST(Kriging, EstimatesKeepTheDataOnTheSearchRadiusWhereverTheGridLies) {
     for (const auto& [x0, y0] : {std::pair{0.0, 0.0}, std::pair{4.6e5, 6.8e6}}) {
         const std::vector<float> estimate = krige(x0, y0, 0.0);
         ASSERT_EQ(estimate.size(), reference.size());
-        for (size_t n = 0; n < estimate.size(); ++n) EXPECT_EQ(estimate[n], reference[n]) << "node " << n << " at " << y0;
+        for (size_t n = 0; n < estimate.size(); ++n)
+            EXPECT_EQ(estimate[n], reference[n]) << "node " << n << " at " << y0;
     }
 }

@@ -373,8 +373,9 @@ TEST(Sisim, NcnodeBeyondTheTemplateIsBoundedAndAHugeSearchIsRefused) {
     p.ncnode = 100000;
     p.ndmax = 100000;
     EXPECT_FALSE(Qmk::Geostat::core::simulateIndicators(p, input, huge, error));
-    EXPECT_EQ(error, "The search is out of range: a kriging system holds at most 256 data and previously simulated "
-                     "nodes, not 200000 (ndmax 100000, ncnode 100000)");
+    EXPECT_EQ(error,
+              "The search is out of range: a kriging system holds at most 256 data and previously simulated "
+              "nodes, not 200000 (ndmax 100000, ncnode 100000)");
     EXPECT_TRUE(huge.codes.empty());
 }
 
