@@ -421,10 +421,11 @@ TEST(Kt3DAlgTest, BothRoutesGiveTheSameEstimatesWhereTheFilesRoundTheCellSizes) 
             for (int i = 0; i < kDrvCells.i; ++i) {
                 if (i == kDrvOutsideColumn.i && j == kDrvOutsideColumn.j) continue;
                 const float top = results[0]->getFloatAt(Index3(i, j, kDrvTop)) - 0.013f * float(kDrvTop * kDrvTop);
-                for (int k = kDrvTop + 1; k <= kDrvBase; ++k)
-                    if (!(Index3(i, j, k) == kDrvNoVolume))
-                        EXPECT_NEAR(results[0]->getFloatAt(Index3(i, j, k)) - 0.013f * float(k * k), top, 1e-5)
-                            << i << j << k;
+                for (int k = kDrvTop + 1; k <= kDrvBase; ++k) {
+                    if (Index3(i, j, k) == kDrvNoVolume) continue;
+                    EXPECT_NEAR(results[0]->getFloatAt(Index3(i, j, k)) - 0.013f * float(k * k), top, 1e-5)
+                        << i << j << k;
+                }
             }
     }
 }

@@ -407,13 +407,15 @@ TEST(Indicators, ColocatedDataOfDifferentCodesKeepTheFirstOne) {
             ASSERT_TRUE(Qmk::Geostat::core::indicatorKrige(p, both, a, error)) << error;
             ASSERT_TRUE(Qmk::Geostat::core::indicatorKrige(p, alone, b, error)) << error;
             EXPECT_EQ(a.probabilities, b.probabilities) << where;
-            if (x == 5.0) EXPECT_FLOAT_EQ(a.probabilities[grid.index(5, 6, 0) * 4 + size_t(first - 1)], 1.0f) << where;
+            if (x == 5.0) {
+                EXPECT_FLOAT_EQ(a.probabilities[grid.index(5, 6, 0) * 4 + size_t(first - 1)], 1.0f) << where;
+            }
             for (int sstrat : {0, 1}) {
                 p.sstrat = sstrat;
                 ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, both, a, error)) << error;
                 ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, alone, b, error)) << error;
                 EXPECT_EQ(a.codes, b.codes) << where << " sstrat " << sstrat;
-                if (x == 5.0 || sstrat == 1) EXPECT_EQ(a.codes[grid.index(5, 6, 0)], first) << where;
+                if (x == 5.0 || sstrat == 1) { EXPECT_EQ(a.codes[grid.index(5, 6, 0)], first) << where; }
             }
         }
 }
