@@ -17,6 +17,18 @@ namespace {
 
 constexpr double DEG2RAD = 3.14159265358979323846 / 180.0;
 constexpr double MIN_ANISOTROPY = 1e-10;
+// Relative rounding of a point taken into the search metric and of the tree's distances, with room: a few
+// operations of one unit in the last place each.
+constexpr double SEARCH_ROUNDING = 16.0 * std::numeric_limits<double>::epsilon();
+
+// max_i Σ_j |M_ij·p_j|: the scale of the rounding of M·p.
+double metricMagnitude(const SearchMetric& m, double x, double y, double z) {
+    double largest = 0.0;
+    for (int i = 0; i < 3; ++i)
+        largest = std::max(
+            largest, std::fabs(m.rot[3 * i] * x) + std::fabs(m.rot[3 * i + 1] * y) + std::fabs(m.rot[3 * i + 2] * z));
+    return largest;
+}
 
 }  // namespace
 
@@ -38,6 +50,16 @@ void anisotropicRotation(double ang1, double ang2, double ang3, double anis1, do
     out[6] = f2 * (sint * sina + cost * sinb * cosa);
     out[7] = f2 * (-sint * cosa + cost * sinb * sina);
     out[8] = f2 * (cost * cosb);
+}
+
+std::string krigingSystemExcess(int ndmax, int ncnode) {
+    const long long data = std::max(ndmax, 0), nodes = std::max(ncnode, 0);
+    if (data + nodes <= MAX_KRIGING_POINTS) return {};
+    std::string why = "a kriging system holds at most " + std::to_string(MAX_KRIGING_POINTS) +
+                      " data and previously simulated nodes, not " + std::to_string(data + nodes) + " (ndmax " +
+                      std::to_string(ndmax);
+    if (ncnode != 0) why += ", ncnode " + std::to_string(ncnode);
+    return why + ")";
 }
 
 // ---- Covariance ----
@@ -260,6 +282,7 @@ void DataSearch::build(const std::vector<Datum>& data, const SearchMetric& metri
     metric_ = metric;
     perLayer_ = perLayer;
     trees_ = std::make_unique<Trees>();
+    magnitude_ = 0.0;
     int layers = 1;
     if (perLayer)
         for (const Datum& d : data_) layers = std::max(layers, d.layer + 1);
@@ -271,6 +294,7 @@ void DataSearch::build(const std::vector<Datum>& data, const SearchMetric& metri
         LayerTree& t = *trees_->layers[perLayer ? size_t(d.layer) : 0];
         double q[3];
         metric_.apply(d.x, d.y, d.z, q);
+        magnitude_ = std::max(magnitude_, metricMagnitude(metric_, d.x, d.y, d.z));
         t.cloud.points.insert(t.cloud.points.end(), q, q + 3);
         t.cloud.ids.push_back(static_cast<int>(n));
     }
@@ -294,21 +318,31 @@ void DataSearch::find(const double at[3], int layer, int ndmax, int noct, std::v
     double q[3];
     metric_.apply(at[0], at[1], at[2], q);
     const double limit = metric_.limit2();
-    // Candidates as (squared distance, data index), ordered by distance and then index.
+    const double reach = std::sqrt(limit);
+    // How far a tree distance (of rounded absolute positions) may lie from the distance of the offsets.
+    const double margin = SEARCH_ROUNDING * (magnitude_ + metricMagnitude(metric_, at[0], at[1], at[2]) + reach);
+    // Candidates as (squared distance of the offsets, data index), ordered by distance and then index; those
+    // beyond the radius dropped.
     thread_local std::vector<std::pair<double, int>> near;
     near.clear();
+    auto keep = [&](int id) {
+        const Datum& d = data_[size_t(id)];
+        const double h2 = metric_.distance2(d.x - at[0], d.y - at[1], d.z - at[2]);
+        if (h2 <= limit) near.emplace_back(h2, id);
+    };
     auto byDistanceThenIndex = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     };
     thread_local std::vector<std::pair<size_t, double>> matches;
-    auto gatherWithin = [&](double reach2) {
+    auto gatherWithin = [&](double distance) {
         matches.clear();
-        t.tree->radiusSearch(q, reach2, matches, nanoflann::SearchParams(32, 0.0f, false));
-        for (const auto& m : matches) near.emplace_back(m.second, t.cloud.ids[m.first]);
-        std::sort(near.begin(), near.end(), byDistanceThenIndex);
+        t.tree->radiusSearch(q, distance * distance, matches, nanoflann::SearchParams(32, 0.0f, false));
+        for (const auto& m : matches) keep(t.cloud.ids[m.first]);
     };
     if (noct <= 0) {
-        // The ndmax nearest, and one more to see whether data tie at the cut.
+        // The ndmax nearest by the tree, and one more to see how close the rest lie. Where the one more lies within
+        // rounding of the last (a tie, or a datum that the offsets may place nearer) or of the radius, every datum
+        // that may be among the ndmax nearest is gathered and ordered by its offset.
         thread_local std::vector<size_t> index;
         thread_local std::vector<double> dist;
         const size_t available = t.cloud.ids.size();
@@ -317,20 +351,22 @@ void DataSearch::find(const double at[3], int layer, int ndmax, int noct, std::v
         index.resize(ask);
         dist.resize(ask);
         const size_t count = t.tree->knnSearch(q, ask, index.data(), dist.data());
-        if (count > k && !(dist[k] > dist[k - 1])) {
-            gatherWithin(std::nextafter(dist[k - 1], std::numeric_limits<double>::infinity()));
+        const double last = count >= k && k > 0 ? std::sqrt(dist[k - 1]) : 0.0;
+        const bool clean =
+            count <= k || std::sqrt(dist[k]) - last > 2 * margin || std::sqrt(dist[k]) > reach + 2 * margin;
+        if (clean) {
+            for (size_t n = 0; n < std::min(count, k); ++n) keep(t.cloud.ids[index[n]]);
         } else {
-            for (size_t n = 0; n < count; ++n) near.emplace_back(dist[n], t.cloud.ids[index[n]]);
-            std::sort(near.begin(), near.end(), byDistanceThenIndex);
+            gatherWithin(std::min(last, reach) + 2 * margin);
         }
-        for (size_t n = 0; n < near.size() && n < k; ++n)
-            if (near[n].first <= limit) found.push_back(near[n].second);
+        std::sort(near.begin(), near.end(), byDistanceThenIndex);
+        for (size_t n = 0; n < near.size() && n < k; ++n) found.push_back(near[n].second);
         return;
     }
-    gatherWithin(limit);
+    gatherWithin(reach + 2 * margin);
+    std::sort(near.begin(), near.end(), byDistanceThenIndex);
     int perOctant[8] = {};
     for (const auto& m : near) {
-        if (m.first > limit) break;
         const Datum& d = data_[size_t(m.second)];
         const int octant = searchOctant(d.x - at[0], d.y - at[1], d.z - at[2]);
         if (perOctant[octant] >= noct) continue;
@@ -351,13 +387,16 @@ std::vector<Datum> mergeColocated(const std::vector<Datum>& data) {
         return p.z < q.z;
     });
     std::vector<char> used(data.size(), 0);
-    std::vector<Datum> merged;
-    merged.reserve(data.size());
+    // Each place by its earliest datum, so that the merged data keep the order given (the search takes data at
+    // equal distance in that order).
+    std::vector<std::pair<size_t, double>> places;
+    places.reserve(data.size());
     for (size_t a = 0; a < order.size(); ++a) {
         const size_t first = order[a];
         if (used[first]) continue;
         used[first] = 1;
-        Datum d = data[first];
+        const Datum& d = data[first];
+        size_t earliest = first;
         double sum = d.value;
         int count = 1;
         // Candidates share x within the zero lag: scan forward while x stays that close.
@@ -369,11 +408,18 @@ std::vector<Datum> mergeColocated(const std::vector<Datum>& data) {
             const double dy = e.y - d.y, dz = e.z - d.z;
             if (dx * dx + dy * dy + dz * dz >= ZERO_LAG2) continue;
             used[order[b]] = 1;
+            earliest = std::min(earliest, order[b]);
             sum += e.value;
             ++count;
         }
-        d.value = sum / count;
-        merged.push_back(d);
+        places.emplace_back(earliest, sum / count);
+    }
+    std::sort(places.begin(), places.end());
+    std::vector<Datum> merged;
+    merged.reserve(places.size());
+    for (const auto& [earliest, mean] : places) {
+        merged.push_back(data[earliest]);
+        merged.back().value = mean;
     }
     return merged;
 }

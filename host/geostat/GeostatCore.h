@@ -28,6 +28,16 @@ constexpr double ZERO_LAG2 = 1e-10;
 // The constant from which a power structure is subtracted: C(h) = POWER_CONSTANT - cc·h^ω.
 constexpr double POWER_CONSTANT = 999.0;
 
+// The most points one kriging system may hold: data (ndmax) and, in a simulation, previously simulated nodes
+// (ncnode) together. Searches sensibly use a few dozen; a system of a few hundred already costs a node more than
+// it can add, and a mistyped 100,000 would run for hours. The programs refuse a parameter file asking for more,
+// the engines such a block.
+constexpr int MAX_KRIGING_POINTS = 256;
+// Empty when ndmax and ncnode (negative counts as 0; 0 for kriging) fit MAX_KRIGING_POINTS, else why not, as a
+// phrase: "a kriging system holds at most 256 data and previously simulated nodes, not 200000 (ndmax 100000,
+// ncnode 100000)".
+std::string krigingSystemExcess(int ndmax, int ncnode);
+
 // Rows of the rotation that takes a lag into the frame of an ellipsoid (azimuth ang1 clockwise from +y,
 // dip ang2 negative downwards, ang3 about the major axis, all in degrees), the second and third rows divided
 // by the ratios anis1 = minor/major and anis2 = vertical/major, so that |R·h| is the lag in major-axis units.
@@ -36,7 +46,8 @@ void anisotropicRotation(double ang1, double ang2, double ang3, double anis1, do
 // A nested variogram as a covariance: C(h) = c0·[h = 0] + Σ structures. Structure types: 1 spherical,
 // 2 exponential and 3 Gaussian (practical ranges: 95% of the sill reached at the range), 4 power
 // (POWER_CONSTANT - cc·h^ω, ω = a_hmax in (0, 2), h unscaled), 5 hole effect (cc·cos(π·h/a)).
-// C(0) = c0 + Σ cc, a power structure counting POWER_CONSTANT.
+// C(0) = c0 + Σ cc, a power structure counting POWER_CONSTANT. A range of 0 across an axis (a_vert 0, say) leaves
+// no correlation across it: points at other levels along that axis lie beyond every range.
 class Covariance {
 public:
     Covariance() = default;
@@ -104,7 +115,10 @@ private:
     std::vector<double> values_;
 };
 
-// The search ellipsoid of a parameter block as a metric: |M·h| <= radius is inside.
+// The search ellipsoid of a parameter block as a metric: |M·h| <= radius is inside, h the offset of a datum from
+// the node (datum minus node), so that the test does not depend on how far the grid lies from the origin. A radius
+// of 0 along an axis (a vertical radius of 0, say) makes the ellipsoid flat: only points at the node's level
+// along that axis are inside.
 struct SearchMetric {
     double rot[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     double radius = 0.0;
@@ -132,14 +146,16 @@ struct Datum {
     int category = -1;
 };
 
-// Data at one place (ZERO_LAG2 apart, and in one layer) become one datum holding their mean value (for
-// categories: the first one's category).
+// Data at one place (ZERO_LAG2 apart, and in one layer) become one datum: the earliest of them in the order
+// given, holding their mean value. Categorical data keep the earliest datum's category (mean values would be
+// no category): of data of different codes at one place the first one given wins.
 std::vector<Datum> mergeColocated(const std::vector<Datum>& data);
 
-// Nearest data inside the search ellipsoid by a k-d tree in the ellipsoid's metric: at most ndmax, at most
-// noct per octant (noct > 0; searchOctant), nearest first. Data at equal distance keep the order given to
-// build (the earlier first), also at the ndmax and octant cuts. With per-layer search only the data of the
-// node's layer are candidates.
+// Nearest data inside the search ellipsoid: at most ndmax, at most noct per octant (noct > 0; searchOctant),
+// nearest first. A k-d tree in the ellipsoid's metric finds the candidates; distances and the radius test are
+// taken on the offsets (SearchMetric), so the data found do not depend on where the grid lies. Data at equal
+// distance keep the order given to build (the earlier first), also at the ndmax and octant cuts. With per-layer
+// search only the data of the node's layer are candidates.
 class DataSearch {
 public:
     DataSearch();
@@ -157,6 +173,8 @@ private:
     std::vector<Datum> data_;
     SearchMetric metric_;
     bool perLayer_ = false;
+    // The largest Σ|M_ij·p_j| over the data in the trees: how far rounding can move a datum in the metric frame.
+    double magnitude_ = 0.0;
     std::unique_ptr<Trees> trees_;
 };
 

@@ -177,6 +177,14 @@ void warnSingular(const char* entry, int singular) {
                                .c_str()));
 }
 
+// The entries without an error text of their own say why they fail on an "ERROR" line (a cancel, the user's own
+// doing, without one); false.
+bool failWithErrorLine(const char* entry, const std::string& error) {
+    if (!error.empty() && error != "Cancelled")
+        ms::errorLog(CString((std::string("ERROR: ") + entry + ": " + error).c_str()));
+    return false;
+}
+
 void writeKriging(IGridData* output, const core::GridDef& grid, const Frame& frame, const core::KrigingOutput& out) {
     const bool withVariance = output->getNoAttr() >= 2;
     for (size_t n = 0; n < grid.size(); ++n) {
@@ -433,7 +441,8 @@ using namespace Qmk::Geostat;
 bool kt3d(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGridData* secondary, IGridData* output) {
     std::string error;
     if (failedByHook("kt3d", params, {wells, keyout, secondary, output}, error)) return false;
-    return runKriging("kt3d", params, wells, keyout, secondary, output, false, error);
+    return runKriging("kt3d", params, wells, keyout, secondary, output, false, error) ||
+           failWithErrorLine("kt3d", error);
 }
 
 bool ik3d(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGridData* indicators) {
@@ -441,9 +450,10 @@ bool ik3d(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGrid
     if (failedByHook("ik3d", params, {wells, keyout, indicators}, error)) return false;
     if (!hasData(wells)) return false;
     Prepared prep;
-    if (!prepare(params, wells, keyout, indicators, prep, error)) return false;
     core::IndicatorOutput out;
-    if (!core::indicatorKrige(params, prep.input, out, error)) return false;
+    if (!prepare(params, wells, keyout, indicators, prep, error) ||
+        !core::indicatorKrige(params, prep.input, out, error))
+        return failWithErrorLine("ik3d", error);
     const core::GridDef& grid = prep.input.grid;
     const size_t ncat = size_t(params.ncat);
     for (size_t n = 0; n < grid.size(); ++n) {
@@ -464,7 +474,7 @@ bool sgsim(const GsLibParams& params, IPointData* wells, IBaseData* distribution
                      secondaries ? 5 : 0))
         return false;
     Prepared prep;
-    if (!prepare(params, wells, keyout, output, prep, error)) return false;
+    if (!prepare(params, wells, keyout, output, prep, error)) return failWithErrorLine("sgsim", error);
     readSecondaries(params, secondaries, prep);
     if (distribution && params.ismooth == 1) {
         const int vr = params.icolvr - 1, wt = params.icolwt - 1;
@@ -484,7 +494,7 @@ bool sgsim(const GsLibParams& params, IPointData* wells, IBaseData* distribution
             if (isDef(c)) prep.input.cuts.push_back(c);
         }
     core::SimulationOutput out;
-    if (!core::simulateGaussian(params, prep.input, false, out, error)) return false;
+    if (!core::simulateGaussian(params, prep.input, false, out, error)) return failWithErrorLine("sgsim", error);
     writeSimulation(output, prep.input.grid, prep.frame, out);
     return true;
 }
@@ -501,9 +511,9 @@ bool sisim(const GsLibParams& params, IPointData* wells, IBaseData* unused, IGri
                      secondaries ? entries : 0))
         return false;
     Prepared prep;
-    if (!prepare(params, wells, keyout, output, prep, error)) return false;
     std::vector<int> positions;
-    if (!core::categoryPositions(params, positions, error)) return false;
+    if (!prepare(params, wells, keyout, output, prep, error) || !core::categoryPositions(params, positions, error))
+        return failWithErrorLine("sisim", error);
     const core::GridDef& grid = prep.input.grid;
     const size_t ncat = size_t(params.ncat);
     if (secondaries) {
@@ -527,7 +537,7 @@ bool sisim(const GsLibParams& params, IPointData* wells, IBaseData* unused, IGri
         }
     }
     core::IndicatorOutput out;
-    if (!core::simulateIndicators(params, prep.input, out, error)) return false;
+    if (!core::simulateIndicators(params, prep.input, out, error)) return failWithErrorLine("sisim", error);
     for (const std::string& w : out.warnings) ms::warningLog(CString(("WARNING: sisim: " + w).c_str()));
     for (size_t n = 0; n < grid.size(); ++n) {
         if (out.state[n] == 0) continue;

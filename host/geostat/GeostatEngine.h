@@ -24,6 +24,11 @@
 // standard normal deviate and the primary-only value) are kept there; with `cokrigingOnly` an entry
 // recombines them with the secondary and `rho` (Bayesian updating) without a search.
 //
+// Failures: the entries with an error text fill it; kt3d, ik3d, sgsim and sisim, which have none, report it (a
+// cancel aside) on an "ERROR: <entry>: <text>" line through ms::errorLog. A search asking for more than
+// core::MAX_KRIGING_POINTS data and previously simulated nodes in one kriging system fails so before anything is
+// computed.
+//
 // Progress through the block's pointers every 1% of nodes; a cancel returns false with the error "Cancelled".
 // Random numbers: a private generator seeded with `seed`. Results do not depend on the number of OpenMP
 // threads. Entries may run concurrently on different adapters.

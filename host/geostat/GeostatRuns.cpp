@@ -60,6 +60,14 @@ bool checkKtype(const GsLibParams& p, const RunInput& in, std::string& error) {
     return true;
 }
 
+// A search asking for more points than a kriging system may hold ends the run before anything is computed.
+bool checkSystemSize(const GsLibParams& p, bool simulation, std::string& error) {
+    const std::string why = krigingSystemExcess(p.ndmax, simulation ? p.ncnode : 0);
+    if (why.empty()) return true;
+    error = "The search is out of range: " + why;
+    return false;
+}
+
 // The nearest node of a datum (-1 outside the grid) and its layer.
 void locate(const GridDef& grid, Datum& d) {
     if (d.node >= 0 && size_t(d.node) < grid.size()) {
@@ -488,6 +496,7 @@ std::vector<std::array<int, 3>> indicatorLookupTemplate(const GsLibParams& param
 
 bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, KrigingOutput& out, std::string& error) {
     if (!checkGrid(params, input, error) || !checkKtype(params, input, error)) return false;
+    if (!checkSystemSize(params, false, error)) return false;
     if (!Covariance::check(params.variogram, error)) return false;
     if (params.ndmax <= 0) {
         error = "The maximum number of data must be positive";
@@ -580,6 +589,7 @@ bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, Krig
 bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool keepMoments, SimulationOutput& out,
                       std::string& error) {
     if (!checkGrid(params, input, error) || !checkKtype(params, input, error)) return false;
+    if (!checkSystemSize(params, true, error)) return false;
     if (!Covariance::check(params.variogram, error)) return false;
     const GridDef& grid = input.grid;
     const size_t total = grid.size();
@@ -779,7 +789,9 @@ int categoryOf(const GsLibParams& p, int ncat, double value) {
     return -1;
 }
 
-// The located data whose value is one of the categories, each holding its category's position as its value.
+// The located data whose value is one of the categories, each holding its category's position as its value, one
+// datum per place: of data at one place (of different codes, say) the first one given is kept, as mean values
+// would be no category. ik3d and sisim take their data from here alone, so both follow that one rule.
 std::vector<Datum> categorisedData(const GsLibParams& p, int ncat, const RunInput& in) {
     std::vector<Datum> data;
     for (Datum d : in.data) {
@@ -790,6 +802,8 @@ std::vector<Datum> categorisedData(const GsLibParams& p, int ncat, const RunInpu
         locate(in.grid, d);
         data.push_back(d);
     }
+    data = mergeColocated(data);
+    for (Datum& d : data) d.value = d.category;
     return data;
 }
 
@@ -860,7 +874,7 @@ struct IndicatorKriger {
 }  // namespace
 
 bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorOutput& out, std::string& error) {
-    if (!checkGrid(params, input, error)) return false;
+    if (!checkGrid(params, input, error) || !checkSystemSize(params, false, error)) return false;
     IndicatorSetup setup;
     if (!prepareIndicators(params, setup, error)) return false;
     if (params.ndmax <= 0) {
@@ -868,14 +882,7 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
         return false;
     }
     const GridDef& grid = input.grid;
-    const std::vector<Datum> data = categorisedData(params, setup.ncat, input);
-    // Data at one place keep the first category (averaging would give a non-category).
-    std::vector<Datum> unique;
-    for (const Datum& d : mergeColocated(data)) {
-        Datum e = d;
-        e.value = e.category;
-        unique.push_back(e);
-    }
+    const std::vector<Datum> unique = categorisedData(params, setup.ncat, input);
     DataSearch search;
     search.build(unique, SearchMetric::fromParams(params), params.layerSearch);
     setup.buildTables(params, grid);
@@ -914,7 +921,7 @@ bool indicatorKrige(const GsLibParams& params, const RunInput& input, IndicatorO
 }
 
 bool simulateIndicators(const GsLibParams& params, const RunInput& input, IndicatorOutput& out, std::string& error) {
-    if (!checkGrid(params, input, error)) return false;
+    if (!checkGrid(params, input, error) || !checkSystemSize(params, true, error)) return false;
     IndicatorSetup setup;
     if (!prepareIndicators(params, setup, error)) return false;
     const GridDef& grid = input.grid;
@@ -924,10 +931,8 @@ bool simulateIndicators(const GsLibParams& params, const RunInput& input, Indica
     const std::vector<Datum> data = categorisedData(params, setup.ncat, input);
     std::vector<uint8_t> fixed;
     std::vector<int> category(total, -1);
-    std::vector<Datum> searchData =
+    const std::vector<Datum> searchData =
         placeDataOnNodes(params, grid, data, fixed, [&](size_t node, size_t n) { category[node] = data[n].category; });
-    searchData = mergeColocated(searchData);
-    for (Datum& d : searchData) d.value = d.category;
     DataSearch search;
     search.build(searchData, SearchMetric::fromParams(params), params.layerSearch);
 

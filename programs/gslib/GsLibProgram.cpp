@@ -1,5 +1,6 @@
 #include "programs/gslib/GsLibProgram.h"
 
+#include "host/geostat/GeostatCore.h"
 
 #include <charconv>
 #include <cmath>
@@ -192,6 +193,13 @@ bool readTrim(LineReader& r, GsLibParams& p, std::string& e) {
     return true;
 }
 
+// The line just read asks for ndmax data and ncnode previously simulated nodes: more than a kriging system may hold
+// would keep the run busy for hours.
+bool checkSystemSize(LineReader& r, const char* what, const GsLibParams& p, int ncnode, std::string& e) {
+    const std::string why = Qmk::Geostat::core::krigingSystemExcess(p.ndmax, ncnode);
+    return why.empty() || r.outOfRange(what, why, e);
+}
+
 // "ndmin ndmax": a negative maximum or a minimum above the maximum would leave nodes unestimated without a word.
 bool readDataCounts(LineReader& r, const char* what, GsLibParams& p, std::string& e) {
     std::vector<int> n;
@@ -201,7 +209,7 @@ bool readDataCounts(LineReader& r, const char* what, GsLibParams& p, std::string
     if (p.ndmin > p.ndmax)
         return r.outOfRange(
             what, "the minimum " + std::to_string(p.ndmin) + " lies above the maximum " + std::to_string(p.ndmax), e);
-    return true;
+    return checkSystemSize(r, what, p, 0, e);
 }
 
 // "nst c0", then per structure "it cc ang1 ang2 ang3" and "a_hmax a_hmin a_vert".
@@ -337,7 +345,9 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!r.numbers(1, "number of realizations", v, e)) return false;
     if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
     if (!readDataCounts(r, "min and max original data", p, e)) return false;
-    if (!r.integer("number of simulated nodes", p.ncnode, e) || !r.integer("assign data to nodes", p.sstrat, e))
+    if (!r.integer("number of simulated nodes", p.ncnode, e) ||
+        !checkSystemSize(r, "number of simulated nodes", p, p.ncnode, e) ||
+        !r.integer("assign data to nodes", p.sstrat, e))
         return false;
     if (!r.integers(2, "multiple grid search, num", n, e)) return false;
     p.mults = n[0], p.nmult = n[1];
@@ -395,7 +405,10 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (partner && !r.name("file for biased cell visitation order", p.bcvfl, e)) return false;
     if (!r.integer("maximum original data", p.ndmax, e)) return false;
     if (p.ndmax < 0) return r.outOfRange("maximum original data", "the maximum is negative", e);
-    if (!r.integer("maximum previous nodes", p.ncnode, e)) return false;
+    if (!checkSystemSize(r, "maximum original data", p, 0, e)) return false;
+    if (!r.integer("maximum previous nodes", p.ncnode, e) ||
+        !checkSystemSize(r, "maximum previous nodes", p, p.ncnode, e))
+        return false;
     if (!partner && !r.numbers(1, "maximum soft indicator nodes", v, e)) return false;
     if (!r.integer("assign data to nodes", p.sstrat, e)) return false;
     if (!r.integers(2, "multiple grid search, num", n, e)) return false;

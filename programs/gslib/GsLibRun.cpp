@@ -20,6 +20,9 @@ using Qmk::Geostat::GsLibParams;
 
 namespace {
 
+// Half the last decimal of a "%f" coordinate, with room: the rounding of the data files.
+constexpr double NODE_SNAP_DISTANCE = 1e-6;
+
 // Test hooks read from CELLORIA_STANDIN: "key=value" or "key" items separated by commas, semicolons or blanks.
 struct Hooks {
     int errors = 0, warnings = 0;
@@ -130,7 +133,32 @@ bool checkGrid(const GsLibParams& p, std::string& error) {
     return true;
 }
 
-// The conditioning data: positions in the grid frame, trimmed by tmin/tmax; a datum exactly on a node knows it.
+// The data files carry six decimals ("%f"): a datum that close to a node (or within a millionth of a cell) lies
+// on it, and takes the node's own position, so that the search and the kriging see it where the in-process
+// engines, which are given the node itself, see it. Distances from nodes then do not depend on the files'
+// rounding: a datum on the search radius, data tied at the ndmax cut and a flat search (a vertical radius of 0)
+// give the same data on both routes.
+void snapToNode(const core::GridDef& grid, core::Datum& d) {
+    const double at[3] = {d.x, d.y, d.z};
+    const double origin[3] = {grid.xmin, grid.ymin, grid.zmin};
+    const double inc[3] = {grid.xinc, grid.yinc, grid.zinc};
+    const int count[3] = {grid.nx, grid.ny, grid.nz};
+    int index[3] = {};
+    for (int a = 0; a < 3; ++a) {
+        const double r = std::round((at[a] - origin[a]) / inc[a]);
+        if (!(r >= 0 && r < count[a])) return;
+        index[a] = int(r);
+        if (!(std::fabs(at[a] - (origin[a] + index[a] * inc[a])) <= std::max(1e-6 * inc[a], NODE_SNAP_DISTANCE)))
+            return;
+    }
+    d.node = static_cast<long long>(grid.index(index[0], index[1], index[2]));
+    d.layer = index[2];
+    double node[3];
+    grid.position(size_t(d.node), node);
+    d.x = node[0], d.y = node[1], d.z = node[2];
+}
+
+// The conditioning data: positions in the grid frame, trimmed by tmin/tmax; a datum on a node lies at it (snapToNode).
 bool readData(const ParsedParams& pp, const core::GridDef& grid, std::vector<core::Datum>& data, std::string& error) {
     const GsLibParams& p = pp.params;
     GeoEasTable table;
@@ -156,14 +184,7 @@ bool readData(const ParsedParams& pp, const core::GridDef& grid, std::vector<cor
         d.y = column(record, pp.colY);
         d.z = column(record, pp.colZ);
         d.secondary = pp.colSecondary > 0 ? column(record, pp.colSecondary) : UNDEF_DOUBLE;
-        const double fi = (d.x - grid.xmin) / grid.xinc, fj = (d.y - grid.ymin) / grid.yinc,
-                     fk = (d.z - grid.zmin) / grid.zinc;
-        const double ri = std::round(fi), rj = std::round(fj), rk = std::round(fk);
-        if (std::fabs(fi - ri) < 1e-6 && std::fabs(fj - rj) < 1e-6 && std::fabs(fk - rk) < 1e-6 && ri >= 0 && rj >= 0 &&
-            rk >= 0 && ri < grid.nx && rj < grid.ny && rk < grid.nz) {
-            d.node = static_cast<long long>(grid.index(int(ri), int(rj), int(rk)));
-            d.layer = int(rk);
-        }
+        snapToNode(grid, d);
         data.push_back(d);
     }
     return true;

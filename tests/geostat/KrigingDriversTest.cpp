@@ -114,6 +114,10 @@ struct DriverRun {
         alg.setZoneName("Z");
         alg.setExtZoneName("Z");
     }
+    // The zone's grid with other cell sizes.
+    void useCellSize(const Vertex3& size) {
+        grid = fixtures::makeGridWithInactiveCells(kDrvCells, size, {kDrvNoVolume});
+    }
     bool runKt3d(int method, Property* out = nullptr) {
         style->setMethod(geoEnums::GlobalInterpType(method));
         shared::Ptr<Kt3DAlg> alg = Kt3DAlg::create();
@@ -368,6 +372,78 @@ TEST(Kt3DAlgTest, IgnoreAllSilencesTheDebugErrorsOfLaterKrigingRuns) {
         if (round == 0) run.sink.scriptAnswer(0);  // "Ignore &All"
         ASSERT_TRUE(run.runKt3d(16)) << ::testing::PrintToString(run.errors());
         EXPECT_EQ(run.sink.count("question"), round == 0 ? 1 : 0) << round;
+    }
+}
+
+// Method 16 gave other estimates without the engine marker than with it on the demo (in 44 % of the cells with a
+// vertical range of 0, in 5 % with 6 m): the program read the data's unit-grid coordinates from a file of six
+// decimals, and with cell sizes that file cannot hold exactly, data tied at the ndmax cut and data on the search
+// radius (here the vertical one, three layers away) fell otherwise than in process. Data close to a node now lie on
+// it in the program too. A vertical range of 0 krige each layer from the data of its own layer on both routes.
+TEST(Kt3DAlgTest, BothRoutesGiveTheSameEstimatesWhereTheFilesRoundTheCellSizes) {
+    // Four wells around column (2, 2) at equal distances, a fifth further off, values by layer.
+    const Index2 columns[] = {Index2(1, 1), Index2(3, 1), Index2(1, 3), Index2(3, 3), Index2(5, 0)};
+    for (double vertical : {0.0, 3.6}) {
+        SCOPED_TRACE("vertical range " + std::to_string(vertical));
+        std::vector<shared::Ptr<FloatProperty>> results;
+        for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+            DriverRun run(route, false);
+            run.useCellSize(Vertex3(37.3, 37.3, 2.4));
+            std::vector<Index3> cells;
+            for (size_t w = 0; w < std::size(columns); ++w)
+                for (int k = kDrvTop; k <= kDrvBase; ++k) {
+                    const Index3 cell(columns[w].i, columns[w].j, k);
+                    run.old->setFloatAt(cell, 0.1f + 0.07f * float(w) + 0.013f * float(k * k));
+                    cells.push_back(cell);
+                }
+            run.wells = algtest::makeWells({cells});
+            run.style->getVariogram().setRange(Vertex3(200.0, 200.0, vertical));  // vertical search radius 7.2 m
+            run.style->getExpert().getMaxData().set(2);
+            run.style->removeEngineFiles(true);
+            ASSERT_TRUE(run.runKt3d(16)) << ::testing::PrintToString(run.errors());
+            results.push_back(run.output);
+        }
+        int compared = 0;
+        for (int n = 0; n < results[0]->getNoCells(); ++n) {
+            const Index3 c = results[0]->getCellFromCellIndex(n);
+            if (c.k < kDrvTop || c.k > kDrvBase || c == kDrvNoVolume ||
+                (c.i == kDrvOutsideColumn.i && c.j == kDrvOutsideColumn.j))
+                continue;
+            const float a = results[0]->getFloatAt(n), b = results[1]->getFloatAt(n);
+            ASSERT_TRUE(isDef(a) && isDef(b)) << c.i << c.j << c.k;
+            EXPECT_NEAR(a, b, 1e-4 * std::max(1.0f, std::fabs(a))) << c.i << c.j << c.k;
+            ++compared;
+        }
+        EXPECT_EQ(compared, 6 * 5 * 4 - 4 - 1);
+        if (vertical > 0) continue;
+        // Each layer from its own layer's data alone: the layers' data differ by 0.013 k², and so do the estimates.
+        for (int j = 0; j < kDrvCells.j; ++j)
+            for (int i = 0; i < kDrvCells.i; ++i) {
+                if (i == kDrvOutsideColumn.i && j == kDrvOutsideColumn.j) continue;
+                const float top = results[0]->getFloatAt(Index3(i, j, kDrvTop)) - 0.013f * float(kDrvTop * kDrvTop);
+                for (int k = kDrvTop + 1; k <= kDrvBase; ++k) {
+                    if (Index3(i, j, k) == kDrvNoVolume) continue;
+                    EXPECT_NEAR(results[0]->getFloatAt(Index3(i, j, k)) - 0.013f * float(k * k), top, 1e-5)
+                        << i << j << k;
+                }
+            }
+    }
+}
+
+// A search beyond the most a kriging system may hold ends the run at once on both routes; in process the engine
+// says why on its ERROR line (the program says it in its debug file).
+TEST(Kt3DAlgTest, SearchBeyondTheKrigingSystemMaximumFailsTheRunOnBothRoutes) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
+        SCOPED_TRACE(route == DrvRoute::Marker ? "in process" : "external");
+        DriverRun run(route);
+        run.style->getExpert().getMaxData().set(100000);
+        EXPECT_FALSE(run.runKt3d(16));
+        EXPECT_EQ(run.output->getFloatAt(Index3(2, 2, 2)), kDrvBefore);
+        if (route != DrvRoute::Marker) continue;
+        EXPECT_EQ(run.sink.texts("errorLog"),
+                  (std::vector<std::string>{"ERROR: kt3d: The search is out of range: a kriging system holds at most "
+                                            "256 data and previously simulated nodes, not 100000 (ndmax 100000)"}));
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the kt3d.exe for zone Z\n"}));
     }
 }
 

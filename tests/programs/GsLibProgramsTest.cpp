@@ -411,6 +411,28 @@ TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
     });
 }
 
+// A search of more data and previously simulated nodes than a kriging system may hold ran for hours: the line that
+// makes the system too large is refused, in every program, at the maximum and one beyond it.
+TEST(GsLibParameterFile, SearchBeyondTheKrigingSystemMaximumIsOutOfRange) {
+    const auto tooMany = [](int line, const char* what, const std::string& counts) {
+        return "ERROR: parameter line " + std::to_string(line) + " (" + what +
+               ") is out of range: a kriging system holds at most 256 data and previously simulated nodes, not " +
+               counts;
+    };
+    expectParameterEdits({
+        {Program::Kt3d, "1 12  -min", "1 256  -min", ""},
+        {Program::Kt3d, "1 12  -min", "1 257  -min", tooMany(16, "min, max data for kriging", "257 (ndmax 257)")},
+        {Program::Ik3d, "1 8  -min, max", "1 100000  -min, max",
+         tooMany(20, "min, max data for kriging", "100000 (ndmax 100000)")},
+        {Program::SgSim, "12  -number of simulated", "248  -number of simulated", ""},
+        {Program::SgSim, "12  -number of simulated", "249  -number of simulated",
+         tooMany(23, "number of simulated nodes", "257 (ndmax 8, ncnode 249)")},
+        {Program::SiSim, "12  -maximum previous", "244  -maximum previous", ""},
+        {Program::SiSim, "12  -maximum previous", "100000  -maximum previous",
+         tooMany(29, "maximum previous nodes", "100012 (ndmax 12, ncnode 100000)")},
+    });
+}
+
 // A NUL inside a file name was kept, and whatever used the name stopped at it.
 TEST(GsLibParameterFile, FileNameWithControlByteIsRefused) {
     const auto refused = [](int line, const char* what) {
@@ -607,17 +629,45 @@ TEST_F(GsLibPrograms, DataFileWithoutUsableDataIsAnErrorOrAWarning) {
     }
 }
 
-// sisim with a huge ncnode did not finish: the engine bounds it by its template and says so on a WARNING line.
-TEST_F(GsLibPrograms, SisimBoundsAHugeNodeCountWithAWarning) {
+// sisim with ncnode 100,000 had written nothing after minutes, and sgsim had no bound at all: a search beyond the
+// most data and previously simulated nodes a kriging system may hold ends the run at once with an ERROR line naming
+// the line. Within the maximum, sisim bounds an ncnode beyond its template's nodes with a WARNING line.
+TEST_F(GsLibPrograms, HugeSearchSizesEndAtOnceWithAnErrorLine) {
+    std::string sgsim = sgsimParameters("NOT_EXISTING", "nofile", 30, 30, 1, false, false);
+    sgsim.replace(sgsim.find("0 8  -min and max"), 3, "0 100000");
+    sgsim.replace(sgsim.find("12  -number of simulated"), 2, "100000");
     std::string sisim = sisimParameters(false, false);
+    sisim.replace(sisim.find("12  -maximum original"), 2, "100000");
     sisim.replace(sisim.find("12  -maximum previous nodes"), 2, "100000");
-    writeText(folder.file("run.par"), sisim);
-    const int status = runProgram("sisim.exe", dir(), "run.par");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string dbg = readWholeFile(folder.file("run.dbg"));
-    EXPECT_NE(dbg.find("WARNING: "), std::string::npos) << dbg;
-    EXPECT_NE(dbg.find("ncnode 100000"), std::string::npos) << dbg;
+    std::string bounded = sisimParameters(false, false);
+    bounded.replace(bounded.find("12  -maximum previous nodes"), 2, "200");
+    struct HugeRun {
+        const char* program;
+        std::string parameters;
+        const char* line;  // the ERROR line, or "" for a run with a WARNING and status 0
+    };
+    const std::string excess =
+        ") is out of range: a kriging system holds at most 256 data and previously simulated "
+        "nodes, not 100000 (ndmax 100000)";
+    for (const HugeRun& r :
+         {HugeRun{"sgsim.exe", sgsim, "parameter line 22 (min and max original data"},
+          HugeRun{"sisim.exe", sisim, "parameter line 28 (maximum original data"}, HugeRun{"sisim.exe", bounded, ""}}) {
+        std::remove(folder.file("run_result.out").c_str());
+        writeText(folder.file("run.par"), r.parameters);
+        const int status = runProgram(r.program, dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string dbg = readWholeFile(folder.file("run.dbg"));
+        if (*r.line == '\0') {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_NE(dbg.find("WARNING: ncnode 200 is more than the 120 nodes of the search template"),
+                      std::string::npos)
+                << dbg;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 1) << r.program;
+        EXPECT_FALSE(std::ifstream(folder.file("run_result.out")).good());
+        EXPECT_NE(dbg.find("ERROR: " + std::string(r.line) + excess), std::string::npos) << dbg;
+    }
 }
 
 // An unknown ktype of the indicator programs ran as simple kriging. The parser reads any whole number there;

@@ -469,3 +469,117 @@ TEST(DataSearch, EquidistantDataAtTheNdmaxCutAreTakenInTheOrderGiven) {
         EXPECT_EQ(found, first) << "ndmax " << ndmax;
     }
 }
+
+namespace {
+
+// A lattice of data 10 m apart along x and y and 5 m along z with its first datum at `origin`, 31 x 31 x 5 data,
+// index (k·31 + j)·31 + i.
+constexpr int kLatticeN = 31, kLatticeNz = 5;
+constexpr double kLatticeStep[3] = {10.0, 10.0, 5.0};
+
+std::vector<Datum> latticeData(const double origin[3]) {
+    std::vector<Datum> data;
+    for (int k = 0; k < kLatticeNz; ++k)
+        for (int j = 0; j < kLatticeN; ++j)
+            for (int i = 0; i < kLatticeN; ++i)
+                data.push_back(searchDatumAt(origin[0] + i * kLatticeStep[0], origin[1] + j * kLatticeStep[1],
+                                             origin[2] + k * kLatticeStep[2]));
+    return data;
+}
+
+}  // namespace
+
+// A datum exactly on an anisotropic search radius (30 m along x from the node under radii 30 / 30 / 10) was dropped
+// at some nodes: node and datum were taken into the search frame one by one, and the rounding of their absolute
+// coordinates exceeded the slack at the radius. Distances are taken on offsets now: the data found are those inside
+// by exact arithmetic, in the same order whether the lattice lies at the origin or at map coordinates.
+TEST(DataSearch, DatumOnAnAnisotropicRadiusIsKeptWhereverTheLatticeLies) {
+    GsLibParams p = isotropicSearch(30.0, 0.0);
+    p.radius2 = 10.0;
+    const double origins[][3] = {{0.0, 0.0, 0.0}, {4.6e5, 6.8e6, 0.0}, {4.6e5, 6.8e6, -2875.0}};
+    std::vector<std::vector<int>> atOrigin;  // per node, what the lattice at the origin gives (at most 73 data)
+    for (size_t o = 0; o < std::size(origins); ++o) {
+        const double* origin = origins[o];
+        const std::vector<Datum> data = latticeData(origin);
+        DataSearch search;
+        search.build(data, SearchMetric::fromParams(p), false);
+        std::vector<int> found, sorted;
+        size_t node = 0;
+        for (int k = 0; k < kLatticeNz; ++k)
+            for (int j = 3; j < kLatticeN - 3; ++j)
+                for (int i = 3; i < kLatticeN - 3; ++i, ++node) {
+                    // Inside: (dx / 30)² + (dy / 30)² + (dz / 10)² <= 1, in lattice steps 4 (di² + dj²) + 9 dk² <= 36.
+                    std::vector<int> inside;
+                    for (int dk = -2; dk <= 2; ++dk)
+                        for (int dj = -3; dj <= 3; ++dj)
+                            for (int di = -3; di <= 3; ++di)
+                                if (k + dk >= 0 && k + dk < kLatticeNz && 4 * (di * di + dj * dj) + 9 * dk * dk <= 36)
+                                    inside.push_back(((k + dk) * kLatticeN + j + dj) * kLatticeN + i + di);
+                    std::sort(inside.begin(), inside.end());
+                    const Datum& at = data[size_t((k * kLatticeN + j) * kLatticeN + i)];
+                    const double position[3] = {at.x, at.y, at.z};
+                    const std::string where = "origin " + std::to_string(origin[1]) + " node " + std::to_string(i) +
+                                              "," + std::to_string(j) + "," + std::to_string(k);
+                    search.find(position, -1, 80, 0, found);
+                    sorted = found;
+                    std::sort(sorted.begin(), sorted.end());
+                    ASSERT_EQ(sorted, inside) << where;
+                    if (o == 0)
+                        atOrigin.push_back(found);
+                    else
+                        EXPECT_EQ(found, atOrigin[node]) << where;
+                    const std::vector<int> all = found;
+                    // The octant path (at most 73 data lie inside, fewer than 100 in any octant) and cuts among data at
+                    // equal distance.
+                    search.find(position, -1, 80, 100, found);
+                    EXPECT_EQ(found, all) << where;
+                    for (int ndmax : {9, 22}) {
+                        search.find(position, -1, ndmax, 0, found);
+                        EXPECT_EQ(found, std::vector<int>(all.begin(), all.begin() + ndmax)) << where;
+                    }
+                }
+    }
+}
+
+// Ordinary kriging on a grid of 10 m nodes over data 20 m apart (10 m vertically) under radii 30 / 30 / 10: the
+// estimates are those of radii 30.001 / 30.001 / 10.001 (the data on the radius kept), wherever the grid lies.
+TEST(Kriging, EstimatesKeepTheDataOnTheSearchRadiusWhereverTheGridLies) {
+    auto krige = [](double x0, double y0, double widen) {
+        GsLibParams p = fixtures::makeParams(31, 31, 3, 60.0, 0.1, 30.0 + widen);
+        p.variogram.a_vert[0] = 15.0;
+        p.radius2 = 10.0 + widen;
+        p.xinc = p.yinc = 10.0;
+        p.zinc = 5.0;
+        p.ktype = 1;
+        p.ndmax = 64;
+        RunInput input;
+        GridDef& grid = input.grid;
+        grid.nx = grid.ny = 31;
+        grid.nz = 3;
+        grid.xinc = grid.yinc = 10.0;
+        grid.zinc = 5.0;
+        grid.xmin = x0;
+        grid.ymin = y0;
+        for (size_t n = 0; n < grid.size(); ++n) {
+            int i, j, k;
+            grid.ijk(n, i, j, k);
+            if (i % 2 || j % 2 || k % 2) continue;
+            double at[3];
+            grid.position(n, at);
+            Datum d = searchDatumAt(at[0], at[1], at[2]);
+            d.value = 1.0 + 0.01 * i * i - 0.03 * j + 0.2 * k + 0.5 * ((i + j) % 3);
+            input.data.push_back(d);
+        }
+        KrigingOutput out;
+        std::string error;
+        EXPECT_TRUE(krigeGrid(p, input, false, out, error)) << error;
+        return out.estimate;
+    };
+    const std::vector<float> reference = krige(0.0, 0.0, 0.001);
+    for (const auto& [x0, y0] : {std::pair{0.0, 0.0}, std::pair{4.6e5, 6.8e6}}) {
+        const std::vector<float> estimate = krige(x0, y0, 0.0);
+        ASSERT_EQ(estimate.size(), reference.size());
+        for (size_t n = 0; n < estimate.size(); ++n)
+            EXPECT_EQ(estimate[n], reference[n]) << "node " << n << " at " << y0;
+    }
+}

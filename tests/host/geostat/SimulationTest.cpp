@@ -338,11 +338,14 @@ TEST(Sisim, LookupTemplateFollowsTheCovarianceOfTheMiddleCategory) {
     }
 }
 
-TEST(Sisim, HugeNcnodeRunsAsTheTemplateSizeWithAWarning) {
+// A huge ncnode ran sisim for minutes: an ncnode beyond the template's nodes (or an ndmax beyond the data) runs with
+// the bound and a warning, and a search beyond the most a kriging system may hold is refused before the run.
+TEST(Sisim, NcnodeBeyondTheTemplateIsBoundedAndAHugeSearchIsRefused) {
     GsLibParams p = fourCategoryParams(12, 12);
     const Qmk::Geostat::core::GridDef grid = unitSpacedGrid(12, 12, 1);
     const size_t bound = Qmk::Geostat::core::indicatorLookupTemplate(p, grid).size();
     ASSERT_GT(bound, 20u);
+    ASSERT_LT(bound, 150u);
     Qmk::Geostat::core::RunInput input;
     input.grid = grid;
     for (int n = 0; n < 6; ++n) {
@@ -355,17 +358,66 @@ TEST(Sisim, HugeNcnodeRunsAsTheTemplateSizeWithAWarning) {
     p.sstrat = 0;  // the data stay off the nodes, for the search
     p.ndmax = 6;
     p.ncnode = static_cast<int>(bound);
-    Qmk::Geostat::core::IndicatorOutput atBound, huge;
+    Qmk::Geostat::core::IndicatorOutput atBound, beyond, huge;
     std::string error;
     ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, input, atBound, error)) << error;
     EXPECT_TRUE(atBound.warnings.empty());
+    p.ndmax = 100;
+    p.ncnode = Qmk::Geostat::core::MAX_KRIGING_POINTS - p.ndmax;
+    ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, input, beyond, error)) << error;
+    EXPECT_EQ(beyond.codes, atBound.codes);
+    ASSERT_EQ(beyond.warnings.size(), 2u);
+    EXPECT_NE(beyond.warnings[0].find("ncnode 156"), std::string::npos) << beyond.warnings[0];
+    EXPECT_NE(beyond.warnings[1].find("ndmax 100"), std::string::npos) << beyond.warnings[1];
+
     p.ncnode = 100000;
     p.ndmax = 100000;
-    ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, input, huge, error)) << error;
-    EXPECT_EQ(huge.codes, atBound.codes);
-    ASSERT_EQ(huge.warnings.size(), 2u);
-    EXPECT_NE(huge.warnings[0].find("ncnode 100000"), std::string::npos) << huge.warnings[0];
-    EXPECT_NE(huge.warnings[1].find("ndmax 100000"), std::string::npos) << huge.warnings[1];
+    EXPECT_FALSE(Qmk::Geostat::core::simulateIndicators(p, input, huge, error));
+    EXPECT_EQ(error,
+              "The search is out of range: a kriging system holds at most 256 data and previously simulated "
+              "nodes, not 200000 (ndmax 100000, ncnode 100000)");
+    EXPECT_TRUE(huge.codes.empty());
+}
+
+// Two data of different codes at one place: ik3d and sisim keep the first one given (GSLIB's system is singular
+// there), on a node and between nodes, whether sisim puts data on nodes or searches them. A run with both data gives
+// what a run with the first alone gives.
+TEST(Indicators, ColocatedDataOfDifferentCodesKeepTheFirstOne) {
+    const Qmk::Geostat::core::GridDef grid = unitSpacedGrid(12, 12, 1);
+    auto datum = [](double x, double y, int code) {
+        Qmk::Geostat::core::Datum d;
+        d.x = x, d.y = y, d.value = code;
+        return d;
+    };
+    // Some data elsewhere, then the pair.
+    const std::vector<Qmk::Geostat::core::Datum> others = {datum(1, 1, 1), datum(9, 2, 4), datum(3, 9, 3)};
+    for (const auto& [x, y] : {std::pair{5.0, 6.0}, std::pair{5.5, 6.25}})
+        for (const auto& [first, second] : {std::pair{2, 4}, std::pair{4, 2}}) {
+            Qmk::Geostat::core::RunInput both, alone;
+            both.grid = alone.grid = grid;
+            both.data = alone.data = others;
+            both.data.push_back(datum(x, y, first));
+            both.data.push_back(datum(x, y, second));
+            alone.data.push_back(datum(x, y, first));
+            const std::string where = std::to_string(x) + " first " + std::to_string(first);
+            GsLibParams p = fourCategoryParams(12, 12);
+            p.ndmax = 8;
+            Qmk::Geostat::core::IndicatorOutput a, b;
+            std::string error;
+            ASSERT_TRUE(Qmk::Geostat::core::indicatorKrige(p, both, a, error)) << error;
+            ASSERT_TRUE(Qmk::Geostat::core::indicatorKrige(p, alone, b, error)) << error;
+            EXPECT_EQ(a.probabilities, b.probabilities) << where;
+            if (x == 5.0) {
+                EXPECT_FLOAT_EQ(a.probabilities[grid.index(5, 6, 0) * 4 + size_t(first - 1)], 1.0f) << where;
+            }
+            for (int sstrat : {0, 1}) {
+                p.sstrat = sstrat;
+                ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, both, a, error)) << error;
+                ASSERT_TRUE(Qmk::Geostat::core::simulateIndicators(p, alone, b, error)) << error;
+                EXPECT_EQ(a.codes, b.codes) << where << " sstrat " << sstrat;
+                if (x == 5.0 || sstrat == 1) { EXPECT_EQ(a.codes[grid.index(5, 6, 0)], first) << where; }
+            }
+        }
 }
 
 TEST(Simulation, MultipleGridPathVisitsTheNodesOfCoarserGridsFirst) {
