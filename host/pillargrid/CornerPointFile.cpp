@@ -676,6 +676,8 @@ bool CornerPointFile::read(const CString& fileName, shared::Ptr<PillarGrid2>& gr
     return parse(content.str(), fileName, grid, keywords, layout);
 }
 
+bool CornerPointFile::isOwnKeyword(std::string_view name) { return isReservedName(upper(name)); }
+
 bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
                              const std::vector<CornerPointKeyword>* keywords, const Layout& layout) {
     const Index3 cells = grid.getCell3Size();
