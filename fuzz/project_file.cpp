@@ -3,7 +3,7 @@
 // folder, output names that are distinct keywords of the results file, ordered output limits and facies
 // proportions of at most 100 % in all; a refusal names the source.
 #include "fuzz/FuzzSupport.h"
-#include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/CornerPointKeywords.h"
 #include "programs/celloria-host/HostInput.h"
 
 #include <cctype>
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string keyword = m.output;
         for (char& c : keyword) c = char(std::toupper(static_cast<unsigned char>(c)));
         FUZZ_CHECK(keywords.insert(keyword).second);
-        FUZZ_CHECK(!CornerPointFile::isOwnKeyword(keyword));
+        FUZZ_CHECK(!isCornerPointOwnKeyword(keyword));
     }
     return 0;
 }

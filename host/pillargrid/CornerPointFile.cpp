@@ -1,4 +1,5 @@
 #include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/CornerPointKeywords.h"
 
 #include <algorithm>
 #include <array>
@@ -676,7 +677,7 @@ bool CornerPointFile::read(const CString& fileName, shared::Ptr<PillarGrid2>& gr
     return parse(content.str(), fileName, grid, keywords, layout);
 }
 
-bool CornerPointFile::isOwnKeyword(std::string_view name) { return isReservedName(upper(name)); }
+bool isCornerPointOwnKeyword(std::string_view name) { return isReservedName(upper(name)); }
 
 bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
                              const std::vector<CornerPointKeyword>* keywords, const Layout& layout) {

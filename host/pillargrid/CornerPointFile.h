@@ -66,7 +66,4 @@ public:
     // The same into a text; false (text unchanged) for keywords that cannot be written.
     static bool format(std::string& text, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
                        const Layout& layout);
-    // True when the name (any case) is one of the format's own keywords (SPECGRID, COORD, ZCORN, ACTNUM, GRID,
-    // ECHO, MAPAXES, ...), which no cell keyword of the writer may take.
-    static bool isOwnKeyword(std::string_view name);
 };

@@ -1,7 +1,7 @@
 #include "programs/celloria-host/HostInput.h"
 
 #include "host/math/Undef.h"
-#include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/CornerPointKeywords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -106,8 +106,8 @@ double lasDepthFactor(const LasCurve& depth) {
     const std::string unit = upperOf(depth.unit);
     if (unit == "M") return 1.0;
     if (unit == "F" || unit == "FT") return 0.3048;
-    throw InputFault{depth.line, "the depth curve " + depth.mnemonic + " is in \"" + depth.unit +
-                                     "\"; depths are read in M or F (FT)"};
+    const std::string given = depth.unit.empty() ? " has no unit" : " is in \"" + depth.unit + "\"";
+    throw InputFault{depth.line, "the depth curve " + depth.mnemonic + given + "; depths are read in M or F (FT)"};
 }
 
 // A value narrowed to float, or nothing when it has no float other than the undefined marker's magnitude.
@@ -591,7 +591,7 @@ void readProject(const Json& root, ProjectSpec& out) {
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
         // Each output becomes a keyword of the results file, whose keywords are upper case.
-        if (CornerPointFile::isOwnKeyword(spec.output))
+        if (isCornerPointOwnKeyword(spec.output))
             badValue(p.at("output"), "model " + spec.output + ": \"" + spec.output +
                                          "\" is a keyword of the grid file itself and cannot name a result");
         for (size_t m = 0; m < out.models.size(); ++m)
