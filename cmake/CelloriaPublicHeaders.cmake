@@ -105,6 +105,7 @@ set(CELLORIA_PUBLIC_HEADERS
   host/math/SolutionOfNonlinearEquationsBase.h host/math/StatDesc.h host/math/StatsLib.h host/math/Undef.h
   host/math/Units.h host/math/Matrix3x3.h
   host/pillargrid/ContactGrid.h host/pillargrid/CornerPointFile.h host/pillargrid/CornerPointIndex.h
+  host/pillargrid/CornerPointKeywords.h
   host/pillargrid/Pillar.h host/pillargrid/PillarGrid2.h host/pillargrid/PillarGridChangedDesc.h
   host/pillargrid/PolygonInCell.h host/pillargrid/PolygonInCells.h host/pillargrid/PolylineCutter.h
   host/pillargrid/RegZoneGrids.h host/pillargrid/SegmentGrid2.h host/pillargrid/ZoneMappingStyle.h

@@ -348,11 +348,22 @@ void hostInputSeeds() {
     std::string crlf;
     for (char c : las) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     writeText("las_file", "crlf.las", crlf);
+    // The sections before ~ASCII in other orders, and depths in feet.
+    writeText("las_file", "curves_first_in_feet.las",
+              "~CURVE INFORMATION\n DEPT.FT     : MEASURED DEPTH\n PHIT.V/V    : TOTAL POROSITY\n"
+              " FACIES.     : CODE\n~WELL INFORMATION\n NULL.  -9999 : NULL VALUE\n WELL.  A2 : WELL\n"
+              "~VERSION INFORMATION\n VERS.   2.0 : VERSION\n WRAP.   NO  : ONE LINE PER DEPTH STEP\n"
+              "~ASCII\n6561.0 -9999 0\n6562.5 0.2410 1\n6564.0 0.0810 0\n");
+    writeText("las_file", "well_before_version.las",
+              "~WELL INFORMATION\n NULL.  -999.25 : NULL VALUE\n~PARAMETER\n BHT.DEGC 80.0 : TEMPERATURE\n"
+              "~VERSION INFORMATION\n VERS.   2.0 : VERSION\n WRAP.   NO  : ONE LINE PER DEPTH STEP\n"
+              "~OTHER\n made by hand\n~CURVE INFORMATION\n DEPT.M : DEPTH\n PHIT.V/V : POROSITY\n"
+              "~ASCII\n2000.0 0.25\n2000.5 -999.25\n");
 
     writeText("survey_file", "demo_well.dev",
               "# Deviation survey of well A1: MD, X, Y, TVD in m\nMD X Y TVD\n0.00 452600.00 6780500.00 0.00\n"
-              "1500.00 452600.00 6780500.00 1500.00\n1525.12 452615.00 6780510.00 1525.00\n"
-              "1550.25 452630.00 6780520.00 1550.00\n");
+              "1500.00 452600.00 6780500.00 1500.00\n1530.82 452615.00 6780510.00 1525.00\n"
+              "1561.64 452630.00 6780520.00 1550.00\n");
     writeText("survey_file", "no_header.dev", "0 1000 2000 0\n100 1000 2000 100\n250.5 1010 2005 250 # end\n");
 
     writeText("project_file", "demo_project.json", R"({
@@ -373,6 +384,17 @@ void hostInputSeeds() {
         "1": { "method": 6, "horizontal": true, "transformations": ["normal_score"],
                "variogram": { "type": 1, "range": [1500, 900, 0], "nugget": 0.1, "azimuth": 45 } } } } } }
   ]
+}
+)");
+    // Keys given twice: at the top, in a nested object, and as two spellings of one facies code.
+    writeText("project_file", "duplicate_keys.json", R"({
+  "grid": "grid.grdecl",
+  "zones": [ { "name": "Upper", "layers": [1, 12], "name": "Lower" } ],
+  "grid": "other.grdecl",
+  "wells": [ { "name": "A1", "survey": "wells/A1.dev", "logs": "wells/A1.las" } ],
+  "upscaling": [ { "log": "FACIES", "property": "FaciesWells", "discrete": true,
+                   "facies_weights": { "1": 1.0, "1.0": 2.0, "\u0030": 1.0, "0": 3.0 } } ],
+  "models": [ { "output": "Facies", "data": "FaciesWells", "zones": { "Upper": { "method": 10, "seed": 1, "seed": 2 } } } ]
 }
 )");
 }

@@ -1,9 +1,12 @@
 // Fuzz target: the command-line host's project-file reader (JSON). A project that reads refers only to
-// zones and properties it defines, with ordered, disjoint layer ranges and file names inside the project
-// folder; a refusal names the source.
+// zones and properties it defines, with ordered, disjoint layer ranges, file names inside the project
+// folder, output names that are distinct keywords of the results file, ordered output limits and facies
+// proportions of at most 100 % in all; a refusal names the source.
 #include "fuzz/FuzzSupport.h"
+#include "host/pillargrid/CornerPointKeywords.h"
 #include "programs/celloria-host/HostInput.h"
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <string_view>
@@ -29,10 +32,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const hostinput::WellSpec& w : project.wells) FUZZ_CHECK(insideFolder(w.survey) && insideFolder(w.logs));
     for (const hostinput::UpscaleSpec& u : project.upscaling) FUZZ_CHECK(properties.insert(u.property).second);
+    std::set<std::string> keywords;
+    auto limitsOrdered = [](const hostinput::MethodSpec& method) {
+        return !method.minimum || !method.maximum || *method.minimum <= *method.maximum;
+    };
     for (const hostinput::ModelSpec& m : project.models) {
         FUZZ_CHECK(properties.count(m.data) == 1);
-        for (const auto& [zone, method] : m.zones) FUZZ_CHECK(zones.count(zone) == 1);
+        for (const auto& [zone, method] : m.zones) {
+            FUZZ_CHECK(zones.count(zone) == 1);
+            FUZZ_CHECK(limitsOrdered(method));
+            for (const auto& [code, own] : method.facies) FUZZ_CHECK(limitsOrdered(own));
+            double proportions = 0;
+            for (const auto& [code, record] : method.faciesRecords) proportions += record.proportion.value_or(0.0);
+            FUZZ_CHECK(proportions <= 100 + 1e-6);
+        }
         FUZZ_CHECK(properties.insert(m.output).second);
+        // Outputs are keywords of the results file: upper case, none of the grid file's own.
+        std::string keyword = m.output;
+        for (char& c : keyword) c = char(std::toupper(static_cast<unsigned char>(c)));
+        FUZZ_CHECK(keywords.insert(keyword).second);
+        FUZZ_CHECK(!isCornerPointOwnKeyword(keyword));
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/CornerPointKeywords.h"
 
 #include <algorithm>
 #include <array>
@@ -675,6 +676,8 @@ bool CornerPointFile::read(const CString& fileName, shared::Ptr<PillarGrid2>& gr
     if (file.bad()) return ms::error("Cannot read the grid file " + fileName);
     return parse(content.str(), fileName, grid, keywords, layout);
 }
+
+bool isCornerPointOwnKeyword(std::string_view name) { return isReservedName(upper(name)); }
 
 bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
                              const std::vector<CornerPointKeyword>* keywords, const Layout& layout) {

@@ -1,11 +1,13 @@
 #include "programs/celloria-host/HostInput.h"
 
 #include "host/math/Undef.h"
+#include "host/pillargrid/CornerPointKeywords.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <sstream>
 
@@ -99,6 +101,23 @@ LasHeaderLine headerLineOf(std::string_view line, int number) {
     return out;
 }
 
+// The factor that turns a depth curve's unit into metres; refused when the unit is not known.
+double lasDepthFactor(const LasCurve& depth) {
+    const std::string unit = upperOf(depth.unit);
+    if (unit == "M") return 1.0;
+    if (unit == "F" || unit == "FT") return 0.3048;
+    const std::string given = depth.unit.empty() ? " has no unit" : " is in \"" + depth.unit + "\"";
+    throw InputFault{depth.line, "the depth curve " + depth.mnemonic + given + "; depths are read in M or F (FT)"};
+}
+
+// A value narrowed to float, or nothing when it has no float other than the undefined marker's magnitude.
+std::optional<float> lasFloatOf(double value) {
+    if (!(std::fabs(value) <= double(UNDEF_FLOAT))) return std::nullopt;
+    const float narrowed = float(value);
+    if (std::fabs(narrowed) == UNDEF_FLOAT) return std::nullopt;
+    return narrowed;
+}
+
 void readLas(std::string_view text, LasData& out) {
     const std::vector<std::string_view> lines = linesOf(text);
     char section = 0;
@@ -106,6 +125,7 @@ void readLas(std::string_view text, LasData& out) {
     std::optional<double> nullValue;
     std::vector<LasCurve> curves;
     std::vector<double> depths;
+    std::vector<int> rowLines;
     int lastLine = 0;
     for (size_t n = 0; n < lines.size(); ++n) {
         const int number = int(n) + 1;
@@ -113,6 +133,9 @@ void readLas(std::string_view text, LasData& out) {
         if (line.empty() || line.front() == '#') continue;
         lastLine = number;
         if (line.front() == '~') {
+            if (sawData)
+                throw InputFault{
+                    number, "section \"" + std::string(line) + "\" after ~ASCII (the data section must be the last)"};
             section = line.size() > 1 ? char(std::toupper(static_cast<unsigned char>(line[1]))) : 0;
             if (section != 'V' && section != 'W' && section != 'C' && section != 'A' && section != 'P' &&
                 section != 'O')
@@ -153,7 +176,7 @@ void readLas(std::string_view text, LasData& out) {
             const LasHeaderLine h = headerLineOf(line, number);
             for (const LasCurve& c : curves)
                 if (c.mnemonic == h.mnemonic) throw InputFault{number, "curve " + h.mnemonic + " given twice"};
-            curves.push_back(LasCurve{h.mnemonic, h.unit, {}});
+            curves.push_back(LasCurve{h.mnemonic, h.unit, {}, number});
             sawCurves = true;
             break;
         }
@@ -163,6 +186,8 @@ void readLas(std::string_view text, LasData& out) {
                 throw InputFault{number, "expected " + std::to_string(curves.size()) + " values, found " +
                                              std::to_string(tokens.size())};
             const double null = nullValue.value_or(-999.25);
+            // Values are kept as floats: one whose float is the NULL value's float is the NULL value.
+            const std::optional<float> nullFloat = lasFloatOf(null);
             for (size_t c = 0; c < tokens.size(); ++c) {
                 const std::optional<double> value = numberOf(tokens[c]);
                 if (!value) throw InputFault{number, "not a number: \"" + std::string(tokens[c]) + "\""};
@@ -171,9 +196,17 @@ void readLas(std::string_view text, LasData& out) {
                     if (!depths.empty() && *value <= depths.back())
                         throw InputFault{number, "depth " + std::string(tokens[c]) + " does not increase"};
                     depths.push_back(*value);
+                    rowLines.push_back(number);
+                    continue;
+                }
+                const std::optional<float> narrowed = lasFloatOf(*value);
+                if (*value == null || (narrowed && nullFloat && *narrowed == *nullFloat)) {
+                    curves[c].values.push_back(UNDEF_FLOAT);
                 } else {
-                    const bool undefined = *value == null || std::fabs(*value) >= double(UNDEF_FLOAT);
-                    curves[c].values.push_back(undefined ? UNDEF_FLOAT : float(*value));
+                    if (!narrowed)
+                        throw InputFault{number, "value " + std::string(tokens[c]) + " of curve " + curves[c].mnemonic +
+                                                     " is beyond the range of log values"};
+                    curves[c].values.push_back(*narrowed);
                 }
             }
             break;
@@ -187,8 +220,18 @@ void readLas(std::string_view text, LasData& out) {
     if (!sawCurves) throw InputFault{0, "no ~CURVE section"};
     if (!sawData) throw InputFault{0, "no ~ASCII section"};
     if (depths.empty()) throw InputFault{lastLine, "the ~ASCII section holds no data row"};
+    for (size_t c = 1; c < curves.size(); ++c)
+        if (curves[c].values.size() != depths.size())
+            throw InputFault{curves[c].line, "curve " + curves[c].mnemonic + " does not hold one value per depth"};
+    const double factor = lasDepthFactor(curves.front());
+    for (size_t n = 0; n < depths.size(); ++n) {
+        depths[n] *= factor;
+        if (n > 0 && depths[n] <= depths[n - 1])
+            throw InputFault{rowLines[n], "the depth does not increase once in metres"};
+    }
     out.nullValue = nullValue.value_or(-999.25);
     out.depths = std::move(depths);
+    out.rowLines = std::move(rowLines);
     curves.erase(curves.begin());
     out.curves = std::move(curves);
 }
@@ -222,6 +265,20 @@ void readSurvey(std::string_view text, std::vector<SurveyStation>& out) {
         }
         if (!out.empty() && v[0] <= out.back().md)
             throw InputFault{number, "MD " + std::string(tokens[0]) + " does not increase"};
+        if (!out.empty()) {
+            // A path between two stations is at least as long as the straight line between them; the
+            // tolerance covers numbers written to a centimetre.
+            const SurveyStation& last = out.back();
+            const double step = v[0] - last.md;
+            const double straight = std::hypot(v[1] - last.x, v[2] - last.y, v[3] - last.tvd);
+            if (straight > step * (1 + 1e-4) + 0.05) {
+                char text[200];
+                std::snprintf(text, sizeof text,
+                              "an impossible path: the station is %.2f m from the one before, over %.2f m of MD",
+                              straight, step);
+                throw InputFault{number, text};
+            }
+        }
         out.push_back(SurveyStation{v[0], v[1], v[2], v[3]});
     }
     if (out.size() < 2) throw InputFault{0, "a survey needs at least two stations"};
@@ -272,6 +329,13 @@ double doubleOf(const Json& value, const JsonPlace& place) {
     return v;
 }
 
+// A number for a message, as short as it reads.
+std::string numberText(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 int intOf(const Json& value, const JsonPlace& place) {
     if (!value.is_number_integer()) badValue(place, "expected a whole number");
     const int64_t v = value.get<int64_t>();
@@ -306,6 +370,17 @@ int codeOf(const std::string& key, const JsonPlace& place) {
     if (!v || *v != std::floor(*v) || *v < 0 || *v > 1000)
         badValue(place, "\"" + key + "\" is not a facies code 0..1000");
     return int(*v);
+}
+
+// The facies code of an object's key; `keys` holds the key of each code met so far in that object, so that
+// two keys of one code ("1" and "1.0") are refused instead of the later replacing the earlier.
+int codeOfKey(const std::string& key, const JsonPlace& place, std::map<int, std::string>& keys) {
+    const int code = codeOf(key, place);
+    const auto [found, inserted] = keys.emplace(code, key);
+    if (!inserted)
+        badValue(place,
+                 "the keys \"" + found->second + "\" and \"" + key + "\" name one facies code " + std::to_string(code));
+    return code;
 }
 
 VariogramSpec variogramOf(const Json& value, const JsonPlace& place) {
@@ -350,6 +425,9 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
     if (value.contains("horizontal")) out.horizontal = boolOf(value["horizontal"], place.at("horizontal"));
     if (value.contains("minimum")) out.minimum = doubleOf(value["minimum"], place.at("minimum"));
     if (value.contains("maximum")) out.maximum = doubleOf(value["maximum"], place.at("maximum"));
+    if (out.minimum && out.maximum && *out.minimum > *out.maximum)
+        badValue(place.at("minimum"),
+                 "the minimum " + numberText(*out.minimum) + " is above the maximum " + numberText(*out.maximum));
     if (value.contains("seed")) out.seed = intOf(value["seed"], place.at("seed"));
     if (value.contains("variogram")) out.variogram = variogramOf(value["variogram"], place.at("variogram"));
     if (value.contains("transformations")) {
@@ -367,21 +445,36 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
         const JsonPlace p = place.at("facies");
         if (!allowFacies) badValue(p, "facies settings inside facies settings");
         expectObject(value["facies"], p);
+        std::map<int, std::string> keys;
+        double proportions = 0;
         for (const auto& item : value["facies"].items()) {
-            if (isFaciesMethod(out.method))
-                out.faciesRecords[codeOf(item.key(), p)] = faciesRecordOf(item.value(), p.at(item.key()));
-            else
-                out.facies[codeOf(item.key(), p)] = methodOf(item.value(), p.at(item.key()), false);
+            const int code = codeOfKey(item.key(), p, keys);
+            if (isFaciesMethod(out.method)) {
+                const FaciesRecordSpec& record = out.faciesRecords[code] =
+                    faciesRecordOf(item.value(), p.at(item.key()));
+                proportions += record.proportion.value_or(0.0);
+            } else {
+                out.facies[code] = methodOf(item.value(), p.at(item.key()), false);
+            }
         }
+        // The proportions are in percent; the tolerance allows for shares written rounded.
+        if (proportions > 100 + 1e-6)
+            badValue(p, "the facies proportions sum to " + numberText(proportions) + " %, above 100 %");
     }
     return out;
 }
 
 int averageOf(const Json& value, const JsonPlace& place) {
-    if (value.is_number_integer()) return intOf(value, place);
-    const std::string name = stringOf(value, place);
     static const std::map<std::string, int> names = {{"arithmetic", 0}, {"harmonic", 1}, {"geometric", 2},
                                                      {"sum", 3},        {"most_of", 6},  {"mid_interval", 16}};
+    if (value.is_number_integer()) {
+        const int number = intOf(value, place);
+        if (std::none_of(names.begin(), names.end(), [&](const auto& entry) { return entry.second == number; }))
+            badValue(place, "unknown averaging " + std::to_string(number) +
+                                " (0 arithmetic, 1 harmonic, 2 geometric, 3 sum, 6 most_of, 16 mid_interval)");
+        return number;
+    }
+    const std::string name = stringOf(value, place);
     const auto found = names.find(name);
     if (found == names.end()) badValue(place, "unknown averaging \"" + name + "\"");
     return found->second;
@@ -450,10 +543,11 @@ void readProject(const Json& root, ProjectSpec& out) {
         if (item.contains("facies_weights")) {
             const JsonPlace w = p.at("facies_weights");
             expectObject(item["facies_weights"], w);
+            std::map<int, std::string> keys;
             for (const auto& entry : item["facies_weights"].items()) {
                 const double weight = doubleOf(entry.value(), w.at(entry.key()));
                 if (weight < 0) badValue(w.at(entry.key()), "a weight is not negative");
-                spec.faciesWeights[codeOf(entry.key(), w)] = weight;
+                spec.faciesWeights[codeOfKey(entry.key(), w, keys)] = weight;
             }
         }
         if (item.contains("bias_to")) {
@@ -496,6 +590,15 @@ void readProject(const Json& root, ProjectSpec& out) {
         }
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
+        // Each output becomes a keyword of the results file, whose keywords are upper case.
+        if (isCornerPointOwnKeyword(spec.output))
+            badValue(p.at("output"), "model " + spec.output + ": \"" + spec.output +
+                                         "\" is a keyword of the grid file itself and cannot name a result");
+        for (size_t m = 0; m < out.models.size(); ++m)
+            if (upperOf(out.models[m].output) == upperOf(spec.output))
+                badValue(p.at("output"), "model " + spec.output + ": \"" + spec.output + "\" and \"" +
+                                             out.models[m].output + "\" (models[" + std::to_string(m) +
+                                             "]) are one keyword " + upperOf(spec.output) + " in the results file");
         out.models.push_back(spec);
     }
 }
@@ -504,6 +607,46 @@ void readProject(const Json& root, ProjectSpec& out) {
 int lineAt(std::string_view text, size_t offset) {
     offset = std::min(offset, text.size());
     return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n'));
+}
+
+// Refuses a key given twice in one object of JSON text that parsed (the parser would keep the later).
+// Keys are compared as the parser reads them, escapes resolved.
+void refuseRepeatedJsonKeys(std::string_view text) {
+    struct Level {
+        bool object;
+        std::set<std::string> keys;
+    };
+    std::vector<Level> levels;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '{' || c == '[') {
+            levels.push_back({c == '{', {}});
+            ++pos;
+            continue;
+        }
+        if (c == '}' || c == ']') {
+            if (!levels.empty()) levels.pop_back();
+            ++pos;
+            continue;
+        }
+        if (c != '"') {
+            ++pos;
+            continue;
+        }
+        const size_t start = pos;
+        size_t end = pos + 1;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        pos = std::min(end + 1, text.size());
+        if (levels.empty() || !levels.back().object) continue;
+        size_t next = pos;
+        while (next < text.size() && std::isspace(static_cast<unsigned char>(text[next]))) ++next;
+        if (next >= text.size() || text[next] != ':') continue;  // a value, not a key
+        const std::string_view token = text.substr(start, pos - start);
+        const std::string key = Json::parse(token.begin(), token.end()).get<std::string>();
+        if (!levels.back().keys.insert(key).second)
+            throw InputFault{lineAt(text, start), "key \"" + key + "\" given twice in one object"};
+    }
 }
 
 }  // namespace
@@ -525,6 +668,32 @@ bool parseLas(std::string_view text, const std::string& source, LasData& out, st
         error = placeOf(source, fault.line) + ": " + fault.what;
         return false;
     }
+}
+
+bool checkLogValues(const LasData& las, const LasCurve& curve, bool discrete, const std::string& source,
+                    std::string& error) {
+    const std::string unit = upperOf(curve.unit);
+    const bool porosity = curve.mnemonic.rfind("PHI", 0) == 0 || curve.mnemonic.rfind("POR", 0) == 0;
+    if (porosity && (unit == "%" || unit == "PU")) {
+        error = placeOf(source, curve.line) + ": the porosity curve " + curve.mnemonic + " is in percent (unit " +
+                curve.unit + "); porosity is read as a fraction (V/V)";
+        return false;
+    }
+    for (size_t n = 0; n < curve.values.size() && n < las.rowLines.size(); ++n) {
+        const float value = curve.values[n];
+        if (!isDef(value)) continue;
+        char text[200];
+        if (discrete && value != std::floor(value))
+            std::snprintf(text, sizeof text, "facies code %g of curve %s is not a whole number", double(value),
+                          curve.mnemonic.c_str());
+        else if (porosity && value < 0)
+            std::snprintf(text, sizeof text, "negative porosity %g in curve %s", double(value), curve.mnemonic.c_str());
+        else
+            continue;
+        error = placeOf(source, las.rowLines[n]) + ": " + text;
+        return false;
+    }
+    return true;
 }
 
 bool parseSurvey(std::string_view text, const std::string& source, std::vector<SurveyStation>& out,
@@ -558,12 +727,13 @@ bool parseProject(std::string_view text, const std::string& source, ProjectSpec&
         return false;
     }
     try {
+        refuseRepeatedJsonKeys(text);
         ProjectSpec spec;
         readProject(root, spec);
         out = std::move(spec);
         return true;
     } catch (const InputFault& fault) {
-        error = source + ": " + fault.what;
+        error = placeOf(source, fault.line) + ": " + fault.what;
         return false;
     } catch (const Json::exception& e) {
         error = source + ": " + e.what();

@@ -15,27 +15,38 @@ namespace hostinput {
 
 // ---- LAS 2.0 ----
 // Sections ~V (VERS 2.0, WRAP NO), ~W (NULL, WELL), ~C (curves, the first the depth index) and ~A (the
-// data, one row per depth, as many numbers as curves); ~P and ~O are skipped. The NULL value reads as
-// undefined (3.4028235e38). Depths must increase strictly; rows whose depth is the NULL value are refused.
+// data, one row per depth, as many numbers as curves, and the last section: nothing may follow it); ~P
+// and ~O are skipped. The depth curve's unit is M or F/FT (feet are turned into metres); others are
+// refused. A value whose float is the NULL value's float reads as undefined (3.4028235e38); a defined
+// value beyond the float range, or whose float is +-3.4028235e38, is refused. Depths must increase
+// strictly; rows whose depth is the NULL value are refused.
 struct LasCurve {
     std::string mnemonic;  // upper case
     std::string unit;
     std::vector<float> values;  // one per depth; undefined: 3.4028235e38
+    int line = 0;               // the curve's line in ~CURVE
 };
 struct LasData {
     std::string wellName;
     double nullValue = -999.25;
-    std::vector<double> depths;    // the index curve (measured depth)
+    std::vector<double> depths;    // the index curve (measured depth, in metres)
+    std::vector<int> rowLines;     // the line of each depth's row
     std::vector<LasCurve> curves;  // every curve after the index
     // The curve of a mnemonic (case-insensitive); null when there is none.
     const LasCurve* find(std::string_view mnemonic) const;
 };
 bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error);
+// Checks the values of a curve a run uses: facies codes (discrete) are whole numbers; a porosity curve
+// (mnemonic PHI... or POR...) is a fraction: not in percent (unit % or PU) and not negative. False with
+// "<source>, line <n>: <what is wrong>" in `error`.
+bool checkLogValues(const LasData& las, const LasCurve& curve, bool discrete, const std::string& source,
+                    std::string& error);
 
 // ---- deviation survey ----
 // Whitespace-separated rows "MD X Y TVD"; '#' starts a comment; an optional first row of column names
 // (MD X Y TVD, any case). At least two stations, MD strictly increasing, every number finite. TVD is a
-// depth (down positive).
+// depth (down positive). The path must be possible: the straight distance between two stations is at
+// most their measured-depth step (within rounding of the written numbers).
 struct SurveyStation {
     double md = 0, x = 0, y = 0, tvd = 0;
 };
@@ -96,8 +107,11 @@ struct ProjectSpec {
     std::vector<UpscaleSpec> upscaling;
     std::vector<ModelSpec> models;
 };
-// Reads and checks the project file: names refer to existing zones and properties, layer ranges are
-// ordered and do not overlap. Method numbers are checked by the run (which methods exist is the library's).
+// Reads and checks the project file: no key twice in one object, names refer to existing zones and
+// properties, layer ranges are ordered and do not overlap, output names differ in upper case (the results
+// file's keywords) and are none of the grid file's own keywords, a facies code is given by one key only,
+// given facies proportions sum to at most 100 %, `minimum` is not above `maximum`. Method numbers are
+// checked by the run (which methods exist is the library's).
 bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error);
 
 }  // namespace hostinput

@@ -214,6 +214,8 @@ UpscaledData upscale(const UpscaleSpec& spec, const ProjectSpec& project, const 
         const WellInput& well = wells[w];
         const LasCurve* curve = well.las.find(spec.log);
         if (!curve) throw StepFailure{well.spec.logs + ": no curve " + spec.log + " (upscaling of " + spec.log + ")"};
+        std::string error;
+        if (!checkLogValues(well.las, *curve, spec.discrete, well.spec.logs, error)) throw StepFailure{error};
         shared::Ptr<WellLog> log = logOf(well.las, *curve);
         logs.push_back(log);
         WellLog* biasLog = nullptr;
@@ -373,6 +375,16 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
     }
 }
 
+// Whether a facies result holds a code in some cell of a zone.
+bool faciesHoldsCode(const IntProperty& facies, const PillarGrid2& grid, const ZoneSpec& zone, int code) {
+    const Index3 n = grid.getCell3Size();
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i)
+                if (facies.getIntAt(Index3(i, j, k)) == code) return true;
+    return false;
+}
+
 const UpscaledData& upscaledNamed(const std::vector<UpscaledData>& data, const std::string& name) {
     for (const UpscaledData& d : data)
         if (d.spec.property == name) return d;
@@ -417,6 +429,11 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
                 throw StepFailure{where + ": cannot create the settings of facies " + std::to_string(code)};
             applyMethod(*child, own, *childDan, where + ", facies " + std::to_string(code));
         }
+        for (const auto& [code, own] : method.facies)
+            if (!faciesHoldsCode(*facies, grid, zone, code))
+                ms::warning(CString((where + ": the settings of facies " + std::to_string(code) + " are not used: " +
+                                     spec.faciesOf + " holds no cell of code " + std::to_string(code) + " in the zone")
+                                        .c_str()));
         if (facies) {
             settings->getFacies().use(true);
             settings->getFacies().setFacies(facies);

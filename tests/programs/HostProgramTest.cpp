@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -267,13 +268,50 @@ TEST(CelloriaHostRun, ArchiveReadsBackBitForBitAndInfoListsIt) {
     }
 }
 
+// A value is kept as a float: it is the NULL value when its float is the NULL value's, and it cannot be one
+// whose float is the undefined marker. Depths in feet are read in metres.
+TEST(CelloriaHostLas, NullValueIsComparedAfterNarrowingToFloat) {
+    const std::string header = "~V\n VERS. 2.0 :\n WRAP. NO :\n~W\n NULL. -999.25 :\n~C\n DEPT.F :\n PHIT.V/V :\n~A\n";
+    hostinput::LasData las;
+    std::string error;
+    ASSERT_TRUE(hostinput::parseLas(header + "100 -999.2500000001\n101 0.2\n", "w.las", las, error)) << error;
+    ASSERT_EQ(las.curves.size(), 1u);
+    EXPECT_FALSE(isDef(las.curves[0].values[0]));
+    EXPECT_FLOAT_EQ(las.curves[0].values[1], 0.2f);
+    EXPECT_DOUBLE_EQ(las.depths[0], 30.48);
+    EXPECT_DOUBLE_EQ(las.depths[1], 101 * 0.3048);
+    EXPECT_EQ(las.rowLines, (std::vector<int>{10, 11}));
+
+    for (const char* marker : {"3.4028234e38", "-3.4028234e38", "1e39"}) {
+        EXPECT_FALSE(hostinput::parseLas(header + "100 0.1\n101 " + marker + "\n", "w.las", las, error));
+        EXPECT_EQ(error,
+                  "w.las, line 11: value " + std::string(marker) + " of curve PHIT is beyond the range of log values");
+    }
+}
+
+// Settings for a facies code that the facies result does not hold are reported, and the run goes on.
+TEST(CelloriaHostRun, SettingsOfAFaciesTheResultDoesNotHoldAreReported) {
+    HostProject project;
+    std::string text = hostProjectText();
+    const std::string last = R"("1": { "method": 7 } })";
+    text.replace(text.find(last), last.size(), R"("1": { "method": 7 }, "7": { "method": 7 } })");
+    writeHostFile(project.folder.path() / "project.json", text);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    ASSERT_TRUE(hostrun::runProject(project.options(), nullptr));
+    const std::vector<std::string> warnings = sink.texts("warning");
+    const std::string expected =
+        "model Poro, zone Top: the settings of facies 7 are not used: Facies holds no cell of code 7 in the zone";
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), expected), 1) << testing::PrintToString(warnings);
+}
+
 // ---- malformed inputs ----
 
 struct HostBadInput {
     const char* name;
-    const char* file;  // replaced in the project
-    std::function<std::string()> text;
-    const char* message;  // part of the error
+    const char* file;                   // replaced in the project
+    std::function<std::string()> text;  // empty: the file is removed
+    const char* message;                // part of the error
 };
 
 void PrintTo(const HostBadInput& bad, std::ostream* out) { *out << bad.name; }
@@ -282,6 +320,19 @@ std::string hostLasWithout(const std::string& line) {
     std::string text = hostLasText(0);
     text.erase(text.find(line), line.size());
     return text;
+}
+
+// Well w's log with the data row of sample n (the file's line 12 + n) replaced.
+std::string hostLasWithRow(int well, int n, const std::string& row) {
+    std::string text = hostLasText(well);
+    size_t start = 0;
+    for (int line = 0; line < 11 + n; ++line) start = text.find('\n', start) + 1;
+    return text.replace(start, text.find('\n', start) - start, row);
+}
+
+// A text with its first `from` replaced by `to`.
+std::string hostReplaced(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
 }
 
 // The project with zone Top's facies simulated (method 10) from the given facies records.
@@ -366,6 +417,64 @@ const HostBadInput kHostBadInputs[] = {
      "model Facies, zone Top: facies code 300 is outside 0..254"},
     {"grid deck broken", "grid.grdecl", [] { return std::string("SPECGRID\n4 3 4 1 F /\nCOORD\n1 2 3 /\n"); },
      "grid.grdecl, line"},
+    // A curve declared after the data held no value and was read past by the upscaling.
+    {"LAS curve section after the data", "W1.las",
+     [] {
+         const std::string t = hostLasText(0);
+         std::string out = hostReplaced(t.substr(0, t.find("~ASCII\n") + 7), " FACIES. : code\n", "");
+         for (int n = 0; n < kHostSamples; ++n) out += std::to_string(hostSampleMd(n)) + " 0.1\n";
+         return out + "~CURVE\n FACIES. : code\n";
+     },
+     "W1.las, line 71: section \"~CURVE\" after ~ASCII"},
+    // The rows before it were judged by the default NULL value.
+    {"LAS NULL value after the data", "W1.las", [] { return hostLasText(0) + "~WELL\n NULL. -1 : null value\n"; },
+     "W1.las, line 72: section \"~WELL\" after ~ASCII"},
+    {"LAS value whose float is the undefined marker", "W2.las",
+     [] { return hostLasWithRow(1, 2, "1992.5 3.4028234e38 0"); },
+     "W2.las, line 14: value 3.4028234e38 of curve PHIT is beyond the range of log values"},
+    {"LAS depth in an unknown unit", "W2.las", [] { return hostReplaced(hostLasText(1), "DEPT.M", "DEPT.S"); },
+     "W2.las, line 8: the depth curve DEPT is in \"S\""},
+    {"LAS porosity in percent", "W1.las", [] { return hostReplaced(hostLasText(0), "PHIT.V/V", "PHIT.%"); },
+     "W1.las, line 9: the porosity curve PHIT is in percent"},
+    {"LAS negative porosity", "W3.las", [] { return hostLasWithRow(2, 5, "1995.5 -0.02 0"); },
+     "W3.las, line 17: negative porosity -0.02 in curve PHIT"},
+    {"LAS facies code not whole", "W2.las", [] { return hostLasWithRow(1, 3, "1993.5 0.1 1.5"); },
+     "W2.las, line 15: facies code 1.5 of curve FACIES is not a whole number"},
+    {"survey climbing faster than its MD", "W3.dev",
+     [] { return std::string("MD X Y TVD\n0 612250 7120050 0\n33 612250 7120050 300\n2400 612250 7120050 2100\n"); },
+     "W3.dev, line 3: an impossible path: the station is 300.00 m from the one before, over 33.00 m of MD"},
+    {"survey MD step shorter than the distance", "W3.dev",
+     [] {
+         return std::string(
+             "MD X Y TVD\n0 612250 7120050 0\n2100 612250 7120050 2100\n"
+             "2200 612850 7120050 2150\n");
+     },
+     "W3.dev, line 4: an impossible path: the station is 602.08 m from the one before, over 100.00 m of MD"},
+    {"project file missing", "project.json", nullptr, "project.json: cannot be read (no such file)"},
+    {"project key given twice", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\n  \"zones\"", "\n  \"grid\": \"other.grdecl\",\n  \"zones\""); },
+     "project.json, line 3: key \"grid\" given twice in one object"},
+    {"output names equal in upper case", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"FACIES\""); },
+     "project.json: models[1].output: model FACIES: \"FACIES\" and \"Facies\" (models[0]) are one keyword FACIES"},
+    {"output named by a grid keyword", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"Zcorn\""); },
+     "project.json: models[1].output: model Zcorn: \"Zcorn\" is a keyword of the grid file itself"},
+    {"unknown averaging number", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"average\": \"arithmetic\"", "\"average\": 99"); },
+     "project.json: upscaling[1].average: unknown averaging 99"},
+    {"two keys for one facies code", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), "\"1\": { \"method\": 7 }",
+                             "\"1\": { \"method\": 7 }, \"1.0\": { \"method\": 7 }");
+     },
+     "project.json: models[1].zones.Top.facies: the keys \"1\" and \"1.0\" name one facies code 1"},
+    {"facies proportions above 100 in all", "project.json",
+     [] { return hostFaciesRecordsProject(R"({ "0": { "proportion": 80 }, "1": { "proportion": 80 } })"); },
+     "project.json: models[0].zones.Top.facies: the facies proportions sum to 160 %, above 100 %"},
+    {"minimum above maximum", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"minimum\": 0.0", "\"minimum\": 0.5"); },
+     "project.json: models[1].zones.Base.minimum: the minimum 0.5 is above the maximum 0.4"},
 };
 
 class CelloriaHostBadInput : public testing::TestWithParam<HostBadInput> {};
@@ -378,7 +487,10 @@ TEST_P(CelloriaHostBadInput, FailsWithItsMessageAndLeavesEarlierOutputs) {
         before[name] = readWholeFile(project.output() / name);
 
     const HostBadInput& bad = GetParam();
-    writeHostFile(project.folder.path() / bad.file, bad.text());
+    if (bad.text)
+        writeHostFile(project.folder.path() / bad.file, bad.text());
+    else
+        fs::remove(project.folder.path() / bad.file);
     ms::RecordingSink sink;
     {
         ms::ScopedSink scoped(sink);
