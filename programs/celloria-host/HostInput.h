@@ -73,7 +73,7 @@ struct MethodSpec {
     std::vector<std::string> transformations;       // "logarithmic", "normal_score"
     std::map<int, MethodSpec> facies;               // settings per facies code
     std::map<int, FaciesRecordSpec> faciesRecords;  // facies methods: the facies the project names
-    bool verticalProportions = false;  // indicator simulation: follow the vertical proportion curves
+    bool verticalProportions = false;               // indicator simulation: follow the vertical proportion curves
     std::optional<CollocatedSpec> collocated;
 };
 struct ZoneSpec {

@@ -323,7 +323,7 @@ void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneSty
 // holds or the project names, in use with its global proportion (the share of the upscaled cells unless
 // the project gives one, which is then kept as given when the proportions are scaled to sum to 1) and its
 // variogram (its own, else the zone's), linked to a data-analysis facies record holding its vertical
-// proportion curve (the share per layer; layers without data take the zone's share).
+// proportion curve (its share per layer, layers without data taking the zone's share, scaled to the facies' proportion).
 void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const MethodSpec& spec,
                         const UpscaledData& input, const PillarGrid2& grid, const ZoneSpec& zone,
                         const std::string& where) {
@@ -366,6 +366,40 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
     dan.setUiTopZoneIndex(zone.firstLayer);
     dan.setUiBaseZoneIndex(zone.lastLayer);
     settings.setDanStyle(&dan);
+    const auto givenProportion = [&](int code) -> std::optional<double> {
+        const auto named = spec.faciesRecords.find(code);
+        return named == spec.faciesRecords.end() ? std::nullopt : named->second.proportion;
+    };
+    // The proportion of each facies in the zone: the project's where it gives one, the others their shares of
+    // the upscaled cells scaled to fill the rest (as the simulation scales its global proportions). The
+    // curves keep the data's shape per layer at these proportions, summing to 1 in each layer.
+    std::map<int, double> shares, targets;
+    double given = 0, rest = 0;
+    for (const auto& [code, counts] : perLayer) {
+        int cells = 0;
+        for (int c : counts) cells += c;
+        shares[code] = total ? double(cells) / total : 0.0;
+        if (const std::optional<double> proportion = givenProportion(code)) {
+            targets[code] = *proportion / 100.0;
+            given += targets[code];
+        } else {
+            rest += shares[code];
+        }
+    }
+    for (const auto& [code, share] : shares)
+        if (!givenProportion(code)) targets[code] = rest > 0 ? share * std::max(0.0, 1.0 - given) / rest : 0.0;
+    std::map<int, DoubleVector> curves;
+    for (int m = 0; m < layers; ++m) {
+        double sum = 0;
+        for (const auto& [code, counts] : perLayer) {
+            const double share = shares[code];
+            const double data = layerTotals[size_t(m)] ? double(counts[size_t(m)]) / layerTotals[size_t(m)] : share;
+            curves[code].push_back(share > 0 ? data * targets[code] / share : targets[code]);
+            sum += curves[code].back();
+        }
+        if (sum > 0)
+            for (auto& [code, curve] : curves) curve.back() /= sum;
+    }
     for (const auto& [code, counts] : perLayer) {
         Interpolate3Style* child = settings.getByFaciesCode(code, true);
         DanZoneStyle* childDan = dan.getByFaciesCode(code, true);
@@ -373,11 +407,8 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
             throw StepFailure{where + ": cannot create the settings of facies " + std::to_string(code)};
         int cells = 0;
         for (int c : counts) cells += c;
-        const double share = total ? double(cells) / total : 0.0;
-        DoubleVector curve;
-        for (int m = 0; m < layers; ++m)
-            curve.push_back(layerTotals[size_t(m)] ? double(counts[size_t(m)]) / layerTotals[size_t(m)] : share);
-        childDan->getProportion().setVerticalProb(zone.firstLayer, curve, true);
+        const double share = shares[code];
+        childDan->getProportion().setVerticalProb(zone.firstLayer, curves[code], true);
         child->setDanStyle(childDan);
 
         DsFraction& fraction = child->getFraction();
@@ -632,24 +663,30 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
 
 // ---- statistics per zone and facies ----
 
-// The cells of the grid with their bulk volumes (0 without volume), computed once per report.
+// The cells of the grid with their bulk volumes, computed once per report; cells that the grid marks as
+// without volume (or inactive) are left out of every statistic.
 struct ReportGrid {
-    const PillarGrid2& grid;
     Index3 n;
     std::vector<double> volumes;
-    explicit ReportGrid(const PillarGrid2& g) : grid(g), n(g.getCell3Size()) {
+    std::vector<char> withVolume;
+    explicit ReportGrid(const PillarGrid2& grid) : n(grid.getCell3Size()) {
         volumes.assign(size_t(n.i) * n.j * n.k, 0.0);
-        const DefGrid3* volume = g.getVolumeGrid();
+        withVolume.assign(volumes.size(), 0);
+        const DefGrid3* volume = grid.getVolumeGrid();
         for (int k = 0; k < n.k; ++k)
             for (int j = 0; j < n.j; ++j)
-                for (int i = 0; i < n.i; ++i)
-                    if (volume->isCellDefAt(Index3(i, j, k)))
-                        volumes[size_t(i) + size_t(n.i) * (size_t(j) + size_t(n.j) * size_t(k))] =
-                            g.getCellVolume(Index3(i, j, k), 1.0);
+                for (int i = 0; i < n.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    if (!volume->isCellDefAt(cell)) continue;
+                    withVolume[indexOf(cell)] = 1;
+                    volumes[indexOf(cell)] = std::max(0.0, grid.getCellVolume(cell, 1.0));
+                }
     }
-    double volumeAt(const Index3& c) const {
-        return volumes[size_t(c.i) + size_t(n.i) * (size_t(c.j) + size_t(n.j) * size_t(c.k))];
+    size_t indexOf(const Index3& c) const {
+        return size_t(c.i) + size_t(n.i) * (size_t(c.j) + size_t(n.j) * size_t(c.k));
     }
+    bool hasVolume(const Index3& c) const { return withVolume[indexOf(c)] != 0; }
+    double volumeAt(const Index3& c) const { return volumes[indexOf(c)]; }
 };
 
 // Count, mean, standard deviation (of the population), P10, P50 and P90 of values, and their mean weighted by
@@ -711,12 +748,11 @@ void cellValuesOf(const Property& property, const ReportGrid& cells, const ZoneS
         for (int j = 0; j < cells.n.j; ++j)
             for (int i = 0; i < cells.n.i; ++i) {
                 const Index3 cell(i, j, k);
-                const double volume = cells.volumeAt(cell);
-                if (volume <= 0 || (facies && facies->getIntAt(cell) != code)) continue;
+                if (!cells.hasVolume(cell) || (facies && facies->getIntAt(cell) != code)) continue;
                 const double v = reportValueOf(property.getAtCell(cell), logarithmic);
                 if (!isDef(property.getAtCell(cell)) || !std::isfinite(v)) continue;
                 values.push_back(v);
-                weights.push_back(volume);
+                weights.push_back(cells.volumeAt(cell));
             }
 }
 
@@ -787,7 +823,7 @@ std::map<int, int> codesInZone(const IntProperty& facies, const ReportGrid& cell
         for (int j = 0; j < cells.n.j; ++j)
             for (int i = 0; i < cells.n.i; ++i) {
                 const int code = facies.getIntAt(Index3(i, j, k));
-                if (code != UNDEF_INT && cells.volumeAt(Index3(i, j, k)) > 0) ++codes[code];
+                if (code != UNDEF_INT && cells.hasVolume(Index3(i, j, k))) ++codes[code];
             }
     return codes;
 }
@@ -853,8 +889,8 @@ std::string modelStatistics(const ProjectSpec& project, const ReportGrid& cells,
             if (apart > project.report.meanPercent)
                 r += "    WARNING: " + m.spec.output + ", zone " + z.name + ", " + label + ": the result's " +
                      (logarithmic ? "geometric " : "") + "mean " + fixed(result.mean, decimals) + " is " +
-                     fixed(apart, 1) + "% from the upscaled cells' " + fixed(upscaled.mean, decimals) +
-                     " (tolerance " + fixed(project.report.meanPercent, 1) + "%)\n";
+                     fixed(apart, 1) + "% from the upscaled cells' " + fixed(upscaled.mean, decimals) + " (tolerance " +
+                     fixed(project.report.meanPercent, 1) + "%)\n";
         }
     }
     return r;
@@ -865,7 +901,8 @@ std::string modelStatistics(const ProjectSpec& project, const ReportGrid& cells,
 // tolerance.
 std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, const std::vector<UpscaledData>& data,
                         const std::vector<ModelResult>& models) {
-    const ModelResult* porosity = project.report.porosity.empty() ? nullptr : modelNamed(models, project.report.porosity);
+    const ModelResult* porosity =
+        project.report.porosity.empty() ? nullptr : modelNamed(models, project.report.porosity);
     std::string r;
     for (const ZoneSpec& z : project.zones) {
         double bulk = 0, pore = 0;
@@ -876,7 +913,7 @@ std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, con
                     const double volume = cells.volumeAt(cell);
                     bulk += volume;
                     const float phi = porosity ? porosity->property->getAtCell(cell) : UNDEF_FLOAT;
-                    if (volume > 0 && isDef(phi)) pore += volume * phi;
+                    if (isDef(phi)) pore += volume * phi;
                 }
         r += "  " + z.name + ": bulk volume " + fixed(bulk / 1e6, 3) + " million m3";
         if (porosity) r += ", pore volume " + fixed(pore / 1e6, 3) + " million m3 (from " + porosity->spec.output + ")";
@@ -893,8 +930,8 @@ std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, con
                 for (int j = 0; j < cells.n.j; ++j)
                     for (int i = 0; i < cells.n.i; ++i) {
                         const Index3 cell(i, j, k);
+                        if (!cells.hasVolume(cell)) continue;
                         const double volume = cells.volumeAt(cell);
-                        if (volume <= 0) continue;
                         const int code = facies->getIntAt(cell);
                         if (code != UNDEF_INT) {
                             byVolume[code] += volume;
@@ -902,9 +939,9 @@ std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, con
                             ++byCells[code].second;
                             ++resultCells;
                         }
-                        const int data_code = upscaled ? upscaled->getIntAt(cell) : UNDEF_INT;
-                        if (data_code != UNDEF_INT) {
-                            ++byCells[data_code].first;
+                        const int dataCode = upscaled ? upscaled->getIntAt(cell) : UNDEF_INT;
+                        if (dataCode != UNDEF_INT) {
+                            ++byCells[dataCode].first;
                             ++upscaledCells;
                         }
                     }
@@ -948,7 +985,7 @@ std::string porosityPermeabilityCorrelation(const ProjectSpec& project, const Re
             for (int j = 0; j < cells.n.j; ++j)
                 for (int i = 0; i < cells.n.i; ++i) {
                     const Index3 cell(i, j, kk);
-                    if (cells.volumeAt(cell) <= 0 || (code >= 0 && facies->getIntAt(cell) != code)) continue;
+                    if (!cells.hasVolume(cell) || (code >= 0 && facies->getIntAt(cell) != code)) continue;
                     const float a = phi.getAtCell(cell), b = k.getAtCell(cell);
                     if (!isDef(a) || !isDef(b) || b <= 0) continue;
                     x.push_back(a);
