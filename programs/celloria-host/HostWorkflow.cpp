@@ -1039,9 +1039,21 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
                 r += "    " + z.name + ": not modelled\n";
                 continue;
             }
-            std::string methods = "method " + std::to_string(found->second.method);
+            const Interpolate3Style* settings = nullptr;
+            for (const auto& [zone, zoneSettings] : m.settings)
+                if (zone == z.name) settings = zoneSettings.get();
+            // The method, and the correlation of a collocated cokriging as the run used it.
+            const auto methodText = [&](const MethodSpec& spec, const Interpolate3Style* used) {
+                std::string text = "method " + std::to_string(spec.method);
+                if (spec.collocated && used)
+                    text += " collocated on " + spec.collocated->property + " (correlation " +
+                            fixed(used->getKriging().getCorrCoeff().get(), 3) + ")";
+                return text;
+            };
+            std::string methods = methodText(found->second, settings);
             for (const auto& [code, own] : found->second.facies)
-                methods += ", facies " + std::to_string(code) + ": method " + std::to_string(own.method);
+                methods += ", facies " + std::to_string(code) + ": " +
+                           methodText(own, settings ? settings->getByHierarchyCode(code, false) : nullptr);
             r += "    " + z.name + " (" + methods +
                  "): " + describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer), integer) + "\n";
         }
@@ -1283,6 +1295,18 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
         ms::error(CString(e.what()));
         return false;
     }
+}
+
+float ArchiveItem::valueAt(size_t cell) const {
+    const uint32_t word = bits.at(cell);
+    if (integer) {
+        int32_t code;
+        std::memcpy(&code, &word, 4);
+        return intToFloat(code);
+    }
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
 }
 
 uint64_t checksumOf(const std::vector<uint32_t>& bits) {

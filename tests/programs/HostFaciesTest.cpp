@@ -370,19 +370,6 @@ TEST(CelloriaHostDemo, OutputFolderIsReplacedWholeAndOnlyWhenItHoldsNothingElse)
 
 // ---- properties and report ----
 
-// A value of an archived property (codes as numbers; UNDEF_FLOAT undefined).
-float demoValueAt(const hostrun::ArchiveItem& item, size_t cell) {
-    const uint32_t word = item.bits.at(cell);
-    if (item.integer) {
-        int32_t code;
-        std::memcpy(&code, &word, 4);
-        return intToFloat(code);
-    }
-    float value;
-    std::memcpy(&value, &word, 4);
-    return value;
-}
-
 // The defined values of properties in the cells of a zone where the facies holds the code (any code for -1),
 // as rows of one value per property; log10 for the properties marked.
 std::vector<std::vector<double>> demoZoneRows(const std::vector<const hostrun::ArchiveItem*>& properties,
@@ -390,11 +377,11 @@ std::vector<std::vector<double>> demoZoneRows(const std::vector<const hostrun::A
                                               int cellsPerLayer, const hostinput::ZoneSpec& zone, int code) {
     std::vector<std::vector<double>> rows;
     for (size_t c = size_t(zone.firstLayer) * cellsPerLayer; c < size_t(zone.lastLayer + 1) * cellsPerLayer; ++c) {
-        const float f = demoValueAt(facies, c);
+        const float f = facies.valueAt(c);
         if (!isDef(f) || (code >= 0 && int(f) != code)) continue;
         std::vector<double> row;
         for (size_t p = 0; p < properties.size(); ++p) {
-            const float v = demoValueAt(*properties[p], c);
+            const float v = properties[p]->valueAt(c);
             if (!isDef(v)) break;
             row.push_back(logarithmic[p] ? std::log10(double(v)) : double(v));
         }
@@ -581,7 +568,7 @@ TEST(CelloriaHostDemo, ReportNumbersEqualAnIndependentComputationFromTheArchive)
                 double weighted = 0, volume = 0;
                 for (size_t c = size_t(zone.firstLayer) * layout.cellsPerLayer;
                      c < size_t(zone.lastLayer + 1) * layout.cellsPerLayer; ++c) {
-                    const float f = demoValueAt(*facies, c), v = demoValueAt(*item, c);
+                    const float f = facies->valueAt(c), v = item->valueAt(c);
                     if (!isDef(f) || !isDef(v) || (code >= 0 && int(f) != code)) continue;
                     const double x = shown.logarithmic ? std::log10(double(v)) : double(v);
                     const int i = int(c % n.i), j = int(c / n.i % n.j), k = int(c / (size_t(n.i) * n.j));

@@ -138,15 +138,7 @@ const hostrun::ArchiveItem* hostItem(const std::vector<hostrun::ArchiveItem>& it
 }
 
 float hostValueAt(const hostrun::ArchiveItem& item, int i, int j, int k) {
-    const uint32_t word = item.bits.at(size_t((kHostNj * k + j) * kHostNi + i));
-    if (item.integer) {
-        int32_t code;
-        std::memcpy(&code, &word, 4);
-        return intToFloat(code);
-    }
-    float value;
-    std::memcpy(&value, &word, 4);
-    return value;
+    return item.valueAt(size_t((kHostNj * k + j) * kHostNi + i));
 }
 
 TEST(CelloriaHostRun, UpscaledCellsEqualAnIndependentAveragingOfTheLogs) {
