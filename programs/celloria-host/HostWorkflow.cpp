@@ -323,7 +323,8 @@ void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneSty
 // holds or the project names, in use with its global proportion (the share of the upscaled cells unless
 // the project gives one, which is then kept as given when the proportions are scaled to sum to 1) and its
 // variogram (its own, else the zone's), linked to a data-analysis facies record holding its vertical
-// proportion curve (its share per layer, layers without data taking the zone's share, scaled to the facies' proportion).
+// proportion curve (its share per layer, layers without data taking the zone's share, scaled to the facies'
+// proportion).
 void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const MethodSpec& spec,
                         const UpscaledData& input, const PillarGrid2& grid, const ZoneSpec& zone,
                         const std::string& where) {

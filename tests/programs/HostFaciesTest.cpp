@@ -1,9 +1,9 @@
 // The command-line host on a copy of the demo project: facies simulated from per-facies records keep the
 // proportions of the upscaled data (or the ones the project gives) and, with the vertical proportion curves,
 // their share per layer; porosity and permeability keep the spread and the relation of the upscaled cells;
-// the report's statistics equal a computation from the archive and warn of a mismatch; a cancel request, from Ctrl-C or from the
-// host's progress calls, stops a run with a message and leaves earlier outputs alone; the output folder is
-// replaced whole, and never when it holds files that a run does not write.
+// the report's statistics equal a computation from the archive and warn of a mismatch; a cancel request, from
+// Ctrl-C or from the host's progress calls, stops a run with a message and leaves earlier outputs alone; the
+// output folder is replaced whole, and never when it holds files that a run does not write.
 #include "celloria/modelling/BasePropModAlg.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
