@@ -15,6 +15,8 @@ X0, Y0 = 452000.0, 6780000.0
 FAULT_I = 31  # the pillar line of the fault: columns from here on are dropped
 THROW = 18.0
 rng = random.Random(20261213)
+# The porosity level of each bed comes from a stream of its own, so that the facies logs do not depend on it.
+bed_rng = random.Random(20261214)
 
 
 def top_depth(x, y):
@@ -149,7 +151,7 @@ def write_well(folder, name, surface, target, kickoff):
     last = stations[-1][0]
     rows = []
     md = math.ceil(first * 2) / 2
-    facies, bed_end = 0, md
+    facies, bed_end, bed_shift = 0, md, 0.0
     sand_fraction = (0.55, 0.40)
     while md <= last:
         x, y, tvd = position_at(stations, md)
@@ -159,12 +161,14 @@ def write_well(folder, name, surface, target, kickoff):
             frac = sand_fraction[zone] if zone is not None else 0.2
             facies = 1 if rng.random() < frac else 0
             bed_end = md + rng.uniform(1.0, 6.0)
+            # Each bed has its own porosity level (its sorting and cementation) about the facies' mean.
+            bed_shift = bed_rng.gauss(0.0, 0.02 if facies == 1 else 0.015)
         if zone is None:
             phi = max(0.01, rng.gauss(0.05, 0.01))
         elif facies == 1:
-            phi = min(0.34, max(0.12, rng.gauss(0.25 if zone == 0 else 0.21, 0.025)))
+            phi = min(0.34, max(0.12, rng.gauss((0.25 if zone == 0 else 0.21) + bed_shift, 0.012)))
         else:
-            phi = min(0.15, max(0.02, rng.gauss(0.08, 0.02)))
+            phi = min(0.15, max(0.02, rng.gauss(0.08 + bed_shift, 0.012)))
         perm = 10 ** (-1.0 + 13.0 * phi + rng.gauss(0.0, 0.15))
         rows.append((md, phi, perm, facies if zone is not None else 0))
         md += 0.5

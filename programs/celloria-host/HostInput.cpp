@@ -419,7 +419,8 @@ FaciesRecordSpec faciesRecordOf(const Json& value, const JsonPlace& place) {
 MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies) {
     expectObject(value, place);
     expectKeys(value, place,
-               {"method", "horizontal", "minimum", "maximum", "seed", "variogram", "transformations", "facies"});
+               {"method", "horizontal", "minimum", "maximum", "seed", "variogram", "transformations", "facies",
+                "vertical_proportions", "collocated"});
     MethodSpec out;
     out.method = intOf(member(value, place, "method"), place.at("method"));
     if (value.contains("horizontal")) out.horizontal = boolOf(value["horizontal"], place.at("horizontal"));
@@ -440,6 +441,25 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
                 badValue(p.at(n), "unknown transformation \"" + step + "\" (logarithmic, normal_score)");
             out.transformations.push_back(step);
         }
+    }
+    if (value.contains("vertical_proportions")) {
+        out.verticalProportions = boolOf(value["vertical_proportions"], place.at("vertical_proportions"));
+        if (out.method != 10)
+            badValue(place.at("vertical_proportions"), "only indicator simulation (method 10) reads them");
+    }
+    if (value.contains("collocated")) {
+        const JsonPlace p = place.at("collocated");
+        const Json& item = value["collocated"];
+        expectObject(item, p);
+        expectKeys(item, p, {"property", "correlation"});
+        CollocatedSpec collocated;
+        collocated.property = nameOf(member(item, p, "property"), p.at("property"));
+        if (item.contains("correlation")) {
+            collocated.correlation = doubleOf(item["correlation"], p.at("correlation"));
+            if (*collocated.correlation < -1 || *collocated.correlation > 1)
+                badValue(p.at("correlation"), "expected -1..1");
+        }
+        out.collocated = collocated;
     }
     if (value.contains("facies")) {
         const JsonPlace p = place.at("facies");
@@ -480,10 +500,36 @@ int averageOf(const Json& value, const JsonPlace& place) {
     return found->second;
 }
 
+// The report's settings; the properties they name are earlier models' outputs.
+void readReport(const Json& value, const JsonPlace& place, ProjectSpec& out) {
+    expectObject(value, place);
+    expectKeys(value, place, {"porosity", "permeability", "tolerance"});
+    const auto modelNamed = [&](const char* key) {
+        const std::string name = nameOf(value[key], place.at(key));
+        if (std::none_of(out.models.begin(), out.models.end(), [&](const ModelSpec& m) { return m.output == name; }))
+            badValue(place.at(key), "no model \"" + name + "\"");
+        return name;
+    };
+    if (value.contains("porosity")) out.report.porosity = modelNamed("porosity");
+    if (value.contains("permeability")) out.report.permeability = modelNamed("permeability");
+    if (value.contains("tolerance")) {
+        const JsonPlace p = place.at("tolerance");
+        const Json& tolerance = value["tolerance"];
+        expectObject(tolerance, p);
+        expectKeys(tolerance, p, {"facies_points", "mean_percent"});
+        for (const auto& [key, target] : {std::pair<const char*, double*>{"facies_points", &out.report.faciesPoints},
+                                          {"mean_percent", &out.report.meanPercent}}) {
+            if (!tolerance.contains(key)) continue;
+            *target = doubleOf(tolerance[key], p.at(key));
+            if (*target < 0) badValue(p.at(key), "a tolerance is not negative");
+        }
+    }
+}
+
 void readProject(const Json& root, ProjectSpec& out) {
     const JsonPlace top;
     expectObject(root, {"(top)"});
-    expectKeys(root, {"(top)"}, {"grid", "zones", "wells", "upscaling", "models"});
+    expectKeys(root, {"(top)"}, {"grid", "zones", "wells", "upscaling", "models", "report"});
     out.grid = fileNameOf(member(root, {"(top)"}, "grid"), top.at("grid"));
 
     const Json& zones = member(root, {"(top)"}, "zones");
@@ -529,7 +575,8 @@ void readProject(const Json& root, ProjectSpec& out) {
         const JsonPlace p = top.at("upscaling").at(n);
         const Json& item = upscaling[n];
         expectObject(item, p);
-        expectKeys(item, p, {"log", "property", "discrete", "average", "scale_up", "facies_weights", "bias_to"});
+        expectKeys(item, p,
+                   {"log", "property", "discrete", "average", "scale_up", "facies_weights", "bias_to", "facies_names"});
         UpscaleSpec spec;
         spec.log = upperOf(stringOf(member(item, p, "log"), p.at("log")));
         spec.property = nameOf(member(item, p, "property"), p.at("property"));
@@ -549,6 +596,13 @@ void readProject(const Json& root, ProjectSpec& out) {
                 if (weight < 0) badValue(w.at(entry.key()), "a weight is not negative");
                 spec.faciesWeights[codeOfKey(entry.key(), w, keys)] = weight;
             }
+        }
+        if (item.contains("facies_names")) {
+            const JsonPlace w = p.at("facies_names");
+            if (!spec.discrete) badValue(w, "names of codes need a discrete log");
+            expectObject(item["facies_names"], w);
+            for (const auto& entry : item["facies_names"].items())
+                spec.faciesNames[codeOf(entry.key(), w)] = stringOf(entry.value(), w.at(entry.key()));
         }
         if (item.contains("bias_to")) {
             spec.biasTo = nameOf(item["bias_to"], p.at("bias_to"));
@@ -601,6 +655,7 @@ void readProject(const Json& root, ProjectSpec& out) {
                                              "]) are one keyword " + upperOf(spec.output) + " in the results file");
         out.models.push_back(spec);
     }
+    if (root.contains("report")) readReport(root["report"], top.at("report"), out);
 }
 
 // The line of a byte offset (from 1).

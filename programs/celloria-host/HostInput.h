@@ -68,6 +68,13 @@ struct FaciesRecordSpec {
 // Methods that simulate or estimate facies codes from per-facies records.
 inline bool isFaciesMethod(int method) { return method == 10 || method == 17; }
 
+// Collocated cokriging on an earlier continuous model (its result is the secondary variable at every cell).
+// Without a correlation, the run takes the correlation of the normal scores of the two upscaled properties in
+// the upscaled cells of the zone (and facies) being modelled.
+struct CollocatedSpec {
+    std::string property;  // an earlier model's output
+    std::optional<double> correlation;
+};
 struct MethodSpec {
     int method = 7;
     bool horizontal = false;                 // false: interpolate following the layers
@@ -77,6 +84,8 @@ struct MethodSpec {
     std::vector<std::string> transformations;       // "logarithmic", "normal_score"
     std::map<int, MethodSpec> facies;               // settings per facies code
     std::map<int, FaciesRecordSpec> faciesRecords;  // facies methods: the facies the project names
+    bool verticalProportions = false;               // indicator simulation: follow the vertical proportion curves
+    std::optional<CollocatedSpec> collocated;
 };
 struct ZoneSpec {
     std::string name;
@@ -93,6 +102,7 @@ struct UpscaleSpec {
     int scaleUp = 0;        // ScaleUpLogStyle::ScaleUpMethod
     std::map<int, double> faciesWeights;
     std::string biasTo;  // an earlier discrete upscaled property: each cell averages only its code's samples
+    std::map<int, std::string> faciesNames;  // discrete: the name of each code
 };
 struct ModelSpec {
     std::string output;                       // result property
@@ -100,12 +110,20 @@ struct ModelSpec {
     std::string faciesOf;                     // a facies result to model per facies ("" none)
     std::map<std::string, MethodSpec> zones;  // by zone name
 };
+// What the report takes from the project: which results are porosity (pore volume) and permeability
+// (statistics of its logarithm, geometric means), and the tolerances of its WARNING lines.
+struct ReportSpec {
+    std::string porosity, permeability;  // model outputs ("" none)
+    double faciesPoints = 5;             // a facies share of a zone against the upscaled cells, in points
+    double meanPercent = 10;             // a mean per facies against the upscaled cells, in percent
+};
 struct ProjectSpec {
     std::string grid;
     std::vector<ZoneSpec> zones;
     std::vector<WellSpec> wells;
     std::vector<UpscaleSpec> upscaling;
     std::vector<ModelSpec> models;
+    ReportSpec report;
 };
 // Reads and checks the project file: no key twice in one object, names refer to existing zones and
 // properties, layer ranges are ordered and do not overlap, output names differ in upper case (the results

@@ -8,6 +8,7 @@
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/MainPropModAlg.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -20,6 +21,7 @@
 #include "host/math/Undef.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/shapes/Distribution2.h"
 #include "host/simgrid/ISimDomain.h"
 #include "host/util/Messages.h"
 #include "host/wells/WellLog.h"
@@ -136,6 +138,27 @@ shared::Ptr<Property> newProperty(bool integer, const Index3& n) {
 }
 
 bool isIntegerProperty(const Property* property) { return IntProperty::narrow(property) != nullptr; }
+
+// The correlation coefficient of paired values; NaN with fewer than three pairs or without spread.
+double pearsonOf(const std::vector<double>& x, const std::vector<double>& y) {
+    const size_t n = x.size();
+    if (n < 3 || y.size() != n) return std::nan("");
+    double mx = 0, my = 0;
+    for (size_t m = 0; m < n; ++m) {
+        mx += x[m];
+        my += y[m];
+    }
+    mx /= double(n);
+    my /= double(n);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t m = 0; m < n; ++m) {
+        sxy += (x[m] - mx) * (y[m] - my);
+        sxx += (x[m] - mx) * (x[m] - mx);
+        syy += (y[m] - my) * (y[m] - my);
+    }
+    if (!(sxx > 0) || !(syy > 0)) return std::nan("");
+    return sxy / std::sqrt(sxx * syy);
+}
 
 shared::Ptr<WellTrace3> traceOf(const std::vector<SurveyStation>& stations, const std::string& source) {
     shared::Ptr<WellTrace3> trace = WellTrace3::create();
@@ -292,6 +315,9 @@ void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneSty
         settings.getTrend().useDan(true);
         settings.setDanStyle(&dan);
     }
+    // The indicator simulation takes each facies' vertical proportion curve of the data analysis as the
+    // facies' prior probability per layer.
+    if (spec.verticalProportions) settings.getFraction().useDanVertProb(true);
 }
 
 // The facies records of a facies method's zone, as the host's data analysis makes them from the upscaled
@@ -299,7 +325,8 @@ void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneSty
 // holds or the project names, in use with its global proportion (the share of the upscaled cells unless
 // the project gives one, which is then kept as given when the proportions are scaled to sum to 1) and its
 // variogram (its own, else the zone's), linked to a data-analysis facies record holding its vertical
-// proportion curve (the share per layer; layers without data take the zone's share).
+// proportion curve (its share per layer, layers without data taking the zone's share, scaled to the facies'
+// proportion).
 void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const MethodSpec& spec,
                         const UpscaledData& input, const PillarGrid2& grid, const ZoneSpec& zone,
                         const std::string& where) {
@@ -342,6 +369,40 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
     dan.setUiTopZoneIndex(zone.firstLayer);
     dan.setUiBaseZoneIndex(zone.lastLayer);
     settings.setDanStyle(&dan);
+    const auto givenProportion = [&](int code) -> std::optional<double> {
+        const auto named = spec.faciesRecords.find(code);
+        return named == spec.faciesRecords.end() ? std::nullopt : named->second.proportion;
+    };
+    // The proportion of each facies in the zone: the project's where it gives one, the others their shares of
+    // the upscaled cells scaled to fill the rest (as the simulation scales its global proportions). The
+    // curves keep the data's shape per layer at these proportions, summing to 1 in each layer.
+    std::map<int, double> shares, targets;
+    double given = 0, rest = 0;
+    for (const auto& [code, counts] : perLayer) {
+        int cells = 0;
+        for (int c : counts) cells += c;
+        shares[code] = total ? double(cells) / total : 0.0;
+        if (const std::optional<double> proportion = givenProportion(code)) {
+            targets[code] = *proportion / 100.0;
+            given += targets[code];
+        } else {
+            rest += shares[code];
+        }
+    }
+    for (const auto& [code, share] : shares)
+        if (!givenProportion(code)) targets[code] = rest > 0 ? share * std::max(0.0, 1.0 - given) / rest : 0.0;
+    std::map<int, DoubleVector> curves;
+    for (int m = 0; m < layers; ++m) {
+        double sum = 0;
+        for (const auto& [code, counts] : perLayer) {
+            const double share = shares[code];
+            const double data = layerTotals[size_t(m)] ? double(counts[size_t(m)]) / layerTotals[size_t(m)] : share;
+            curves[code].push_back(share > 0 ? data * targets[code] / share : targets[code]);
+            sum += curves[code].back();
+        }
+        if (sum > 0)
+            for (auto& [code, curve] : curves) curve.back() /= sum;
+    }
     for (const auto& [code, counts] : perLayer) {
         Interpolate3Style* child = settings.getByFaciesCode(code, true);
         DanZoneStyle* childDan = dan.getByFaciesCode(code, true);
@@ -349,11 +410,8 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
             throw StepFailure{where + ": cannot create the settings of facies " + std::to_string(code)};
         int cells = 0;
         for (int c : counts) cells += c;
-        const double share = total ? double(cells) / total : 0.0;
-        DoubleVector curve;
-        for (int m = 0; m < layers; ++m)
-            curve.push_back(layerTotals[size_t(m)] ? double(counts[size_t(m)]) / layerTotals[size_t(m)] : share);
-        childDan->getProportion().setVerticalProb(zone.firstLayer, curve, true);
+        const double share = shares[code];
+        childDan->getProportion().setVerticalProb(zone.firstLayer, curves[code], true);
         child->setDanStyle(childDan);
 
         DsFraction& fraction = child->getFraction();
@@ -391,6 +449,67 @@ const UpscaledData& upscaledNamed(const std::vector<UpscaledData>& data, const s
     throw StepFailure{"no upscaled property " + name};
 }
 
+// The correlation of the normal scores of two upscaled properties over the cells of a zone (with volume)
+// where both are defined and, with a facies property, the facies holds the code: the correlation that
+// Gaussian cokriging works with. NaN with fewer than three cells.
+double upscaledScoreCorrelation(const Property& a, const Property& b, const PillarGrid2& grid, const ZoneSpec& zone,
+                                const IntProperty* facies, int code) {
+    const Index3 n = grid.getCell3Size();
+    const DefGrid3* volume = grid.getVolumeGrid();
+    std::vector<double> x, y;
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const Index3 cell(i, j, k);
+                if (!volume->isCellDefAt(cell) || (facies && facies->getIntAt(cell) != code)) continue;
+                const float u = a.getAtCell(cell), v = b.getAtCell(cell);
+                if (!isDef(u) || !isDef(v)) continue;
+                x.push_back(u);
+                y.push_back(v);
+            }
+    if (x.size() < 3) return std::nan("");
+    const auto scores = [](std::vector<double>& values) {
+        std::vector<size_t> order(values.size());
+        for (size_t m = 0; m < order.size(); ++m) order[m] = m;
+        std::stable_sort(order.begin(), order.end(), [&](size_t l, size_t r) { return values[l] < values[r]; });
+        for (size_t rank = 0; rank < order.size(); ++rank)
+            values[order[rank]] = Distribution2::normalQuantile((rank + 0.5) / double(order.size()));
+    };
+    scores(x);
+    scores(y);
+    return pearsonOf(x, y);
+}
+
+// Collocated cokriging of a zone's or facies' settings on an earlier continuous result, with the project's
+// correlation or else the one of the upscaled cells.
+void applyCollocated(Interpolate3Style& settings, const CollocatedSpec& spec, const ModelSpec& model,
+                     const PillarGrid2& grid, const ZoneSpec& zone, const std::vector<UpscaledData>& data,
+                     const std::vector<ModelResult>& earlier, const IntProperty* facies, int code,
+                     const std::string& where) {
+    const ModelResult* secondary = nullptr;
+    for (const ModelResult& m : earlier)
+        if (m.spec.output == spec.property) secondary = &m;
+    if (!secondary || isIntegerProperty(secondary->property.get()))
+        throw StepFailure{where + ": collocated cokriging needs an earlier continuous model, and " + spec.property +
+                          " is none"};
+    double rho = spec.correlation ? *spec.correlation : std::nan("");
+    if (!spec.correlation)
+        rho = upscaledScoreCorrelation(*upscaledNamed(data, secondary->spec.data).property,
+                                       *upscaledNamed(data, model.data).property, grid, zone, facies, code);
+    if (!std::isfinite(rho))
+        throw StepFailure{where + ": fewer than three upscaled cells hold both " + model.data + " and " +
+                          secondary->spec.data + "; give the correlation of the collocated cokriging"};
+    DsKriging& kriging = settings.getKriging();
+    kriging.useSecProperty(true);
+    kriging.setCokrigingType(DsKriging::COLC);
+    kriging.setSecProperty(secondary->property.get());
+    kriging.setSecVirtualProperty(shared::Ptr<const VirtualProperty>(secondary->property.get()));
+    kriging.getCorrCoeff().set(rho);
+    if (!settings.usingCOLC())
+        throw StepFailure{where + ": method " + std::to_string(int(settings.getMethod())) +
+                          " does not take collocated cokriging (methods 8 and 16 do)"};
+}
+
 ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
                   const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier, StepClock& clock) {
     ModelResult out;
@@ -420,6 +539,8 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
                               ": method 12 models each facies by its own settings and needs per_facies_of "
                               "and facies settings"};
         applyMethod(*settings, method, *dan, where);
+        if (method.collocated)
+            applyCollocated(*settings, *method.collocated, spec, grid, zone, data, earlier, nullptr, 0, where);
         if (isFaciesMethod(method.method)) buildFaciesRecords(*settings, *dan, method, input, grid, zone, where);
         for (const auto& [code, own] : method.facies) {
             if (!facies) throw StepFailure{where + ": facies settings without per_facies_of"};
@@ -427,7 +548,10 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             DanZoneStyle* childDan = dan->getByFaciesCode(code, true);
             if (!child || !childDan)
                 throw StepFailure{where + ": cannot create the settings of facies " + std::to_string(code)};
-            applyMethod(*child, own, *childDan, where + ", facies " + std::to_string(code));
+            const std::string faciesWhere = where + ", facies " + std::to_string(code);
+            applyMethod(*child, own, *childDan, faciesWhere);
+            if (own.collocated)
+                applyCollocated(*child, *own.collocated, spec, grid, zone, data, earlier, facies, code, faciesWhere);
         }
         for (const auto& [code, own] : method.facies)
             if (!faciesHoldsCode(*facies, grid, zone, code))
@@ -555,6 +679,356 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
     return r;
 }
 
+// ---- statistics per zone and facies ----
+
+// The cells of the grid with their bulk volumes, computed once per report; cells that the grid marks as
+// without volume (or inactive) are left out of every statistic.
+struct ReportGrid {
+    Index3 n;
+    std::vector<double> volumes;
+    std::vector<char> withVolume;
+    explicit ReportGrid(const PillarGrid2& grid) : n(grid.getCell3Size()) {
+        volumes.assign(size_t(n.i) * n.j * n.k, 0.0);
+        withVolume.assign(volumes.size(), 0);
+        const DefGrid3* volume = grid.getVolumeGrid();
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    if (!volume->isCellDefAt(cell)) continue;
+                    withVolume[indexOf(cell)] = 1;
+                    volumes[indexOf(cell)] = std::max(0.0, grid.getCellVolume(cell, 1.0));
+                }
+    }
+    size_t indexOf(const Index3& c) const {
+        return size_t(c.i) + size_t(n.i) * (size_t(c.j) + size_t(n.j) * size_t(c.k));
+    }
+    bool hasVolume(const Index3& c) const { return withVolume[indexOf(c)] != 0; }
+    double volumeAt(const Index3& c) const { return volumes[indexOf(c)]; }
+};
+
+// Count, mean, standard deviation (of the population), P10, P50 and P90 of values, and their mean weighted by
+// bulk volume when weights are given. For a logarithmic property the values are log10 and the mean, the
+// percentiles and the weighted mean are given back in the data's units (the mean is the geometric mean);
+// the standard deviation stays that of log10.
+struct ValueStats {
+    size_t count = 0;
+    double mean = 0, sd = 0, p10 = 0, p50 = 0, p90 = 0;
+    double weighted = std::nan("");
+};
+
+double percentileOf(const std::vector<double>& sorted, double p) {
+    const double at = p * double(sorted.size() - 1);
+    const size_t below = size_t(std::floor(at));
+    const size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (at - double(below)) * (sorted[above] - sorted[below]);
+}
+
+ValueStats statsOf(std::vector<double> values, const std::vector<double>& weights, bool logarithmic) {
+    ValueStats s;
+    s.count = values.size();
+    if (values.empty()) return s;
+    double sum = 0, weightSum = 0, weighted = 0;
+    for (size_t m = 0; m < values.size(); ++m) {
+        sum += values[m];
+        if (!weights.empty()) {
+            weightSum += weights[m];
+            weighted += weights[m] * values[m];
+        }
+    }
+    s.mean = sum / double(values.size());
+    double squares = 0;
+    for (double v : values) squares += (v - s.mean) * (v - s.mean);
+    s.sd = std::sqrt(squares / double(values.size()));
+    std::sort(values.begin(), values.end());
+    s.p10 = percentileOf(values, 0.1);
+    s.p50 = percentileOf(values, 0.5);
+    s.p90 = percentileOf(values, 0.9);
+    if (weightSum > 0) s.weighted = weighted / weightSum;
+    if (logarithmic) {
+        for (double* v : {&s.mean, &s.p10, &s.p50, &s.p90, &s.weighted}) *v = std::pow(10.0, *v);
+    }
+    return s;
+}
+
+// A value as the report shows it: logarithmic properties as log10, others as they are; NaN when a logarithm
+// has no value (zero or negative).
+double reportValueOf(float v, bool logarithmic) {
+    if (!logarithmic) return v;
+    return v > 0 ? std::log10(double(v)) : std::nan("");
+}
+
+// The values of a property in the cells of a zone with volume (and, with facies, holding the code), with
+// the cells' bulk volumes.
+void cellValuesOf(const Property& property, const ReportGrid& cells, const ZoneSpec& zone, const IntProperty* facies,
+                  int code, bool logarithmic, std::vector<double>& values, std::vector<double>& weights) {
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < cells.n.j; ++j)
+            for (int i = 0; i < cells.n.i; ++i) {
+                const Index3 cell(i, j, k);
+                if (!cells.hasVolume(cell) || (facies && facies->getIntAt(cell) != code)) continue;
+                const double v = reportValueOf(property.getAtCell(cell), logarithmic);
+                if (!isDef(property.getAtCell(cell)) || !std::isfinite(v)) continue;
+                values.push_back(v);
+                weights.push_back(cells.volumeAt(cell));
+            }
+}
+
+// A log sample inside a cell of the grid, with the facies log's code at the same depth (UNDEF_INT unknown).
+struct ReportSample {
+    int layer = 0;
+    int code = UNDEF_INT;
+    float value = UNDEF_FLOAT;
+};
+
+// The samples of an upscaled log inside the cells its wells cross, each with the code of the facies log's
+// sample at its depth (the two upscalings cut each well into the same cells, with the same sample depths).
+std::vector<ReportSample> logSamplesOf(const UpscaledData& data, const UpscaledData* faciesData) {
+    std::vector<ReportSample> samples;
+    for (int w = 0; w < data.wellData->getSize(); ++w) {
+        const LogInCells* cells = data.wellData->getAt(w);
+        const LogInCells* codes = nullptr;
+        if (faciesData && w < faciesData->wellData->getSize()) codes = faciesData->wellData->getAt(w);
+        if (!cells || (codes && codes->getUniqueWellTag() != cells->getUniqueWellTag())) codes = nullptr;
+        if (!cells) continue;
+        int hint = 0;
+        for (int r = 0; r < cells->getSize(); ++r) {
+            const LogInCell& record = cells->getAt(r);
+            const LogInCell* coded = codes ? codes->getAt(record.getCell(), &hint) : nullptr;
+            if (coded && coded->getSize() != record.getSize()) coded = nullptr;
+            for (int s = 0; s < record.getSize(); ++s) {
+                ReportSample sample;
+                sample.layer = record.getCell().k;
+                sample.value = record.getValueAt(s);
+                if (!isDef(sample.value)) continue;
+                if (coded && isDef(coded->getValueAt(s))) sample.code = int(std::lround(coded->getValueAt(s)));
+                samples.push_back(sample);
+            }
+        }
+    }
+    return samples;
+}
+
+// The unit of a log in the LAS headers of the wells (the first well that has the curve).
+std::string unitOf(const std::vector<WellInput>& wells, const std::string& log) {
+    for (const WellInput& well : wells)
+        if (const LasCurve* curve = well.las.find(log)) return curve->unit.empty() ? "no unit" : curve->unit;
+    return "no unit";
+}
+
+// "sand (code 1)", or "code 1" without a name.
+std::string faciesLabel(const std::map<int, std::string>& names, int code) {
+    const auto found = names.find(code);
+    return found == names.end() ? "code " + std::to_string(code)
+                                : found->second + " (code " + std::to_string(code) + ")";
+}
+
+// The names of the codes of a facies result: those of its upscaled data.
+const std::map<int, std::string>& faciesNamesOf(const ModelResult& facies, const std::vector<UpscaledData>& data) {
+    return upscaledNamed(data, facies.spec.data).spec.faciesNames;
+}
+
+const ModelResult* modelNamed(const std::vector<ModelResult>& models, const std::string& name) {
+    for (const ModelResult& m : models)
+        if (m.spec.output == name) return &m;
+    return nullptr;
+}
+
+// The codes a facies result holds in a zone, with their cells.
+std::map<int, int> codesInZone(const IntProperty& facies, const ReportGrid& cells, const ZoneSpec& zone) {
+    std::map<int, int> codes;
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < cells.n.j; ++j)
+            for (int i = 0; i < cells.n.i; ++i) {
+                const int code = facies.getIntAt(Index3(i, j, k));
+                if (code != UNDEF_INT && cells.hasVolume(Index3(i, j, k))) ++codes[code];
+            }
+    return codes;
+}
+
+std::string statsRow(const std::string& label, const ValueStats& s, int decimals, bool withWeighted) {
+    char text[256];
+    if (s.count == 0) {
+        std::snprintf(text, sizeof text, "      %-16s %8d\n", label.c_str(), 0);
+        return text;
+    }
+    const std::string weighted = withWeighted && std::isfinite(s.weighted) ? fixed(s.weighted, decimals) : "-";
+    std::snprintf(text, sizeof text, "      %-16s %8zu %10s %10s %10s %10s %10s %12s\n", label.c_str(), s.count,
+                  fixed(s.mean, decimals).c_str(), fixed(s.sd, 4).c_str(), fixed(s.p10, decimals).c_str(),
+                  fixed(s.p50, decimals).c_str(), fixed(s.p90, decimals).c_str(), weighted.c_str());
+    return text;
+}
+
+// The statistics of one continuous model: per zone, over all its cells and per facies, the log samples, the
+// upscaled cells and the result, and a WARNING where the result's mean of a facies strays from the upscaled
+// cells' by more than the tolerance.
+std::string modelStatistics(const ProjectSpec& project, const ReportGrid& cells, const std::vector<WellInput>& wells,
+                            const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models,
+                            const ModelResult& m) {
+    const UpscaledData& input = upscaledNamed(data, m.spec.data);
+    const bool logarithmic = !project.report.permeability.empty() && m.spec.output == project.report.permeability;
+    const ModelResult* faciesModel = m.spec.faciesOf.empty() ? nullptr : modelNamed(models, m.spec.faciesOf);
+    const IntProperty* facies = faciesModel ? IntProperty::narrow(faciesModel->property.get()) : nullptr;
+    const UpscaledData* faciesData = faciesModel ? &upscaledNamed(data, faciesModel->spec.data) : nullptr;
+    const std::vector<ReportSample> samples = logSamplesOf(input, faciesData);
+    const int decimals = logarithmic ? 2 : 4;
+
+    std::string r = "  " + m.spec.output + " (log " + input.spec.log + ", unit " + unitOf(wells, input.spec.log) +
+                    (logarithmic ? "; mean: geometric mean, sd: of log10" : "") + ")\n";
+    char header[256];
+    std::snprintf(header, sizeof header, "      %-16s %8s %10s %10s %10s %10s %10s %12s\n", "", "count",
+                  logarithmic ? "geo. mean" : "mean", logarithmic ? "sd log10" : "sd", "P10", "P50", "P90",
+                  "bulk-w. mean");
+    for (const ZoneSpec& z : project.zones) {
+        if (!m.spec.zones.count(z.name)) continue;
+        std::vector<std::pair<int, std::string>> groups{{-1, "all facies"}};
+        if (facies)
+            for (const auto& [code, count] : codesInZone(*facies, cells, z))
+                groups.emplace_back(code, faciesLabel(faciesNamesOf(*faciesModel, data), code));
+        for (const auto& [code, label] : groups) {
+            const IntProperty* by = code < 0 ? nullptr : facies;
+            std::vector<double> logValues;
+            for (const ReportSample& s : samples)
+                if (s.layer >= z.firstLayer && s.layer <= z.lastLayer && (code < 0 || s.code == code)) {
+                    const double v = reportValueOf(s.value, logarithmic);
+                    if (std::isfinite(v)) logValues.push_back(v);
+                }
+            std::vector<double> upValues, upWeights, resultValues, resultWeights;
+            cellValuesOf(*input.property, cells, z, by, code, logarithmic, upValues, upWeights);
+            cellValuesOf(*m.property, cells, z, by, code, logarithmic, resultValues, resultWeights);
+            const ValueStats upscaled = statsOf(upValues, upWeights, logarithmic);
+            const ValueStats result = statsOf(resultValues, resultWeights, logarithmic);
+            r += "    " + z.name + ", " + label + "\n" + header;
+            r += statsRow("log samples", statsOf(logValues, {}, logarithmic), decimals, false);
+            r += statsRow("upscaled cells", upscaled, decimals, true);
+            r += statsRow("result", result, decimals, true);
+            if (code < 0 || upscaled.count == 0 || result.count == 0 || upscaled.mean == 0) continue;
+            const double apart = 100.0 * std::fabs(result.mean - upscaled.mean) / std::fabs(upscaled.mean);
+            if (apart > project.report.meanPercent)
+                r += "    WARNING: " + m.spec.output + ", zone " + z.name + ", " + label + ": the result's " +
+                     (logarithmic ? "geometric " : "") + "mean " + fixed(result.mean, decimals) + " is " +
+                     fixed(apart, 1) + "% from the upscaled cells' " + fixed(upscaled.mean, decimals) + " (tolerance " +
+                     fixed(project.report.meanPercent, 1) + "%)\n";
+        }
+    }
+    return r;
+}
+
+// Bulk and pore volume per zone, and the share of each facies of each facies result by bulk volume and by
+// cells, with a WARNING where a zone's share of a facies strays from the upscaled cells' by more than the
+// tolerance.
+std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, const std::vector<UpscaledData>& data,
+                        const std::vector<ModelResult>& models) {
+    const ModelResult* porosity =
+        project.report.porosity.empty() ? nullptr : modelNamed(models, project.report.porosity);
+    std::string r;
+    for (const ZoneSpec& z : project.zones) {
+        double bulk = 0, pore = 0;
+        for (int k = z.firstLayer; k <= z.lastLayer; ++k)
+            for (int j = 0; j < cells.n.j; ++j)
+                for (int i = 0; i < cells.n.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    const double volume = cells.volumeAt(cell);
+                    bulk += volume;
+                    const float phi = porosity ? porosity->property->getAtCell(cell) : UNDEF_FLOAT;
+                    if (isDef(phi)) pore += volume * phi;
+                }
+        r += "  " + z.name + ": bulk volume " + fixed(bulk / 1e6, 3) + " million m3";
+        if (porosity) r += ", pore volume " + fixed(pore / 1e6, 3) + " million m3 (from " + porosity->spec.output + ")";
+        r += "\n";
+        for (const ModelResult& m : models) {
+            const IntProperty* facies = IntProperty::narrow(m.property.get());
+            if (!facies || !m.spec.zones.count(z.name)) continue;
+            const IntProperty* upscaled = IntProperty::narrow(upscaledNamed(data, m.spec.data).property.get());
+            std::map<int, double> byVolume;
+            std::map<int, std::pair<int, int>> byCells;  // code -> (upscaled cells, result cells)
+            int upscaledCells = 0, resultCells = 0;
+            double faciesBulk = 0;
+            for (int k = z.firstLayer; k <= z.lastLayer; ++k)
+                for (int j = 0; j < cells.n.j; ++j)
+                    for (int i = 0; i < cells.n.i; ++i) {
+                        const Index3 cell(i, j, k);
+                        if (!cells.hasVolume(cell)) continue;
+                        const double volume = cells.volumeAt(cell);
+                        const int code = facies->getIntAt(cell);
+                        if (code != UNDEF_INT) {
+                            byVolume[code] += volume;
+                            faciesBulk += volume;
+                            ++byCells[code].second;
+                            ++resultCells;
+                        }
+                        const int dataCode = upscaled ? upscaled->getIntAt(cell) : UNDEF_INT;
+                        if (dataCode != UNDEF_INT) {
+                            ++byCells[dataCode].first;
+                            ++upscaledCells;
+                        }
+                    }
+            const std::map<int, std::string>& names = faciesNamesOf(m, data);
+            r += "    " + m.spec.output + ", share by bulk volume / by cells / of the upscaled cells:";
+            std::string warnings;
+            for (const auto& [code, counts] : byCells) {
+                const double volumeShare = faciesBulk > 0 ? 100.0 * byVolume[code] / faciesBulk : 0.0;
+                const double cellShare = resultCells ? 100.0 * counts.second / resultCells : 0.0;
+                const double dataShare = upscaledCells ? 100.0 * counts.first / upscaledCells : 0.0;
+                r += " " + faciesLabel(names, code) + " " + fixed(volumeShare, 1) + "% / " + fixed(cellShare, 1) +
+                     "% / " + fixed(dataShare, 1) + "%";
+                if (upscaledCells && std::fabs(cellShare - dataShare) > project.report.faciesPoints)
+                    warnings += "    WARNING: " + m.spec.output + ", zone " + z.name + ": " + faciesLabel(names, code) +
+                                " fills " + fixed(cellShare, 1) + "% of the cells against " + fixed(dataShare, 1) +
+                                "% of the upscaled cells (tolerance " + fixed(project.report.faciesPoints, 1) +
+                                " points)\n";
+            }
+            r += "\n" + warnings;
+        }
+    }
+    return r;
+}
+
+// The correlation (Pearson) of porosity with log10 permeability over the cells of each zone where both are
+// defined, and per facies of the permeability's facies result, in the upscaled cells and in the result.
+std::string porosityPermeabilityCorrelation(const ProjectSpec& project, const ReportGrid& cells,
+                                            const std::vector<UpscaledData>& data,
+                                            const std::vector<ModelResult>& models) {
+    const ModelResult* porosity = modelNamed(models, project.report.porosity);
+    const ModelResult* permeability = modelNamed(models, project.report.permeability);
+    if (!porosity || !permeability || isIntegerProperty(porosity->property.get()) ||
+        isIntegerProperty(permeability->property.get()))
+        return "";
+    const ModelResult* faciesModel =
+        permeability->spec.faciesOf.empty() ? nullptr : modelNamed(models, permeability->spec.faciesOf);
+    const IntProperty* facies = faciesModel ? IntProperty::narrow(faciesModel->property.get()) : nullptr;
+    const auto correlation = [&](const Property& phi, const Property& k, const ZoneSpec& z, int code) {
+        std::vector<double> x, y;
+        for (int kk = z.firstLayer; kk <= z.lastLayer; ++kk)
+            for (int j = 0; j < cells.n.j; ++j)
+                for (int i = 0; i < cells.n.i; ++i) {
+                    const Index3 cell(i, j, kk);
+                    if (!cells.hasVolume(cell) || (code >= 0 && facies->getIntAt(cell) != code)) continue;
+                    const float a = phi.getAtCell(cell), b = k.getAtCell(cell);
+                    if (!isDef(a) || !isDef(b) || b <= 0) continue;
+                    x.push_back(a);
+                    y.push_back(std::log10(double(b)));
+                }
+        const double rho = pearsonOf(x, y);
+        return std::isfinite(rho) ? fixed(rho, 3) : std::string("-");
+    };
+    const Property& upPhi = *upscaledNamed(data, porosity->spec.data).property;
+    const Property& upK = *upscaledNamed(data, permeability->spec.data).property;
+    std::string r = "\nCorrelation of " + porosity->spec.output + " with log10 " + permeability->spec.output +
+                    " (Pearson), upscaled cells / result\n";
+    for (const ZoneSpec& z : project.zones) {
+        r += "  " + z.name + ": all facies " + correlation(upPhi, upK, z, -1) + " / " +
+             correlation(*porosity->property, *permeability->property, z, -1);
+        if (facies)
+            for (const auto& [code, count] : codesInZone(*facies, cells, z))
+                r += "; " + faciesLabel(faciesNamesOf(*faciesModel, data), code) + " " +
+                     correlation(upPhi, upK, z, code) + " / " +
+                     correlation(*porosity->property, *permeability->property, z, code);
+        r += "\n";
+    }
+    return r;
+}
+
 std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<WellInput>& wells,
                        const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models) {
     const Index3 n = grid.getCell3Size();
@@ -583,13 +1057,32 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
                 r += "    " + z.name + ": not modelled\n";
                 continue;
             }
-            std::string methods = "method " + std::to_string(found->second.method);
+            const Interpolate3Style* settings = nullptr;
+            for (const auto& [zone, zoneSettings] : m.settings)
+                if (zone == z.name) settings = zoneSettings.get();
+            // The method, and the correlation of a collocated cokriging as the run used it.
+            const auto methodText = [&](const MethodSpec& spec, const Interpolate3Style* used) {
+                std::string text = "method " + std::to_string(spec.method);
+                if (spec.collocated && used)
+                    text += " collocated on " + spec.collocated->property + " (correlation " +
+                            fixed(used->getKriging().getCorrCoeff().get(), 3) + ")";
+                return text;
+            };
+            std::string methods = methodText(found->second, settings);
             for (const auto& [code, own] : found->second.facies)
-                methods += ", facies " + std::to_string(code) + ": method " + std::to_string(own.method);
+                methods += ", facies " + std::to_string(code) + ": " +
+                           methodText(own, settings ? settings->getByHierarchyCode(code, false) : nullptr);
             r += "    " + z.name + " (" + methods +
                  "): " + describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer), integer) + "\n";
         }
     }
+    const ReportGrid cells(grid);
+    r += "\nVolumes and facies per zone\n" + zoneVolumes(project, cells, data, models);
+    r += "\nStatistics per zone and facies (sd of the population; P10, P50, P90 linear between ranks; bulk-w. "
+         "mean: the mean weighted by bulk volume)\n";
+    for (const ModelResult& m : models)
+        if (!isIntegerProperty(m.property.get())) r += modelStatistics(project, cells, wells, data, models, m);
+    r += porosityPermeabilityCorrelation(project, cells, data, models);
     return r + "\nChecks\n" + makeChecks(project, grid, data, models);
 }
 
@@ -820,6 +1313,18 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
         ms::error(CString(e.what()));
         return false;
     }
+}
+
+float ArchiveItem::valueAt(size_t cell) const {
+    const uint32_t word = bits.at(cell);
+    if (integer) {
+        int32_t code;
+        std::memcpy(&code, &word, 4);
+        return intToFloat(code);
+    }
+    float value;
+    std::memcpy(&value, &word, 4);
+    return value;
 }
 
 uint64_t checksumOf(const std::vector<uint32_t>& bits) {

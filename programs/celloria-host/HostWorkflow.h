@@ -51,6 +51,8 @@ struct ArchiveItem {
     int32_t cells = 0, defined = 0;
     double min = 0, max = 0;
     std::vector<uint32_t> bits;  // the raw 32-bit values of a property, in cell order
+    // The value of a cell (codes as numbers, UNDEF_FLOAT for undefined); the cell must be in range.
+    float valueAt(size_t cell) const;
 };
 
 // Reads a project archive written by a run; false with a message through ms::error (naming the file and

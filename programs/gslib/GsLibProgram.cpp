@@ -319,6 +319,9 @@ bool parseIk3d(LineReader& r, ParsedParams& out, std::string& e) {
 
 bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) {
     GsLibParams& p = out.params;
+    // The collocated secondary variable of the simulation comes in normal scores: mean 0, variance 1.
+    p.secMean = 0.0;
+    p.secVariance = 1.0;
     std::vector<double> v;
     std::vector<int> n;
     if (!r.name("file with data", p.datafl, e)) return false;

@@ -164,6 +164,8 @@ void carrySgsim(const GsLibParams& r, GsLibParams& e) {
     e.icolvr = r.icolvr, e.icolwt = r.icolwt, e.tailMin = r.tailMin, e.tailMax = r.tailMax;
     e.ndmin = r.ndmin, e.ndmax = r.ndmax, e.ktype = r.ktype, e.itrt = r.itrt;
     e.secfl = r.secfl, e.variogram = r.variogram;
+    // The file has no line for them: the programs take the collocated secondary in normal scores.
+    e.secMean = 0.0, e.secVariance = 1.0;
 }
 
 void carrySgsimPartner(const GsLibParams& r, GsLibParams& e) {

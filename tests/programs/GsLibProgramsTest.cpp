@@ -266,6 +266,20 @@ TEST(GsLibParameterFile, SgsimLayouts) {
         gslib::parseParameterText(Program::SgSim, sgsimParameters("d.dat", "k.dat", 5, 4, 3, true, false), pp, error));
 }
 
+// The parameter file of sgsim has no line for the moments of the collocated secondary variable: it comes in
+// normal scores, so collocated cokriging (ktype 4) must not stop for a variance of 0.
+TEST(GsLibParameterFile, SgsimCollocatedSecondaryIsTakenInNormalScores) {
+    for (const bool partner : {false, true}) {
+        ParsedParams pp;
+        std::string error;
+        ASSERT_TRUE(gslib::parseParameterText(partner ? Program::SgSimPartner : Program::SgSim,
+                                              sgsimParameters("d.dat", "k.dat", 5, 4, 3, partner, !partner), pp, error))
+            << error;
+        EXPECT_EQ(pp.params.secMean, 0.0) << partner;
+        EXPECT_EQ(pp.params.secVariance, 1.0) << partner;
+    }
+}
+
 TEST(GsLibParameterFile, SisimLayoutsReadOneGroupPerCategory) {
     ParsedParams pp;
     std::string error;

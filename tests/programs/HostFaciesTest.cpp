@@ -1,7 +1,9 @@
 // The command-line host on a copy of the demo project: facies simulated from per-facies records keep the
-// proportions of the upscaled data (or the ones the project gives); a cancel request, from Ctrl-C or from the
-// host's progress calls, stops a run with a message and leaves earlier outputs alone; the output folder is
-// replaced whole, and never when it holds files that a run does not write.
+// proportions of the upscaled data (or the ones the project gives) and, with the vertical proportion curves,
+// their share per layer; porosity and permeability keep the spread and the relation of the upscaled cells;
+// the report's statistics equal a computation from the archive and warn of a mismatch; a cancel request, from
+// Ctrl-C or from the host's progress calls, stops a run with a message and leaves earlier outputs alone; the
+// output folder is replaced whole, and never when it holds files that a run does not write.
 #include "celloria/modelling/BasePropModAlg.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -17,12 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -214,6 +218,19 @@ TEST(CelloriaHostDemo, FaciesOfEachZoneKeepTheProportionsOfTheUpscaledData) {
         << report;
 }
 
+// The demo's project text with its facies model only (the property models and the report settings that
+// name them left out).
+std::string demoFaciesOnly(std::string text) {
+    const size_t properties = text.find(R"(,
+    { "output": "Porosity")");
+    const size_t end = text.rfind("]");
+    text.erase(properties, end - properties - 1);
+    const size_t report = text.find(R"(,
+  "report")");
+    if (report != std::string::npos) text.erase(report, text.rfind("}") - report - 1);
+    return text;
+}
+
 // What the indicator simulation of zone Lower receives, from the records the host builds.
 struct DemoRecordCase {
     const char* name;
@@ -252,12 +269,7 @@ TEST_P(CelloriaHostDemoRecords, ReachTheIndicatorSimulation) {
     ASSERT_NE(lower, std::string::npos);
     text.insert(lower + key.size(), c.lowerRecords);
     // Only the facies model: the simulation of Lower is then the last engine call.
-    text.erase(text.find(R"(,
-    { "output": "Porosity")"),
-               text.rfind("]") - text.find(R"(,
-    { "output": "Porosity")") -
-                   1);
-    demo.setProjectText(text);
+    demo.setProjectText(demoFaciesOnly(text));
     const DemoAppFolder inProcess(true);
     Qmk::Geostat::engineHooks::clear();
     ms::RecordingSink sink;
@@ -355,5 +367,278 @@ TEST(CelloriaHostDemo, OutputFolderIsReplacedWholeAndOnlyWhenItHoldsNothingElse)
     EXPECT_EQ(readWholeFile(demo.output() / "notes.txt"), "mine");
     demo.expectEarlierOutput();
 }
+
+// ---- properties and report ----
+
+// The defined values of properties in the cells of a zone where the facies holds the code (any code for -1),
+// as rows of one value per property; log10 for the properties marked.
+std::vector<std::vector<double>> demoZoneRows(const std::vector<const hostrun::ArchiveItem*>& properties,
+                                              const std::vector<bool>& logarithmic, const hostrun::ArchiveItem& facies,
+                                              int cellsPerLayer, const hostinput::ZoneSpec& zone, int code) {
+    std::vector<std::vector<double>> rows;
+    for (size_t c = size_t(zone.firstLayer) * cellsPerLayer; c < size_t(zone.lastLayer + 1) * cellsPerLayer; ++c) {
+        const float f = facies.valueAt(c);
+        if (!isDef(f) || (code >= 0 && int(f) != code)) continue;
+        std::vector<double> row;
+        for (size_t p = 0; p < properties.size(); ++p) {
+            const float v = properties[p]->valueAt(c);
+            if (!isDef(v)) break;
+            row.push_back(logarithmic[p] ? std::log10(double(v)) : double(v));
+        }
+        if (row.size() == properties.size()) rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<double> demoColumn(const std::vector<std::vector<double>>& rows, size_t column) {
+    std::vector<double> values;
+    for (const std::vector<double>& row : rows) values.push_back(row[column]);
+    return values;
+}
+
+double demoMean(const std::vector<double>& v) {
+    double sum = 0;
+    for (double x : v) sum += x;
+    return sum / double(v.size());
+}
+
+double demoSd(const std::vector<double>& v) {
+    const double mean = demoMean(v);
+    double sum = 0;
+    for (double x : v) sum += (x - mean) * (x - mean);
+    return std::sqrt(sum / double(v.size()));
+}
+
+double demoCorrelation(const std::vector<std::vector<double>>& rows) {
+    const std::vector<double> x = demoColumn(rows, 0), y = demoColumn(rows, 1);
+    const double mx = demoMean(x), my = demoMean(y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (size_t n = 0; n < x.size(); ++n) {
+        sxy += (x[n] - mx) * (y[n] - my);
+        sxx += (x[n] - mx) * (x[n] - mx);
+        syy += (y[n] - my) * (y[n] - my);
+    }
+    return sxy / std::sqrt(sxx * syy);
+}
+
+// A run of the demo copy in process; false with the errors when it fails.
+bool runDemoInProcess(const DemoProjectCopy& demo, std::vector<hostrun::ArchiveItem>* items, std::string* report,
+                      std::string& errors) {
+    const DemoAppFolder inProcess(true);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    const bool ok = hostrun::runProject(demo.options(), report, items);
+    errors = ::testing::PrintToString(sink.texts("error"));
+    return ok;
+}
+
+TEST(CelloriaHostDemo, PropertiesKeepTheSpreadAndThePorosityPermeabilityRelationOfTheUpscaledCells) {
+    // The stand-alone programs, as the demo runs by default.
+    const DemoAppFolder programs(false);
+    DemoProjectCopy demo;
+    std::vector<hostrun::ArchiveItem> items;
+    ms::RecordingSink sink;
+    {
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(hostrun::runProject(demo.options(), nullptr, &items))
+            << ::testing::PrintToString(sink.texts("error"));
+    }
+    const hostrun::ArchiveItem* facies = demoItem(items, "property Facies");
+    const hostrun::ArchiveItem* upPhi = demoItem(items, "property PorosityWells");
+    const hostrun::ArchiveItem* upK = demoItem(items, "property PermWells");
+    const hostrun::ArchiveItem* phi = demoItem(items, "property Porosity");
+    const hostrun::ArchiveItem* k = demoItem(items, "property Permeability");
+    ASSERT_TRUE(facies && upPhi && upK && phi && k);
+    const DemoLayout layout = demoLayoutOf(demo);
+    for (const hostinput::ZoneSpec& zone : layout.zones)
+        for (int code : {-1, 0, 1}) {
+            SCOPED_TRACE(zone.name + ", facies " + std::to_string(code));
+            const auto upscaled = demoZoneRows({upPhi, upK}, {false, true}, *facies, layout.cellsPerLayer, zone, code);
+            const auto result = demoZoneRows({phi, k}, {false, true}, *facies, layout.cellsPerLayer, zone, code);
+            ASSERT_GT(upscaled.size(), 20u);
+            ASSERT_GT(result.size(), 1000u);
+            for (size_t column : {0u, 1u})
+                EXPECT_GE(demoSd(demoColumn(result, column)), 0.5 * demoSd(demoColumn(upscaled, column)))
+                    << (column ? "log10 permeability" : "porosity");
+            EXPECT_NEAR(demoCorrelation(result), demoCorrelation(upscaled), 0.2);
+        }
+}
+
+// The mean over the layers with upscaled cells of how far the result's sand share of a layer lies from the
+// upscaled cells' share, in points.
+double demoLayerShareDistance(const hostrun::ArchiveItem& upscaled, const hostrun::ArchiveItem& result,
+                              int cellsPerLayer, const hostinput::ZoneSpec& zone) {
+    double sum = 0;
+    int layers = 0;
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k) {
+        const hostinput::ZoneSpec layer{zone.name, k, k};
+        const std::map<int, double> data = demoCodeShares(upscaled, cellsPerLayer, layer);
+        if (data.empty()) continue;
+        const std::map<int, double> shares = demoCodeShares(result, cellsPerLayer, layer);
+        sum += std::fabs((shares.count(1) ? shares.at(1) : 0.0) - (data.count(1) ? data.at(1) : 0.0));
+        ++layers;
+    }
+    return sum / layers;
+}
+
+TEST(CelloriaHostDemo, VerticalProportionCurvesBringTheSandSharePerLayerCloserToTheData) {
+    DemoProjectCopy demo;
+    const std::string facies = demoFaciesOnly(demo.projectText());
+    std::string without = facies;
+    for (size_t at; (at = without.find(R"( "vertical_proportions": true,)")) != std::string::npos;)
+        without.erase(at, std::string(R"( "vertical_proportions": true,)").size());
+    ASSERT_NE(without, facies) << "the demo follows the vertical proportion curves";
+    const DemoLayout layout = demoLayoutOf(demo);
+    std::map<std::string, double> distance[2];  // without, with the curves: zone -> points
+    for (int withCurves : {0, 1}) {
+        demo.setProjectText(withCurves ? facies : without);
+        std::vector<hostrun::ArchiveItem> items;
+        std::string errors;
+        ASSERT_TRUE(runDemoInProcess(demo, &items, nullptr, errors)) << errors;
+        const hostrun::ArchiveItem* upscaled = demoItem(items, "property FaciesWells");
+        const hostrun::ArchiveItem* result = demoItem(items, "property Facies");
+        ASSERT_TRUE(upscaled && result);
+        for (const hostinput::ZoneSpec& zone : layout.zones)
+            distance[withCurves][zone.name] = demoLayerShareDistance(*upscaled, *result, layout.cellsPerLayer, zone);
+    }
+    for (const hostinput::ZoneSpec& zone : layout.zones)
+        EXPECT_LT(distance[1][zone.name], distance[0][zone.name]) << zone.name;
+}
+
+// The numbers of a row of the report's statistics: count, mean, sd, P10, P50, P90 and the bulk-volume
+// weighted mean, found under a property's heading, a zone and facies line and the row's label.
+std::vector<double> demoReportRow(const std::string& report, const std::string& property, const std::string& group,
+                                  const std::string& label) {
+    size_t at = report.find("\n  " + property + " (log ");
+    if (at != std::string::npos) at = report.find("\n    " + group + "\n", at);
+    if (at != std::string::npos) at = report.find("\n      " + label + " ", at);
+    if (at == std::string::npos) return {};
+    std::istringstream row(report.substr(at + 8 + label.size(), report.find('\n', at + 1) - at - 8 - label.size()));
+    std::vector<double> numbers;
+    for (double v; row >> v;) numbers.push_back(v);
+    return numbers;
+}
+
+double demoPercentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const double at = p * double(v.size() - 1);
+    const size_t below = size_t(at);
+    return v[below] + (at - double(below)) * (v[std::min(below + 1, v.size() - 1)] - v[below]);
+}
+
+TEST(CelloriaHostDemo, ReportNumbersEqualAnIndependentComputationFromTheArchive) {
+    DemoProjectCopy demo;
+    std::vector<hostrun::ArchiveItem> items;
+    std::string report, errors;
+    ASSERT_TRUE(runDemoInProcess(demo, &items, &report, errors)) << errors;
+    EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+    EXPECT_NE(report.find("  Porosity (log PHIT, unit V/V)\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  Permeability (log PERM, unit MD; mean: geometric mean, sd: of log10)\n"),
+              std::string::npos);
+
+    shared::Ptr<PillarGrid2> grid;
+    std::vector<CornerPointKeyword> keywords;
+    CornerPointFile::Layout fileLayout;
+    ASSERT_TRUE(CornerPointFile::read(CString((demo.folder.path() / "grid.grdecl").string().c_str()), grid, &keywords,
+                                      &fileLayout));
+    const Index3 n = grid->getCell3Size();
+    const hostrun::ArchiveItem* facies = demoItem(items, "property Facies");
+    ASSERT_TRUE(facies);
+    const DemoLayout layout = demoLayoutOf(demo);
+    const std::map<int, std::string> names{{-1, "all facies"}, {0, "shale (code 0)"}, {1, "sand (code 1)"}};
+    struct Shown {
+        const char* model;
+        const char* property;
+        bool logarithmic;
+        double meanStep;  // the half step of the mean's decimals
+    };
+    for (const Shown& shown :
+         {Shown{"Porosity", "Porosity", false, 5e-5}, Shown{"Porosity", "PorosityWells", false, 5e-5},
+          Shown{"Permeability", "Permeability", true, 5e-3}, Shown{"Permeability", "PermWells", true, 5e-3}}) {
+        const hostrun::ArchiveItem* item = demoItem(items, std::string("property ") + shown.property);
+        ASSERT_TRUE(item) << shown.property;
+        const bool result = shown.model == std::string(shown.property);
+        for (const hostinput::ZoneSpec& zone : layout.zones)
+            for (const auto& [code, name] : names) {
+                SCOPED_TRACE(std::string(shown.property) + ", " + zone.name + ", " + name);
+                const std::vector<double> row =
+                    demoReportRow(report, shown.model, zone.name + ", " + name, result ? "result" : "upscaled cells");
+                ASSERT_EQ(row.size(), 7u) << report;
+                std::vector<double> values;
+                double weighted = 0, volume = 0;
+                for (size_t c = size_t(zone.firstLayer) * layout.cellsPerLayer;
+                     c < size_t(zone.lastLayer + 1) * layout.cellsPerLayer; ++c) {
+                    const float f = facies->valueAt(c), v = item->valueAt(c);
+                    if (!isDef(f) || !isDef(v) || (code >= 0 && int(f) != code)) continue;
+                    const double x = shown.logarithmic ? std::log10(double(v)) : double(v);
+                    const int i = int(c % n.i), j = int(c / n.i % n.j), k = int(c / (size_t(n.i) * n.j));
+                    // A cell turned inside out (a negative volume) adds no bulk volume.
+                    const double bulk = std::max(0.0, grid->getCellVolume(Index3(i, j, k), 1.0));
+                    values.push_back(x);
+                    weighted += bulk * x;
+                    volume += bulk;
+                }
+                const auto back = [&](double x) { return shown.logarithmic ? std::pow(10.0, x) : x; };
+                EXPECT_EQ(row[0], double(values.size()));
+                EXPECT_NEAR(row[1], back(demoMean(values)), shown.meanStep);
+                EXPECT_NEAR(row[2], demoSd(values), 5e-5);
+                EXPECT_NEAR(row[3], back(demoPercentile(values, 0.1)), shown.meanStep);
+                EXPECT_NEAR(row[4], back(demoPercentile(values, 0.5)), shown.meanStep);
+                EXPECT_NEAR(row[5], back(demoPercentile(values, 0.9)), shown.meanStep);
+                EXPECT_NEAR(row[6], back(weighted / volume), shown.meanStep);
+            }
+    }
+
+    // The correlation of porosity with log10 permeability, per zone over all facies.
+    const hostrun::ArchiveItem* phi = demoItem(items, "property Porosity");
+    const hostrun::ArchiveItem* k = demoItem(items, "property Permeability");
+    const hostrun::ArchiveItem* upPhi = demoItem(items, "property PorosityWells");
+    const hostrun::ArchiveItem* upK = demoItem(items, "property PermWells");
+    ASSERT_TRUE(phi && k && upPhi && upK);
+    for (const hostinput::ZoneSpec& zone : layout.zones) {
+        char expected[100];
+        std::snprintf(
+            expected, sizeof expected, "  %s: all facies %.3f / %.3f;", zone.name.c_str(),
+            demoCorrelation(demoZoneRows({upPhi, upK}, {false, true}, *facies, layout.cellsPerLayer, zone, -1)),
+            demoCorrelation(demoZoneRows({phi, k}, {false, true}, *facies, layout.cellsPerLayer, zone, -1)));
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+    }
+}
+
+struct DemoMismatchCase {
+    const char* name;
+    const char* find;     // a text of the demo's project file
+    const char* replace;  // what takes its place
+    const char* warning;  // the start of the WARNING line
+};
+
+void PrintTo(const DemoMismatchCase& c, std::ostream* out) { *out << c.name; }
+
+const DemoMismatchCase kDemoMismatchCases[] = {
+    {"a facies proportion far from the data", R"("Lower": { "method": 10, )",
+     R"("Lower": { "method": 10, "facies": { "1": { "proportion": 70 } }, )",
+     "    WARNING: Facies, zone Lower: sand (code 1) fills "},
+    {"a tolerance of the means below their difference", R"("mean_percent": 10)", R"("mean_percent": 0.001)",
+     "    WARNING: Porosity, zone Upper, shale (code 0): the result's mean "},
+};
+
+class CelloriaHostDemoMismatch : public testing::TestWithParam<DemoMismatchCase> {};
+
+TEST_P(CelloriaHostDemoMismatch, MakesAWarningLine) {
+    const DemoMismatchCase& c = GetParam();
+    DemoProjectCopy demo;
+    std::string text = demo.projectText();
+    const size_t at = text.find(c.find);
+    ASSERT_NE(at, std::string::npos);
+    demo.setProjectText(text.replace(at, std::strlen(c.find), c.replace));
+    std::string report, errors;
+    ASSERT_TRUE(runDemoInProcess(demo, nullptr, &report, errors)) << errors;
+    EXPECT_NE(report.find(c.warning), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostDemoMismatch, testing::ValuesIn(kDemoMismatchCases),
+                         [](const testing::TestParamInfo<DemoMismatchCase>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
 
 }  // namespace

@@ -139,15 +139,7 @@ const hostrun::ArchiveItem* hostItem(const std::vector<hostrun::ArchiveItem>& it
 }
 
 float hostValueAt(const hostrun::ArchiveItem& item, int i, int j, int k) {
-    const uint32_t word = item.bits.at(size_t((kHostNj * k + j) * kHostNi + i));
-    if (item.integer) {
-        int32_t code;
-        std::memcpy(&code, &word, 4);
-        return intToFloat(code);
-    }
-    float value;
-    std::memcpy(&value, &word, 4);
-    return value;
+    return item.valueAt(size_t((kHostNj * k + j) * kHostNi + i));
 }
 
 TEST(CelloriaHostRun, UpscaledCellsEqualAnIndependentAveragingOfTheLogs) {
@@ -415,6 +407,27 @@ const HostBadInput kHostBadInputs[] = {
     {"facies code beyond the code lists", "project.json",
      [] { return hostFaciesRecordsProject(R"({ "300": { "proportion": 5 } })"); },
      "model Facies, zone Top: facies code 300 is outside 0..254"},
+    {"vertical proportions outside indicator simulation", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         const std::string base = R"("Base": { "method": 7 })";
+         return t.replace(t.find(base), base.size(), R"("Base": { "method": 7, "vertical_proportions": true })");
+     },
+     "project.json: models[0].zones.Base.vertical_proportions: only indicator simulation (method 10) reads them"},
+    {"collocated cokriging on a facies result", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         const std::string base = R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })";
+         return t.replace(t.find(base), base.size(),
+                          R"("Base": { "method": 8, "collocated": { "property": "Facies" } })");
+     },
+     "model Poro, zone Base: collocated cokriging needs an earlier continuous model, and Facies is none"},
+    {"report naming no model", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         return t.insert(t.rfind('}'), R"(, "report": { "porosity": "PoroWells" })");
+     },
+     "project.json: report.porosity: no model \"PoroWells\""},
     {"grid deck broken", "grid.grdecl", [] { return std::string("SPECGRID\n4 3 4 1 F /\nCOORD\n1 2 3 /\n"); },
      "grid.grdecl, line"},
     // A curve declared after the data held no value and was read past by the upscaling.
