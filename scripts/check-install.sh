@@ -58,7 +58,7 @@ EOF
 flags=""
 [ "${CELLORIA_WERROR:-OFF}" = ON ] && flags="-Wall -Wextra -Werror"
 cmake -S "$work/app" -B "$work/app/build" -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix" -DCMAKE_CXX_FLAGS="$flags" > /dev/null
-cmake --build "$work/app/build" > /dev/null
+cmake --build "$work/app/build" > "$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 library=$(find "$work/prefix" -name libcelloria.so | head -n 1)
 env -u LD_LIBRARY_PATH "$work/app/build/app"
 env -u LD_LIBRARY_PATH "$work/app/build/loader" "$library"
