@@ -1,6 +1,10 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
+# The installed libraries find each other in their own folder, so a host that loads libcelloria.so from
+# any prefix needs no loader path.
+set_target_properties(celloria celloria_host celloria_platform PROPERTIES INSTALL_RPATH "$ORIGIN")
+
 install(TARGETS celloria celloria_host celloria_platform celloria_options EXPORT CelloriaTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

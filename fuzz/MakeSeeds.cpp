@@ -378,7 +378,7 @@ void hostInputSeeds() {
     { "output": "Facies", "data": "FaciesWells", "zones": { "Upper": { "method": 7, "seed": 11 },
       "Lower": { "method": 10, "seed": 12, "facies": { "0": { "proportion": 60 },
         "1": { "variogram": { "type": 0, "range": [600, 400, 4] } } } } } },
-    { "output": "Porosity", "data": "PorosityWells", "per_facies_of": "Facies",
+    { "output": "Porosity", "keyword": "PORO", "data": "PorosityWells", "per_facies_of": "Facies",
       "zones": { "Upper": { "method": 12, "facies": {
         "0": { "method": 7, "minimum": 0.02, "maximum": 0.15, "transformations": ["logarithmic"] },
         "1": { "method": 6, "horizontal": true, "transformations": ["normal_score"],

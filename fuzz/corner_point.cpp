@@ -1,11 +1,12 @@
 // Fuzz target: the corner-point text reader. A deck that loads is written back in the layout it was read
-// in, and that text must read back to the same grid (pillars, corners, active flags), the same keywords
-// and the same layout.
+// in, and that text must read back to the same grid (pillars, corners, active flags, where a cell without
+// volume comes back inactive), the same keywords and the same layout.
 //
 // Decks that declare more than kMaxCells cells are passed over: a valid deck of that size takes memory and
 // time in proportion to its declared size by design, a few bytes of repeats can declare millions of cells,
 // and the fuzzer would spend its time building large grids instead of probing the reader.
 #include "fuzz/FuzzSupport.h"
+#include "host/geometry/Cell3.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/Pillar.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -100,7 +101,9 @@ void checkSameGrid(const PillarGrid2& a, const PillarGrid2& b) {
         for (int j = 0; j < n.j; ++j)
             for (int i = 0; i < n.i; ++i) {
                 const Index3 cell(i, j, k);
-                FUZZ_CHECK(a.isCellActive(cell) == b.isCellActive(cell));
+                Cell3 geometry;
+                const bool noVolume = a.findCell3(cell, geometry, false) && geometry.hasNoVolume();
+                FUZZ_CHECK((a.isCellActive(cell) && !noVolume) == b.isCellActive(cell));
                 for (int c = 0; c < 8; ++c) FUZZ_CHECK(fuzz::sameValue(a.getCornerZ(cell, c), b.getCornerZ(cell, c)));
             }
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <utility>
 
+#include "host/geometry/Cell3.h"
 #include "host/pillargrid/CornerPointIndex.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/AllocationGuard.h"
@@ -678,9 +679,13 @@ bool CornerPointFile::read(const CString& fileName, shared::Ptr<PillarGrid2>& gr
 }
 
 bool isCornerPointOwnKeyword(std::string_view name) { return isReservedName(upper(name)); }
+bool CornerPointFile::isCellKeywordName(std::string_view name) {
+    return isIdentifier(name) && !isReservedName(upper(name));
+}
 
 bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
-                             const std::vector<CornerPointKeyword>* keywords, const Layout& layout) {
+                             const std::vector<CornerPointKeyword>* keywords, const Layout& layout,
+                             ActiveCells active) {
     const Index3 cells = grid.getCell3Size();
     const size_t noCells = static_cast<size_t>(grid.getNoCells3());
     if (noCells == 0) return ms::error("The grid has no cells to write");
@@ -688,8 +693,11 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
         for (const CornerPointKeyword& keyword : *keywords) {
             const std::string name = upper(keyword.name.str());
             const size_t size = keyword.integer ? keyword.intValues.size() : keyword.floatValues.size();
-            if (!isIdentifier(name) || isReservedName(name))
+            if (!isCellKeywordName(name))
                 return ms::error("Cannot write the keyword '" + keyword.name + "': not a keyword name of its own");
+            const auto sameName = [&](const CornerPointKeyword& other) { return upper(other.name.str()) == name; };
+            if (std::count_if(keywords->begin(), keywords->end(), sameName) > 1)
+                return ms::error(CString(("Cannot write the keyword " + name + " twice").c_str()));
             if (size != noCells) {
                 CString message;
                 message.Format("Cannot write the keyword %s: it has %zu values, the grid has %zu cells", name.c_str(),
@@ -743,8 +751,19 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
         for (size_t n : gridIndexOfFile) values.add(valueAt(n), kind);
         values.finish();
     };
+    auto isWrittenActive = [&](size_t n) {
+        const int index = static_cast<int>(n);
+        if (!grid.simIsCellActive(index)) return false;
+        if (Cell3 geometry;
+            grid.findCell3(grid.getGrid3().getCellFromCellIndex(index), geometry, false) && geometry.hasNoVolume())
+            return false;
+        if (active == ActiveCells::Defined && keywords)
+            for (const CornerPointKeyword& keyword : *keywords)
+                if (keyword.integer ? keyword.intValues[n] == UNDEF_INT : !isDef(keyword.floatValues[n])) return false;
+        return true;
+    };
     writeCells(
-        "ACTNUM", [&](size_t n) { return grid.simIsCellActive(static_cast<int>(n)) ? 1.0 : 0.0; }, 2);
+        "ACTNUM", [&](size_t n) { return isWrittenActive(n) ? 1.0 : 0.0; }, 2);
     if (keywords)
         for (const CornerPointKeyword& keyword : *keywords) {
             const std::string name = upper(keyword.name.str());
@@ -760,10 +779,10 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
 }
 
 bool CornerPointFile::write(const CString& fileName, const PillarGrid2& grid,
-                            const std::vector<CornerPointKeyword>* keywords, const Layout& layout) {
+                            const std::vector<CornerPointKeyword>* keywords, const Layout& layout, ActiveCells active) {
     std::string text;
     try {
-        if (!format(text, grid, keywords, layout)) return false;
+        if (!format(text, grid, keywords, layout, active)) return false;
     } catch (CMemoryException* error) {
         error->Delete();
         return ms::error("Not enough memory to write the grid file " + fileName);

@@ -59,11 +59,25 @@ public:
     static bool parse(std::string_view text, const CString& sourceName, shared::Ptr<PillarGrid2>& grid,
                       std::vector<CornerPointKeyword>* keywords, Layout* layout);
 
-    // Writes the grid, its active flags and the keywords (each of the grid's cell count, named by an
-    // identifier other than the grid's own keywords) in the given layout. keywords may be null.
+    // The cells the writer marks active (ACTNUM 1). A cell without volume (Cell3::hasNoVolume) never is: it
+    // holds no rock, and a simulator must not take it for a cell.
+    enum class ActiveCells {
+        Grid,     // the grid's active cells
+        Defined,  // the grid's active cells where every keyword holds a value, so that a reader that trusts
+                  // ACTNUM never meets an undefined value
+    };
+
+    // Writes the grid, its active flags (as `active` says) and the keywords (each of the grid's cell count,
+    // named by an identifier other than the grid's own keywords, each name once) in the given layout.
+    // keywords may be null.
     static bool write(const CString& fileName, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
-                      const Layout& layout);
+                      const Layout& layout, ActiveCells active = ActiveCells::Grid);
     // The same into a text; false (text unchanged) for keywords that cannot be written.
     static bool format(std::string& text, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
-                       const Layout& layout);
+                       const Layout& layout, ActiveCells active = ActiveCells::Grid);
+
+    // Whether a name can be written as a cell keyword: an identifier (a letter, then letters, digits and
+    // '_') that is none of the format's own keywords (SPECGRID, COORD, ZCORN, ACTNUM, GRID, MAPAXES, ...),
+    // in any case.
+    static bool isCellKeywordName(std::string_view name);
 };

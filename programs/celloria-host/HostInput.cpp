@@ -2,6 +2,7 @@
 
 #include "host/math/Undef.h"
 #include "host/pillargrid/CornerPointKeywords.h"
+#include "host/pillargrid/CornerPointFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -365,6 +366,17 @@ std::string nameOf(const Json& value, const JsonPlace& place) {
     return name;
 }
 
+// A keyword of the grid files that simulators read: upper case, at most 8 characters, a cell keyword name
+// (none of the format's own, such as ACTNUM or ZCORN).
+std::string gridKeywordOf(const Json& value, const JsonPlace& place) {
+    const std::string keyword = stringOf(value, place);
+    if (keyword != upperOf(keyword) || keyword.size() > 8 || !CornerPointFile::isCellKeywordName(keyword))
+        badValue(place, "\"" + keyword +
+                            "\" is not a grid keyword: 1 to 8 upper-case letters, digits or '_', starting with a "
+                            "letter, and none of the grid file's own (ACTNUM, COORD, ZCORN, ...)");
+    return keyword;
+}
+
 int codeOf(const std::string& key, const JsonPlace& place) {
     const std::optional<double> v = numberOf(key);
     if (!v || *v != std::floor(*v) || *v < 0 || *v > 1000)
@@ -622,9 +634,15 @@ void readProject(const Json& root, ProjectSpec& out) {
         const JsonPlace p = top.at("models").at(n);
         const Json& item = models[n];
         expectObject(item, p);
-        expectKeys(item, p, {"output", "data", "per_facies_of", "zones"});
+        expectKeys(item, p, {"output", "keyword", "data", "per_facies_of", "zones"});
         ModelSpec spec;
         spec.output = nameOf(member(item, p, "output"), p.at("output"));
+        spec.keyword = upperOf(spec.output);
+        if (item.contains("keyword")) spec.keyword = gridKeywordOf(item["keyword"], p.at("keyword"));
+        for (const ModelSpec& other : out.models)
+            if (other.keyword == spec.keyword)
+                badValue(p.at(item.contains("keyword") ? "keyword" : "output"),
+                         "keyword \"" + spec.keyword + "\" is that of model \"" + other.output + "\" too");
         spec.data = nameOf(member(item, p, "data"), p.at("data"));
         if (!properties.count(spec.data)) badValue(p.at("data"), "no upscaled property \"" + spec.data + "\"");
         if (item.contains("per_facies_of")) {

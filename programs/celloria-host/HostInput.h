@@ -106,6 +106,7 @@ struct UpscaleSpec {
 };
 struct ModelSpec {
     std::string output;                       // result property
+    std::string keyword;                      // its keyword in the results files (default: output in upper case)
     std::string data;                         // an upscaled property
     std::string faciesOf;                     // a facies result to model per facies ("" none)
     std::map<std::string, MethodSpec> zones;  // by zone name

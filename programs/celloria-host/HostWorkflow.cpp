@@ -1190,7 +1190,7 @@ void replaceOutput(const fs::path& staging, const fs::path& output) {
         if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
         for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
             const std::string name = entry.path().filename().string();
-            if (name != kResultsFile && name != kReportFile && name != kArchiveFile)
+            if (name != kResultsFile && name != kFaciesFile && name != kReportFile && name != kArchiveFile)
                 throw StepFailure{output.string() + ": holds " + name +
                                   ", which a run does not write; the folder is not replaced"};
         }
@@ -1265,10 +1265,13 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     }
     StagingFolder staging(output);
     ms::progress("Writing the results");
-    std::vector<CornerPointKeyword> results;
+    // Properties in results.grdecl, facies codes in a file of their own: the codes start at 0, where a
+    // simulator's region numbers start at 1. Each file marks active only the cells with volume where every
+    // one of its keywords holds a value.
+    std::vector<CornerPointKeyword> results, facies;
     for (const ModelResult& m : models) {
         CornerPointKeyword keyword;
-        keyword.name = CString(m.spec.output.c_str());
+        keyword.name = CString(m.spec.keyword.c_str());
         keyword.integer = isIntegerProperty(m.property.get());
         for (int c = 0; c < m.property->getSize(); ++c) {
             if (keyword.integer)
@@ -1276,10 +1279,15 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
             else
                 keyword.floatValues.push_back(m.property->getVirtualAt(c));
         }
-        results.push_back(std::move(keyword));
+        (keyword.integer ? facies : results).push_back(std::move(keyword));
     }
-    if (!CornerPointFile::write(CString((staging.path() / kResultsFile).string().c_str()), *grid, &results, layout))
-        throw StepFailure{""};
+    const auto writeGrid = [&](const char* name, const std::vector<CornerPointKeyword>& keywords) {
+        if (!CornerPointFile::write(CString((staging.path() / name).string().c_str()), *grid, &keywords, layout,
+                                    CornerPointFile::ActiveCells::Defined))
+            throw StepFailure{""};  // the writer reported the file
+    };
+    writeGrid(kResultsFile, results);
+    if (!facies.empty()) writeGrid(kFaciesFile, facies);
     writeArchive(staging.path() / kArchiveFile, data, models, written);
     const std::string report = makeReport(project, *grid, wells, data, models);
     writeText(staging.path() / kReportFile, report);

@@ -2,14 +2,15 @@
 // The command-line host's modelling workflow on a project folder, as the host application runs it: read the
 // grid, wells and logs the project file names, upscale the logs into cells (ScaleUpLogAlg), model each
 // property zone by zone through the modelling run driver (MainPropModAlg) with the zone's settings and its
-// data-analysis chain, and write the results (the grid with the result properties in the corner-point text
-// format), a report and the project archive (settings and properties by the library's own serialisation).
+// data-analysis chain, and write the results (the grid with the result properties, and with the facies
+// codes, in the corner-point text format, each property under the keyword the project gives it), a report and
+// the project archive (settings and properties by the library's own serialisation).
 //
 // Failures go to ms::error naming the file and line, or the zone and step, and the run returns false.
 // Outputs are first written into a fresh folder beside the output folder, which takes the output folder's
 // place by one rename only when every step succeeded, so a failed run leaves the files of an earlier run as
 // they were and the folder never mixes two runs. An existing output folder is replaced only when it holds
-// nothing but the three output files; a folder holding anything else is refused (never deleted).
+// nothing but the output files; a folder holding anything else is refused (never deleted).
 // Not thread-safe: one run at a time (it installs nothing process-wide but reads the message sink).
 #include <cstdint>
 #include <filesystem>
@@ -37,8 +38,10 @@ struct StepTime {
 bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written = nullptr,
                 std::vector<StepTime>* times = nullptr);
 
-// The names of the files a run writes into the output folder.
+// The names of the files a run writes into the output folder: the grid with the result properties, the grid
+// with the facies codes (when the project models facies), the report and the project archive.
 inline constexpr const char* kResultsFile = "results.grdecl";
+inline constexpr const char* kFaciesFile = "facies.grdecl";
 inline constexpr const char* kReportFile = "report.txt";
 inline constexpr const char* kArchiveFile = "project.arc";
 

@@ -176,7 +176,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path output = options.output.empty() ? project / "output" : options.output;
     std::printf("%s\nTime per step\n", report.c_str());
     for (const hostrun::StepTime& t : times) std::printf("  %-48s %8.3f s\n", t.step.c_str(), t.seconds);
-    std::printf("\nWritten to %s: %s, %s, %s\n", output.string().c_str(), hostrun::kResultsFile, hostrun::kReportFile,
+    std::string files = hostrun::kResultsFile;
+    if (std::filesystem::exists(output / hostrun::kFaciesFile)) files += std::string(", ") + hostrun::kFaciesFile;
+    std::printf("\nWritten to %s: %s, %s, %s\n", output.string().c_str(), files.c_str(), hostrun::kReportFile,
                 hostrun::kArchiveFile);
     return 0;
 }

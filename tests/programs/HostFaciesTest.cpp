@@ -3,8 +3,10 @@
 // their share per layer; porosity and permeability keep the spread and the relation of the upscaled cells;
 // the report's statistics equal a computation from the archive and warn of a mismatch; a cancel request, from
 // Ctrl-C or from the host's progress calls, stops a run with a message and leaves earlier outputs alone; the
-// output folder is replaced whole, and never when it holds files that a run does not write.
+// results files are what simulator-format readers take; the output folder is replaced whole, and never when it
+// holds files that a run does not write.
 #include "celloria/modelling/BasePropModAlg.h"
+#include "host/geometry/Cell3.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/geostat/GeostatEngine.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -29,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -65,11 +69,13 @@ struct DemoProjectCopy {
     // An output folder as an earlier run left it.
     void writeEarlierOutput() const {
         fs::create_directories(output());
-        for (const char* name : {hostrun::kResultsFile, hostrun::kReportFile, hostrun::kArchiveFile})
+        for (const char* name :
+             {hostrun::kResultsFile, hostrun::kFaciesFile, hostrun::kReportFile, hostrun::kArchiveFile})
             writeDemoFile(output() / name, std::string("earlier ") + name);
     }
     void expectEarlierOutput() const {
-        for (const char* name : {hostrun::kResultsFile, hostrun::kReportFile, hostrun::kArchiveFile})
+        for (const char* name :
+             {hostrun::kResultsFile, hostrun::kFaciesFile, hostrun::kReportFile, hostrun::kArchiveFile})
             EXPECT_EQ(readWholeFile(output() / name), std::string("earlier ") + name) << name;
         expectNoStagingLeft();
     }
@@ -87,9 +93,11 @@ struct DemoProgramRun {
     std::string printed;
 };
 
-// Starts the program with SIGINT blocked and sends it SIGINT at once, when asked: the signal waits until
-// the program takes it, so the cancel request is there from the start, whatever the timing.
-DemoProgramRun runDemoProgram(const std::vector<std::string>& args, bool interrupt, const WorkFolder& logs) {
+// Starts the program (the host unless another is named) with SIGINT blocked and sends it SIGINT at once, when
+// asked: the signal waits until the program takes it, so the cancel request is there from the start, whatever
+// the timing.
+DemoProgramRun runDemoProgram(const std::vector<std::string>& args, bool interrupt, const WorkFolder& logs,
+                              const std::string& program = CELLORIA_HOST_EXE) {
     const std::string logFile = logs.file("host-log.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -102,14 +110,14 @@ DemoProgramRun runDemoProgram(const std::vector<std::string>& args, bool interru
     if (interrupt) sigaddset(&mask, SIGINT);
     posix_spawnattr_setsigmask(&attributes, &mask);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    std::vector<std::string> argv{CELLORIA_HOST_EXE};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& a : argv) pointers.push_back(a.data());
     pointers.push_back(nullptr);
     pid_t pid = 0;
     DemoProgramRun run;
-    const int failed = posix_spawn(&pid, CELLORIA_HOST_EXE, &actions, &attributes, pointers.data(), environ);
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed) return run;
@@ -340,6 +348,76 @@ TEST(CelloriaHostDemo, ACancelAtAnyStepStopsTheRunAndKeepsEarlierOutputs) {
     }
 }
 
+// ---- results files ----
+
+// Properties go to results.grdecl under the project's keywords (PORO, PERMX), facies codes to a file of their
+// own, and ACTNUM is 0 exactly for the cells without volume (the pinch-out of zone Upper), which hold no value.
+TEST(CelloriaHostDemo, ResultsFilesUseTheProjectsKeywordsAndMarkCellsWithoutVolumeInactive) {
+    const DemoAppFolder programs(false);
+    DemoProjectCopy demo;
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    ASSERT_TRUE(hostrun::runProject(demo.options(), nullptr)) << ::testing::PrintToString(sink.texts("error"));
+
+    const std::vector<std::pair<const char*, std::vector<std::string>>> files{
+        {hostrun::kResultsFile, {"PORO", "PERMX"}}, {hostrun::kFaciesFile, {"FACIES"}}};
+    for (const auto& [file, names] : files) {
+        SCOPED_TRACE(file);
+        shared::Ptr<PillarGrid2> grid;
+        std::vector<CornerPointKeyword> keywords;
+        ASSERT_TRUE(CornerPointFile::read(CString((demo.output() / file).string().c_str()), grid, &keywords, nullptr));
+        std::vector<std::string> read;
+        for (const CornerPointKeyword& keyword : keywords) read.push_back(keyword.name.GetString());
+        EXPECT_EQ(read, names);
+        const Index3 n = grid->getCell3Size();
+        int inactive = 0;
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    Cell3 geometry;
+                    ASSERT_TRUE(grid->findCell3(cell, geometry, false));
+                    const size_t c = size_t(grid->getCellIndex(cell));
+                    EXPECT_EQ(grid->isCellActive(cell), !geometry.hasNoVolume()) << i << "," << j << "," << k;
+                    for (const CornerPointKeyword& keyword : keywords)
+                        EXPECT_EQ(keyword.integer ? keyword.intValues[c] != UNDEF_INT : isDef(keyword.floatValues[c]),
+                                  grid->isCellActive(cell))
+                            << keyword.name.GetString() << " " << i << "," << j << "," << k;
+                    inactive += grid->isCellActive(cell) ? 0 : 1;
+                }
+        EXPECT_EQ(inactive, 120);
+    }
+}
+
+// The first folder of PATH that holds the program, as a shell would find it; empty when none does.
+std::string demoProgramOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        start = end + 1;
+    }
+    return {};
+}
+
+// A simulator-format reader takes results.grdecl as it is: OPM's upscale_avg (Debian libopm-upscaling-bin, not
+// needed to build or test the project) reads its keywords and counts only the cells with volume as active.
+TEST(CelloriaHostDemo, OpmUpscaleAvgReadsTheResults) {
+    const std::string upscaleAvg = demoProgramOnPath("upscale_avg");
+    if (upscaleAvg.empty()) GTEST_SKIP() << "upscale_avg (Debian package libopm-upscaling-bin) is not installed";
+    DemoProjectCopy demo;
+    const DemoProgramRun host = runDemoProgram({demo.folder.path().string()}, false, demo.folder);
+    ASSERT_EQ(host.exitCode, 0) << host.printed;
+    const DemoProgramRun read =
+        runDemoProgram({(demo.output() / hostrun::kResultsFile).string()}, false, demo.folder, upscaleAvg);
+    EXPECT_EQ(read.exitCode, 0) << read.printed;
+    EXPECT_NE(read.printed.find("Active cells: 71880 "), std::string::npos) << read.printed;
+    EXPECT_NE(read.printed.find("Upscaled porosity: 0.1"), std::string::npos) << read.printed;
+}
+
 // ---- replacing the output folder ----
 
 TEST(CelloriaHostDemo, OutputFolderIsReplacedWholeAndOnlyWhenItHoldsNothingElse) {
@@ -353,7 +431,7 @@ TEST(CelloriaHostDemo, OutputFolderIsReplacedWholeAndOnlyWhenItHoldsNothingElse)
     for (const fs::directory_entry& entry : fs::directory_iterator(demo.output()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"project.arc", "report.txt", "results.grdecl"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"facies.grdecl", "project.arc", "report.txt", "results.grdecl"}));
     EXPECT_EQ(readWholeFile(demo.output() / hostrun::kReportFile).rfind("Grid: 60 x 40 x 30 cells", 0), 0u);
     demo.expectNoStagingLeft();
 

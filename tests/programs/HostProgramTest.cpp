@@ -1,7 +1,9 @@
 // The command-line host's workflow on a small project written by the test: log upscaling against an
-// independent averaging, the archive read back bit for bit, and malformed inputs that must fail with their
-// message, a non-zero exit and no output written over an earlier run's.
+// independent averaging, the archive read back bit for bit, the results files as simulators read them, and
+// malformed inputs that must fail with their message, a non-zero exit and no output written over an earlier run's.
 #include "host/math/Undef.h"
+#include "host/pillargrid/CornerPointFile.h"
+#include "host/pillargrid/PillarGrid2.h"
 #include "host/util/Files.h"
 #include "host/util/RecordingSink.h"
 #include "programs/celloria-host/HostInput.h"
@@ -297,6 +299,58 @@ TEST(CelloriaHostRun, SettingsOfAFaciesTheResultDoesNotHoldAreReported) {
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), expected), 1) << testing::PrintToString(warnings);
 }
 
+// ---- results files ----
+
+// The project with the given keyword for its porosity model.
+std::string hostProjectWithKeyword(const std::string& keyword) {
+    std::string t = hostProjectText();
+    const std::string output = R"("output": "Poro",)";
+    return t.replace(t.find(output), output.size(), output + R"( "keyword": ")" + keyword + "\",");
+}
+
+// A results file as a simulator-format reader takes it: its keywords and which cells ACTNUM marks active.
+struct HostGridFile {
+    std::vector<std::string> keywords;
+    std::vector<bool> active;  // by layer: whether every cell of the layer is active (false: none is)
+};
+HostGridFile readHostGridFile(const fs::path& file) {
+    HostGridFile out;
+    shared::Ptr<PillarGrid2> grid;
+    std::vector<CornerPointKeyword> keywords;
+    EXPECT_TRUE(CornerPointFile::read(CString(file.string().c_str()), grid, &keywords, nullptr)) << file;
+    if (!grid) return out;
+    for (const CornerPointKeyword& keyword : keywords) out.keywords.push_back(keyword.name.GetString());
+    for (int k = 0; k < kHostNk; ++k) {
+        int active = 0;
+        for (int j = 0; j < kHostNj; ++j)
+            for (int i = 0; i < kHostNi; ++i) active += grid->isCellActive(Index3(i, j, k)) ? 1 : 0;
+        EXPECT_TRUE(active == 0 || active == kHostNi * kHostNj) << file << " layer " << k << ": " << active;
+        out.active.push_back(active > 0);
+    }
+    return out;
+}
+
+// Properties go to results.grdecl under the project's keywords, facies codes to a file of their own, and
+// ACTNUM is 0 where a property of the file holds no value (zone Base, which the porosity model leaves out).
+TEST(CelloriaHostRun, ResultsFilesNameOutputsByTheirKeywordsAndMarkCellsWithoutValueInactive) {
+    HostProject project;
+    std::string text = hostProjectWithKeyword("PORO");
+    const std::string base = R"(,
+                 "Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })";
+    ASSERT_NE(text.find(base), std::string::npos);
+    writeHostFile(project.folder.path() / "project.json", text.erase(text.find(base), base.size()));
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    ASSERT_TRUE(hostrun::runProject(project.options(), nullptr)) << ::testing::PrintToString(sink.texts("error"));
+
+    const HostGridFile results = readHostGridFile(project.output() / hostrun::kResultsFile);
+    EXPECT_EQ(results.keywords, std::vector<std::string>{"PORO"});
+    EXPECT_EQ(results.active, (std::vector<bool>{true, true, false, false}));
+    const HostGridFile facies = readHostGridFile(project.output() / hostrun::kFaciesFile);
+    EXPECT_EQ(facies.keywords, std::vector<std::string>{"FACIES"});
+    EXPECT_EQ(facies.active, (std::vector<bool>{true, true, true, true}));
+}
+
 // ---- malformed inputs ----
 
 struct HostBadInput {
@@ -384,6 +438,14 @@ const HostBadInput kHostBadInputs[] = {
          return t;
      },
      "project.json: (top): missing key \"grid\""},
+    {"keyword in lower case", "project.json", [] { return hostProjectWithKeyword("poro"); },
+     "project.json: models[1].keyword: \"poro\" is not a grid keyword"},
+    {"keyword longer than 8 characters", "project.json", [] { return hostProjectWithKeyword("POROSITY2"); },
+     "project.json: models[1].keyword: \"POROSITY2\" is not a grid keyword"},
+    {"keyword of the grid itself", "project.json", [] { return hostProjectWithKeyword("ACTNUM"); },
+     "project.json: models[1].keyword: \"ACTNUM\" is not a grid keyword"},
+    {"keyword of two models", "project.json", [] { return hostProjectWithKeyword("FACIES"); },
+     "project.json: models[1].keyword: keyword \"FACIES\" is that of model \"Facies\" too"},
     {"missing log file", "project.json",
      [] {
          std::string t = hostProjectText();
@@ -496,7 +558,7 @@ TEST_P(CelloriaHostBadInput, FailsWithItsMessageAndLeavesEarlierOutputs) {
     HostProject project;
     ASSERT_TRUE(hostrun::runProject(project.options(), nullptr));
     std::map<std::string, std::string> before;
-    for (const char* name : {hostrun::kResultsFile, hostrun::kReportFile, hostrun::kArchiveFile})
+    for (const char* name : {hostrun::kResultsFile, hostrun::kFaciesFile, hostrun::kReportFile, hostrun::kArchiveFile})
         before[name] = readWholeFile(project.output() / name);
 
     const HostBadInput& bad = GetParam();

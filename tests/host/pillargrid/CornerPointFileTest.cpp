@@ -417,6 +417,57 @@ TEST(CornerPointFileTest, FileAndKeywordFaultsAreReported) {
     EXPECT_FALSE(CornerPointFile::format(text, *PillarGrid2::create(), nullptr, Layout{}));
 }
 
+// What a simulator-format reader sees: cells without volume (the pinched-out layer; not the cells of the thinning
+// layer that keep some volume) are written inactive, and with ActiveCells::Defined so are the cells where a keyword
+// holds no value; inactive cells stay inactive.
+TEST(CornerPointFileTest, CellsWithoutVolumeAndOptionallyWithoutAValueAreWrittenInactive) {
+    auto grid = fixtures::makePinchOutGrid();
+    const Index3 inactive(3, 1, 0), noValue(1, 0, 2), noCode(2, 1, 0);
+    ASSERT_TRUE(grid->setCellActive(inactive, false));
+    const int cells = grid->getNoCells3();
+    CornerPointKeyword poro{"PORO", false, {}, FloatVector(size_t(cells), 0.2f)};
+    CornerPointKeyword facies{"FACIES", true, IntVector(size_t(cells), 1), {}};
+    poro.floatValues[size_t(grid->getCellIndex(noValue))] = UNDEF_FLOAT;
+    facies.intValues[size_t(grid->getCellIndex(noCode))] = UNDEF_INT;
+    const std::vector<CornerPointKeyword> keywords{poro, facies};
+
+    for (const auto active : {CornerPointFile::ActiveCells::Grid, CornerPointFile::ActiveCells::Defined}) {
+        const bool defined = active == CornerPointFile::ActiveCells::Defined;
+        SCOPED_TRACE(defined ? "Defined" : "Grid");
+        std::string text;
+        ASSERT_TRUE(CornerPointFile::format(text, *grid, &keywords, Layout{}, active));
+        shared::Ptr<PillarGrid2> back;
+        ASSERT_TRUE(CornerPointFile::parse(text, "written.grdecl", back, nullptr, nullptr));
+        const Index3 n = grid->getCell3Size();
+        int thinning = 0;
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    const bool valueless = cell == noValue || cell == noCode;
+                    const bool expected = k != 1 && cell != inactive && !(defined && valueless);
+                    EXPECT_EQ(back->isCellActive(cell), expected) << i << "," << j << "," << k;
+                    thinning += k == 2 && grid->getVolumeGrid()->isCellDefAt(cell) ? 1 : 0;
+                }
+        EXPECT_EQ(thinning, n.i * n.j) << "every cell of the thinning layer keeps some volume";
+    }
+}
+
+TEST(CornerPointFileTest, CellKeywordNamesAreIdentifiersOtherThanTheFormatsOwnOnce) {
+    for (const char* name : {"PORO", "permx", "Facies_2", "X"}) EXPECT_TRUE(CornerPointFile::isCellKeywordName(name));
+    for (const char* name : {"", "2PORO", "PER-MX", "ACTNUM", "actnum", "ZCORN", "SPECGRID", "MAPAXES", "GRID"})
+        EXPECT_FALSE(CornerPointFile::isCellKeywordName(name)) << name;
+
+    ms::RecordingSink sink;
+    ms::ScopedSink scope(sink);
+    auto box = fixtures::makeBoxGrid(Index3(2, 1, 1), Vertex3(1, 1, 1));
+    const std::vector<CornerPointKeyword> twice{{"PORO", false, {}, {0.1f, 0.2f}}, {"poro", false, {}, {0.3f, 0.4f}}};
+    std::string text = "unchanged";
+    EXPECT_FALSE(CornerPointFile::format(text, *box, &twice, Layout{}));
+    EXPECT_EQ(text, "unchanged");
+    EXPECT_EQ(sink.texts("error").back(), "Cannot write the keyword PORO twice");
+}
+
 // Regression: the writer printed NaN and infinite values as "nan"/"inf", reported success, and its own reader
 // then refused the file.
 TEST(CornerPointFileTest, RegressionNonFiniteValuesAreWrittenAsUndefined) {
