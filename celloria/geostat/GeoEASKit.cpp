@@ -1,6 +1,7 @@
 #include "celloria/geostat/GeoEASKit.h"
 
 #include "celloria/geostat/AngleFold.h"
+#include "celloria/modelling/BasePropModAlg.h"
 #include "celloria/modelling/Cell3Info.h"
 #include "celloria/modelling/ProbabilityTrend.h"
 #include "celloria/properties/DynamicHugeVector.h"
@@ -165,6 +166,7 @@ bool GeoEASKit::openForSave(CStdioFile& file, const CString& name, bool report) 
     if (isOpenableName(name))
         opened = file.Open(name, CFile::modeCreate | CFile::modeWrite | CFile::typeText | CFile::modeNoFollow);
     if (opened) return true;
+    BasePropModAlg::noteWorkFileFailure();
     if (!report) return false;
     return ms::error(CString("Can not open file ") + name + " for saving " + zone_, false);
 }
@@ -199,9 +201,12 @@ static bool withOpenFile(CStdioFile& file, bool opened, Body body) {
         file.Close();
         return ok;
     } catch (CException* e) {
+        // A failed read or write (a full disk) names the file and the system's reason.
+        const CString message = e->message();
         e->Delete();
         file.Abort();
-        return false;
+        BasePropModAlg::noteWorkFileFailure();
+        return ms::error(message, false);
     }
 }
 

@@ -237,6 +237,8 @@ private:
         }
     };
     OwnedFolder madeFolder_;
+    // Removes the folder the kit made when it is empty; logs where the files are when it stays.
+    void releaseMadeFolder();
     bool plainNamesOnly_ = false;
 
     static CString temp_dir_;

@@ -16,8 +16,16 @@ CString GeoEASKit::temp_dir_;
 
 GeoEASKit::~GeoEASKit() {
     setDefaultDirectory();
-    // Only an empty folder goes: files still in it may be wanted (or removed by their owner later).
-    if (!madeFolder_.IsEmpty()) ::rmdir(madeFolder_.GetString());
+    releaseMadeFolder();
+}
+
+void GeoEASKit::releaseMadeFolder() {
+    if (madeFolder_.IsEmpty()) return;
+    // Only an empty folder goes: files still in it may be wanted (or removed by their owner later). The log
+    // names the folder only when it stays, so that it never points at a folder that is gone.
+    if (::rmdir(madeFolder_.GetString()) != 0 && sys::isDirectory(madeFolder_))
+        ms::messageLog("The files of the run for zone " + zone_ + " are in " + madeFolder_);
+    madeFolder_.Empty();
 }
 
 void GeoEASKit::setTempDir(const CString& folder) { temp_dir_ = folder; }
@@ -45,9 +53,8 @@ bool GeoEASKit::setTmpDirectory() {
     bool made = sys::findUniqueTempPath(folder, parent);
     if (!made && !parent.IsEmpty()) made = sys::findUniqueTempPath(folder, CString());
     if (!made) return ms::error("Can not find temporary directory for loading/saving the files", false);
-    if (!madeFolder_.IsEmpty()) ::rmdir(madeFolder_.GetString());
+    releaseMadeFolder();
     madeFolder_ = folder;
-    ms::messageLog("The files of the run for zone " + zone_ + " are in " + folder);
     return setWorkingDirectory(folder);
 }
 
@@ -56,9 +63,8 @@ bool GeoEASKit::setRunDirectory(const CString& parent) {
     CString folder;
     if (!sys::findUniqueTempPath(folder, path::removeTrailingDirectorySeparator(parent)))
         return ms::error("Can not set the directory for loading/saving the files", false);
-    if (!madeFolder_.IsEmpty()) ::rmdir(madeFolder_.GetString());
+    releaseMadeFolder();
     madeFolder_ = folder;
-    ms::messageLog("The files of the run for zone " + zone_ + " are in " + folder);
     return setWorkingDirectory(folder);
 }
 

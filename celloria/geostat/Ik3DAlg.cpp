@@ -79,7 +79,7 @@ bool Ik3DAlg::executeGeostat(const Interpolate3Style&, Qmk::Geostat::GsLibParams
     indicators.setCategories(codes, proportions);
     KeyoutData keyout(getPillarGrid(), &filter);
     if (ik3d(params, &wells, &keyout, &indicators)) return true;
-    return ms::error("Error in running the ik3d program for zone " + getExtZoneName());
+    return engineFailed("Error in running the ik3d program for zone " + getExtZoneName());
 }
 
 bool Ik3DAlg::saveParameters(const CString& fileName, const GsLibStrings& run, const Interpolate3Style& settings) {

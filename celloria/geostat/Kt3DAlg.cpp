@@ -143,8 +143,8 @@ bool Kt3DAlg::executeGeostat(const Interpolate3Style& settings) {
         }
     }
     if (!ok)
-        return ms::error("Error in running the " + run_.program + " for zone " + getExtZoneName() + "\n" +
-                         CString(error.c_str()));
+        return engineFailed("Error in running the " + run_.program + " for zone " + getExtZoneName() + "\n" +
+                            CString(error.c_str()));
     // A cokriging-only re-run has no run folder of its own: it saves nothing.
     if (!settings.removeEngineFiles() && !isCokrigingOnlyRun(settings)) {
         out.setAttrName(0, "Estimate");

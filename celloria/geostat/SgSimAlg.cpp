@@ -267,8 +267,8 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
         ok = sgsim(p, &wells, distribution, cuts, &keyout, secondaries, &out);
     }
     if (!ok)
-        return ms::error("Error in running the " + run_.program + " for zone " + getExtZoneName() + "\n" +
-                         CString(error.c_str()));
+        return engineFailed("Error in running the " + run_.program + " for zone " + getExtZoneName() + "\n" +
+                            CString(error.c_str()));
     // A cokriging-only re-run has no run folder of its own: it saves nothing.
     if (!settings.removeEngineFiles() && !isSgsimCokrigingOnlyRun(settings)) {
         out.setComment(method == 28 ? "GRFSIM Realizations" : "SGSIM Realizations");

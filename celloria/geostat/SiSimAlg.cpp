@@ -210,7 +210,7 @@ bool SiSimAlg::executeGeostat(const Interpolate3Style& settings, Qmk::Geostat::G
     if (settings.usingBCV() && secondaries.size() > 4) secondaries[4] = &bcv;
 
     if (sisim(params, &wells, nullptr, &keyout, secondaries.data(), &out)) return true;
-    return ms::error("Error in running the sisim program for zone " + getExtZoneName());
+    return engineFailed("Error in running the sisim program for zone " + getExtZoneName());
 }
 
 void SiSimAlg::smoothResult(const Interpolate3Style& settings) {

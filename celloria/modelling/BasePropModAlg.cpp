@@ -9,6 +9,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Polygons3.h"
+#include "host/util/Messages.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/Files.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 // The kept answer of canUseGeostatDll: -1 until asked, then 0 or 1.
 std::atomic<int> canUseGeostatDll_{-1};
+std::atomic<int> workFileFailures_{0};
 
 }  // namespace
 
@@ -258,3 +260,12 @@ bool BasePropModAlg::canUseGeostatDll() {
 }
 
 void BasePropModAlg::resetGeostatDllAnswerForTesting() { canUseGeostatDll_.store(-1); }
+
+void BasePropModAlg::noteWorkFileFailure() { workFileFailures_.fetch_add(1); }
+
+int BasePropModAlg::workFileFailures() { return workFileFailures_.load(); }
+
+bool BasePropModAlg::engineFailed(const CString& text) {
+    if (ms::isCancelRequested()) return false;
+    return ms::error(text);
+}

@@ -128,8 +128,15 @@ public:
     static bool canUseOldKriging() { return true; }
     // Forgets the kept answer, so a test can take both routes in one process.
     static void resetGeostatDllAnswerForTesting();
+    // The engines' work files that could not be written or read (a full temporary folder), counted over the
+    // process: a run that saw one fail knows that its next step would fail the same way.
+    static void noteWorkFileFailure();
+    static int workFileFailures();
 
 protected:
+    // A failed in-process engine: the text through ms::error, or false without a message when the user
+    // cancelled (the engine stopped for that, nothing went wrong).
+    static bool engineFailed(const CString& text);
     BasePropModAlg();
     BasePropModAlg(const BasePropModAlg& other);
     BasePropModAlg& operator=(const BasePropModAlg& other);

@@ -131,8 +131,12 @@ bool MainPropModAlg::executeEachFacies(const Interpolate3Style& settings, const 
         if (!ms::progress(c, codes) || ms::isCancelRequested()) return false;
         if (!used[c]) continue;
         const Interpolate3Style* own = settings.getByHierarchyCode(c, false);
+        const int fileFailures = workFileFailures();
         if (executeFacies(own ? *own : settings, facies, c)) continue;
         if (ms::isCancelRequested()) return false;
+        // Work files that could not be written (the reason is reported) fail every facies after this one too:
+        // no question whether to go on.
+        if (workFileFailures() != fileFailures) return false;
         CString question("An error has been found in zone \"");
         question += getExtZoneName();
         question += "\"\nwith the facies code = ";

@@ -6,7 +6,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -78,6 +81,22 @@ ValueCount valueCount(const std::string& name, KeywordKind kind, const Index3& c
     if (name == "COORD") return {6 * (ni + 1) * (nj + 1), true};
     return {8 * noCells, true};  // ZCORN
 }
+
+// ---- cancel ----
+
+// A cancel request stops reading or writing: polled every so many values, since a grid of millions of cells
+// takes seconds either way.
+struct CornerPointCancelled {};
+
+class CornerPointCancelPoll {
+public:
+    void operator()() {
+        if (++count_ % 65536 == 0 && ms::isCancelRequested()) throw CornerPointCancelled{};
+    }
+
+private:
+    size_t count_ = 0;
+};
 
 // ---- faults ----
 
@@ -290,12 +309,14 @@ bool parseNumber(std::string_view text, double& value) {
 // Reads the values of one record up to its "/"; at most `limit` values, counted with their repeats (a
 // larger count is a fault, found before anything is stored for it).
 void readValues(Tokenizer& tokens, Record& record, size_t limit) {
+    CornerPointCancelPoll poll;
     auto tooMany = [&](int line) {
         return FormatError{.fault = Fault::TooManyValues, .line = line, .keyword = record.name, .count = limit};
     };
     std::string_view token;
     int line = 0;
     while (tokens.next(token, line)) {
+        poll();
         if (token == std::string_view("/")) return;
         if (token[0] == '\'' || token[0] == '"' || std::isalpha(static_cast<unsigned char>(token[0]))) {
             // A word inside the numbers of a cell keyword is the next keyword: this one lacks its "/".
@@ -435,9 +456,13 @@ void forEachFileCell(const CornerPointIndex& map, const Values& values, F&& fn) 
     Values::Cursor cursor(values);
     const Index3& cells = map.cells();
     size_t position = 0;
+    CornerPointCancelPoll poll;
     for (int kf = 0; kf < cells.k; ++kf)
         for (int jf = 0; jf < cells.j; ++jf)
-            for (int i = 0; i < cells.i; ++i) fn(Index3(i, map.fileJ(jf), map.fileK(kf)), cursor.at(position++));
+            for (int i = 0; i < cells.i; ++i) {
+                poll();
+                fn(Index3(i, map.fileJ(jf), map.fileK(kf)), cursor.at(position++));
+            }
 }
 
 // Builds the grid and its keywords, expanding the records' repeats straight into their storage.
@@ -469,9 +494,11 @@ shared::Ptr<PillarGrid2> buildGrid(const GridRecords& records, std::vector<Corne
     {
         // One cursor per corner: in the file's cell order each corner's ZCORN positions only grow.
         std::vector<Values::Cursor> corners(Cell3::NO_CORNERS, Values::Cursor(zcorn));
+        CornerPointCancelPoll poll;
         for (int kf = 0; kf < cells.k; ++kf)
             for (int jf = 0; jf < cells.j; ++jf)
                 for (int i = 0; i < cells.i; ++i) {
+                    poll();
                     const Index3 cell(i, map.fileJ(jf), map.fileK(kf));
                     double z[Cell3::NO_CORNERS];
                     for (int c = 0; c < Cell3::NO_CORNERS; ++c)
@@ -604,6 +631,7 @@ public:
         out_ += '\n';
     }
     void add(double value, int kind) {  // kind: 0 double, 1 float, 2 integer
+        poll_();
         // Every undefined real (NaN and infinities included) is written as the one text the reader takes back
         // as undefined.
         if (kind != 2 && !isDef(value)) value = UNDEF_DOUBLE;
@@ -642,6 +670,7 @@ private:
     }
 
     std::string& out_;
+    CornerPointCancelPoll poll_;
     double value_ = 0.0;
     int kind_ = 0;
     size_t count_ = 0;
@@ -664,7 +693,7 @@ bool CornerPointFile::parse(std::string_view text, const CString& sourceName, sh
     } catch (CMemoryException* error) {
         error->Delete();
         message.Format("%s: not enough memory to read the grid", sourceName.GetString());
-    }
+    } catch (const CornerPointCancelled&) { return false; }
     return ms::error(message);
 }
 
@@ -683,9 +712,10 @@ bool CornerPointFile::isCellKeywordName(std::string_view name) {
     return isIdentifier(name) && !isReservedName(upper(name));
 }
 
-bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
-                             const std::vector<CornerPointKeyword>* keywords, const Layout& layout,
-                             ActiveCells active) {
+// The body of CornerPointFile::format; a cancel request throws CornerPointCancelled.
+static bool formatCornerPointText(std::string& text, const PillarGrid2& grid,
+                                  const std::vector<CornerPointKeyword>* keywords, const CornerPointLayout& layout,
+                                  CornerPointFile::ActiveCells active) {
     const Index3 cells = grid.getCell3Size();
     const size_t noCells = static_cast<size_t>(grid.getNoCells3());
     if (noCells == 0) return ms::error("The grid has no cells to write");
@@ -693,7 +723,7 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
         for (const CornerPointKeyword& keyword : *keywords) {
             const std::string name = upper(keyword.name.str());
             const size_t size = keyword.integer ? keyword.intValues.size() : keyword.floatValues.size();
-            if (!isCellKeywordName(name))
+            if (!CornerPointFile::isCellKeywordName(name))
                 return ms::error("Cannot write the keyword '" + keyword.name + "': not a keyword name of its own");
             const auto sameName = [&](const CornerPointKeyword& other) { return upper(other.name.str()) == name; };
             if (std::count_if(keywords->begin(), keywords->end(), sameName) > 1)
@@ -757,7 +787,7 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
         if (Cell3 geometry;
             grid.findCell3(grid.getGrid3().getCellFromCellIndex(index), geometry, false) && geometry.hasNoVolume())
             return false;
-        if (active == ActiveCells::Defined && keywords)
+        if (active == CornerPointFile::ActiveCells::Defined && keywords)
             for (const CornerPointKeyword& keyword : *keywords)
                 if (keyword.integer ? keyword.intValues[n] == UNDEF_INT : !isDef(keyword.floatValues[n])) return false;
         return true;
@@ -778,6 +808,14 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
     return true;
 }
 
+bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
+                             const std::vector<CornerPointKeyword>* keywords, const Layout& layout,
+                             ActiveCells active) {
+    try {
+        return formatCornerPointText(text, grid, keywords, layout, active);
+    } catch (const CornerPointCancelled&) { return false; }
+}
+
 bool CornerPointFile::write(const CString& fileName, const PillarGrid2& grid,
                             const std::vector<CornerPointKeyword>* keywords, const Layout& layout, ActiveCells active) {
     std::string text;
@@ -786,11 +824,23 @@ bool CornerPointFile::write(const CString& fileName, const PillarGrid2& grid,
     } catch (CMemoryException* error) {
         error->Delete();
         return ms::error("Not enough memory to write the grid file " + fileName);
+    } catch (const std::bad_alloc&) { return ms::error("Not enough memory to write the grid file " + fileName); }
+    // The system's reason goes with the message ("No space left on device").
+    auto failed = [&](const char* what, const char* after = "") {
+        const int reason = errno;
+        return ms::error(CString(what) + fileName + after +
+                         (reason ? CString(" (") + std::strerror(reason) + ")" : CString()));
+    };
+    errno = 0;
+    std::FILE* file = std::fopen(fileName.GetString(), "wb");
+    if (!file) return failed("Cannot open the grid file ", " for writing");
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    if (!written) {
+        const int reason = errno;
+        std::fclose(file);
+        errno = reason;
+        return failed("Cannot write the grid file ");
     }
-    std::ofstream file(fileName.GetString(), std::ios::binary | std::ios::trunc);
-    if (!file) return ms::error("Cannot open the grid file " + fileName + " for writing");
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) return ms::error("Cannot write the grid file " + fileName);
+    if (std::fclose(file) != 0) return failed("Cannot write the grid file ");
     return true;
 }

@@ -24,8 +24,9 @@
 //
 // Failures: every entry returns false and reports one message through ms::error naming the file (the
 // source name for text) and, for a format fault, the line: "<file>, line <n>: <what is wrong>". Nothing
-// is thrown; outputs are left unchanged on failure. Thread-safe as far as the grid passed in is not
-// shared with a writer.
+// is thrown; outputs are left unchanged on failure. A cancel request (ms::isCancelRequested, polled while the
+// values are read and written) stops an entry with false and no message. Thread-safe as far as the grid passed
+// in is not shared with a writer.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -29,6 +29,8 @@ CString CFileException::message() const {
                                         "Unexpected end of file"};
     CString text = (m_cause >= 0 && m_cause <= endOfFile) ? texts[m_cause] : "Unknown file error";
     if (!m_strFileName.IsEmpty()) text += CString(": ") + m_strFileName;
+    // The system's own reason ("No space left on device"), when a system call gave one.
+    if (m_lOsError > 0) text += CString(" (") + std::strerror(int(m_lOsError)) + ")";
     return text;
 }
 

@@ -97,7 +97,7 @@ void CFile::Close() {
     if (!stream_) return;
     int rc = std::fclose(stream_);
     stream_ = nullptr;
-    if (rc != 0) fail(causeOfErrno(errno));
+    if (rc != 0) failWithErrno();
 }
 
 void CFile::Abort() {
@@ -114,7 +114,7 @@ UINT CFile::Read(void* buffer, UINT count) {
 
 void CFile::Write(const void* buffer, UINT count) {
     if (!stream_) fail(CFileException::invalidFile);
-    if (count && std::fwrite(buffer, 1, count, stream_) != count) fail(causeOfErrno(errno));
+    if (count && std::fwrite(buffer, 1, count, stream_) != count) failWithErrno();
 }
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
@@ -141,7 +141,7 @@ ULONGLONG CFile::GetLength() const {
 }
 
 void CFile::Flush() {
-    if (stream_ && std::fflush(stream_) != 0) fail(causeOfErrno(errno));
+    if (stream_ && std::fflush(stream_) != 0) failWithErrno();
 }
 
 CString CFile::GetFileName() const {
@@ -151,7 +151,13 @@ CString CFile::GetFileName() const {
     return cut < 0 ? filePath_ : filePath_.Mid(cut + 1);
 }
 
-void CFile::fail(int cause) const { AfxThrowFileException(cause, errno, filePath_); }
+// Only a failed system call leaves its reason: the other faults carry none (errno may be stale there).
+void CFile::fail(int cause) const { AfxThrowFileException(cause, -1, filePath_); }
+
+void CFile::failWithErrno() const {
+    const int error = errno;
+    AfxThrowFileException(causeOfErrno(error), error, filePath_);
+}
 
 CStdioFile::CStdioFile(const char* fileName, UINT openFlags) : CFile() {
     CFileException error;

@@ -56,6 +56,8 @@ public:
 
 protected:
     [[noreturn]] void fail(int cause) const;
+    // The failure of the system call just made, with its reason (errno).
+    [[noreturn]] void failWithErrno() const;
     FILE* stream_ = nullptr;
     CString filePath_;
 };

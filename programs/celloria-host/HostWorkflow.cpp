@@ -32,6 +32,7 @@
 #include "programs/celloria-host/HostInput.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,6 +43,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace hostrun {
 
@@ -443,6 +445,64 @@ bool faciesHoldsCode(const IntProperty& facies, const PillarGrid2& grid, const Z
     return false;
 }
 
+// Method 12 runs each facies of the zone by that facies' own settings; a facies without them would fail
+// in the library with a question and no word of which facies it was.
+void requireFaciesSettings(const IntProperty& facies, const PillarGrid2& grid, const ZoneSpec& zone,
+                           const MethodSpec& method, const std::string& where) {
+    const Index3 n = grid.getCell3Size();
+    std::vector<bool> seen;
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const int code = facies.getIntAt(Index3(i, j, k));
+                if (code == UNDEF_INT || code < 0 || code > kMaxFaciesCode) continue;
+                if (seen.size() <= size_t(code)) seen.resize(size_t(code) + 1, false);
+                seen[size_t(code)] = true;
+            }
+    for (size_t code = 0; code < seen.size(); ++code)
+        if (seen[code] && !method.facies.count(int(code)))
+            throw StepFailure{where + ", facies " + std::to_string(code) +
+                              ": no settings for this facies (method 12 models each facies by its own settings)"};
+}
+
+// Clamps the modelled cells of one settings object to its limits, leaving the well cells their upscaled values.
+// `code` restricts it to the cells of one facies, `others` to the cells of facies without settings of their own.
+void clampModelledCells(Property& result, const Property& upscaled, const IntProperty* facies, const PillarGrid2& grid,
+                        const ZoneSpec& zone, const MethodSpec& spec, int code, const MethodSpec* others) {
+    const float lo = spec.minimum ? float(*spec.minimum) : -UNDEF_FLOAT;
+    const float hi = spec.maximum ? float(*spec.maximum) : UNDEF_FLOAT;
+    const Index3 n = grid.getCell3Size();
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const Index3 cell(i, j, k);
+                if (facies) {
+                    const int own = facies->getIntAt(cell);
+                    if (others ? others->facies.count(own) != 0 : own != code) continue;
+                }
+                const float value = result.getAtCell(cell);
+                if (!isDef(value) || isDef(upscaled.getAtCell(cell))) continue;
+                result.setAtCell(cell, std::clamp(value, lo, hi));
+            }
+}
+
+// The library's data-analysis route (a transformation chain on a method that models trends) leaves the output
+// limits to the chain's distribution, which cannot hold them when the data reach past them: the run's limits are
+// applied here, as the library applies them on its other routes.
+void applyLimitsOfDanRuns(Property& result, const Property& upscaled, const IntProperty* facies,
+                          const PillarGrid2& grid, const ZoneSpec& zone, const MethodSpec& method,
+                          const Interpolate3Style& settings) {
+    if (isIntegerProperty(&result)) return;
+    auto limited = [](const MethodSpec& spec) { return spec.minimum || spec.maximum; };
+    if (limited(method) && settings.usingDanTrends())
+        clampModelledCells(result, upscaled, facies, grid, zone, method, 0, &method);
+    for (const auto& [code, own] : method.facies) {
+        const Interpolate3Style* child = settings.getByHierarchyCode(code, false);
+        if (limited(own) && child && child->usingDanTrends())
+            clampModelledCells(result, upscaled, facies, grid, zone, own, code, nullptr);
+    }
+}
+
 const UpscaledData& upscaledNamed(const std::vector<UpscaledData>& data, const std::string& name) {
     for (const UpscaledData& d : data)
         if (d.spec.property == name) return d;
@@ -538,6 +598,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             throw StepFailure{where +
                               ": method 12 models each facies by its own settings and needs per_facies_of "
                               "and facies settings"};
+        if (method.method == 12) requireFaciesSettings(*facies, grid, zone, method, where);
         applyMethod(*settings, method, *dan, where);
         if (method.collocated)
             applyCollocated(*settings, *method.collocated, spec, grid, zone, data, earlier, nullptr, 0, where);
@@ -575,6 +636,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")"};
         }
         if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
+        applyLimitsOfDanRuns(*out.property, *input.property, facies, grid, zone, method, *settings);
         out.settings.emplace_back(zone.name, settings);
         clock.lap("modelling " + spec.output + ", zone " + zone.name);
     }
@@ -1150,10 +1212,15 @@ void writeArchive(const fs::path& file, const std::vector<UpscaledData>& data, c
 }
 
 void writeText(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) throw StepFailure{file.string() + ": cannot be written"};
+    try {
+        CFile out(file.string().c_str(), CFile::modeCreate | CFile::modeWrite);
+        out.Write(text.data(), UINT(text.size()));
+        out.Close();
+    } catch (CException* e) {
+        const std::string message = e->message().GetString();  // names the file and the system's reason
+        e->Delete();
+        throw StepFailure{file.string() + ": cannot be written (" + message + ")"};
+    }
 }
 
 // A fresh private folder beside the output folder, removed again unless released.
@@ -1178,24 +1245,34 @@ private:
     fs::path path_;
 };
 
+// Refuses an earlier output folder that a run cannot replace: one holding anything but a run's outputs (not
+// this program's to delete), or one whose files cannot be removed (read-only), which would be left behind
+// beside the new one. Checked before anything is modelled, and again when the outputs are put in place.
+void checkOutputReplaceable(const fs::path& output) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(output, ec);
+    if (!fs::exists(status)) return;
+    if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
+    for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name != kResultsFile && name != kFaciesFile && name != kReportFile && name != kArchiveFile)
+            throw StepFailure{output.string() + ": holds " + name +
+                              ", which a run does not write; the folder is not replaced"};
+    }
+    if (ec) throw StepFailure{output.string() + ": cannot be read (" + ec.message() + ")"};
+    if (::access(output.c_str(), W_OK | X_OK) != 0)
+        throw StepFailure{output.string() + ": the earlier output cannot be replaced: its files cannot be removed (" +
+                          std::strerror(errno) + ")"};
+}
+
 // Puts the staging folder in place of the output folder by one rename, so that the output folder holds
 // either the earlier run's files or this run's, never a mix. An earlier output folder is moved aside first
 // and removed after; it is replaced only when it holds nothing but a run's outputs (anything else in it is
 // not this program's to delete).
 void replaceOutput(const fs::path& staging, const fs::path& output) {
+    checkOutputReplaceable(output);
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(output, ec);
-    const bool exists = fs::exists(status);
-    if (exists) {
-        if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
-        for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name != kResultsFile && name != kFaciesFile && name != kReportFile && name != kArchiveFile)
-                throw StepFailure{output.string() + ": holds " + name +
-                                  ", which a run does not write; the folder is not replaced"};
-        }
-        if (ec) throw StepFailure{output.string() + ": cannot be read (" + ec.message() + ")"};
-    }
+    const bool exists = fs::exists(fs::symlink_status(output, ec));
     // The staging folder was made private; the output folder gets the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -1219,43 +1296,20 @@ void replaceOutput(const fs::path& staging, const fs::path& output) {
         throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
     }
     fs::remove_all(aside, ec);
+    if (ec) ms::warning(CString((aside + ": the earlier output could not be removed (" + ec.message() + ")").c_str()));
 }
 
-std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times) {
+// `step` names the step under way, for a failure that has no message of its own (out of memory).
+std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times,
+                std::string& step) {
     StepClock clock(times);
     const fs::path folder = options.project;
     const fs::path projectFile = folder / options.projectFile;
     ProjectSpec project;
     std::string error;
+    step = "reading the project " + projectFile.string();
     ms::progress("Reading the project");
     if (!parseProject(readText(projectFile), projectFile.string(), project, error)) throw StepFailure{error};
-
-    const fs::path gridFile = folder / project.grid;
-    if (!fs::is_regular_file(gridFile)) throw StepFailure{gridFile.string() + ": cannot be read (no such file)"};
-    shared::Ptr<PillarGrid2> grid;
-    std::vector<CornerPointKeyword> keywords;
-    CornerPointFile::Layout layout;
-    if (!CornerPointFile::read(CString(gridFile.string().c_str()), grid, &keywords, &layout))
-        throw StepFailure{""};  // the reader reported the file and line
-    const Index3 n = grid->getCell3Size();
-    for (const ZoneSpec& z : project.zones)
-        if (z.lastLayer >= n.k)
-            throw StepFailure{projectFile.string() + ": zone " + z.name + " ends at layer " +
-                              std::to_string(z.lastLayer + 1) + " of a grid of " + std::to_string(n.k) + " layers"};
-
-    const std::vector<WellInput> wells = readWells(project, folder);
-    clock.lap("reading the project, grid and wells");
-    if (ms::isCancelRequested()) throw StepFailure{"reading the project: cancelled"};
-
-    std::vector<UpscaledData> data;
-    for (size_t u = 0; u < project.upscaling.size(); ++u) {
-        ms::progress(CString(("Upscaling " + project.upscaling[u].log).c_str()));
-        data.push_back(upscale(project.upscaling[u], project, *grid, wells, data, int(u)));
-        clock.lap("upscaling " + project.upscaling[u].log);
-        if (ms::isCancelRequested()) throw StepFailure{"upscaling of " + project.upscaling[u].log + ": cancelled"};
-    }
-    std::vector<ModelResult> models;
-    for (const ModelSpec& spec : project.models) models.push_back(model(spec, project, *grid, data, models, clock));
 
     fs::path output = options.output.empty() ? folder / "output" : options.output;
     // A link to the output folder stays a link: the folder it names is the one replaced.
@@ -1263,7 +1317,45 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         const fs::path target = fs::weakly_canonical(output, ec);
         if (!ec) output = target;
     }
+    checkOutputReplaceable(output);
+
+    const fs::path gridFile = folder / project.grid;
+    step = "reading the grid " + gridFile.string();
+    if (!fs::is_regular_file(gridFile)) throw StepFailure{gridFile.string() + ": cannot be read (no such file)"};
+    shared::Ptr<PillarGrid2> grid;
+    std::vector<CornerPointKeyword> keywords;
+    CornerPointFile::Layout layout;
+    if (!CornerPointFile::read(CString(gridFile.string().c_str()), grid, &keywords, &layout)) {
+        if (ms::isCancelRequested()) throw StepFailure{"reading the project: cancelled"};
+        throw StepFailure{""};  // the reader reported the file and line
+    }
+    const Index3 n = grid->getCell3Size();
+    for (const ZoneSpec& z : project.zones)
+        if (z.lastLayer >= n.k)
+            throw StepFailure{projectFile.string() + ": zone " + z.name + " ends at layer " +
+                              std::to_string(z.lastLayer + 1) + " of a grid of " + std::to_string(n.k) + " layers"};
+
+    step = "reading the wells";
+    const std::vector<WellInput> wells = readWells(project, folder);
+    clock.lap("reading the project, grid and wells");
+    if (ms::isCancelRequested()) throw StepFailure{"reading the project: cancelled"};
+
+    std::vector<UpscaledData> data;
+    for (size_t u = 0; u < project.upscaling.size(); ++u) {
+        step = "upscaling " + project.upscaling[u].log;
+        ms::progress(CString(("Upscaling " + project.upscaling[u].log).c_str()));
+        data.push_back(upscale(project.upscaling[u], project, *grid, wells, data, int(u)));
+        clock.lap("upscaling " + project.upscaling[u].log);
+        if (ms::isCancelRequested()) throw StepFailure{"upscaling of " + project.upscaling[u].log + ": cancelled"};
+    }
+    std::vector<ModelResult> models;
+    for (const ModelSpec& spec : project.models) {
+        step = "modelling " + spec.output;
+        models.push_back(model(spec, project, *grid, data, models, clock));
+    }
+
     StagingFolder staging(output);
+    step = "writing the results " + (output / kResultsFile).string();
     ms::progress("Writing the results");
     // Properties in results.grdecl, facies codes in a file of their own: the codes start at 0, where a
     // simulator's region numbers start at 1. Each file marks active only the cells with volume where every
@@ -1283,12 +1375,16 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     }
     const auto writeGrid = [&](const char* name, const std::vector<CornerPointKeyword>& keywords) {
         if (!CornerPointFile::write(CString((staging.path() / name).string().c_str()), *grid, &keywords, layout,
-                                    CornerPointFile::ActiveCells::Defined))
+                                    CornerPointFile::ActiveCells::Defined)) {
+            if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
             throw StepFailure{""};  // the writer reported the file
+        }
     };
     writeGrid(kResultsFile, results);
     if (!facies.empty()) writeGrid(kFaciesFile, facies);
+    step = "writing the archive " + (output / kArchiveFile).string();
     writeArchive(staging.path() / kArchiveFile, data, models, written);
+    step = "writing the report " + (output / kReportFile).string();
     const std::string report = makeReport(project, *grid, wells, data, models);
     writeText(staging.path() / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
@@ -1301,23 +1397,29 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
 
 bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written,
                 std::vector<StepTime>* times) {
+    std::string step;
+    // Out of memory names the step under way (and its file), else the run's message would not say where.
+    auto outOfMemory = [&] {
+        if (step.empty()) return ms::outOfMemory();
+        return ms::error(CString((step + ": out of memory").c_str()));
+    };
     try {
         std::vector<ArchiveItem> items;
-        const std::string text = run(options, written ? &items : nullptr, times);
+        const std::string text = run(options, written ? &items : nullptr, times, step);
         if (written) *written = std::move(items);
         if (report) *report = text;
         return true;
     } catch (const StepFailure& failure) {
         if (!failure.message.empty()) ms::error(CString(failure.message.c_str()));
         return false;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return outOfMemory();
     } catch (CException* e) {
         ms::error(e->message());
         e->Delete();
         return false;
-    } catch (const std::bad_alloc&) {
-        ms::outOfMemory();
-        return false;
-    } catch (const fs::filesystem_error& e) {
+    } catch (const std::bad_alloc&) { return outOfMemory(); } catch (const fs::filesystem_error& e) {
         ms::error(CString(e.what()));
         return false;
     }

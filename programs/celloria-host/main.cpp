@@ -6,6 +6,7 @@
 #include "programs/celloria-host/HostWorkflow.h"
 #include "host/util/ApplicationFolder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -42,8 +43,10 @@ public:
     int question(const CString& text, const CString&, const std::vector<CString>& buttons, int defaultButton) override {
         clearProgress();
         const int chosen = answer_ && *answer_ >= 0 && *answer_ < int(buttons.size()) ? *answer_ : defaultButton;
-        const char* label = chosen >= 0 && chosen < int(buttons.size()) ? buttons[size_t(chosen)].GetString() : "?";
-        std::fprintf(stderr, "question: %s\nanswer: %s (%s)\n", text.GetString(), label,
+        // A button's '&' marks its menu accelerator, which means nothing on a terminal.
+        std::string label = chosen >= 0 && chosen < int(buttons.size()) ? buttons[size_t(chosen)].GetString() : "?";
+        label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
+        std::fprintf(stderr, "question: %s\nanswer: %s (%s)\n", text.GetString(), label.c_str(),
                      answer_ ? "--answer" : "default");
         return chosen;
     }
@@ -91,8 +94,9 @@ extern "C" void onInterrupt(int) {
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr,
+// The usage text: on stdout with status 0 when asked for, on stderr with status 2 after a wrong command line.
+int usage(bool asked = false) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: celloria-host [--output DIR] [--project-file NAME] [--app-folder DIR] [--answer N]"
                  " PROJECT_FOLDER\n"
                  "       celloria-host info ARCHIVE\n"
@@ -100,8 +104,9 @@ int usage() {
                  "  --project-file NAME  the project file in the folder (default project.json)\n"
                  "  --app-folder DIR     the application folder (marker files, external programs; default: the\n"
                  "                       program's folder)\n"
-                 "  --answer N           answer every question with button N (0 yes, 1 no; 0..2 for three)\n");
-    return 2;
+                 "  --answer N           answer every question with button N (0 yes, 1 no; 0..2 for three)\n"
+                 "  -h, --help           print this text\n");
+    return asked ? 0 : 2;
 }
 
 int runInfo(const char* file) {
@@ -117,15 +122,20 @@ int main(int argc, char** argv) {
     hostrun::RunOptions options;
     std::optional<int> answer;
     std::vector<std::string> positional;
+    // Every path given is made absolute against the folder the program started in, before anything runs: the
+    // library's program runner changes the current folder.
+    std::error_code noPath;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         const bool hasValue = a + 1 < argc;
-        if (arg == "--output" && hasValue) {
-            options.output = argv[++a];
+        if (arg == "-h" || arg == "--help") {
+            return usage(true);
+        } else if (arg == "--output" && hasValue) {
+            options.output = std::filesystem::absolute(argv[++a], noPath);
         } else if (arg == "--project-file" && hasValue) {
             options.projectFile = argv[++a];
         } else if (arg == "--app-folder" && hasValue) {
-            sys::setApplicationFolder(CString(argv[++a]));
+            sys::setApplicationFolder(CString(std::filesystem::absolute(argv[++a], noPath).string().c_str()));
         } else if (arg == "--answer" && hasValue) {
             const std::string value = argv[++a];
             if (value == "yes" || value == "0")
@@ -155,11 +165,13 @@ int main(int argc, char** argv) {
 
     if (positional.size() == 2 && positional[0] == "info") return runInfo(positional[1].c_str());
     if (positional.size() != 1) return usage();
-    const std::filesystem::path project(positional[0]);
+    const std::filesystem::path project = std::filesystem::absolute(positional[0], noPath);
     if (!std::filesystem::is_directory(project)) {
         ms::error(CString("Project folder not found: ") + project.string().c_str());
         return 1;
     }
+    // The project file is named within the project folder (an absolute name stays as it is).
+    options.projectFile = (project / options.projectFile).string();
     std::printf("Celloria %s on project %s\n", celloriaVersion(), project.string().c_str());
     std::fflush(stdout);
 

@@ -94,12 +94,12 @@ TEST_F(KitRunTest, TemporaryFolderIsFreshPrivateAndRemovedWhenEmpty) {
         struct stat info {};
         ASSERT_EQ(::stat(made.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
-        ASSERT_EQ(sink_.texts("messageLog").size(), 1u);
-        EXPECT_NE(sink_.texts("messageLog")[0].find(made.string()), std::string::npos);
     }
     EXPECT_FALSE(fs::exists(made));
+    // No line points at a folder that is gone.
+    EXPECT_TRUE(sink_.texts("messageLog").empty()) << ::testing::PrintToString(sink_.texts("messageLog"));
 
-    // A folder that still holds files stays.
+    // A folder that still holds files stays, and the log says where.
     {
         GeoEASKit kit = makeKit();
         ASSERT_TRUE(kit.setTmpDirectory());
@@ -107,6 +107,8 @@ TEST_F(KitRunTest, TemporaryFolderIsFreshPrivateAndRemovedWhenEmpty) {
         writeFile(made / "keep.txt", "x");
     }
     EXPECT_TRUE(fs::exists(made / "keep.txt"));
+    ASSERT_EQ(sink_.texts("messageLog").size(), 1u);
+    EXPECT_NE(sink_.texts("messageLog")[0].find(made.string()), std::string::npos);
     EXPECT_TRUE(sink_.texts("error").empty());
 
     // A copy shares the folder without owning it: its end leaves the folder to the original; a move hands it on.

@@ -344,6 +344,8 @@ TEST(CelloriaHostDemo, ACancelAtAnyStepStopsTheRunAndKeepsEarlierOutputs) {
         const std::vector<std::string> errors = sink.texts("error");
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors.back().find(": cancelled"), std::string::npos) << ::testing::PrintToString(errors);
+        // A cancel is no failure of the engines (and no program runs in process).
+        for (const std::string& error : errors) EXPECT_EQ(error.find("Error in running"), std::string::npos) << error;
         demo.expectEarlierOutput();
     }
 }
@@ -427,6 +429,9 @@ TEST(CelloriaHostDemo, OutputFolderIsReplacedWholeAndOnlyWhenItHoldsNothingElse)
     ms::RecordingSink sink;
     ms::ScopedSink scoped(sink);
     ASSERT_TRUE(hostrun::runProject(demo.options(), nullptr)) << ::testing::PrintToString(sink.texts("error"));
+    // The engines' run folders are removed: no line points at one.
+    for (const std::string& line : sink.texts("messageLog"))
+        EXPECT_EQ(line.find("The files of the run"), std::string::npos) << line;
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(demo.output()))
         names.push_back(entry.path().filename().string());
@@ -718,5 +723,79 @@ INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostDemoMismatch, testing::ValuesIn(kDem
                          [](const testing::TestParamInfo<DemoMismatchCase>& info) {
                              return fixtures::caseName(info.param.name);
                          });
+
+}  // namespace
+
+namespace {
+
+// ---- output limits ----
+
+// Regression: on the data-analysis route (method 8 with the normal_score transformation) the facies' minimum and
+// maximum were ignored; the limits hold for every modelled cell there as on the other routes, the well cells
+// keeping their upscaled values.
+TEST(CelloriaHostDemo, RegressionLimitsHoldOnTheNormalScoreRoute) {
+    const DemoAppFolder inProcess(true);
+    DemoProjectCopy demo;
+    std::string text = demo.projectText();
+    const std::string sand = R"("1": { "method": 6, "minimum": 0.12, "maximum": 0.34, "seed": 2102,)";
+    ASSERT_NE(text.find(sand), std::string::npos);
+    text.replace(text.find(sand), sand.size(),
+                 R"("1": { "method": 8, "transformations": ["normal_score"], "minimum": 0.20, "maximum": 0.25, )"
+                 R"("seed": 2102,)");
+    demo.setProjectText(text);
+    ms::RecordingSink sink;
+    std::vector<hostrun::ArchiveItem> items;
+    {
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(hostrun::runProject(demo.options(), nullptr, &items))
+            << ::testing::PrintToString(sink.texts("error"));
+    }
+    const hostrun::ArchiveItem* facies = demoItem(items, "property Facies");
+    const hostrun::ArchiveItem* porosity = demoItem(items, "property Porosity");
+    const hostrun::ArchiveItem* wells = demoItem(items, "property PorosityWells");
+    ASSERT_TRUE(facies && porosity && wells);
+    const DemoLayout layout = demoLayoutOf(demo);
+    const hostinput::ZoneSpec& upper = layout.zones.at(0);
+    int sandCells = 0, outside = 0;
+    for (int c = upper.firstLayer * layout.cellsPerLayer; c < (upper.lastLayer + 1) * layout.cellsPerLayer; ++c) {
+        int32_t code;
+        float value, upscaled;
+        std::memcpy(&code, &facies->bits.at(size_t(c)), 4);
+        std::memcpy(&value, &porosity->bits.at(size_t(c)), 4);
+        std::memcpy(&upscaled, &wells->bits.at(size_t(c)), 4);
+        if (code != 1 || !isDef(value) || isDef(upscaled)) continue;
+        ++sandCells;
+        outside += value < 0.20f || value > 0.25f ? 1 : 0;
+    }
+    EXPECT_GT(sandCells, 1000);
+    EXPECT_EQ(outside, 0) << "of " << sandCells << " sand cells";
+}
+
+// ---- messages ----
+
+// Runs out of memory when the host reports that it writes the results.
+class DemoMemoryFailingSink : public ms::RecordingSink {
+public:
+    bool progressText(const CString& text) override {
+        if (text == "Writing the results") throw std::bad_alloc();
+        return RecordingSink::progressText(text);
+    }
+};
+
+// Regression: out of memory while writing said only "out of memory".
+TEST(CelloriaHostDemo, RegressionOutOfMemoryNamesTheStepAndTheFile) {
+    const DemoAppFolder inProcess(true);
+    DemoProjectCopy demo;
+    demo.writeEarlierOutput();
+    DemoMemoryFailingSink sink;
+    {
+        ms::ScopedSink scoped(sink);
+        EXPECT_FALSE(hostrun::runProject(demo.options(), nullptr));
+    }
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(sink.lines());
+    EXPECT_EQ(errors[0], "writing the results " + (demo.output() / hostrun::kResultsFile).string() + ": out of memory");
+    demo.expectEarlierOutput();
+}
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The command-line host's workflow on a small project written by the test: log upscaling against an
-// independent averaging, the archive read back bit for bit, the results files as simulators read them, and
-// malformed inputs that must fail with their message, a non-zero exit and no output written over an earlier run's.
+// independent averaging, the archive read back bit for bit, the results files as simulators read them, the
+// program's command line, and malformed inputs that must fail with their message, a non-zero exit and no output
+// written over an earlier run's.
+#include "celloria/modelling/BasePropModAlg.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/util/ApplicationFolder.h"
 #include "host/util/Files.h"
 #include "host/util/RecordingSink.h"
 #include "programs/celloria-host/HostInput.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +26,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +115,14 @@ std::string hostProjectText(int method = 7) {
                  "Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 } } }
   ]
 })";
+}
+
+// The project with the porosity of each facies of zone Top simulated by a stand-alone program (method 8), or
+// by the in-process engine when the application folder holds its marker.
+std::string hostProgramsProjectText() {
+    std::string t = hostProjectText();
+    const std::string both = R"("facies": { "0": { "method": 7 }, "1": { "method": 7 } })";
+    return t.replace(t.find(both), both.size(), R"("facies": { "0": { "method": 8 }, "1": { "method": 8 } })");
 }
 
 void writeHostFile(const fs::path& file, const std::string& text) {
@@ -351,13 +366,72 @@ TEST(CelloriaHostRun, ResultsFilesNameOutputsByTheirKeywordsAndMarkCellsWithoutV
     EXPECT_EQ(facies.active, (std::vector<bool>{true, true, true, true}));
 }
 
+// ---- the program's command line ----
+
+struct HostProgramRun {
+    int exitCode = -1;
+    std::string printed;  // its last 4 kB
+};
+
+HostProgramRun runHostProgram(const std::string& arguments, const fs::path& folder) {
+    HostProgramRun run;
+    bool started = false;
+    CString output;
+    sys::runProcess(CELLORIA_HOST_EXE, ("celloria-host " + arguments).c_str(), true, false, &started,
+                    folder.string().c_str(), &run.exitCode, &output);
+    run.printed = output.GetString();
+    return run;
+}
+
+// Regression: relative paths were taken from the folder the library's program runner had made current, so the
+// outputs went elsewhere than reported, and the stand-alone programs and the engine marker were not found.
+TEST(CelloriaHostProgram, RegressionRelativePathsAreTakenFromTheFolderItStartedIn) {
+    HostProject project;
+    writeHostFile(project.folder.path() / "project.json", hostProgramsProjectText());
+    WorkFolder start;
+    const std::string relativeProject = fs::relative(project.folder.path(), start.path()).string();
+    const std::string programs = fs::relative(fs::path(CELLORIA_GSLIB_DIR).parent_path(), start.path()).string();
+    const HostProgramRun run =
+        runHostProgram("--output rel-out --app-folder " + programs + " " + relativeProject, start.path());
+    EXPECT_EQ(run.exitCode, 0) << run.printed;
+    EXPECT_NE(run.printed.find("Written to " + (start.path() / "rel-out").string() + ":"), std::string::npos)
+        << run.printed;
+    for (const char* name : {hostrun::kResultsFile, hostrun::kReportFile, hostrun::kArchiveFile})
+        EXPECT_TRUE(fs::is_regular_file(start.path() / "rel-out" / name)) << name;
+
+    // The marker of the in-process engines in a relative application folder that has no programs.
+    WorkFolder marked;
+    writeHostFile(marked.path() / "use_geostat_dll.lock", "");
+    const HostProgramRun inProcess = runHostProgram(
+        "--app-folder " + fs::relative(marked.path(), start.path()).string() + " " + relativeProject, start.path());
+    EXPECT_EQ(inProcess.exitCode, 0) << inProcess.printed;
+    EXPECT_TRUE(fs::is_regular_file(project.output() / hostrun::kResultsFile));
+}
+
+TEST(CelloriaHostProgram, HelpPrintsTheUsageAndSucceeds) {
+    WorkFolder start;
+    for (const char* option : {"--help", "-h"}) {
+        const HostProgramRun run = runHostProgram(option, start.path());
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.printed.rfind("usage: celloria-host", 0), 0u) << option << "\n" << run.printed;
+    }
+}
+
 // ---- malformed inputs ----
+
+// What a row does to the run's surroundings besides the file it replaces.
+enum class HostCondition {
+    none,
+    readOnlyOutput,  // the earlier output folder is read-only
+    fileSizeLimit,   // files cannot grow past 1 kB, as on a full disk
+};
 
 struct HostBadInput {
     const char* name;
-    const char* file;                   // replaced in the project
+    const char* file;                   // replaced in the project (null: none)
     std::function<std::string()> text;  // empty: the file is removed
     const char* message;                // part of the error
+    HostCondition condition = HostCondition::none;
 };
 
 void PrintTo(const HostBadInput& bad, std::ostream* out) { *out << bad.name; }
@@ -550,7 +624,73 @@ const HostBadInput kHostBadInputs[] = {
     {"minimum above maximum", "project.json",
      [] { return hostReplaced(hostProjectText(), "\"minimum\": 0.0", "\"minimum\": 0.5"); },
      "project.json: models[1].zones.Base.minimum: the minimum 0.5 is above the maximum 0.4"},
+    // Refused before modelling: replaced, it would leave output.old-XXXXXX behind on every run.
+    {"read-only output folder", nullptr, nullptr, "output: the earlier output cannot be replaced",
+     HostCondition::readOnlyOutput},
+    {"full disk", nullptr, nullptr, "results.grdecl (File too large)", HostCondition::fileSizeLimit},
+    {"facies without settings for method 12", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         const std::string both = R"("facies": { "0": { "method": 7 }, "1": { "method": 7 } })";
+         return t.replace(t.find(both), both.size(), R"("facies": { "1": { "method": 7 } })");
+     },
+     "model Poro, zone Top, facies 0: no settings for this facies"},
 };
+
+// Sets a row's condition up for its lifetime.
+class HostConditionScope {
+public:
+    HostConditionScope(HostCondition condition, const fs::path& output) : condition_(condition), output_(output) {
+        if (condition_ == HostCondition::readOnlyOutput) fs::permissions(output_, fs::perms(0555));
+        if (condition_ == HostCondition::fileSizeLimit) {
+            getrlimit(RLIMIT_FSIZE, &saved_);
+            rlimit small = saved_;
+            small.rlim_cur = 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+            // A write past the limit then fails with EFBIG instead of ending the process (the program started
+            // by the test inherits both).
+            oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        }
+    }
+    ~HostConditionScope() {
+        if (condition_ == HostCondition::readOnlyOutput) fs::permissions(output_, fs::perms(0755));
+        if (condition_ == HostCondition::fileSizeLimit) {
+            setrlimit(RLIMIT_FSIZE, &saved_);
+            std::signal(SIGXFSZ, oldHandler_);
+        }
+    }
+    HostConditionScope(const HostConditionScope&) = delete;
+    HostConditionScope& operator=(const HostConditionScope&) = delete;
+
+private:
+    HostCondition condition_;
+    fs::path output_;
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+// Regression: work files of the stand-alone programs that could not be written (a full temporary folder) asked
+// whether to keep the previous facies and go on, instead of failing with the cause.
+TEST(CelloriaHostRun, RegressionAFullTemporaryFolderFailsWithItsCauseAndNoQuestion) {
+    HostProject project;
+    writeHostFile(project.folder.path() / "project.json", hostProgramsProjectText());
+    sys::setApplicationFolder(CString(fs::path(CELLORIA_GSLIB_DIR).parent_path().string().c_str()));
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    ms::RecordingSink sink;
+    bool ok = true;
+    {
+        ms::ScopedSink scoped(sink);
+        const HostConditionScope full(HostCondition::fileSizeLimit, project.output());
+        ok = hostrun::runProject(project.options(), nullptr);
+    }
+    sys::setApplicationFolder(CString());
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(sink.count("question"), 0) << ::testing::PrintToString(sink.lines());
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("(File too large)"), std::string::npos) << errors[0];
+}
 
 class CelloriaHostBadInput : public testing::TestWithParam<HostBadInput> {};
 
@@ -562,10 +702,15 @@ TEST_P(CelloriaHostBadInput, FailsWithItsMessageAndLeavesEarlierOutputs) {
         before[name] = readWholeFile(project.output() / name);
 
     const HostBadInput& bad = GetParam();
-    if (bad.text)
-        writeHostFile(project.folder.path() / bad.file, bad.text());
-    else
-        fs::remove(project.folder.path() / bad.file);
+    // The superuser may remove files from a read-only folder: the fault does not arise for it.
+    if (bad.condition == HostCondition::readOnlyOutput && geteuid() == 0) GTEST_SKIP() << "runs as the superuser";
+    if (bad.file) {
+        if (bad.text)
+            writeHostFile(project.folder.path() / bad.file, bad.text());
+        else
+            fs::remove(project.folder.path() / bad.file);
+    }
+    const HostConditionScope condition(bad.condition, project.output());
     ms::RecordingSink sink;
     {
         ms::ScopedSink scoped(sink);
@@ -577,7 +722,7 @@ TEST_P(CelloriaHostBadInput, FailsWithItsMessageAndLeavesEarlierOutputs) {
 
     for (const auto& [name, text] : before) EXPECT_EQ(readWholeFile(project.output() / name), text) << name;
     for (const auto& entry : fs::directory_iterator(project.folder.path()))
-        EXPECT_EQ(entry.path().filename().string().find("output.tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("output."), std::string::npos) << entry.path();
 
     // The program exits non-zero and says so.
     int exitCode = -1;

@@ -413,7 +413,11 @@ TEST(CornerPointFileTest, FileAndKeywordFaultsAreReported) {
     EXPECT_FALSE(CornerPointFile::format(text, *box, &reserved, Layout{}));
     EXPECT_EQ(text, "unchanged");
     EXPECT_FALSE(CornerPointFile::write("/nonexistent/dir/out.grdecl", *box, nullptr, Layout{}));
-    EXPECT_EQ(sink.texts("error").back(), "Cannot open the grid file /nonexistent/dir/out.grdecl for writing");
+    EXPECT_EQ(sink.texts("error").back(),
+              "Cannot open the grid file /nonexistent/dir/out.grdecl for writing (No such file or directory)");
+    // A full disk: the message gives the system's reason.
+    EXPECT_FALSE(CornerPointFile::write("/dev/full", *box, nullptr, Layout{}));
+    EXPECT_EQ(sink.texts("error").back(), "Cannot write the grid file /dev/full (No space left on device)");
     EXPECT_FALSE(CornerPointFile::format(text, *PillarGrid2::create(), nullptr, Layout{}));
 }
 
@@ -494,6 +498,30 @@ TEST(CornerPointFileTest, RegressionNonFiniteValuesAreWrittenAsUndefined) {
         EXPECT_EQ(back->getCornerZ(Index3(1, 0, 0), 6), UNDEF_DOUBLE);
         EXPECT_EQ(back->getCornerZ(Index3(1, 0, 0), 0), z[0]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Regression: a cancel while a large grid was read or written waited for the step's end.
+TEST(CornerPointFileTest, RegressionACancelStopsReadingAndWritingWithoutAMessage) {
+    auto box = fixtures::makeBoxGrid(Index3(50, 50, 30), Vertex3(10, 10, 1));  // more cells than a poll's stride
+    std::string text;
+    ASSERT_TRUE(CornerPointFile::format(text, *box, nullptr, Layout{}));
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    sink.requestCancel();
+    std::string formatted = "unchanged";
+    EXPECT_FALSE(CornerPointFile::format(formatted, *box, nullptr, Layout{}));
+    EXPECT_EQ(formatted, "unchanged");
+    shared::Ptr<PillarGrid2> grid;
+    EXPECT_FALSE(CornerPointFile::parse(text, "grid.grdecl", grid, nullptr, nullptr));
+    EXPECT_FALSE(grid);
+    const WorkFolder work;
+    EXPECT_FALSE(CornerPointFile::write(work.file("grid.grdecl").c_str(), *box, nullptr, Layout{}));
+    EXPECT_FALSE(std::filesystem::exists(work.file("grid.grdecl")));
+    EXPECT_TRUE(sink.texts("error").empty()) << ::testing::PrintToString(sink.texts("error"));
 }
 
 }  // namespace
