@@ -7,7 +7,13 @@
 //
 // Lengths are in the grid's XY unit (Z is converted). Local cell (i, j, k) has the index (nj·k + j)·ni + i; layer
 // k = 0 is the top one and local z is 0 at its top, falling downward. Undefined fine values (3.4028235e38 or
-// non-finite) are filled from their neighbours before a solve.
+// non-finite) are filled from their neighbours before a solve. A layer thinner than MIN_LAYER_THICKNESS_RATIO
+// times the window's largest extent takes that thickness (a guard against dividing by nothing that keeps the
+// layers' relative thicknesses in any length unit).
+//
+// Cells of no volume (Cell3::hasNoVolume of the fine cell) hold no rock and are no part of the flow grid: they get
+// no equation and enter no sum; along K the cells above and below a run of them connect directly, along I and J
+// a face to one is sealed, and a layer of them only is given thickness 0.
 //
 // Storage: the pressure system is sparse (at most seven entries a row) and solved iteratively (conjugate
 // gradients for finite differences, BiCGSTAB for harmonic averaging), with a direct solve when the iteration
@@ -65,6 +71,7 @@ public:
     static constexpr int64_t BYTES_PER_LOCAL_CELL = 600;
     static constexpr int64_t DEFAULT_BYTE_LIMIT = int64_t(1) << 30;
     static constexpr int DEFAULT_ITERATION_CAP = 2000;
+    static constexpr double MIN_LAYER_THICKNESS_RATIO = 1e-6;
 
     PressureSolverPsk();
     PressureSolverPsk(const PressureSolverPsk& other);
@@ -109,7 +116,7 @@ public:
     // ---- solve steps, per flow axis d ----
     // Builds the local grid and its values. False: missing grid or property, no cells, a cell outside the fine
     // grid, no positive I or J spacing, no vertical extent, a layer without any node pair, no cell with all five
-    // values defined, or storage that cannot be had (out-of-memory flag set).
+    // values defined, no given cell with volume, or storage that cannot be had (out-of-memory flag set).
     bool addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
                   const Property* permK, const Property* weight1, const Property* weight2, int zoneTop, int zoneBase,
                   int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
@@ -146,6 +153,14 @@ public:
     double getFlowVelocity(const Index3& c, int a, int d, int q) const;
     double getVelocityPressureIntegral(const Index3& c, int d, int a, int q) const;
     bool useCellInVelocityAvg(int q) const { return solve_.velocityAverageAllCells || inside_.get(q); }
+    // Whether local cell q holds rock (its fine cell has volume).
+    bool hasVolume(int q) const { return !anyNoVolume_ || !noVolume_.get(q); }
+    // The cell beyond the face of c on the given side of axis a in the flow grid, written to n.
+    enum class FaceNeighbour { inner, outer, sealed };
+    //   inner: a cell with volume: the next one, or along K the first with volume past cells without it;
+    //   outer: none before the edge of the local grid (open or sealed by isOpenBoundary);
+    //   sealed: along I or J a cell without volume, whose faces have no area.
+    FaceNeighbour getFaceNeighbour(const Index3& c, int a, bool high, Index3& n) const;
     // Whether the face of axis a (outside the local grid) is open for flow axis d.
     bool isOpenBoundary(int a, int d) const;
 
@@ -188,6 +203,12 @@ protected:
     bool findCellIndexLimit(const PillarGrid2* grid, const CellMap& cells, int zoneTop, int zoneBase, int d);
     void addSkinZone(int zoneTop, int zoneBase, const Index3& fineCounts, int d);
     bool forceMinimumNoCellsAllDirections();
+    // getNeighbourDelta and getAvgPerm towards an inner neighbour in layer kn (k ± 1, or past cells of no volume).
+    double getNeighbourDeltaTo(int a, int k, int kn) const;
+    double getAvgPermTo(double k1, double k2, int a, int k, int kn) const;
+    // Finite differences: half the distance from a cell of layer k to its face neighbour of that kind (next), or
+    // a quarter of the cell where there is none.
+    double getFaceDelta(FaceNeighbour kind, const Index3& next, int a, int k, bool high) const;
     bool makeOrthonormalAxes();
 
     int ni_ = 0, nj_ = 0, nk_ = 0;
@@ -206,7 +227,9 @@ protected:
     shared::Ptr<const PropertyUpscalingStyle> style_;
     shared::Ptr<const FlowSimUpscalingStyle> flowStyle_;
     shared::Ptr<const ScaleUpPropStyle> scaleUpStyle_;
-    double minLayerThickness_ = 0.01;
+    // The local cells whose fine cells have no volume; only read when any has none.
+    Bools noVolume_;
+    bool anyNoVolume_ = false;
     FlowSolveSettings solve_;
     int skinCounter_ = 0;
     int64_t byteLimit_ = DEFAULT_BYTE_LIMIT;
