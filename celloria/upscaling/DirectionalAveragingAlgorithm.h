@@ -50,6 +50,6 @@ private:
     const VirtualProperty* sources_[3];
     Property* targets_[3];
     const DirectionalAveragingStyle* settings_;
-    std::vector<float> values_;    // scratch, reused from cell to cell
+    std::vector<float> values_;   // scratch, reused from cell to cell
     std::vector<char> noVolume_;  // the box cells of no volume, k outer, i inner; found once per target cell
 };

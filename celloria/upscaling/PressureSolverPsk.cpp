@@ -291,8 +291,7 @@ bool PressureSolverPsk::addCells(const PillarGrid2* grid, const CellMap& cells, 
             dz_[size_t(k)] = length(layerSums[size_t(k)]) / layerCounts[size_t(k)];
             height += dz_[size_t(k)];
         }
-        const double minThickness =
-            MIN_LAYER_THICKNESS_RATIO * std::max({ni_ * dx_, nj_ * dy_, height});
+        const double minThickness = MIN_LAYER_THICKNESS_RATIO * std::max({ni_ * dx_, nj_ * dy_, height});
         for (int k = 0; k < nk_; ++k)
             dz_[size_t(k)] = layerHasVolume[size_t(k)] ? std::max(dz_[size_t(k)], minThickness) : 0.0;
         iAxis_ = sumI;
