@@ -21,7 +21,7 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
     rhs_.clear();
     skip_ = false;
     for (int d = 0; d < 3 && !skip_; ++d) {
-        if (!addCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
+        if (!addFinderCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
             return false;
         if (!solveForPressure(d)) return false;
         if (!addTensorTerms(d, coarseWeight1, coarseWeight2, skip_)) return false;

@@ -83,6 +83,7 @@ void PressureSolverPsk::setStyle(const ScaleUpPropStyle* style) {
 
 bool PressureSolverPsk::beginFinderCall() {
     skinCounter_ = 0;
+    volumeless_.clear();
     if (flowStyle_)
         solve_ = FlowSolveSettings::from(*flowStyle_);
     else if (scaleUpStyle_)
@@ -189,10 +190,20 @@ double PressureSolverPsk::calcPermeabilityAverage(int d) const {
 
 // ---- local grid ----
 
-bool PressureSolverPsk::addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
-                                 const Property* permJ, const Property* permK, const Property* weight1,
-                                 const Property* weight2, int zoneTop, int zoneBase, int d, unitsKit::DepthUnit xyUnit,
-                                 unitsKit::DepthUnit zUnit) {
+bool PressureSolverPsk::isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
+    const Index3 counts = grid->getCell3Size();
+    const int64_t key = (int64_t(counts.j) * cell.k + cell.j) * counts.i + cell.i;
+    const auto found = volumeless_.find(key);
+    if (found != volumeless_.end()) return found->second;
+    const bool without = isCellWithoutVolume(grid, cell);
+    volumeless_.emplace(key, without);
+    return without;
+}
+
+bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
+                                       const Property* permJ, const Property* permK, const Property* weight1,
+                                       const Property* weight2, int zoneTop, int zoneBase, int d,
+                                       unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit) {
     if (!grid || !permI || !permJ || !permK || !weight1 || !weight2) return false;
     const double zFactor = unitsKit::getConversionFactorFromTo(zUnit, xyUnit);
     if (!findCellIndexLimit(grid, cells, zoneTop, zoneBase, d)) return false;
@@ -227,7 +238,7 @@ bool PressureSolverPsk::addCells(const PillarGrid2* grid, const CellMap& cells, 
             for (int j = 0; j < nj_; ++j)
                 for (int i = 0; i < ni_; ++i) {
                     const Index3 local(i, j, k);
-                    if (isCellWithoutVolume(grid, Index3(a0.i + i, a0.j + j, a0.k + k))) {
+                    if (isFineCellWithoutVolume(grid, Index3(a0.i + i, a0.j + j, a0.k + k))) {
                         if (!anyNoVolume_) noVolume_.resize(n, false);
                         anyNoVolume_ = true;
                         noVolume_.set(getDof(local));
@@ -586,14 +597,13 @@ double PressureSolverPsk::getFaceDelta(FaceNeighbour kind, const Index3& next, i
     return kind == FaceNeighbour::inner ? getNeighbourDeltaTo(a, k, next.k) : getNeighbourDelta(a, k, true, high);
 }
 
-PressureSolverPsk::FaceNeighbour PressureSolverPsk::getFaceNeighbour(const Index3& c, int a, bool high,
-                                                                     Index3& n) const {
-    n = c;
-    do {
+PressureSolverPsk::FaceNeighbour PressureSolverPsk::getFaceNeighbourPastNoVolume(int a, bool high, Index3& n) const {
+    if (a != 2) return hasVolume(getDof(n)) ? FaceNeighbour::inner : FaceNeighbour::sealed;
+    while (!hasVolume(getDof(n))) {
         if (isBoundaryIndex(n, a, high)) return FaceNeighbour::outer;
         n = getNextCell(n, a, high);
-    } while (a == 2 && !hasVolume(getDof(n)));
-    return hasVolume(getDof(n)) ? FaceNeighbour::inner : FaceNeighbour::sealed;
+    }
+    return FaceNeighbour::inner;
 }
 
 bool PressureSolverPsk::isOpenBoundary(int a, int d) const {

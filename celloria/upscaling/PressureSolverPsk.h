@@ -32,6 +32,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class FlowSimUpscalingStyle;
@@ -119,7 +120,10 @@ public:
     // values defined, no given cell with volume, or storage that cannot be had (out-of-memory flag set).
     bool addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
                   const Property* permK, const Property* weight1, const Property* weight2, int zoneTop, int zoneBase,
-                  int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
+                  int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit) {
+        volumeless_.clear();
+        return addFinderCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit);
+    }
     // Assembles and solves the pressure system. False: empty grid, an algorithm value other than 0 and 1, storage
     // over the byte limit or not to be had (out-of-memory flag set), a failed solve or a non-finite pressure.
     bool solveForPressure(int d);
@@ -160,7 +164,11 @@ public:
     //   inner: a cell with volume: the next one, or along K the first with volume past cells without it;
     //   outer: none before the edge of the local grid (open or sealed by isOpenBoundary);
     //   sealed: along I or J a cell without volume, whose faces have no area.
-    FaceNeighbour getFaceNeighbour(const Index3& c, int a, bool high, Index3& n) const;
+    FaceNeighbour getFaceNeighbour(const Index3& c, int a, bool high, Index3& n) const {
+        if (isBoundaryIndex(c, a, high)) return FaceNeighbour::outer;
+        n = getNextCell(c, a, high);
+        return anyNoVolume_ ? getFaceNeighbourPastNoVolume(a, high, n) : FaceNeighbour::inner;
+    }
     // Whether the face of axis a (outside the local grid) is open for flow axis d.
     bool isOpenBoundary(int a, int d) const;
 
@@ -198,7 +206,17 @@ public:
 
 protected:
     // Refills the solve settings from the held settings and restarts the skin sequence; false without them.
+    // Forgets the fine cells' volumes found before.
     bool beginFinderCall();
+    // addCells for the finders: the fine cells' volumes found since the finder call began are kept, as the three
+    // windows of one coarse cell share most of their cells.
+    bool addFinderCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
+                        const Property* permK, const Property* weight1, const Property* weight2, int zoneTop,
+                        int zoneBase, int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
+    // Whether a fine cell has no volume (isCellWithoutVolume), remembered for the finder call.
+    bool isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
+    // getFaceNeighbour where cells of no volume exist, from n, the next cell on that side.
+    FaceNeighbour getFaceNeighbourPastNoVolume(int a, bool high, Index3& n) const;
 
     bool findCellIndexLimit(const PillarGrid2* grid, const CellMap& cells, int zoneTop, int zoneBase, int d);
     void addSkinZone(int zoneTop, int zoneBase, const Index3& fineCounts, int d);
@@ -230,6 +248,7 @@ protected:
     // The local cells whose fine cells have no volume; only read when any has none.
     Bools noVolume_;
     bool anyNoVolume_ = false;
+    std::unordered_map<int64_t, bool> volumeless_;  // fine linear index: without volume
     FlowSolveSettings solve_;
     int skinCounter_ = 0;
     int64_t byteLimit_ = DEFAULT_BYTE_LIMIT;
