@@ -27,6 +27,10 @@ bool pskIsDefined(double v) { return std::isfinite(v) && v != PSK_UNDEF && v < 3
 int pskComponent(const Index3& c, int a) { return a == 0 ? c.i : a == 1 ? c.j : c.k; }
 int& pskComponent(Index3& c, int a) { return a == 0 ? c.i : a == 1 ? c.j : c.k; }
 Index3 pskMinus(const Index3& a, const Index3& b) { return Index3(a.i - b.i, a.j - b.j, a.k - b.k); }
+// The cell counts of the inclusive box lo .. hi.
+Index3 pskBoxSize(const Index3& lo, const Index3& hi) {
+    return Index3(hi.i - lo.i + 1, hi.j - lo.j + 1, hi.k - lo.k + 1);
+}
 double pskComponent(const Vertex3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : a == 2 ? v.z : 0.0; }
 
 using PskSparse = Eigen::SparseMatrix<double, Eigen::RowMajor>;
@@ -83,7 +87,7 @@ void PressureSolverPsk::setStyle(const ScaleUpPropStyle* style) {
 
 bool PressureSolverPsk::beginFinderCall() {
     skinCounter_ = 0;
-    volumeless_.clear();
+    if (!keepFineVolumes_) forgetFineVolumes();
     if (flowStyle_)
         solve_ = FlowSolveSettings::from(*flowStyle_);
     else if (scaleUpStyle_)
@@ -190,14 +194,50 @@ double PressureSolverPsk::calcPermeabilityAverage(int d) const {
 
 // ---- local grid ----
 
+void PressureSolverPsk::coverFineVolumes(const PillarGrid2* grid, const Index3& lo, const Index3& hi) {
+    FineVolumes& known = fineVolumes_;
+    if (known.grid != grid) {
+        known.grid = grid;
+        known.state.clear();
+    }
+    Index3 newLo = lo, newHi = hi;
+    if (keepFineVolumes_) {
+        newLo = Index3(0, 0, 0);
+        newHi = pskMinus(grid->getCell3Size(), Index3(1, 1, 1));
+    }
+    if (!known.state.empty()) {
+        bool covered = true;
+        for (int a = 0; a < 3; ++a) {
+            covered = covered && pskComponent(known.lo, a) <= pskComponent(newLo, a) &&
+                      pskComponent(newHi, a) <= pskComponent(known.hi, a);
+            pskComponent(newLo, a) = std::min(pskComponent(newLo, a), pskComponent(known.lo, a));
+            pskComponent(newHi, a) = std::max(pskComponent(newHi, a), pskComponent(known.hi, a));
+        }
+        if (covered) return;
+    }
+    const Index3 size = pskBoxSize(newLo, newHi);
+    std::vector<int8_t> state(size_t(size.i) * size_t(size.j) * size_t(size.k), 0);
+    if (!known.state.empty()) {
+        const Index3 old = pskBoxSize(known.lo, known.hi);
+        for (int k = 0; k < old.k; ++k)
+            for (int j = 0; j < old.j; ++j)
+                for (int i = 0; i < old.i; ++i) {
+                    const Index3 at(known.lo.i + i - newLo.i, known.lo.j + j - newLo.j, known.lo.k + k - newLo.k);
+                    state[(size_t(size.j) * at.k + at.j) * size.i + at.i] =
+                        known.state[(size_t(old.j) * k + j) * old.i + i];
+                }
+    }
+    known.state.swap(state);
+    known.lo = newLo;
+    known.hi = newHi;
+}
+
 bool PressureSolverPsk::isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
-    const Index3 counts = grid->getCell3Size();
-    const int64_t key = (int64_t(counts.j) * cell.k + cell.j) * counts.i + cell.i;
-    const auto found = volumeless_.find(key);
-    if (found != volumeless_.end()) return found->second;
-    const bool without = isCellWithoutVolume(grid, cell);
-    volumeless_.emplace(key, without);
-    return without;
+    const FineVolumes& known = fineVolumes_;
+    const Index3 size = pskBoxSize(known.lo, known.hi), at = pskMinus(cell, known.lo);
+    int8_t& state = fineVolumes_.state[(size_t(size.j) * at.k + at.j) * size.i + at.i];
+    if (state == 0) state = isCellWithoutVolume(grid, cell) ? 2 : 1;
+    return state == 2;
 }
 
 bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
@@ -230,6 +270,7 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
         }
 
         // Cells of no volume, and the layers that hold nothing else.
+        coverFineVolumes(grid, windowLower_, windowUpper_);
         noVolume_.resize(0);
         anyNoVolume_ = false;
         std::vector<char> layerHasVolume(size_t(nk_), 0);

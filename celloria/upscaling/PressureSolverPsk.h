@@ -32,7 +32,6 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 class FlowSimUpscalingStyle;
@@ -112,6 +111,13 @@ public:
     void setSolveSettings(const FlowSolveSettings& settings) { solve_ = settings; }
     const FlowSolveSettings& getSolveSettings() const { return solve_; }
     void setByteLimit(int64_t bytes) { byteLimit_ = bytes; }
+    // While set, the fine cells' volumes found on one grid are kept from one finder call to the next (one byte per
+    // fine cell), for a run over many coarse cells of a grid whose geometry does not change meanwhile; cleared,
+    // each finder call looks again. Clearing forgets them.
+    void keepFineVolumes(bool keep) {
+        keepFineVolumes_ = keep;
+        if (!keep) forgetFineVolumes();
+    }
     void setIterationCap(int iterations) { iterationCap_ = iterations; }
 
     // ---- solve steps, per flow axis d ----
@@ -121,7 +127,7 @@ public:
     bool addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
                   const Property* permK, const Property* weight1, const Property* weight2, int zoneTop, int zoneBase,
                   int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit) {
-        volumeless_.clear();
+        forgetFineVolumes();
         return addFinderCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit);
     }
     // Assembles and solves the pressure system. False: empty grid, an algorithm value other than 0 and 1, storage
@@ -213,8 +219,14 @@ protected:
     bool addFinderCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
                         const Property* permK, const Property* weight1, const Property* weight2, int zoneTop,
                         int zoneBase, int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
-    // Whether a fine cell has no volume (isCellWithoutVolume), remembered for the finder call.
+    // Makes the remembered volumes cover the fine cells lo .. hi of the grid (the whole grid while they are kept).
+    void coverFineVolumes(const PillarGrid2* grid, const Index3& lo, const Index3& hi);
+    // Whether a covered fine cell has no volume (isCellWithoutVolume), looked at once and remembered.
     bool isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
+    void forgetFineVolumes() {
+        fineVolumes_.grid = nullptr;
+        fineVolumes_.state.clear();
+    }
     // getFaceNeighbour where cells of no volume exist, from n, the next cell on that side.
     FaceNeighbour getFaceNeighbourPastNoVolume(int a, bool high, Index3& n) const;
 
@@ -248,7 +260,14 @@ protected:
     // The local cells whose fine cells have no volume; only read when any has none.
     Bools noVolume_;
     bool anyNoVolume_ = false;
-    std::unordered_map<int64_t, bool> volumeless_;  // fine linear index: without volume
+    // The fine cells' volumes looked at, over the inclusive box lo .. hi of the grid's cells: 0 not yet, 1 with
+    // volume, 2 without.
+    struct FineVolumes {
+        const PillarGrid2* grid = nullptr;
+        Index3 lo{0, 0, 0}, hi{-1, -1, -1};
+        std::vector<int8_t> state;
+    } fineVolumes_;
+    bool keepFineVolumes_ = false;
     FlowSolveSettings solve_;
     int skinCounter_ = 0;
     int64_t byteLimit_ = DEFAULT_BYTE_LIMIT;
