@@ -903,6 +903,22 @@ TEST(PskRegression, PinchedLayerIsLeftOutOfTheFlowGridSoTheLayersAboveAndBelowCo
         numeric::Matrix3x3 none;
         EXPECT_FALSE(pskFind(run, pinched, psktest::cellBox(five, Index3(0, 0, 2), Index3(5, 5, 2)), none));
     }
+    // A solver that keeps the fine cells' volumes from call to call looks again on another grid.
+    PressureSolverDiagonalTensor keeping;
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 1, .boundary = 1});
+    keeping.setStyle(style.get());
+    keeping.keepFineVolumes(true);
+    numeric::Matrix3x3 first, second, third;
+    first.clear();
+    second.clear();
+    third.clear();
+    ASSERT_TRUE(barrier.find(keeping, barrier.all(), first));
+    ASSERT_TRUE(pinched.find(keeping, pinched.all(), second));
+    ASSERT_TRUE(without.find(keeping, without.all(), third));
+    numeric::Matrix3x3 fresh;
+    ASSERT_TRUE(pskFind(PskSolverRun{false, 1}, barrier, barrier.all(), fresh));
+    EXPECT_EQ(first(2, 2), fresh(2, 2));
+    EXPECT_NEAR(second(2, 2), third(2, 2), 1e-8 * third(2, 2));
 }
 
 // A 3 x 3 x 3 block of permeabilities from 0.01 to 1e9 with sealed sides: the nine-entry fit has a negative
