@@ -352,6 +352,8 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     {
         const bool caller = omp_get_thread_num() == 0;
         TensorThreadWork work{std::unique_ptr<PressureSolverPsk>(prototype->clone()), firstStart, {}, {}};
+        // The fine grid stays as it is during the run: each fine cell's volume is looked at once per thread.
+        work.solver->keepFineVolumes(true);
 #pragma omp for schedule(dynamic, 1)
         for (int column = 0; column < columns; ++column) {
             // Progress and cancel polls from the calling thread only (the first one came before the loop); the

@@ -4,6 +4,7 @@
 #include "celloria/properties/PropertyFilter.h"
 #include "celloria/upscaling/IAverager.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/math/Undef.h"
 
 #include <cmath>
@@ -88,6 +89,12 @@ void DirectionalAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vec
     const int method = static_cast<int>(settings_->method_);
     // The box is the same for every direction.
     const Windex3 box = findIJKBounds(sources);
+    noVolume_.clear();
+    if (!sources.empty() && box.isDefined())
+        for (int k = box.lo.k; k <= box.hi.k; ++k)
+            for (int j = box.lo.j; j <= box.hi.j; ++j)
+                for (int i = box.lo.i; i <= box.hi.i; ++i)
+                    noVolume_.push_back(isCellWithoutVolume(sourceGrid_, Index3(i, j, k)) ? 1 : 0);
     for (int d = 0; d < 3; ++d) {
         float value = UNDEF_FLOAT;
         if (!sources.empty()) {
@@ -125,11 +132,15 @@ Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, 
         steps[axis] = static_cast<size_t>(unitTurn[axis].i) + static_cast<size_t>(unitTurn[axis].j) * turned.i +
                       static_cast<size_t>(unitTurn[axis].k) * planeSize;
     const VirtualProperty& source = *sources_[direction];
+    const bool knowsVolumes = noVolume_.size() == static_cast<size_t>(lattice.getNoCells());
+    size_t cell = 0;
     for (int k = 0; k < size.k; ++k)
         for (int j = 0; j < size.j; ++j) {
             size_t at = static_cast<size_t>(k) * steps[2] + static_cast<size_t>(j) * steps[1];
-            for (int i = 0; i < size.i; ++i, at += steps[0])
-                values[at] = source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
+            for (int i = 0; i < size.i; ++i, at += steps[0], ++cell)
+                values[at] = knowsVolumes && noVolume_[cell]
+                                 ? UNDEF_FLOAT
+                                 : source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
         }
     return lattice;
 }

@@ -9,8 +9,9 @@
 //   2 Arithmetic-power     planes arithmetic, then columns by the power mean of the settings' exponent
 //   3 Power-arithmetic     columns by the power mean, then planes arithmetic
 //   4 Cardwell-Parsons     the geometric mean of methods 0 and 1
-// Every pass averages the defined values of a plane or column only; one without any becomes undefined. A target
-// cell without source cells gets the undefined value in all three outputs.
+// Every pass averages the defined values of a plane or column only; one without any becomes undefined. A box
+// cell of no volume (isCellWithoutVolume) counts as undefined: it takes no part. A target cell without source
+// cells gets the undefined value in all three outputs.
 //
 // The constructor throws std::runtime_error: "No source permeability component n defined for directional
 // averaging algorithm" (n = 1, 2, 3 for I, J, K), the same for the targets, "No settings defined for averaging
@@ -49,5 +50,6 @@ private:
     const VirtualProperty* sources_[3];
     Property* targets_[3];
     const DirectionalAveragingStyle* settings_;
-    std::vector<float> values_;  // scratch, reused from cell to cell
+    std::vector<float> values_;   // scratch, reused from cell to cell
+    std::vector<char> noVolume_;  // the box cells of no volume, k outer, i inner; found once per target cell
 };

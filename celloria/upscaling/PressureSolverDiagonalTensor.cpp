@@ -15,7 +15,7 @@ bool PressureSolverDiagonalTensor::findPermeabilities(
     if (!beginFinderCall()) return false;
     const bool analytic = solve_.simulationAlgorithm >= 2 && solve_.simulationAlgorithm <= 5;
     for (int d = 0; d < 3; ++d) {
-        if (!addCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
+        if (!addFinderCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
             return false;
         if (analytic) {
             const double k = calcPermeabilityAverage(d);

@@ -21,7 +21,7 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
     rhs_.clear();
     skip_ = false;
     for (int d = 0; d < 3 && !skip_; ++d) {
-        if (!addCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
+        if (!addFinderCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit))
             return false;
         if (!solveForPressure(d)) return false;
         if (!addTensorTerms(d, coarseWeight1, coarseWeight2, skip_)) return false;
@@ -32,10 +32,24 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
     }
     numeric::Vector9 x;
     if (!SolveDenseSystem(system_, rhs_, x)) return false;
+    numeric::Matrix3x3 fitted;
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) result(r, c) = x(3 * r + c);
-    postProcessPermeabilities(result);
+        for (int c = 0; c < 3; ++c) fitted(r, c) = x(3 * r + c);
+    postProcessPermeabilities(fitted);
+    // A tensor that is not positive definite (a negative diagonal cut to 0 among them) is no permeability of a
+    // block that lets flow pass: the fit fails as a failed solve does.
+    if (!isPositiveDefinite(fitted)) return false;
+    result = fitted;
     return true;
+}
+
+bool PressureSolverFullTensor::isPositiveDefinite(const numeric::Matrix3x3& k) {
+    // Sylvester's criterion: the three leading principal minors positive (NaN fails every test).
+    const double m1 = k(0, 0), m2 = k(0, 0) * k(1, 1) - k(0, 1) * k(1, 0);
+    const double m3 = k(0, 0) * (k(1, 1) * k(2, 2) - k(1, 2) * k(2, 1)) -
+                      k(0, 1) * (k(1, 0) * k(2, 2) - k(1, 2) * k(2, 0)) +
+                      k(0, 2) * (k(1, 0) * k(2, 1) - k(1, 1) * k(2, 0));
+    return m1 > 0.0 && m2 > 0.0 && m3 > 0.0 && std::isfinite(m3);
 }
 
 bool PressureSolverFullTensor::addTensorTerms(int d, float coarseWeight1, float coarseWeight2, bool& skip) {

@@ -5,8 +5,8 @@
 // sum. In the local I, J, K frame or, with XYZ result coordinates, turned to world axes (R·K·Rᵀ).
 //
 // A coarse weight that is not positive gives nine zeros (with success) unless the fine cells had no usable
-// weights, when weights 1 are used. A singular fit (zero row, pivot below 1e-20) fails and leaves the result
-// untouched. Not thread-safe; see PressureSolverPsk.
+// weights, when weights 1 are used. A singular fit (zero row, pivot below 1e-20), or a symmetrised tensor that is
+// not positive definite, fails and leaves the result untouched. Not thread-safe; see PressureSolverPsk.
 #include "celloria/Export.h"
 #include "celloria/upscaling/PressureSolverTensor.h"
 
@@ -25,6 +25,8 @@ public:
     // result.
     bool addTensorTerms(int d, float coarseWeight1, float coarseWeight2, bool& skip);
     static void postProcessPermeabilities(numeric::Matrix3x3& tensor);
+    // Whether a symmetric tensor is positive definite (its leading principal minors positive and finite).
+    static bool isPositiveDefinite(const numeric::Matrix3x3& tensor);
     // R·K·Rᵀ with R's columns the local I, J and K axes.
     void rotatePermeabilities(numeric::Matrix3x3& tensor) const;
     // The XYZ result of findRotatedPermeabilities: rotatePermeabilities, except for the zeros of a coarse weight that

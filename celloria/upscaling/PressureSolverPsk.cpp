@@ -3,6 +3,7 @@
 #include "celloria/properties/Property.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/Pillar.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -28,6 +29,10 @@ bool pskIsDefined(double v) { return std::isfinite(v) && v != PSK_UNDEF && v < 3
 int pskComponent(const Index3& c, int a) { return a == 0 ? c.i : a == 1 ? c.j : c.k; }
 int& pskComponent(Index3& c, int a) { return a == 0 ? c.i : a == 1 ? c.j : c.k; }
 Index3 pskMinus(const Index3& a, const Index3& b) { return Index3(a.i - b.i, a.j - b.j, a.k - b.k); }
+// The cell counts of the inclusive box lo .. hi.
+Index3 pskBoxSize(const Index3& lo, const Index3& hi) {
+    return Index3(hi.i - lo.i + 1, hi.j - lo.j + 1, hi.k - lo.k + 1);
+}
 double pskComponent(const Vertex3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : a == 2 ? v.z : 0.0; }
 
 using PskSparse = Eigen::SparseMatrix<double, Eigen::RowMajor>;
@@ -84,6 +89,7 @@ void PressureSolverPsk::setStyle(const ScaleUpPropStyle* style) {
 
 bool PressureSolverPsk::beginFinderCall() {
     skinCounter_ = 0;
+    if (!keepFineVolumes_) forgetFineVolumes();
     if (flowStyle_)
         solve_ = FlowSolveSettings::from(*flowStyle_);
     else if (scaleUpStyle_)
@@ -102,32 +108,42 @@ double PressureSolverPsk::calcPermeabilityAverage(int d) const {
     // axes are u and v; cell (along d = t, u, v) is mapped back to (i, j, k).
     const int n = counts[d], u = (d + 1) % 3, v = (d + 2) % 3;
     const int nu = counts[u], nv = counts[v];
-    const double c = double(nu) * nv;
     if (n < 1 || nu < 1 || nv < 1 || perm.size() < size_t(getNoDof())) return 0.0;
     const double p = solve_.powerExpon, m = solve_.minimumValue;
     const bool geometric = p == 0.0;
-    auto valueAt = [&](int t, int a, int b) -> double {
+    auto dofAt = [&](int t, int a, int b) {
         int ijk[3];
         ijk[d] = t;
         ijk[u] = a;
         ijk[v] = b;
-        return perm[size_t(getDof(Index3(ijk[0], ijk[1], ijk[2])))];
+        return getDof(Index3(ijk[0], ijk[1], ijk[2]));
     };
-    // The power mean of n terms whose powers (logarithms for the geometric mean) sum to s.
-    auto powerMean = [&](double s) { return geometric ? std::exp(s / n) : std::pow(s / n, 1.0 / p); };
+    // The power mean of `count` terms whose powers (logarithms for the geometric mean) sum to s.
+    auto powerMean = [&](double s, int count) {
+        return geometric ? std::exp(s / count) : std::pow(s / count, 1.0 / p);
+    };
     // A value of no size makes the geometric mean 0, as it makes every power mean of positive exponent small.
     auto power = [&](double x) { return geometric ? (x > 0.0 ? std::log(x) : -HUGE_VAL) : std::pow(x, p); };
+    // Cells of no volume are no part of the block: a cross-section or a line counts its cells with volume, and
+    // one without any is left out.
 
     if (type == 2 || type == 4) {
         double sum = 0.0;
+        int sections = 0;
         for (int t = n - 1; t >= 0; --t) {
             double a = 0.0;
+            int cells = 0;
             for (int b = 0; b < nv; ++b)
                 for (int x = 0; x < nu; ++x) {
-                    const double value = valueAt(t, x, b);
+                    const int q = dofAt(t, x, b);
+                    if (!hasVolume(q)) continue;
+                    ++cells;
+                    const double value = perm[size_t(q)];
                     if (pskIsDefined(value) && value > m) a += value;
                 }
-            const double mean = a / c;
+            if (cells == 0) continue;
+            ++sections;
+            const double mean = a / cells;
             if (type == 2) {
                 if (a <= m) return 0.0;
                 sum += 1.0 / mean;
@@ -136,17 +152,23 @@ double PressureSolverPsk::calcPermeabilityAverage(int d) const {
                 sum += power(mean);
             }
         }
-        if (type == 2) return std::fabs(sum) < 1e-5 ? 0.0 : n / sum;
-        return powerMean(sum);
+        if (sections == 0) return 0.0;
+        if (type == 2) return std::fabs(sum) < 1e-5 ? 0.0 : sections / sum;
+        return powerMean(sum, sections);
     }
 
     double total = 0.0;
+    int lines = 0;
     for (int b = 0; b < nv; ++b)
         for (int x = 0; x < nu; ++x) {
             double g = 0.0;
             bool stopped = false;
+            int cells = 0;
             for (int t = 0; t < n && !stopped; ++t) {
-                const double value = valueAt(t, x, b);
+                const int q = dofAt(t, x, b);
+                if (!hasVolume(q)) continue;
+                ++cells;
+                const double value = perm[size_t(q)];
                 if (!pskIsDefined(value)) continue;
                 if (type == 3) {
                     if (value <= m)
@@ -160,22 +182,70 @@ double PressureSolverPsk::calcPermeabilityAverage(int d) const {
                         g += power(value);
                 }
             }
+            if (cells == 0) continue;
+            ++lines;
             if (stopped) continue;
             if (type == 3) {
-                if (std::fabs(g) >= 1e-5) total += n / g;
+                if (std::fabs(g) >= 1e-5) total += cells / g;
             } else {
-                total += powerMean(g);
+                total += powerMean(g, cells);
             }
         }
-    return total / c;
+    return lines == 0 ? 0.0 : total / lines;
 }
 
 // ---- local grid ----
 
-bool PressureSolverPsk::addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
-                                 const Property* permJ, const Property* permK, const Property* weight1,
-                                 const Property* weight2, int zoneTop, int zoneBase, int d, unitsKit::DepthUnit xyUnit,
-                                 unitsKit::DepthUnit zUnit) {
+void PressureSolverPsk::coverFineVolumes(const PillarGrid2* grid, const Index3& lo, const Index3& hi) {
+    FineVolumes& known = fineVolumes_;
+    if (known.grid != grid) {
+        known.grid = grid;
+        known.state.clear();
+    }
+    Index3 newLo = lo, newHi = hi;
+    if (keepFineVolumes_) {
+        newLo = Index3(0, 0, 0);
+        newHi = pskMinus(grid->getCell3Size(), Index3(1, 1, 1));
+    }
+    if (!known.state.empty()) {
+        bool covered = true;
+        for (int a = 0; a < 3; ++a) {
+            covered = covered && pskComponent(known.lo, a) <= pskComponent(newLo, a) &&
+                      pskComponent(newHi, a) <= pskComponent(known.hi, a);
+            pskComponent(newLo, a) = std::min(pskComponent(newLo, a), pskComponent(known.lo, a));
+            pskComponent(newHi, a) = std::max(pskComponent(newHi, a), pskComponent(known.hi, a));
+        }
+        if (covered) return;
+    }
+    const Index3 size = pskBoxSize(newLo, newHi);
+    std::vector<int8_t> state(size_t(size.i) * size_t(size.j) * size_t(size.k), 0);
+    if (!known.state.empty()) {
+        const Index3 old = pskBoxSize(known.lo, known.hi);
+        for (int k = 0; k < old.k; ++k)
+            for (int j = 0; j < old.j; ++j)
+                for (int i = 0; i < old.i; ++i) {
+                    const Index3 at(known.lo.i + i - newLo.i, known.lo.j + j - newLo.j, known.lo.k + k - newLo.k);
+                    state[(size_t(size.j) * at.k + at.j) * size.i + at.i] =
+                        known.state[(size_t(old.j) * k + j) * old.i + i];
+                }
+    }
+    known.state.swap(state);
+    known.lo = newLo;
+    known.hi = newHi;
+}
+
+bool PressureSolverPsk::isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
+    const FineVolumes& known = fineVolumes_;
+    const Index3 size = pskBoxSize(known.lo, known.hi), at = pskMinus(cell, known.lo);
+    int8_t& state = fineVolumes_.state[(size_t(size.j) * at.k + at.j) * size.i + at.i];
+    if (state == 0) state = isCellWithoutVolume(grid, cell) ? 2 : 1;
+    return state == 2;
+}
+
+bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI,
+                                       const Property* permJ, const Property* permK, const Property* weight1,
+                                       const Property* weight2, int zoneTop, int zoneBase, int d,
+                                       unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit) {
     if (!grid || !permI || !permJ || !permK || !weight1 || !weight2) return false;
     const double zFactor = unitsKit::getConversionFactorFromTo(zUnit, xyUnit);
     if (!findCellIndexLimit(grid, cells, zoneTop, zoneBase, d)) return false;
@@ -200,6 +270,27 @@ bool PressureSolverPsk::addCells(const PillarGrid2* grid, const CellMap& cells, 
             const Index3 c(int(idx % fine.i), int((idx % layer) / fine.i), int(idx / layer));
             inside_.set(getDof(pskMinus(c, a0)));
         }
+
+        // Cells of no volume, and the layers that hold nothing else.
+        coverFineVolumes(grid, windowLower_, windowUpper_);
+        noVolume_.resize(0);
+        anyNoVolume_ = false;
+        std::vector<char> layerHasVolume(size_t(nk_), 0);
+        bool coarseCellHasVolume = false;
+        for (int k = 0; k < nk_; ++k)
+            for (int j = 0; j < nj_; ++j)
+                for (int i = 0; i < ni_; ++i) {
+                    const Index3 local(i, j, k);
+                    if (isFineCellWithoutVolume(grid, Index3(a0.i + i, a0.j + j, a0.k + k))) {
+                        if (!anyNoVolume_) noVolume_.resize(n, false);
+                        anyNoVolume_ = true;
+                        noVolume_.set(getDof(local));
+                        continue;
+                    }
+                    layerHasVolume[size_t(k)] = 1;
+                    if (inside_.get(getDof(local))) coarseCellHasVolume = true;
+                }
+        if (!coarseCellHasVolume) return false;
 
         // Node points of the window, z in the XY unit.
         const int Ni = ni_ + 1, Nj = nj_ + 1, Nk = nk_ + 1;
@@ -247,11 +338,16 @@ bool PressureSolverPsk::addCells(const PillarGrid2* grid, const CellMap& cells, 
         if (!(dx_ > 0.0) || !std::isfinite(dx_) || !(dy_ > 0.0) || !std::isfinite(dy_)) return false;
         if (!(length(sumK) > 0.0)) return false;
         dz_.assign(size_t(nk_), 0.0);
+        double height = 0.0;
         for (int k = 0; k < nk_; ++k) {
             // A layer without any defined node pair has no thickness to measure.
             if (layerCounts[size_t(k)] == 0) return false;
-            dz_[size_t(k)] = std::max(length(layerSums[size_t(k)]) / layerCounts[size_t(k)], minLayerThickness_);
+            dz_[size_t(k)] = length(layerSums[size_t(k)]) / layerCounts[size_t(k)];
+            height += dz_[size_t(k)];
         }
+        const double minThickness = MIN_LAYER_THICKNESS_RATIO * std::max({ni_ * dx_, nj_ * dy_, height});
+        for (int k = 0; k < nk_; ++k)
+            dz_[size_t(k)] = layerHasVolume[size_t(k)] ? std::max(dz_[size_t(k)], minThickness) : 0.0;
         iAxis_ = sumI;
         jAxis_ = sumJ;
         kAxis_ = sumK;
@@ -399,12 +495,16 @@ bool PressureSolverPsk::forceMinimumNoCellsAllDirections() {
         v.swap(out);
     };
     for (std::vector<float>* v : {&permI_, &permJ_, &permK_, &weight1_, &weight2_}) refine(*v);
-    Bools inside(int(n), false);
-    for (int k = 0; k < nk; ++k)
-        for (int j = 0; j < nj; ++j)
-            for (int i = 0; i < ni; ++i)
-                if (inside_.get(getDof(Index3(i / ri, j / rj, k / rk)))) inside.set((nj * k + j) * ni + i);
-    inside_ = inside;
+    auto refineFlags = [&](Bools& flags) {
+        Bools out(int(n), false);
+        for (int k = 0; k < nk; ++k)
+            for (int j = 0; j < nj; ++j)
+                for (int i = 0; i < ni; ++i)
+                    if (flags.get(getDof(Index3(i / ri, j / rj, k / rk)))) out.set((nj * k + j) * ni + i);
+        flags = out;
+    };
+    refineFlags(inside_);
+    if (anyNoVolume_) refineFlags(noVolume_);
     dx_ /= ri;
     dy_ /= rj;
     if (rk > 1) {
@@ -481,9 +581,16 @@ double PressureSolverPsk::getNeighbourDelta(int a, int k, bool outside, bool hig
     switch (a) {
     case 0: return outside ? dx_ / 4.0 : dx_ / 2.0;
     case 1: return outside ? dy_ / 4.0 : dy_ / 2.0;
-    case 2:
-        if (outside) return dz_[size_t(k)] / 4.0;
-        return high ? (dz_[size_t(k)] + dz_[size_t(k + 1)]) / 4.0 : (dz_[size_t(k - 1)] + dz_[size_t(k)]) / 4.0;
+    case 2: return outside ? dz_[size_t(k)] / 4.0 : getNeighbourDeltaTo(a, k, high ? k + 1 : k - 1);
+    default: return PSK_UNDEF;
+    }
+}
+
+double PressureSolverPsk::getNeighbourDeltaTo(int a, int k, int kn) const {
+    switch (a) {
+    case 0: return dx_ / 2.0;
+    case 1: return dy_ / 2.0;
+    case 2: return kn > k ? (dz_[size_t(k)] + dz_[size_t(kn)]) / 4.0 : (dz_[size_t(kn)] + dz_[size_t(k)]) / 4.0;
     default: return PSK_UNDEF;
     }
 }
@@ -519,10 +626,27 @@ double PressureSolverPsk::getBoundaryPressure(const Vertex3& point, int d) { ret
 
 double PressureSolverPsk::getAvgPerm(double k1, double k2, int a, int k, bool ownOnly, bool high) const {
     if (ownOnly) return k1;
+    return getAvgPermTo(k1, k2, a, k, a == 2 ? (high ? k + 1 : k - 1) : k);
+}
+
+double PressureSolverPsk::getAvgPermTo(double k1, double k2, int a, int k, int kn) const {
     if (a == 0 || a == 1) return (k1 == 0.0 && k2 == 0.0) ? 0.0 : 2.0 * k1 * k2 / (k1 + k2);
     if (k1 == 0.0 || k2 == 0.0) return 0.0;
-    const double own = dz_[size_t(k)], other = dz_[size_t(high ? k + 1 : k - 1)];
+    const double own = dz_[size_t(k)], other = dz_[size_t(kn)];
     return (own + other) / (own / k1 + other / k2);
+}
+
+double PressureSolverPsk::getFaceDelta(FaceNeighbour kind, const Index3& next, int a, int k, bool high) const {
+    return kind == FaceNeighbour::inner ? getNeighbourDeltaTo(a, k, next.k) : getNeighbourDelta(a, k, true, high);
+}
+
+PressureSolverPsk::FaceNeighbour PressureSolverPsk::getFaceNeighbourPastNoVolume(int a, bool high, Index3& n) const {
+    if (a != 2) return hasVolume(getDof(n)) ? FaceNeighbour::inner : FaceNeighbour::sealed;
+    while (!hasVolume(getDof(n))) {
+        if (isBoundaryIndex(n, a, high)) return FaceNeighbour::outer;
+        n = getNextCell(n, a, high);
+    }
+    return FaceNeighbour::inner;
 }
 
 bool PressureSolverPsk::isOpenBoundary(int a, int d) const {
@@ -536,11 +660,11 @@ bool PressureSolverPsk::isOpenBoundary(int a, int d) const {
 }
 
 double PressureSolverPsk::getCellSidePressure(const Index3& c, int a, bool high, int d, int q) const {
-    if (isBoundaryIndex(c, a, high)) {
-        if (!isOpenBoundary(a, d)) return pressure_[size_t(q)];
-        return getBoundaryPressure(getBoundaryCoordinate(c, a, high), d);
-    }
-    const Index3 nc = getNextCell(c, a, high);
+    Index3 nc;
+    const FaceNeighbour face = getFaceNeighbour(c, a, high, nc);
+    if (face == FaceNeighbour::sealed || (face == FaceNeighbour::outer && !isOpenBoundary(a, d)))
+        return pressure_[size_t(q)];
+    if (face == FaceNeighbour::outer) return getBoundaryPressure(getBoundaryCoordinate(c, a, high), d);
     const int n = getDof(nc);
     const std::vector<float>& perm = getPerm(a);
     const double h = getDelta(a, c.k), hn = getDelta(a, nc.k);
@@ -573,7 +697,7 @@ bool PressureSolverPsk::findAvgVelocityAndUpscaledCellPressInt(double* pressureS
             for (int j = nj_ - 1; j >= 0; --j) {
                 const Index3 c(i, j, k);
                 const int q = getDof(c);
-                if (!useCellInVelocityAvg(q)) continue;
+                if (!useCellInVelocityAvg(q) || !hasVolume(q)) continue;
                 const double term = getVelocityPressureIntegral(c, d, a, q);
                 if (!pskIsDefined(term)) continue;
                 p += term;
@@ -614,25 +738,32 @@ bool PressureSolverPsk::assembleSystem(int d, std::vector<MatrixEntry>& entries,
             for (int k = nk_ - 1; k >= 0; --k) {
                 const Index3 c(i, j, k);
                 const int q = getDof(c);
+                // A cell of no volume has no equation (its pressure stays 0) and no cell refers to it.
+                if (!hasVolume(q)) continue;
                 double diagonal = 0.0;
                 for (int a = 0; a < 3; ++a) {
                     const std::vector<float>& perm = getPerm(a);
                     const double kq = perm[size_t(q)];
+                    Index3 next[2];
+                    const FaceNeighbour kinds[2] = {getFaceNeighbour(c, a, false, next[0]),
+                                                    getFaceNeighbour(c, a, true, next[1])};
                     if (fd) {
-                        const bool lowOut = isBoundaryIndex(c, a, false), highOut = isBoundaryIndex(c, a, true);
-                        const double hLow = getNeighbourDelta(a, k, lowOut, false);
-                        const double hHigh = getNeighbourDelta(a, k, highOut, true);
-                        const double s = hLow + hHigh;
-                        for (bool high : {false, true}) {
-                            const double h = high ? hHigh : hLow;
-                            if (isBoundaryIndex(c, a, high)) {
+                        double hs[2];
+                        for (int side = 0; side < 2; ++side)
+                            hs[side] = getFaceDelta(kinds[side], next[side], a, k, side == 1);
+                        const double s = hs[0] + hs[1];
+                        for (int side = 0; side < 2; ++side) {
+                            const bool high = side == 1;
+                            const double h = hs[side];
+                            if (kinds[side] == FaceNeighbour::sealed) continue;
+                            if (kinds[side] == FaceNeighbour::outer) {
                                 if (!isOpenBoundary(a, d)) continue;
                                 const double w = kq / (2.0 * h) / s;
                                 diagonal -= w;
                                 load[size_t(q)] -= w * getBoundaryPressure(getBoundaryCoordinate(c, a, high), d);
                             } else {
-                                const int nq = getDof(getNextCell(c, a, high));
-                                const double t = getAvgPerm(kq, perm[size_t(nq)], a, k, false, high);
+                                const int nq = getDof(next[side]);
+                                const double t = getAvgPermTo(kq, perm[size_t(nq)], a, k, next[side].k);
                                 const double w = t / (2.0 * h) / s;
                                 diagonal -= w;
                                 if (w != 0.0) entries.push_back({q, nq, w});
@@ -641,14 +772,15 @@ bool PressureSolverPsk::assembleSystem(int d, std::vector<MatrixEntry>& entries,
                     } else {
                         const double r = getDelta(a, k);
                         int faces = 2;
-                        for (bool high : {false, true}) {
-                            if (isBoundaryIndex(c, a, high)) {
-                                if (!isOpenBoundary(a, d))
+                        for (int side = 0; side < 2; ++side) {
+                            const bool high = side == 1;
+                            if (kinds[side] != FaceNeighbour::inner) {
+                                if (kinds[side] == FaceNeighbour::sealed || !isOpenBoundary(a, d))
                                     --faces;
                                 else
                                     load[size_t(q)] += pskComponent(getBoundaryCoordinate(c, a, high), d) / (r * r);
                             } else {
-                                const Index3 nc = getNextCell(c, a, high);
+                                const Index3& nc = next[side];
                                 const int nq = getDof(nc);
                                 const double rn = getDelta(a, nc.k), kn = perm[size_t(nq)];
                                 const double den = r * r * (kq / r + kn / rn);
@@ -692,7 +824,9 @@ bool PressureSolverPsk::solveForPressure(int d) {
 
         const bool fd = solve_.simulationAlgorithm == 1;
         // Finite differences: row q times S_I·S_J·S_K of its cell makes the system symmetric; negated it is
-        // positive definite once a face is open.
+        // positive definite once a face is open. Cells of no volume make the spans differ between neighbouring
+        // columns: the scaled system is then solved as a general one.
+        const bool symmetric = fd && !anyNoVolume_;
         std::vector<double> rowScale(size_t(n), 1.0);
         if (fd)
             for (int k = 0; k < nk_; ++k)
@@ -700,9 +834,15 @@ bool PressureSolverPsk::solveForPressure(int d) {
                     for (int i = 0; i < ni_; ++i) {
                         const Index3 c(i, j, k);
                         double s = 1.0;
-                        for (int a = 0; a < 3; ++a)
-                            s *= getNeighbourDelta(a, k, isBoundaryIndex(c, a, false), false) +
-                                 getNeighbourDelta(a, k, isBoundaryIndex(c, a, true), true);
+                        for (int a = 0; a < 3; ++a) {
+                            double span = 0.0;
+                            for (bool high : {false, true}) {
+                                Index3 next;
+                                const FaceNeighbour kind = getFaceNeighbour(c, a, high, next);
+                                span += getFaceDelta(kind, next, a, k, high);
+                            }
+                            s *= span;
+                        }
                         rowScale[size_t(getDof(c))] = -s;
                     }
         std::vector<Eigen::Triplet<double>> triplets;
@@ -722,7 +862,7 @@ bool PressureSolverPsk::solveForPressure(int d) {
 
         Eigen::VectorXd x;
         bool solved = false;
-        if (fd) {
+        if (symmetric) {
             Eigen::ConjugateGradient<PskColSparse, Eigen::Lower | Eigen::Upper> cg;
             cg.setTolerance(1e-14);
             cg.setMaxIterations(std::max(1, iterationCap_));

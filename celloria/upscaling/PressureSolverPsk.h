@@ -7,7 +7,13 @@
 //
 // Lengths are in the grid's XY unit (Z is converted). Local cell (i, j, k) has the index (nj·k + j)·ni + i; layer
 // k = 0 is the top one and local z is 0 at its top, falling downward. Undefined fine values (3.4028235e38 or
-// non-finite) are filled from their neighbours before a solve.
+// non-finite) are filled from their neighbours before a solve. A layer thinner than MIN_LAYER_THICKNESS_RATIO
+// times the window's largest extent takes that thickness (a guard against dividing by nothing that keeps the
+// layers' relative thicknesses in any length unit).
+//
+// Cells of no volume (Cell3::hasNoVolume of the fine cell) hold no rock and are no part of the flow grid: they get
+// no equation and enter no sum; along K the cells above and below a run of them connect directly, along I and J
+// a face to one is sealed, and a layer of them only is given thickness 0.
 //
 // Storage: the pressure system is sparse (at most seven entries a row) and solved iteratively (conjugate
 // gradients for finite differences, BiCGSTAB for harmonic averaging), with a direct solve when the iteration
@@ -65,6 +71,7 @@ public:
     static constexpr int64_t BYTES_PER_LOCAL_CELL = 600;
     static constexpr int64_t DEFAULT_BYTE_LIMIT = int64_t(1) << 30;
     static constexpr int DEFAULT_ITERATION_CAP = 2000;
+    static constexpr double MIN_LAYER_THICKNESS_RATIO = 1e-6;
 
     PressureSolverPsk();
     PressureSolverPsk(const PressureSolverPsk& other);
@@ -104,15 +111,25 @@ public:
     void setSolveSettings(const FlowSolveSettings& settings) { solve_ = settings; }
     const FlowSolveSettings& getSolveSettings() const { return solve_; }
     void setByteLimit(int64_t bytes) { byteLimit_ = bytes; }
+    // While set, the fine cells' volumes found on one grid are kept from one finder call to the next (one byte per
+    // fine cell), for a run over many coarse cells of a grid whose geometry does not change meanwhile; cleared,
+    // each finder call looks again. Clearing forgets them.
+    void keepFineVolumes(bool keep) {
+        keepFineVolumes_ = keep;
+        if (!keep) forgetFineVolumes();
+    }
     void setIterationCap(int iterations) { iterationCap_ = iterations; }
 
     // ---- solve steps, per flow axis d ----
     // Builds the local grid and its values. False: missing grid or property, no cells, a cell outside the fine
     // grid, no positive I or J spacing, no vertical extent, a layer without any node pair, no cell with all five
-    // values defined, or storage that cannot be had (out-of-memory flag set).
+    // values defined, no given cell with volume, or storage that cannot be had (out-of-memory flag set).
     bool addCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
                   const Property* permK, const Property* weight1, const Property* weight2, int zoneTop, int zoneBase,
-                  int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
+                  int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit) {
+        forgetFineVolumes();
+        return addFinderCells(grid, cells, permI, permJ, permK, weight1, weight2, zoneTop, zoneBase, d, xyUnit, zUnit);
+    }
     // Assembles and solves the pressure system. False: empty grid, an algorithm value other than 0 and 1, storage
     // over the byte limit or not to be had (out-of-memory flag set), a failed solve or a non-finite pressure.
     bool solveForPressure(int d);
@@ -149,6 +166,18 @@ public:
     double getFlowVelocity(const Index3& c, int a, int d, int q) const;
     double getVelocityPressureIntegral(const Index3& c, int d, int a, int q) const;
     bool useCellInVelocityAvg(int q) const { return solve_.velocityAverageAllCells || inside_.get(q); }
+    // Whether local cell q holds rock (its fine cell has volume).
+    bool hasVolume(int q) const { return !anyNoVolume_ || !noVolume_.get(q); }
+    // The cell beyond the face of c on the given side of axis a in the flow grid, written to n.
+    enum class FaceNeighbour { inner, outer, sealed };
+    //   inner: a cell with volume: the next one, or along K the first with volume past cells without it;
+    //   outer: none before the edge of the local grid (open or sealed by isOpenBoundary);
+    //   sealed: along I or J a cell without volume, whose faces have no area.
+    FaceNeighbour getFaceNeighbour(const Index3& c, int a, bool high, Index3& n) const {
+        if (isBoundaryIndex(c, a, high)) return FaceNeighbour::outer;
+        n = getNextCell(c, a, high);
+        return anyNoVolume_ ? getFaceNeighbourPastNoVolume(a, high, n) : FaceNeighbour::inner;
+    }
     // Whether the face of axis a (outside the local grid) is open for flow axis d.
     bool isOpenBoundary(int a, int d) const;
 
@@ -186,11 +215,33 @@ public:
 
 protected:
     // Refills the solve settings from the held settings and restarts the skin sequence; false without them.
+    // Forgets the fine cells' volumes found before.
     bool beginFinderCall();
+    // addCells for the finders: the fine cells' volumes found since the finder call began are kept, as the three
+    // windows of one coarse cell share most of their cells.
+    bool addFinderCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
+                        const Property* permK, const Property* weight1, const Property* weight2, int zoneTop,
+                        int zoneBase, int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
+    // Makes the remembered volumes cover the fine cells lo .. hi of the grid (the whole grid while they are kept).
+    void coverFineVolumes(const PillarGrid2* grid, const Index3& lo, const Index3& hi);
+    // Whether a covered fine cell has no volume (isCellWithoutVolume), looked at once and remembered.
+    bool isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
+    void forgetFineVolumes() {
+        fineVolumes_.grid = nullptr;
+        fineVolumes_.state.clear();
+    }
+    // getFaceNeighbour where cells of no volume exist, from n, the next cell on that side.
+    FaceNeighbour getFaceNeighbourPastNoVolume(int a, bool high, Index3& n) const;
 
     bool findCellIndexLimit(const PillarGrid2* grid, const CellMap& cells, int zoneTop, int zoneBase, int d);
     void addSkinZone(int zoneTop, int zoneBase, const Index3& fineCounts, int d);
     bool forceMinimumNoCellsAllDirections();
+    // getNeighbourDelta and getAvgPerm towards an inner neighbour in layer kn (k ± 1, or past cells of no volume).
+    double getNeighbourDeltaTo(int a, int k, int kn) const;
+    double getAvgPermTo(double k1, double k2, int a, int k, int kn) const;
+    // Finite differences: half the distance from a cell of layer k to its face neighbour of that kind (next), or
+    // a quarter of the cell where there is none.
+    double getFaceDelta(FaceNeighbour kind, const Index3& next, int a, int k, bool high) const;
     bool makeOrthonormalAxes();
 
     int ni_ = 0, nj_ = 0, nk_ = 0;
@@ -209,7 +260,17 @@ protected:
     shared::Ptr<const PropertyUpscalingStyle> style_;
     shared::Ptr<const FlowSimUpscalingStyle> flowStyle_;
     shared::Ptr<const ScaleUpPropStyle> scaleUpStyle_;
-    double minLayerThickness_ = 0.01;
+    // The local cells whose fine cells have no volume; only read when any has none.
+    Bools noVolume_;
+    bool anyNoVolume_ = false;
+    // The fine cells' volumes looked at, over the inclusive box lo .. hi of the grid's cells: 0 not yet, 1 with
+    // volume, 2 without.
+    struct FineVolumes {
+        const PillarGrid2* grid = nullptr;
+        Index3 lo{0, 0, 0}, hi{-1, -1, -1};
+        std::vector<int8_t> state;
+    } fineVolumes_;
+    bool keepFineVolumes_ = false;
     FlowSolveSettings solve_;
     int skinCounter_ = 0;
     int64_t byteLimit_ = DEFAULT_BYTE_LIMIT;

@@ -5,6 +5,7 @@
 #include "celloria/properties/PropertyFilter.h"
 #include "celloria/upscaling/PropertyUpscalingCoordinator.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/grid3d/AllCellItr3.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Round.h"
@@ -51,7 +52,12 @@ PropertyAveragingAlgorithm::PropertyAveragingAlgorithm(const WeightProperties& w
 PropertyAveragingAlgorithm::~PropertyAveragingAlgorithm() = default;
 
 void PropertyAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
+    sourceGrid_ = coordinator.getSourceGrid();
     if (settings_->volumeWeighted_) contributions_ = coordinator.getSourceCellVolumeContributions();
+}
+
+bool PropertyAveragingAlgorithm::hasVolume(const Index3& source) const {
+    return !isCellWithoutVolume(sourceGrid_, source);
 }
 
 double PropertyAveragingAlgorithm::getPropertyWeight(const Index3& source) const {
@@ -85,14 +91,17 @@ ContinuousPropertyAveragingAlgorithm::ContinuousPropertyAveragingAlgorithm(const
 void ContinuousPropertyAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
     averager_.clear();
     double total = 0.0;
+    bool anySource = false;
     for (const Index3& source : sources) {
+        if (!hasVolume(source)) continue;
+        anySource = true;
         const double weight = getWeight(target, source);
         total += weight;
         if (weight > 0.0) averager_.addValue(source_->getAtCell(source), weight, 1.0);
     }
     target_->setAtCell(target, doubleToFloat(averager_.getAverage()));
     // The mark belongs to this run's answer: a cell that has weight now loses an earlier mark.
-    zeroWeightCells_->setCellDefAt(target, !sources.empty() && total == 0.0);
+    zeroWeightCells_->setCellDefAt(target, anySource && total == 0.0);
 }
 
 void ContinuousPropertyAveragingAlgorithm::writeZeroWeightCells(const PillarGrid2* targetGrid, const DefGrid3* cells) {
@@ -127,6 +136,7 @@ void PowerAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& s
     double sum = 0.0;
     double weightSum = 0.0;
     for (const Index3& source : sources) {
+        if (!hasVolume(source)) continue;
         const double weight = getWeight(target, source);
         if (!(weight > 0.0)) continue;
         const float value = source_->getAtCell(source);
@@ -145,6 +155,7 @@ void PowerAveragingAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, con
 // ---- SummationAveragingAlgorithm ----
 
 void SummationAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
+    sourceGrid_ = coordinator.getSourceGrid();
     cellVolumes_ = coordinator.getSourceCellVolumeCalculator();
     contributions_ = coordinator.getSourceCellVolumeContributions();
 }
@@ -152,6 +163,7 @@ void SummationAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordina
 void SummationAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
     double sum = 0.0;
     for (const Index3& source : sources) {
+        if (!hasVolume(source)) continue;
         double weight = getPropertyWeight(source);
         // The share of the source cell that lies in the target cell.
         if (cellVolumes_ && contributions_)
@@ -183,6 +195,7 @@ void DiscretePropertyAveragingAlgorithm::upscaleToCell(Index3 target, const Inde
     // Under the "most of" methods an undefined source is one more code that can win; elsewhere it is no value.
     const bool undefinedCompetes = isMostOfMethod(settings_->method_);
     for (const Index3& source : sources) {
+        if (!hasVolume(source)) continue;
         const double weight = getWeight(target, source);
         if (!(weight > 0.0)) continue;
         const float value = source_->getAtCell(source);

@@ -5,7 +5,8 @@
 // Weight of a source cell: the product of the defined values of the weight properties at the source cell (an
 // undefined weight value counts as 1), times, when the settings ask for volume weighting, the volume that the
 // source cell contributes to the target cell (the coordinator's calculator). Source cells of weight 0 or less
-// take no part.
+// take no part, and so do source cells of no volume (isCellWithoutVolume on the coordinator's source grid),
+// whatever the weighting: a target cell whose source cells all have no volume is left as one without any.
 //   ContinuousPropertyAveragingAlgorithm  the settings' averaging method; a cell whose source cells all weigh 0
 //                                         is remembered and set to 0 by ensureAllValues before holes are filled
 //   DiscretePropertyAveragingAlgorithm    the method over the source values rounded to integers, the result
@@ -44,16 +45,20 @@ public:
     PropertyAveragingAlgorithm(const WeightProperties& weights, const AveragingStyle* settings);
     ~PropertyAveragingAlgorithm() override;
 
-    // With volume weighting, takes the coordinator's contribution calculator (it may have none).
+    // Takes the coordinator's source grid and, with volume weighting, its contribution calculator (it may have
+    // none).
     void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) override;
 
 protected:
+    // Whether the source cell holds rock (true before the algorithm is attached).
+    bool hasVolume(const Index3& source) const;
     // The product of the defined weight property values at the source cell.
     double getPropertyWeight(const Index3& source) const;
     // The property weight times the contributed volume, when a calculator is attached.
     double getWeight(const Index3& target, const Index3& source) const;
 
     WeightProperties weights_;
+    const PillarGrid2* sourceGrid_ = nullptr;
     boost::shared_ptr<VolumeContributionCalculator> contributions_;
     const AveragingStyle* settings_;
     Averager averager_;

@@ -63,6 +63,7 @@ public:
     boost::shared_ptr<CellVolumeCalculator> getSourceCellVolumeCalculator();
     // The shared intersection calculator, created on first request.
     boost::shared_ptr<CellIntersectionCalculator> getCellIntersections();
+    const PillarGrid2* getSourceGrid() const { return sourceGrid_; }
 
 private:
     const PillarGrid2* sourceGrid_;

@@ -8,9 +8,14 @@
 
 VolumeContributionCalculator::~VolumeContributionCalculator() = default;
 
+bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
+    Cell3 geometry;
+    return grid && grid->findCell3(cell, geometry, false) && geometry.hasNoVolume();
+}
+
 double CellVolumeCalculator::getCellVolume(Index3 cell) const {
     Cell3 geometry;
-    if (!grid_ || !grid_->findCell3(cell, geometry, true)) return 0.0;
+    if (!grid_ || !grid_->findCell3(cell, geometry, true) || geometry.hasNoVolume()) return 0.0;
     return geometry.getVolume();
 }
 

@@ -16,6 +16,11 @@
 class NewIntersectionAlg;
 class PillarGrid2;
 
+// Whether a cell of the grid holds no rock: its geometry (PillarGrid2::findCell3, active or not) has no volume
+// (Cell3::hasNoVolume), as in a layer pinched out. Such a cell takes no part in any average or flow grid. False
+// for a null grid and a cell without geometry.
+CELLORIA_API bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
+
 class CELLORIA_API VolumeContributionCalculator {
 public:
     VolumeContributionCalculator() = default;
@@ -30,7 +35,8 @@ class CELLORIA_API CellVolumeCalculator : public VolumeContributionCalculator {
 public:
     explicit CellVolumeCalculator(const PillarGrid2* grid) : grid_(grid) {}
 
-    // The volume of an active cell of the grid; 0 for a cell without geometry, an inactive cell or a null grid.
+    // The volume of an active cell of the grid; 0 for a cell without geometry or of no volume
+    // (isCellWithoutVolume), an inactive cell or a null grid.
     double getCellVolume(Index3 cell) const;
     // getCellVolume of the source cell; the target is not consulted.
     double getCellVolumeContribution(Index3 target, Index3 source) const override;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <memory>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -313,15 +315,20 @@ TEST(PskLocalGrid, OneFineCellBecomesThreeByThreeByThreeInsideCellsOfAThirdTheSi
     for (int q = 0; q < 27; ++q) EXPECT_TRUE(solver.isInside(q));
 }
 
-TEST(PskLocalGrid, ThinLayersTakeTheMinimumAndFeetScaleTheThicknesses) {
+TEST(PskLocalGrid, LayersBelowAMillionthOfTheWindowTakeThatThicknessAndFeetScaleTheThicknesses) {
     const Index3 counts(3, 3, 3);
-    PskInputs in(psktest::layeredGrid(counts, 3.0, 3.0, {0.001, 10.0, 0.004}), psktest::constantProperty(counts, 1.0),
+    PskInputs in(psktest::layeredGrid(counts, 3.0, 3.0, {1e-7, 10.0, 0.004}), psktest::constantProperty(counts, 1.0),
                  psktest::constantProperty(counts, 1.0), psktest::constantProperty(counts, 1.0));
     PressureSolverDiagonalTensor solver;
     const auto style = psktest::flowStyle(FlowOptions{});
     solver.setStyle(style.get());
     ASSERT_TRUE(in.addCells(solver, in.all(), 0));
-    EXPECT_EQ(solver.getLayerThicknesses(), (std::vector<double>{0.01, 10.0, 0.01}));
+    // The window's largest extent is its height, 10.0040001.
+    const double floor = 1e-6 * 10.0040001;
+    ASSERT_EQ(solver.getLayerThicknesses().size(), 3u);
+    EXPECT_NEAR(solver.getLayerThicknesses()[0], floor, 1e-15);
+    EXPECT_NEAR(solver.getLayerThicknesses()[1], 10.0, 1e-12);
+    EXPECT_NEAR(solver.getLayerThicknesses()[2], 0.004, 1e-12);
     ASSERT_TRUE(solver.addCells(in.grid.get(), in.all(), in.permI.get(), in.permJ.get(), in.permK.get(),
                                 in.weight1.get(), in.weight2.get(), 0, 2, 0, unitsKit::DEPTH_METER,
                                 unitsKit::DEPTH_FEET));
@@ -848,5 +855,144 @@ INSTANTIATE_TEST_SUITE_P(
             FlowOptions{
                 .algorithm = 0, .boundary = 0, .minSkin = Index3(2, 5, 4), .allowOutside = true, .allCells = false}}),
     [](const auto& info) { return fixtures::caseName(info.param.name); });
+
+
+// ---- thin layers, cells of no volume, tensors that are not positive definite ----
+
+// The tensors of both solvers by both assembly methods (the diagonal one also by the directional averages).
+struct PskSolverRun {
+    bool full;
+    int algorithm;
+};
+const PskSolverRun kPskSolverRuns[] = {{false, 0}, {false, 1}, {false, 2}, {false, 3}, {true, 0}, {true, 1}};
+
+bool pskFind(const PskSolverRun& run, const PskInputs& in, const PressureSolverPsk::CellMap& cells,
+             numeric::Matrix3x3& k) {
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = run.algorithm, .boundary = 1});
+    std::unique_ptr<PressureSolverPsk> solver;
+    if (run.full)
+        solver = std::make_unique<PressureSolverFullTensor>();
+    else
+        solver = std::make_unique<PressureSolverDiagonalTensor>();
+    solver->setStyle(style.get());
+    k.clear();
+    return in.find(*solver, cells, k);
+}
+
+TEST(PskRegression, GridInMillimetresGivesThePermeabilitiesOfTheSameGridInMetres) {
+    const Index3 counts(4, 4, 4);
+    const std::vector<double> layers{2.0, 0.5, 3.0, 1.0};
+    std::vector<double> thin;
+    for (double dz : layers) thin.push_back(dz * 1e-3);
+    const auto permI = psktest::lognormalProperty(counts, 41), permJ = psktest::lognormalProperty(counts, 42),
+               permK = psktest::lognormalProperty(counts, 43);
+    PskInputs metres(psktest::layeredGrid(counts, 10.0, 10.0, layers), permI, permJ, permK);
+    PskInputs millimetres(psktest::layeredGrid(counts, 0.01, 0.01, thin), permI, permJ, permK);
+    for (const PskSolverRun& run : kPskSolverRuns) {
+        numeric::Matrix3x3 big, small;
+        ASSERT_TRUE(pskFind(run, metres, metres.all(), big));
+        ASSERT_TRUE(pskFind(run, millimetres, millimetres.all(), small));
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                EXPECT_NEAR(small(a, b), big(a, b), 1e-8 * big(a, a)) << run.full << run.algorithm << a << b;
+    }
+}
+
+// 6 x 6 columns of 10 m with lognormal layers of 1, 2, 1.5 and 1 m, and the grids with a layer of permeability
+// 0.001 between the second and the third: pinched out everywhere, pinched where pillar i <= 3, or 1 m thick.
+TEST(PskRegression, PinchedLayerIsLeftOutOfTheFlowGridSoTheLayersAboveAndBelowConnect) {
+    const Index3 four(6, 6, 4), five(6, 6, 5);
+    const double rock[4] = {1.0, 2.0, 1.5, 1.0};
+    auto withLayer = [&](std::function<double(int, int)> thickness) {
+        return psktest::pillarLayerGrid(five, 10.0, 10.0, [&](int pi, int pj, int k) {
+            return k == 2 ? thickness(pi, pj) : rock[k < 2 ? k : k - 1];
+        });
+    };
+    const shared::Ptr<FloatProperty> perm[3] = {psktest::lognormalProperty(four, 51),
+                                                psktest::lognormalProperty(four, 52),
+                                                psktest::lognormalProperty(four, 53)};
+    shared::Ptr<FloatProperty> layered[3];
+    for (int a = 0; a < 3; ++a)
+        layered[a] = psktest::cellProperty(five, [&](int i, int j, int k) {
+            return k == 2 ? 0.001 : double(perm[a]->getAtCell(Index3(i, j, k < 2 ? k : k - 1)));
+        });
+    PskInputs without(psktest::pillarLayerGrid(four, 10.0, 10.0, [&](int, int, int k) { return rock[k]; }), perm[0],
+                      perm[1], perm[2]);
+    PskInputs pinched(withLayer([](int, int) { return 0.0; }), layered[0], layered[1], layered[2]);
+    PskInputs half(withLayer([](int pi, int) { return pi <= 3 ? 0.0 : 1.0; }), layered[0], layered[1], layered[2]);
+    PskInputs barrier(withLayer([](int, int) { return 1.0; }), layered[0], layered[1], layered[2]);
+    for (const PskSolverRun& run : kPskSolverRuns) {
+        numeric::Matrix3x3 kWithout, kPinched, kHalf, kBarrier;
+        ASSERT_TRUE(pskFind(run, without, without.all(), kWithout));
+        ASSERT_TRUE(pskFind(run, pinched, pinched.all(), kPinched));
+        ASSERT_TRUE(pskFind(run, half, half.all(), kHalf));
+        ASSERT_TRUE(pskFind(run, barrier, barrier.all(), kBarrier));
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                EXPECT_NEAR(kPinched(a, b), kWithout(a, b), 1e-8 * kWithout(a, a))
+                    << run.full << run.algorithm << a << b;
+        // Averaging each layer before the harmonic mean keeps the half layer's cells a barrier.
+        if (run.algorithm == 2)
+            EXPECT_LE(kBarrier(2, 2), kHalf(2, 2));
+        else
+            EXPECT_LT(kBarrier(2, 2), kHalf(2, 2)) << run.full << run.algorithm;
+        EXPECT_LT(kHalf(2, 2), kPinched(2, 2)) << run.full << run.algorithm;
+        // A coarse cell of the pinched layer alone holds no rock.
+        numeric::Matrix3x3 none;
+        EXPECT_FALSE(pskFind(run, pinched, psktest::cellBox(five, Index3(0, 0, 2), Index3(5, 5, 2)), none));
+    }
+    // A solver that keeps the fine cells' volumes from call to call looks again on another grid.
+    PressureSolverDiagonalTensor keeping;
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 1, .boundary = 1});
+    keeping.setStyle(style.get());
+    keeping.keepFineVolumes(true);
+    numeric::Matrix3x3 first, second, third;
+    first.clear();
+    second.clear();
+    third.clear();
+    ASSERT_TRUE(barrier.find(keeping, barrier.all(), first));
+    ASSERT_TRUE(pinched.find(keeping, pinched.all(), second));
+    ASSERT_TRUE(without.find(keeping, without.all(), third));
+    numeric::Matrix3x3 fresh;
+    ASSERT_TRUE(pskFind(PskSolverRun{false, 1}, barrier, barrier.all(), fresh));
+    EXPECT_EQ(first(2, 2), fresh(2, 2));
+    EXPECT_NEAR(second(2, 2), third(2, 2), 1e-8 * third(2, 2));
+}
+
+// A 3 x 3 x 3 block of permeabilities from 0.01 to 1e9 with sealed sides: the nine-entry fit has a negative
+// diagonal entry (cut to 0 by the post-processing), where the diagonal solver finds thousands.
+TEST(PskRegression, FullTensorThatIsNotPositiveDefiniteFailsAndLeavesTheResult) {
+    const Index3 counts(3, 3, 3);
+    std::mt19937 random(4);
+    const auto perm = psktest::cellProperty(
+        counts, [&](int, int, int) { return std::pow(10.0, -2.0 + double(random() % 1101) / 100.0); });
+    PskInputs in(psktest::layeredGrid(counts, 1.0, 1.0, {1.0}), perm, perm, perm);
+    for (int algorithm : {0, 1}) {
+        const auto style = psktest::flowStyle(FlowOptions{.algorithm = algorithm, .boundary = 0});
+        PressureSolverFullTensor full;
+        full.setStyle(style.get());
+        PressureSolverDiagonalTensor diagonal;
+        diagonal.setStyle(style.get());
+        numeric::Matrix3x3 f, d;
+        for (int n = 0; n < 9; ++n) f(n / 3, n % 3) = -7.0;
+        d.clear();
+        EXPECT_FALSE(in.find(full, in.all(), f)) << algorithm;
+        for (int n = 0; n < 9; ++n) EXPECT_EQ(f(n / 3, n % 3), -7.0) << algorithm;
+        ASSERT_TRUE(in.find(diagonal, in.all(), d));
+        for (int a = 0; a < 3; ++a) EXPECT_GT(d(a, a), 1000.0) << algorithm;
+    }
+}
+
+TEST(PskTensor, PositiveDefiniteNeedsEveryLeadingMinorPositive) {
+    numeric::Matrix3x3 k;
+    k.clear();
+    for (int a = 0; a < 3; ++a) k(a, a) = 2.0;
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveDefinite(k));
+    k(0, 1) = k(1, 0) = 2.0;  // second minor 0
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveDefinite(k));
+    k(0, 1) = k(1, 0) = 1.0;
+    k(2, 2) = 0.0;
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveDefinite(k));
+}
 
 }  // namespace

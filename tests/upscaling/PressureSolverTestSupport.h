@@ -9,6 +9,7 @@
 #include "host/math/Undef.h"
 #include "tests/fixtures/GridFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -51,6 +52,45 @@ inline shared::Ptr<PillarGrid2> layeredGrid(const Index3& cells, double dx, doub
     spec.rotation = rotation;
     spec.origin = Vertex3(1e6, 2e6, -1000.0);
     return fixtures::makeGrid(spec);
+}
+
+// A grid of vertical pillars dx by dy apart whose layer k has the thickness thickness(pi, pj, k) at pillar
+// (pi, pj) (0 pinches it there), top at z = -1000.
+template <class F>
+shared::Ptr<PillarGrid2> pillarLayerGrid(const Index3& cells, double dx, double dy, F thickness) {
+    shared::Ptr<PillarGrid2> grid = PillarGrid2::create();
+    grid->initialize(cells);
+    double depth = 0.0;
+    for (int pj = 0; pj <= cells.j; ++pj)
+        for (int pi = 0; pi <= cells.i; ++pi) {
+            double column = 0.0;
+            for (int k = 0; k < cells.k; ++k) column += thickness(pi, pj, k);
+            depth = std::max(depth, column);
+        }
+    for (int pj = 0; pj <= cells.j; ++pj)
+        for (int pi = 0; pi <= cells.i; ++pi)
+            grid->setPillar(Index2(pi, pj), Vertex3(pi * dx, pj * dy, -999.0),
+                            Vertex3(pi * dx, pj * dy, -1001.0 - depth));
+    for (int j = 0; j < cells.j; ++j)
+        for (int i = 0; i < cells.i; ++i) {
+            double top[4];
+            Index2 nodes[4];
+            for (int corner = 0; corner < 4; ++corner) {
+                nodes[corner] = Grid2::getNode(Index2(i, j), corner);
+                top[corner] = -1000.0;
+            }
+            for (int k = 0; k < cells.k; ++k) {
+                double z[Cell3::NO_CORNERS];
+                for (int corner = 0; corner < 4; ++corner) {
+                    z[corner + 4] = top[corner];
+                    top[corner] -= thickness(nodes[corner].i, nodes[corner].j, k);
+                    z[corner] = top[corner];
+                }
+                grid->setCellCorners(Index3(i, j, k), z);
+            }
+        }
+    grid->createSortGrid();
+    return grid;
 }
 
 // A float property of the counts with the values of f(i, j, k).

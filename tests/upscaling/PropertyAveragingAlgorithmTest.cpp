@@ -16,6 +16,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -498,6 +499,96 @@ INSTANTIATE_TEST_SUITE_P(
                   2.5f,
                   2.5f},
         UpdirCase{"all undefined", Index3(1, 1, 2), {kUpavU, kUpavU}, kUpdirStacked, 2, 1, kUpavU, kUpavU, kUpavU}),
+    fixtures::CaseName());
+
+
+// ---- cells of no volume ----
+
+// A 2 x 1 x 3 source grid whose middle layer is pinched out (no volume) under one target cell: values 2 and 4 in
+// the top layer, 8 and 16 in the bottom one, and 0.001 in the pinched layer, which takes no part in any average,
+// weighted or not.
+struct UpavNoVolumeCase {
+    std::string name;
+    // The algorithm on the source grid, from the source property to the float or the integer target.
+    std::function<boost::shared_ptr<PropertyUpscalingAlgorithm>(const PillarGrid2*, const FloatProperty*,
+                                                                FloatProperty*, IntProperty*)>
+        make;
+    float expected;  // over 2, 4, 8 and 16 only
+    bool discrete;
+};
+
+class UpavNoVolume : public ::testing::TestWithParam<UpavNoVolumeCase> {};
+
+TEST_P(UpavNoVolume, PinchedSourceCellsTakeNoPartInTheAverage) {
+    const UpavNoVolumeCase& c = GetParam();
+    const Index3 sourceCells(2, 1, 3);
+    shared::Ptr<PillarGrid2> fine = fixtures::makePinchedGrid(sourceCells, Vertex3(1, 1, 1), {1});
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 1), Vertex3(2, 1, 2));
+    shared::Ptr<FloatProperty> source = floatProperty(
+        sourceCells, 0.001f,
+        {{Index3(0, 0, 0), 2.0f}, {Index3(1, 0, 0), 4.0f}, {Index3(0, 0, 2), 8.0f}, {Index3(1, 0, 2), 16.0f}});
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 1), kUpavU);
+    shared::Ptr<IntProperty> codes = IntProperty::createByCellSize(Index3(1, 1, 1));
+    upscalingtest::runCoordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0}), intVector({3}),
+                                  {c.make(fine.get(), source.get(), target.get(), codes.get())});
+    if (c.discrete)
+        EXPECT_EQ(codes->getIntAt(0), static_cast<int>(c.expected));
+    else
+        EXPECT_NEAR(target->getAtCell(Index3(0, 0, 0)), c.expected, 1e-5 * c.expected);
+}
+
+template <class Algorithm>
+UpavNoVolumeCase upavNoVolumeCase(const char* name, mathEnums::AverageMethod method, double exponent,
+                                  bool volumeWeighted, float expected) {
+    constexpr bool discrete = std::is_same_v<Algorithm, DiscretePropertyAveragingAlgorithm>;
+    const shared::Ptr<AveragingStyle> settings = upavSettings(method, exponent, volumeWeighted);
+    return UpavNoVolumeCase{
+        name,
+        [settings](const PillarGrid2*, const FloatProperty* s, FloatProperty* t, IntProperty* codes) {
+            const PropertyAveragingAlgorithm::WeightProperties none;
+            if constexpr (discrete)
+                return boost::shared_ptr<PropertyUpscalingAlgorithm>(
+                    boost::make_shared<Algorithm>(s, codes, none, settings.get()));
+            else
+                return boost::shared_ptr<PropertyUpscalingAlgorithm>(
+                    boost::make_shared<Algorithm>(s, t, none, settings.get()));
+        },
+        expected, discrete};
+}
+
+// The K component of the directional averages (flow across the layers).
+UpavNoVolumeCase upavNoVolumeDirectional(const char* name, int method, double exponent, float expected) {
+    const shared::Ptr<DirectionalAveragingStyle> settings = DirectionalAveragingStyle::create();
+    settings->method_ = DirectionalAveragingStyle::AveragingMethod(method);
+    settings->power_ = exponent;
+    return UpavNoVolumeCase{name,
+                            [settings](const PillarGrid2* grid, const FloatProperty* s, FloatProperty* t,
+                                       IntProperty*) -> boost::shared_ptr<PropertyUpscalingAlgorithm> {
+                                return boost::make_shared<DirectionalAveragingAlgorithm>(grid, s, s, s, t, t, t,
+                                                                                         settings.get());
+                            },
+                            expected, false};
+}
+
+using ContinuousAlg = ContinuousPropertyAveragingAlgorithm;
+INSTANTIATE_TEST_SUITE_P(
+    Methods, UpavNoVolume,
+    ::testing::Values(
+        upavNoVolumeCase<ContinuousAlg>("arithmetic", mathEnums::AVERAGE_ARITHMETIC, 1, false, 7.5f),
+        upavNoVolumeCase<ContinuousAlg>("arithmetic volume weighted", mathEnums::AVERAGE_ARITHMETIC, 1, true, 7.5f),
+        upavNoVolumeCase<ContinuousAlg>("harmonic", mathEnums::AVERAGE_HARMONIC, 1, false, 4.0f / 0.9375f),
+        upavNoVolumeCase<ContinuousAlg>("harmonic volume weighted", mathEnums::AVERAGE_HARMONIC, 1, true,
+                                        4.0f / 0.9375f),
+        upavNoVolumeCase<ContinuousAlg>("geometric", mathEnums::AVERAGE_GEOMETRIC, 1, false, std::sqrt(32.0f)),
+        upavNoVolumeCase<PowerAveragingAlgorithm>("power", mathEnums::AVERAGE_ARITHMETIC, 2, false, std::sqrt(85.0f)),
+        upavNoVolumeCase<SummationAveragingAlgorithm>("summation", mathEnums::AVERAGE_SUM, 1, false, 30.0f),
+        upavNoVolumeCase<DiscretePropertyAveragingAlgorithm>("discrete arithmetic", mathEnums::AVERAGE_ARITHMETIC, 1,
+                                                             false, 7.0f),
+        upavNoVolumeDirectional("directional arithmetic harmonic", 0, 1, 4.8f),
+        upavNoVolumeDirectional("directional harmonic arithmetic", 1, 1, 4.8f),
+        upavNoVolumeDirectional("directional arithmetic power", 2, -1, 4.8f),
+        upavNoVolumeDirectional("directional power arithmetic", 3, -1, 4.8f),
+        upavNoVolumeDirectional("directional cardwell parsons", 4, 1, 4.8f)),
     fixtures::CaseName());
 
 }  // namespace
