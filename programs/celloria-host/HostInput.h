@@ -4,6 +4,8 @@
 // sets `error` to one line naming the source and, where the fault has one, the line:
 // "<source>, line <n>: <what is wrong>". Outputs are complete only on success. Nothing is thrown. The
 // readers hold no state; concurrent calls on different outputs are safe.
+#include "host/util/GlobalInterpType.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -55,7 +57,9 @@ struct FaciesRecordSpec {
     std::optional<VariogramSpec> variogram;
 };
 // Methods that simulate or estimate facies codes from per-facies records.
-inline bool isFaciesMethod(int method) { return method == 10 || method == 17; }
+inline bool isFaciesMethod(int method) {
+    return method == geoEnums::INTERP_SISIM || method == geoEnums::INTERP_INDICATOR_KRIGING;
+}
 
 struct MethodSpec {
     int method = 7;
