@@ -179,16 +179,22 @@ void Interpolate3Style::removeDuplicates() const {
     removeDuplicateChildren(*this, [](const Interpolate3Styles& children, int i) { children.erase(i); });
 }
 
+bool Interpolate3Style::isChildOf(const Interpolate3Style& other) const {
+    for (int i = 0; i < other.faciesStyles_.size(); ++i)
+        if (other.faciesStyles_.getAt(i) == this) return true;
+    return false;
+}
+
 void Interpolate3Style::copyFrom(const Interpolate3Style& other, bool withChildren) {
     if (&other == this) return;
     // Emptying this style's lists could free or change what is being read: then copy from a copy.
-    withSource(other, withChildren && treesOverlap(*this, other),
+    withSource(other, withChildren && (treesOverlap(*this, other) || isChildOf(other)),
                [&](const Interpolate3Style& source) { copyFields(source, withChildren); });
 }
 
 void Interpolate3Style::copyFields(const Interpolate3Style& other, bool withChildren) {
     if (withChildren) {
-        const Interpolate3Styles old = faciesStyles_;
+        Interpolate3Styles old = faciesStyles_;
         copyChildLists(*this, other);
         hierarchyStyles_.setParentZoneStyle(nullptr);
         faciesStyles_.setParentZoneStyle(this);
@@ -270,7 +276,7 @@ void Interpolate3Style::resetInteractive() {
 
 void Interpolate3Style::deepCopyFromInteractive(const Interpolate3Style& other) {
     if (&other == this) return;
-    if (treesOverlap(*this, other)) {
+    if (treesOverlap(*this, other) || isChildOf(other)) {
         // Copying a zone onto one of its own children would copy it into itself without end: copy a copy.
         withSource(other, true, [this](const Interpolate3Style& source) { deepCopyFromInteractive(source); });
         return;

@@ -337,6 +337,8 @@ protected:
     ~Interpolate3Style() override;
 
 private:
+    // This style is an element of `other`'s facies styles.
+    bool isChildOf(const Interpolate3Style& other) const;
     // resetRedundant without the child collections.
     void resetOwnRedundant() const;
     // copyFrom for a source outside this style's tree.
