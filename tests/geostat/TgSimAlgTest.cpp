@@ -342,7 +342,7 @@ TEST_P(TgSimFractionFactors, FactorsAndTrustFlagsOfTheClasses) {
     TgSimAlgTestAccess::computeFraction(*rig.alg, *rig.settings, rig.n, c.codes, trend.get(), factors, flags);
     ASSERT_EQ(factors.size(), c.factors.size());
     for (size_t i = 0; i < factors.size(); ++i) EXPECT_NEAR(factors[i], c.factors[i], kTgTol) << i;
-    if (!c.flags.empty()) EXPECT_EQ(flags, c.flags);
+    if (!c.flags.empty()) { EXPECT_EQ(flags, c.flags); }
 }
 
 // Trend 1 everywhere puts the mean probabilities of classes 1 and 2 at 0.5 each: manual fractions of 30 % and
