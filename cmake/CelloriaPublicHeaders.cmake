@@ -114,8 +114,9 @@ set(CELLORIA_PUBLIC_HEADERS
   host/shapes/Shape.h host/shapes/SortedPoints3.h host/shapes/Surface.h
   host/simgrid/ISimCellGeomQuery.h host/simgrid/ISimDomain.h host/simgrid/ISimParentQuery.h
   host/simgrid/ISimPropQuery.h host/simgrid/SimPtr.h
-  host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h host/util/BaseVector.h
-  host/util/Bools.h host/util/ByteBool.h host/util/Color.h host/util/Files.h host/util/FlowBoundaryType.h
+  host/util/AdaptiveProgressScope.h host/util/AllocationGuard.h host/util/ApplicationFolder.h
+  host/util/AssignChanged.h host/util/BaseVector.h host/util/Bools.h host/util/ByteBool.h host/util/Color.h
+  host/util/Files.h host/util/FlowBoundaryType.h
   host/util/GlobalInterpType.h host/util/KidTag.h host/util/KidTagMapper.h host/util/LockFileHelper.h
   host/util/Messages.h host/util/NewerVersionException.h host/util/NumberText.h host/util/Path.h host/util/Ranges.h
   host/util/SerializeBuffer.h host/util/Str.h host/util/StrParse.h host/util/Tags.h host/util/Time.h

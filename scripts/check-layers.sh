@@ -22,6 +22,11 @@
 # comments too. The only exception is the number as text in the tests of the number formatters, where the
 # quoted "2147483647" is the very output asserted: the files in LITERAL_TEXT_OK may hold it between double
 # quotes, and nowhere else in them. The test of Undef.h itself names the constants like everyone else.
+#
+# Third check: the unity build compiles the .cpp files of one target in batches, so no two of them may define the
+# same file-local name (anonymous namespace, static, or a const variable at namespace scope).
+# scripts/file-local-names.py reads each target's source list from the CMakeLists.txt files and lists both
+# places of every such name.
 #   scripts/check-layers.sh [repository root]
 set -euo pipefail
 root=$(cd "${1:-$(dirname "$0")/..}" && pwd)
@@ -158,3 +163,9 @@ git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' | grep -vxF "$LITERAL_HOME" |
   ' || { echo "check-layers: 2147483647 outside $LITERAL_HOME (scripts/check-layers.sh)" >&2; failed=1; }
 [ "$failed" = 0 ] || exit 1
 echo "check-layers: the undefined int is spelled out only in $LITERAL_HOME"
+
+# File-local names of the unity batches (see the header).
+python3 "$root/scripts/file-local-names.py" "$root" ||
+  { echo "check-layers: a file-local name defined in two files of one target; rename one (scripts/file-local-names.py)" >&2
+    exit 1; }
+echo "check-layers: no file-local name is defined in two files of one target"

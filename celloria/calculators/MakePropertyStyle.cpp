@@ -14,22 +14,6 @@ CELLORIA_IDENTITY_ID(MakePropertyStyle, "MakePropertyStyle")
 
 namespace {
 
-// An enumeration setting as int32.
-template <class E>
-void serializeEnum(CArchive& ar, E& value) {
-    int32_t v = static_cast<int32_t>(value);
-    serializeValue(ar, v);
-    value = static_cast<E>(v);
-}
-
-template <class T>
-void serializeTag(CArchive& ar, T& tag) {
-    if (ar.IsStoring())
-        ar << tag;
-    else
-        ar >> tag;
-}
-
 // Smallest size of a stored zone-and-segment entry: version, value, empty text, flag.
 constexpr uint64_t minEntryBytes = 10;
 

@@ -1,6 +1,7 @@
 #include "celloria/dataanalysis/ArchiveRecords.h"
 
 #include <cmath>
+#include <unordered_map>
 
 // The library's records share the storable base's version record: the same int32 on disk, the same
 // refusal of a newer version.
@@ -80,4 +81,35 @@ CArchive& operator>>(CArchive& ar, UniqueTagVector& tags) {
     }
     tags.swap(loaded);
     return ar;
+}
+
+namespace {
+// The copies noted by the open SharedCopies scopes of this thread, by their source; both are held, so that no
+// address is reused while the scope is open.
+struct SharedCopiesState {
+    int depth = 0;
+    std::unordered_map<const Shared*, std::pair<shared::Ptr<Shared>, shared::Ptr<Shared>>> copies;
+};
+thread_local SharedCopiesState sharedCopiesState;
+}  // namespace
+
+SharedCopies::SharedCopies() { ++sharedCopiesState.depth; }
+
+SharedCopies::~SharedCopies() {
+    if (--sharedCopiesState.depth == 0) sharedCopiesState.copies.clear();
+}
+
+shared::Ptr<Shared> SharedCopies::copyOf(const Shared* source) {
+    if (!source) return nullptr;
+    SharedCopiesState& state = sharedCopiesState;
+    if (state.depth > 0) {
+        const auto found = state.copies.find(source);
+        if (found != state.copies.end()) return found->second.second;
+    }
+    shared::Ptr<Shared> copy(source->duplicateLocal());
+    if (state.depth > 0 && copy)
+        sys::guardedAllocation([&] {
+            state.copies.emplace(source, std::make_pair(shared::Ptr<Shared>(const_cast<Shared*>(source)), copy));
+        });
+    return copy;
 }

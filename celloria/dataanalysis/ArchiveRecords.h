@@ -34,6 +34,24 @@ CELLORIA_API void serializeValue(CArchive& ar, unsigned& value);
 CELLORIA_API void serializeValue(CArchive& ar, float& value);
 CELLORIA_API void serializeValue(CArchive& ar, double& value);
 
+// An enumeration as its int32 value, by the archive's direction. Loading takes the stored number unchecked.
+template <class Enum>
+requires std::is_enum_v<Enum>
+void serializeEnum(CArchive& ar, Enum& value) {
+    int stored = static_cast<int>(value);
+    serializeValue(ar, stored);
+    value = static_cast<Enum>(stored);
+}
+
+// A host tag (UniqueTag, KidTag) by its own archive operators, by the archive's direction.
+template <class Tag>
+void serializeTag(CArchive& ar, Tag& tag) {
+    if (ar.IsStoring())
+        ar << tag;
+    else
+        ar >> tag;
+}
+
 // A floating setting: as serializeValue, but loading refuses a non-finite value with CArchiveException*
 // (genericException), the value left as it was. No writer stores one: the undefined value 3.4028235e38 is
 // finite, and settings keep no non-finite value.
@@ -120,16 +138,30 @@ void serializePtrVector(CArchive& ar, PtrVector<T>& items) {
         ar >> items;
 }
 
-// Appends to `target`, in order, a deep copy (the element's own duplicate) of every element of `source`;
-// `target`'s entries stay. A null element, or one whose copy fails or is no T, appends a null entry, so
-// positions match. `target` may be `source` (its own elements are copied once). An allocation failure
-// throws CMemoryException* with the entries appended so far kept.
+// While one lives on a thread, appendDuplicates hands out the copy it made earlier in the scope of an element
+// met again: a loaded tree may hold one child in several places, and its copy then holds one copy of it in
+// the same places (and stores the same bytes). Scopes nest; the outermost one drops the copies it noted.
+class CELLORIA_API SharedCopies {
+public:
+    SharedCopies();
+    ~SharedCopies();
+    SharedCopies(const SharedCopies&) = delete;
+    SharedCopies& operator=(const SharedCopies&) = delete;
+
+    // A copy of `source`: the one made earlier in the open scope, else a new duplicate (noted when a scope
+    // is open). Null for a null source or one that cannot be copied.
+    static shared::Ptr<Shared> copyOf(const Shared* source);
+};
+
+// Appends to `target`, in order, a deep copy (the element's own duplicate, see SharedCopies) of every
+// element of `source`; `target`'s entries stay. A null element, or one whose copy fails or is no T, appends
+// a null entry, so positions match. `target` may be `source` (its own elements are copied once). An
+// allocation failure throws CMemoryException* with the entries appended so far kept.
 template <class T>
 void appendDuplicates(PtrVector<T>& target, const PtrVector<T>& source) {
     const int count = source.size();
     for (int i = 0; i < count; ++i) {
-        const T* item = source[i];
-        shared::Ptr<Shared> copy(item ? item->duplicateLocal() : nullptr);
+        const shared::Ptr<Shared> copy = SharedCopies::copyOf(source[i]);
         target.push_back(dynamic_cast<T*>(copy.get()));
     }
 }

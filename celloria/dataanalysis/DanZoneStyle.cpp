@@ -66,46 +66,24 @@ void DanZoneStyle::resetInteractive() {
 
 void DanZoneStyle::clearVariableExpr() {
     Style::clearVariableExpr();
-    hierarchyChildren_.clearVariableExpr();
-    faciesChildren_.clearVariableExpr();
+    clearChildExpressions(*this);
 }
 
 bool DanZoneStyle::applyUniqueTagMap(const UniqueTagMap& map) {
     Style::applyUniqueTagMap(map);
-    hierarchyChildren_.applyUniqueTagMap(map);
-    faciesChildren_.applyUniqueTagMap(map);
+    applyChildTagMap(*this, map);
     return false;
-}
-
-bool DanZoneStyle::holds(const DanZoneStyle* style) const {
-    if (style == this) return true;
-    bool found = false;
-    const auto look = [&](const DanZoneStyle& child) { found = found || child.holds(style); };
-    forEachChild(hierarchyChildren_, look);
-    forEachChild(faciesChildren_, look);
-    return found;
 }
 
 void DanZoneStyle::copyFrom(const DanZoneStyle& other, bool withChildren) {
     if (&other == this) return;
-    if (withChildren && (holds(&other) || other.holds(this))) {
-        // Clearing this style's lists would free or change what is being read: copy from a copy.
-        const shared::Ptr<DanZoneStyle> source(new DanZoneStyle(other));
-        copyFields(*source, true);
-        return;
-    }
-    copyFields(other, withChildren);
+    // Clearing this style's lists could free or change what is being read: then copy from a copy.
+    withSource(other, withChildren && treesOverlap(*this, other),
+               [&](const DanZoneStyle& source) { copyFields(source, withChildren); });
 }
 
 void DanZoneStyle::copyFields(const DanZoneStyle& other, bool withChildren) {
-    if (withChildren) {
-        DanZoneStyles hierarchy;
-        DanZoneStyles facies;
-        hierarchy.appendDuplicates(other.hierarchyChildren_);
-        facies.appendDuplicates(other.faciesChildren_);
-        hierarchyChildren_ = std::move(hierarchy);
-        faciesChildren_ = std::move(facies);
-    }
+    if (withChildren) copyChildLists(*this, other);
     facies_ = other.facies_;
     proportion_ = other.proportion_;
     thickness_ = other.thickness_;
@@ -119,14 +97,17 @@ void DanZoneStyle::copyFields(const DanZoneStyle& other, bool withChildren) {
     useMedianIK_ = other.useMedianIK_;
     hierarchyTag_ = other.hierarchyTag_;
     faciesCode_ = other.faciesCode_;
-    resetRedundant();
+    // Fresh copies of the children hold no run-time state: the lists keep their entries, null ones too.
+    if (withChildren)
+        resetOwnRedundant();
+    else
+        resetRedundant();
 }
 
 void DanZoneStyle::pasteFrom(const DanZoneStyle& other) {
-    if (holds(&other) || other.holds(this)) {
-        // Pasting onto a child of the source would paste the source into itself without end.
-        const shared::Ptr<DanZoneStyle> source(new DanZoneStyle(other));
-        pasteFrom(*source);
+    // Pasting onto a child of the source would paste the source into itself without end: then paste a copy.
+    if (treesOverlap(*this, other)) {
+        withSource(other, true, [this](const DanZoneStyle& source) { pasteFrom(source); });
         return;
     }
     const KidTag tag = hierarchyTag_;
@@ -217,6 +198,10 @@ void DanZoneStyle::fillProbabilitiesWithZero() {
 void DanZoneStyle::resetRedundant() const {
     hierarchyChildren_.resetRedundant();
     faciesChildren_.resetRedundant();
+    resetOwnRedundant();
+}
+
+void DanZoneStyle::resetOwnRedundant() const {
     proportion_.resetRedundant();
     thickness_.resetRedundant();
     attrProbability_.resetRedundant();
@@ -227,21 +212,7 @@ void DanZoneStyle::resetRedundant() const {
 }
 
 void DanZoneStyle::removeDuplicates() const {
-    for (const DanZoneStyles* children : {&hierarchyChildren_, &faciesChildren_}) {
-        for (int i = children->size() - 1; i >= 0; --i) {
-            const DanZoneStyle* child = children->getAt(i);
-            if (!child || child->faciesCode_ == UNDEF_INT) children->removeAt(i);
-        }
-        for (int i = children->size() - 1; i > 0; --i) {
-            const int code = children->getAt(i)->faciesCode_;
-            for (int j = 0; j < i; ++j) {
-                if (children->getAt(j)->faciesCode_ == code) {
-                    children->removeAt(i);
-                    break;
-                }
-            }
-        }
-    }
+    removeDuplicateChildren(*this, [](const DanZoneStyles& children, int i) { children.removeAt(i); });
 }
 
 void DanZoneStyle::resetDefaults(bool flag) const {

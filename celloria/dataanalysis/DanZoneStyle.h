@@ -34,6 +34,7 @@
 #include "host/util/KidTag.h"
 #include "host/util/Vectors.h"
 
+#include <array>
 #include <cstdint>
 
 class IntProperty;
@@ -57,8 +58,9 @@ public:
     bool applyUniqueTagMap(const UniqueTagMap& map) override;
 
     // Every stored field and record of `other`, and with `withChildren` deep copies of its children in
-    // place of this style's; then resetRedundant. The facies-code cache is not copied. Copying from the
-    // style itself changes nothing.
+    // place of this style's, entry for entry (null entries too: the copy stores what the other stores); then
+    // resetRedundant, which spares the lists just copied. The facies-code cache is not copied. Copying from
+    // the style itself changes nothing.
     void copyFrom(const DanZoneStyle& other, bool withChildren);
     void deepCopyFrom(const DanZoneStyle& other) { copyFrom(other, true); }
     // The other's settings, keeping this style's identity (hierarchy tag, facies code, UI zone indices and
@@ -100,6 +102,9 @@ public:
     const DanZoneStyles& getHierarchyChildren() const { return hierarchyChildren_; }
     DanZoneStyles& getFaciesChildren() { return faciesChildren_; }
     const DanZoneStyles& getFaciesChildren() const { return faciesChildren_; }
+    // The hierarchy-code list, then the facies-code list (the walks of StyleTree.h).
+    std::array<DanZoneStyles*, 2> childLists() { return {&hierarchyChildren_, &faciesChildren_}; }
+    std::array<const DanZoneStyles*, 2> childLists() const { return {&hierarchyChildren_, &faciesChildren_}; }
     DsFacies& getFacies() { return facies_; }
     const DsFacies& getFacies() const { return facies_; }
     DanFaciesProportion& getProportion() { return proportion_; }
@@ -147,8 +152,8 @@ private:
     // copyFrom for a source outside this style's tree.
     void copyFields(const DanZoneStyle& other, bool withChildren);
     void pasteSubStylesFrom(const DanZoneStyle& other);
-    // `style` is this style or lies in its subtree.
-    bool holds(const DanZoneStyle* style) const;
+    // resetRedundant without the child lists.
+    void resetOwnRedundant() const;
     DanZoneStyle* getByCode(DanZoneStyles& children, int code, bool create);
     bool isBeingLoaded() const { return loading_; }
 

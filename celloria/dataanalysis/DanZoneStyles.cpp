@@ -57,12 +57,7 @@ void DanZoneStyles::removeAt(int index) const {
     items_.removeAt(index);
 }
 
-void DanZoneStyles::appendDuplicates(const DanZoneStyles& other) {
-    for (Storable* item : other.items_) {
-        const shared::Ptr<Storable> copy = Storable::duplicate(item);
-        items_.push_back(copy.get());
-    }
-}
+void DanZoneStyles::appendDuplicates(const DanZoneStyles& other) { ::appendDuplicates(items_, other.items_); }
 
 void DanZoneStyles::clearVariableExpr() {
     for (Storable* item : items_)

@@ -8,6 +8,7 @@
 // setting changed. Archive part: filter N, filter random (one byte each), max points (int32). Not
 // thread-safe for writes.
 #include "celloria/Export.h"
+#include "host/util/AssignChanged.h"
 
 class CArchive;
 
@@ -25,10 +26,10 @@ class PointSearchSettings {
 public:
     bool filterN() const { return settings_.search.filterN; }
     bool filterRandom() const { return settings_.search.filterRandom; }
-    bool filterN(bool use) { return assign(settings_.search.filterN, use); }
-    bool filterRandom(bool use) { return assign(settings_.search.filterRandom, use); }
+    bool filterN(bool use) { return assignChanged(settings_.search.filterN, use); }
+    bool filterRandom(bool use) { return assignChanged(settings_.search.filterRandom, use); }
     int getMaxPoints() const { return settings_.search.maxPoints; }
-    bool setMaxPoints(int count) { return assign(settings_.search.maxPoints, count); }
+    bool setMaxPoints(int count) { return assignChanged(settings_.search.maxPoints, count); }
 
 protected:
     PointSearchSettings() = default;
@@ -38,12 +39,4 @@ protected:
 
     // The step's whole settings, the point search included.
     Settings settings_;
-
-private:
-    template <class T>
-    static bool assign(T& field, T value) {
-        if (field == value) return false;
-        field = value;
-        return true;
-    }
 };

@@ -8,6 +8,7 @@
 // use max (one byte each); a non-finite limit read throws CArchiveException*. Not thread-safe for writes.
 #include "celloria/Export.h"
 #include "host/math/Undef.h"
+#include "host/util/AssignChanged.h"
 
 class CArchive;
 
@@ -35,10 +36,10 @@ public:
     float getMax() const { return settings_.limits.max; }
     bool useMin() const { return settings_.limits.useMin; }
     bool useMax() const { return settings_.limits.useMax; }
-    bool setMin(float min) { return assign(settings_.limits.min, isDef(min) ? min : UNDEF_FLOAT); }
-    bool setMax(float max) { return assign(settings_.limits.max, isDef(max) ? max : UNDEF_FLOAT); }
-    bool useMin(bool use) { return assign(settings_.limits.useMin, use); }
-    bool useMax(bool use) { return assign(settings_.limits.useMax, use); }
+    bool setMin(float min) { return assignChanged(settings_.limits.min, isDef(min) ? min : UNDEF_FLOAT); }
+    bool setMax(float max) { return assignChanged(settings_.limits.max, isDef(max) ? max : UNDEF_FLOAT); }
+    bool useMin(bool use) { return assignChanged(settings_.limits.useMin, use); }
+    bool useMax(bool use) { return assignChanged(settings_.limits.useMax, use); }
 
 protected:
     TruncationLimits() = default;
@@ -48,12 +49,4 @@ protected:
 
     // The step's whole settings, limits included.
     Settings settings_;
-
-private:
-    template <class T>
-    static bool assign(T& field, T value) {
-        if (field == value) return false;
-        field = value;
-        return true;
-    }
 };

@@ -33,13 +33,6 @@ bool VariogramStyle::applyUniqueTagMap(const UniqueTagMap& map) {
 }
 
 namespace {
-template <class Enum>
-void serializeEnum(CArchive& ar, Enum& value) {
-    unsigned stored = static_cast<unsigned>(value);
-    serializeValue(ar, stored);
-    value = static_cast<Enum>(stored);
-}
-
 template <class T>
 void serializeHostValue(CArchive& ar, T& value) {
     if (ar.IsStoring())

@@ -345,7 +345,7 @@ bool AdaptiveChannel::calculateAdaptive(int& seed, Interpolate3Style* style) con
     }
     style->getSeed().getSeed().set(seed);
     style->getSeed().getSeed().setExpr("");
-    style->setMethod(geoEnums::GlobalInterpType(8));
+    style->setMethod(geoEnums::INTERP_SGSIM);
     DsVariogram& variogram = style->getVariogram();
     variogram.setType(2);
     variogram.getNugget().set(0.0001);

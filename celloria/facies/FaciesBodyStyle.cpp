@@ -33,13 +33,6 @@ void serializeHostValue(CArchive& ar, T& value) {
         ar >> value;
 }
 
-template <class Enum>
-void serializeEnum(CArchive& ar, Enum& value) {
-    int stored = static_cast<int>(value);
-    serializeValue(ar, stored);
-    value = static_cast<Enum>(stored);
-}
-
 // A Variable as its record (withRecord) or as the bare value of older layouts, which carries no expression.
 template <class T>
 void serializeVariable(CArchive& ar, Variable<T>& value, bool withRecord) {

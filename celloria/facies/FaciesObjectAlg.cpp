@@ -473,7 +473,7 @@ float FaciesObjectAlg::ageFromK(const Index3& cell, FloatVector& ages, const Reg
 namespace {
 
 shared::Ptr<BasePropModAlg> createFaciesObjectAlg() { return FaciesObjectAlg::create(); }
-const PropModAlgRegistry::Registrar registerFaciesObjects(14, &createFaciesObjectAlg);
+const PropModAlgRegistry::Registrar registerFaciesObjects(geoEnums::INTERP_OBJECT, &createFaciesObjectAlg);
 
 constexpr int kObjectTestInsertion = 3;
 constexpr int kPlainBudget = 60000;

@@ -11,8 +11,7 @@
 // them up to the style's target and finally gives undefined cells the background; beside the facies it
 // writes body numbers, azimuths and intra-body positions when the object record holds those properties.
 // It returns false on cancel (no message; written cells stay) and on the flow-line errors (ms::error's
-// answer). The adaptive channel routes answer false until they are built. Failures of one insertion are returned as
-// false and counted, never reported. Not thread-safe.
+// answer). Failures of one insertion are returned as false and counted, never reported. Not thread-safe.
 #include "celloria/Export.h"
 #include "celloria/modelling/BasePropModAlg.h"
 #include "host/geometry/Index3.h"
@@ -90,7 +89,7 @@ private:
     bool insertObjectOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status,
                                   const FaciesObject* object) const;
 
-    // ---- channels (fluvial ones in FaciesObjectAlgChannels.cpp; adaptive ones false until built) ----
+    // ---- channels (fluvial ones in FaciesObjectAlgChannels.cpp; adaptive ones in FaciesObjectAlgAdaptive.cpp) ----
     bool insertChannelsInWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
     bool insertChannelOutsideWells(const FaciesBodyStyle* style, const FaciesHelper& helper, FaciesStatus& status);
     // A channel start in cell coordinates (i, j as doubles): on the flow line through a random point of the

@@ -26,15 +26,15 @@ constexpr float TRIM_LIMIT = 1e21f;
 constexpr double TAIL_LIMIT = 1e21;
 
 // Method codes of the engines.
-constexpr int KRIGING = 6;
-constexpr int SGSIM = 8;
-constexpr int TGSIM = 9;
-constexpr int SISIM = 10;
-constexpr int TGTSIM = 11;
-constexpr int KT3D = 16;
-constexpr int IK3D = 17;
-constexpr int FAST_KRIGING = 27;
-constexpr int GRF_SIM = 28;
+constexpr int KRIGING = geoEnums::INTERP_LAYER_KRIGING;
+constexpr int SGSIM = geoEnums::INTERP_SGSIM;
+constexpr int TGSIM = geoEnums::INTERP_TGSIM;
+constexpr int SISIM = geoEnums::INTERP_SISIM;
+constexpr int TGTSIM = geoEnums::INTERP_TGTSIM;
+constexpr int KT3D = geoEnums::INTERP_KRIGING;
+constexpr int IK3D = geoEnums::INTERP_INDICATOR_KRIGING;
+constexpr int FAST_KRIGING = geoEnums::INTERP_FAST_KRIGING;
+constexpr int GRF_SIM = geoEnums::INTERP_GRF_SIM;
 
 int methodOf(const Interpolate3Style& style) { return static_cast<int>(style.getMethod()); }
 

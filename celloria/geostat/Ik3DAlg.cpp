@@ -20,7 +20,7 @@ bool ik3dIgnoreDbgWarnings = false;
 bool ik3dIgnoreDbgErrors = false;
 
 shared::Ptr<BasePropModAlg> createIk3DAlg() { return Ik3DAlg::create(); }
-const PropModAlgRegistry::Registrar registerIk3d(17, &createIk3DAlg);
+const PropModAlgRegistry::Registrar registerIk3d(geoEnums::INTERP_INDICATOR_KRIGING, &createIk3DAlg);
 
 }  // namespace
 

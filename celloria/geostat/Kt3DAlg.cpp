@@ -26,12 +26,12 @@ bool kt3dIgnoreDbgErrors = false;
 shared::Ptr<BasePropModAlg> createKt3DAlg() { return Kt3DAlg::create(); }
 
 // Method 6 reaches 16's entry when the in-process engines are there.
-const PropModAlgRegistry::Registrar registerKt3d(16, &createKt3DAlg);
-const PropModAlgRegistry::Registrar registerFastKriging(27, &createKt3DAlg);
+const PropModAlgRegistry::Registrar registerKt3d(geoEnums::INTERP_KRIGING, &createKt3DAlg);
+const PropModAlgRegistry::Registrar registerFastKriging(geoEnums::INTERP_FAST_KRIGING, &createKt3DAlg);
 
 // A re-run of fast collocated cokriging with a new correlation: the kept set-up and working data serve.
 bool isCokrigingOnlyRun(const Interpolate3Style& settings) {
-    return settings.getMethod() == geoEnums::GlobalInterpType(27) && settings.usingCOLC() &&
+    return settings.getMethod() == geoEnums::INTERP_FAST_KRIGING && settings.usingCOLC() &&
            settings.getKriging().doCokrigingOnly();
 }
 
@@ -78,7 +78,7 @@ bool Kt3DAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files) 
     p.secMean = secMean;
     p.secVariance = secVariance;
 
-    const bool inProcess = canUseGeostatDll() || settings.getMethod() == geoEnums::GlobalInterpType(27);
+    const bool inProcess = canUseGeostatDll() || settings.getMethod() == geoEnums::INTERP_FAST_KRIGING;
     if (inProcess && settings.removeEngineFiles()) return executeGeostat(settings);
 
     run_.removeTempFiles();
@@ -125,20 +125,20 @@ bool Kt3DAlg::executeGeostat(const Interpolate3Style& settings) {
     std::string error;
     bool ok = false;
     const int method = settings.getMethod();
-    if (method == 6) {
+    if (method == geoEnums::INTERP_LAYER_KRIGING) {
         ok = Qmk::Geostat::krigingByLayer(p, &wells, &out, error);
     } else {
         KeyoutData keyout(grid, &filter);
         const shared::Ptr<const VirtualProperty> secondaryProperty = kriging.getSecVirtualProperty();
         InputPropertyData secondaryData(grid, &filter, secondaryProperty.get());
         Qmk::Geostat::IGridData* secondary = settings.usingCOLC() ? &secondaryData : nullptr;
-        if (method == 27) {
+        if (method == geoEnums::INTERP_FAST_KRIGING) {
             shared::Ptr<WorkingPropertyData> once;  // working data of this run only
             WorkingPropertyData* working = nullptr;
             if (!prepareCokrigingWorkingData(settings, !variance, 2, this, grid, filter, working_, once, working))
                 return false;
             ok = Qmk::Geostat::fastKriging(p, &wells, &keyout, secondary, working, &out, error);
-        } else if (method == 16) {
+        } else if (method == geoEnums::INTERP_KRIGING) {
             ok = kt3d(p, &wells, &keyout, secondary, &out);
         }
     }

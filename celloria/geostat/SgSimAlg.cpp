@@ -37,12 +37,12 @@ constexpr int kSgsimMaxCuts = 100;
 constexpr int kSgsimDistributionPoints = 100;
 
 shared::Ptr<BasePropModAlg> createSgSimAlg() { return SgSimAlg::create(); }
-const PropModAlgRegistry::Registrar registerSgsim(8, &createSgSimAlg);
-const PropModAlgRegistry::Registrar registerGrfsim(28, &createSgSimAlg);
+const PropModAlgRegistry::Registrar registerSgsim(geoEnums::INTERP_SGSIM, &createSgSimAlg);
+const PropModAlgRegistry::Registrar registerGrfsim(geoEnums::INTERP_GRF_SIM, &createSgSimAlg);
 
 // A re-run of fast collocated cokriging with a new correlation: the kept set-up, secondary and working data serve.
 bool isSgsimCokrigingOnlyRun(const Interpolate3Style& settings) {
-    return settings.getMethod() == geoEnums::GlobalInterpType(28) && settings.usingCOLC() &&
+    return settings.getMethod() == geoEnums::INTERP_GRF_SIM && settings.usingCOLC() &&
            settings.getKriging().doCokrigingOnly();
 }
 
@@ -124,7 +124,7 @@ bool SgSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files)
     p.secVariance = 1.0;
 
     const int method = settings.getMethod();
-    const bool inProcess = canUseGeostatDll() || method == 28;
+    const bool inProcess = canUseGeostatDll() || method == geoEnums::INTERP_GRF_SIM;
     if (inProcess && settings.removeEngineFiles()) return executeGeostat(settings);
 
     run_.removeTempFiles();
@@ -142,8 +142,8 @@ bool SgSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files)
     }
     bool any = false;
     if (!files.saveKeyout(CString(p.keyoutfl.c_str()), &any) || !any) return false;
-    const bool partner =
-        settings.usingBrenmorSGSim() || (method == 28 && (settings.usingLVA() || settings.usingLVCC()));
+    const bool partner = settings.usingBrenmorSGSim() ||
+                         (method == geoEnums::INTERP_GRF_SIM && (settings.usingLVA() || settings.usingLVCC()));
     if (!saveParameters(run_.parFile, run_, secondaryInData, partner, settings.usingCokriging())) return false;
 
     if (settings.usingCOLC() && !files.saveSecondaryCOLC(p.secfl, kriging.getSecVirtualProperty().get(), true, false))
@@ -186,7 +186,8 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
     const CrossPlot* crossPlot = settings.getDistribution().getCrossPlot();
     const shared::Ptr<const VirtualProperty> lvccProperty = kriging.getLVCCVirtualProperty();
     if (settings.usingBT() && (!btProperty || (settings.usingBTCrossplot() && !crossPlot))) return false;
-    if (method == 8 && settings.usingSpecifiedGeneralDistr() && !settings.getGeneralDistr()) return false;
+    if (method == geoEnums::INTERP_SGSIM && settings.usingSpecifiedGeneralDistr() && !settings.getGeneralDistr())
+        return false;
     if (settings.usingLVA() && !sgsimLvaProperty(settings)) return false;
     if (settings.usingLVCC() && !lvccProperty) return false;
     if (settings.usingBCV() && !kriging.getBCVProperty()) return false;
@@ -202,7 +203,7 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
     Qmk::Geostat::IBaseData* distribution = nullptr;
     Qmk::Geostat::IBaseData* cuts = nullptr;
 
-    if (method == 8) {
+    if (method == geoEnums::INTERP_SGSIM) {
         if (settings.usingSpecifiedGeneralDistr()) {
             points = std::make_unique<PointsData>(*settings.getGeneralDistr(), settings.useLog());
             if (points->getNoData() < 1) return false;  // a function without points, as its file writer refuses
@@ -226,7 +227,7 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
     }
 
     if (settings.usingCOLC() || settings.usingLVM()) {
-        if (method == 28 && settings.usingCOLC() && kriging.doCokrigingOnly()) {
+        if (method == geoEnums::INTERP_GRF_SIM && settings.usingCOLC() && kriging.doCokrigingOnly()) {
             InputNSPropertyData* kept = InputNSPropertyData::narrow(secondary_.get());
             if (!kept) return ms::error("LVM property data have not been set");
             secondaries[1] = kept;
@@ -234,7 +235,7 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
             int mode = 2;
             const Distribution2* transform = nullptr;
             if (settings.usingLVM() && settings.canUseTransA2W() && kriging.transformAccToWells()) {
-                if (method == 8) {
+                if (method == geoEnums::INTERP_SGSIM) {
                     mode = 0;
                 } else {
                     transform = normalTransformer_.getDistribution();
@@ -258,7 +259,7 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
 
     std::string error;
     bool ok = false;
-    if (method == 28) {
+    if (method == geoEnums::INTERP_GRF_SIM) {
         shared::Ptr<WorkingPropertyData> once;  // working data of this run only
         WorkingPropertyData* working = nullptr;
         if (!prepareCokrigingWorkingData(settings, true, 4, this, grid, filter, working_, once, working)) return false;
@@ -271,7 +272,7 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
                             CString(error.c_str()));
     // A cokriging-only re-run has no run folder of its own: it saves nothing.
     if (!settings.removeEngineFiles() && !isSgsimCokrigingOnlyRun(settings)) {
-        out.setComment(method == 28 ? "GRFSIM Realizations" : "SGSIM Realizations");
+        out.setComment(method == geoEnums::INTERP_GRF_SIM ? "GRFSIM Realizations" : "SGSIM Realizations");
         out.setAttrName(0, "value");
         out.save(p.outfl.c_str());
     }

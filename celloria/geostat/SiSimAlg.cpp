@@ -32,7 +32,7 @@ bool sisimIgnoreDbgWarnings = false;
 bool sisimIgnoreDbgErrors = false;
 
 shared::Ptr<BasePropModAlg> createSiSimAlg() { return SiSimAlg::create(); }
-const PropModAlgRegistry::Registrar registerSisim(10, &createSiSimAlg);
+const PropModAlgRegistry::Registrar registerSisim(geoEnums::INTERP_SISIM, &createSiSimAlg);
 
 const VirtualProperty* sisimLvaProperty(const Interpolate3Style* style) {
     return style ? VirtualProperty::narrow(style->getVariogram().getLVAComposedProperty()) : nullptr;

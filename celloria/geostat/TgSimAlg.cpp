@@ -29,8 +29,8 @@ namespace {
 
 shared::Ptr<BasePropModAlg> createTgSimAlg() { return TgSimAlg::create(); }
 
-const PropModAlgRegistry::Registrar registerTgSim(9, &createTgSimAlg);
-const PropModAlgRegistry::Registrar registerTgTrendSim(11, &createTgSimAlg);
+const PropModAlgRegistry::Registrar registerTgSim(geoEnums::INTERP_TGSIM, &createTgSimAlg);
+const PropModAlgRegistry::Registrar registerTgTrendSim(geoEnums::INTERP_TGTSIM, &createTgSimAlg);
 
 // The deviation of the trend's normal spread: the square root of the base variogram's sill; 0 for a sill
 // that is not a positive finite number, which makes the class bands sharp steps.
@@ -188,7 +188,7 @@ bool TgSimAlg::execute(const Interpolate3Style& settings) {
     // The nested run: a Gaussian field conditioned on the values just written, by sequential simulation.
     shared::Ptr<Interpolate3Style> nested = Interpolate3Style::duplicate(&settings);
     if (!nested) return ms::outOfMemory();
-    nested->setMethod(geoEnums::GlobalInterpType(8));
+    nested->setMethod(geoEnums::INTERP_SGSIM);
     nested->doNotTransform(true);
     DsVariogram& variogram = nested->getVariogram();
     variogram.setType(settings.getVariogram().getSecondType());

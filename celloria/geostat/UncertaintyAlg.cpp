@@ -29,7 +29,7 @@ namespace {
 constexpr int UNCERTAINTY_NO_INDEX = UNDEF_INT;
 constexpr double UNCERTAINTY_TIE_RADIUS = 3.4028234663852886e38;
 constexpr double UNCERTAINTY_WIDE_RANGE = 1e21;
-constexpr int UNCERTAINTY_SGSIM_METHOD = 8;
+constexpr int UNCERTAINTY_SGSIM_METHOD = geoEnums::INTERP_SGSIM;
 
 // A constant that is the undefined value (as a float or a double) or not finite.
 bool isUndefinedFactor(double value) {

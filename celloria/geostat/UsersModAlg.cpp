@@ -17,7 +17,7 @@ CELLORIA_IDENTITY_ID(UsersModAlg, "UsersModAlg")
 namespace {
 
 shared::Ptr<BasePropModAlg> createUsersModAlg() { return UsersModAlg::create(); }
-const PropModAlgRegistry::Registrar registerUsersModAlg(15, &createUsersModAlg);
+const PropModAlgRegistry::Registrar registerUsersModAlg(geoEnums::INTERP_USER, &createUsersModAlg);
 
 // The program to start: an absolute path as given, a relative path inside the record's folder, a bare name
 // there when such a file exists, else the bare name, which the process runner looks up on PATH.

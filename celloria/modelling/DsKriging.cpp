@@ -16,15 +16,6 @@ bool moveChanged(shared::Ptr<T>& held, shared::Ptr<T>& object) {
     held = std::move(object);
     return true;
 }
-
-// An enumeration stored as uint32.
-template <class E>
-void serializeEnum(CArchive& ar, E& value) {
-    unsigned stored = static_cast<unsigned>(value);
-    serializeValue(ar, stored);
-    value = static_cast<E>(static_cast<int32_t>(stored));
-}
-
 }  // namespace
 
 DsKriging::DsKriging() = default;

@@ -3,18 +3,6 @@
 #include "celloria/dataanalysis/ArchiveRecords.h"
 #include "host/util/AssignChanged.h"
 
-namespace {
-
-// An enumeration stored as uint32.
-template <class E>
-void serializeEnum(CArchive& ar, E& value) {
-    unsigned stored = static_cast<unsigned>(value);
-    serializeValue(ar, stored);
-    value = static_cast<E>(static_cast<int32_t>(stored));
-}
-
-}  // namespace
-
 DsObject::DsObject() = default;
 DsObject::DsObject(const DsObject& other) = default;
 DsObject& DsObject::operator=(const DsObject& other) = default;

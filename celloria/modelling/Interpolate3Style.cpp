@@ -124,10 +124,14 @@ void Interpolate3Style::reset() {
 }
 
 void Interpolate3Style::resetRedundant() const {
-    for (const FaciesBodyStyle* body : bodyStyles_)
-        if (body) body->resetRedundant();
     hierarchyStyles_.resetRedundant();
     faciesStyles_.resetRedundant();
+    resetOwnRedundant();
+}
+
+void Interpolate3Style::resetOwnRedundant() const {
+    for (const FaciesBodyStyle* body : bodyStyles_)
+        if (body) body->resetRedundant();
     facies_.resetRedundant();
     trend_.resetRedundant();
     assign_.resetRedundant();
@@ -172,21 +176,7 @@ void Interpolate3Style::resetDefaults(bool indicator, bool asFacies, bool keepLi
 }
 
 void Interpolate3Style::removeDuplicates() const {
-    for (const Interpolate3Styles* children : {&hierarchyStyles_, &faciesStyles_}) {
-        for (int i = children->size() - 1; i >= 0; --i) {
-            const Interpolate3Style* child = children->getAt(i);
-            if (!child || child->faciesCode_ == UNDEF_INT) children->erase(i);
-        }
-        for (int i = children->size() - 1; i > 0; --i) {
-            const int code = children->getAt(i)->faciesCode_;
-            for (int j = 0; j < i; ++j) {
-                if (children->getAt(j)->faciesCode_ == code) {
-                    children->erase(i);
-                    break;
-                }
-            }
-        }
-    }
+    removeDuplicateChildren(*this, [](const Interpolate3Styles& children, int i) { children.erase(i); });
 }
 
 bool Interpolate3Style::isChildOf(const Interpolate3Style& other) const {
@@ -195,40 +185,23 @@ bool Interpolate3Style::isChildOf(const Interpolate3Style& other) const {
     return false;
 }
 
-bool Interpolate3Style::holds(const Interpolate3Style* style) const {
-    if (style == this) return true;
-    bool found = false;
-    const auto look = [&](const Interpolate3Style& child) { found = found || child.holds(style); };
-    forEachChild(hierarchyStyles_, look);
-    forEachChild(faciesStyles_, look);
-    return found;
-}
-
 void Interpolate3Style::copyFrom(const Interpolate3Style& other, bool withChildren) {
     if (&other == this) return;
-    if (withChildren && (holds(&other) || other.holds(this) || isChildOf(other))) {
-        // Emptying this style's lists would free or change what is being read: copy from a copy.
-        const shared::Ptr<Interpolate3Style> source(new Interpolate3Style(other));
-        copyFields(*source, true);
-        return;
-    }
-    copyFields(other, withChildren);
+    // Emptying this style's lists could free or change what is being read: then copy from a copy.
+    withSource(other, withChildren && (treesOverlap(*this, other) || isChildOf(other)),
+               [&](const Interpolate3Style& source) { copyFields(source, withChildren); });
 }
 
 void Interpolate3Style::copyFields(const Interpolate3Style& other, bool withChildren) {
     if (withChildren) {
-        Interpolate3Styles hierarchy;
-        Interpolate3Styles facies;
-        hierarchy.appendDuplicates(other.hierarchyStyles_);
-        facies.appendDuplicates(other.faciesStyles_);
-        hierarchy.setParentZoneStyle(nullptr);
-        facies.setParentZoneStyle(this);
-        for (int i = 0; i < faciesStyles_.size(); ++i) {
-            Interpolate3Style* child = faciesStyles_.getAt(i);
+        Interpolate3Styles old = faciesStyles_;
+        copyChildLists(*this, other);
+        hierarchyStyles_.setParentZoneStyle(nullptr);
+        faciesStyles_.setParentZoneStyle(this);
+        for (int i = 0; i < old.size(); ++i) {
+            Interpolate3Style* child = old.getAt(i);
             if (child && child->parentZoneStyle_ == this) child->parentZoneStyle_ = nullptr;
         }
-        hierarchyStyles_ = std::move(hierarchy);
-        faciesStyles_ = std::move(facies);
     }
     BodyStyles bodies;
     appendDuplicates(bodies, other.bodyStyles_);
@@ -265,7 +238,11 @@ void Interpolate3Style::copyFields(const Interpolate3Style& other, bool withChil
     smoothUpscaledImportance_ = other.smoothUpscaledImportance_;
     horizontal_ = other.horizontal_;
     estimation_ = other.estimation_;
-    resetRedundant();
+    // Fresh copies of the children hold no run-time state: the lists keep their entries, null ones too.
+    if (withChildren)
+        resetOwnRedundant();
+    else
+        resetRedundant();
     danStyle_ = other.danStyle_;
 }
 
@@ -299,10 +276,9 @@ void Interpolate3Style::resetInteractive() {
 
 void Interpolate3Style::deepCopyFromInteractive(const Interpolate3Style& other) {
     if (&other == this) return;
-    if (holds(&other) || other.holds(this) || isChildOf(other)) {
-        // Copying a zone onto one of its own children would copy it into itself without end.
-        const shared::Ptr<Interpolate3Style> source(new Interpolate3Style(other));
-        deepCopyFromInteractive(*source);
+    if (treesOverlap(*this, other) || isChildOf(other)) {
+        // Copying a zone onto one of its own children would copy it into itself without end: copy a copy.
+        withSource(other, true, [this](const Interpolate3Style& source) { deepCopyFromInteractive(source); });
         return;
     }
     const KidTag tag = hierarchyTag_;
@@ -444,8 +420,7 @@ bool Interpolate3Style::applyUniqueTagMap(const UniqueTagMap& map) {
     trend_.applyUniqueTagMap(map);
     assign_.applyUniqueTagMap(map);
     kriging_.applyUniqueTagMap(map);
-    hierarchyStyles_.applyUniqueTagMap(map);
-    faciesStyles_.applyUniqueTagMap(map);
+    applyChildTagMap(*this, map);
     tgsimGeometry_.applyUniqueTagMap(map);
     mpFacies_.applyUniqueTagMap(map);
     for (int i = bodyStyles_.size() - 1; i >= 0; --i)
@@ -460,8 +435,7 @@ void Interpolate3Style::clearVariableExpr() {
     kriging_.clearVariableExpr();
     expert_.clearVariableExpr();
     fraction_.clearVariableExpr();
-    hierarchyStyles_.clearVariableExpr();
-    faciesStyles_.clearVariableExpr();
+    clearChildExpressions(*this);
     mpFacies_.clearVariableExpr();
     for (int i = bodyStyles_.size() - 1; i >= 0; --i)
         if (FaciesBodyStyle* body = bodyStyles_[i]) body->clearVariableExpr();

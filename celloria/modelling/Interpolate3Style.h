@@ -47,6 +47,7 @@
 #include "host/util/KidTag.h"
 #include "host/util/Vectors.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -103,8 +104,9 @@ public:
     void removeDuplicates() const;
 
     // Every member of `other` but the base part, statistics, smartVariogram, the parent link and
-    // archiveVersion; with `withChildren` deep copies of its children in place of this style's. Then
-    // resetRedundant, and the data-analysis link taken from `other`.
+    // archiveVersion; with `withChildren` deep copies of its children in place of this style's, entry for
+    // entry (null entries too: the copy stores what the other stores). Then resetRedundant, which spares the
+    // collections just copied, and the data-analysis link taken from `other`.
     void copyFrom(const Interpolate3Style& other, bool withChildren);
     // The base part, then copyFrom.
     void deepCopyFrom(const Interpolate3Style& other, bool withChildren);
@@ -263,6 +265,9 @@ public:
     const Interpolate3Styles& getHierarchyStyles() const { return hierarchyStyles_; }
     Interpolate3Styles& getFaciesStyles() { return faciesStyles_; }
     const Interpolate3Styles& getFaciesStyles() const { return faciesStyles_; }
+    // The hierarchy-code collection, then the facies-code one (the walks of StyleTree.h).
+    std::array<Interpolate3Styles*, 2> childLists() { return {&hierarchyStyles_, &faciesStyles_}; }
+    std::array<const Interpolate3Styles*, 2> childLists() const { return {&hierarchyStyles_, &faciesStyles_}; }
     DsFacies& getFacies() { return facies_; }
     const DsFacies& getFacies() const { return facies_; }
     DsTrend& getTrend() { return trend_; }
@@ -334,8 +339,8 @@ protected:
 private:
     // This style is an element of `other`'s facies styles.
     bool isChildOf(const Interpolate3Style& other) const;
-    // `style` is this style or lies in its subtree.
-    bool holds(const Interpolate3Style* style) const;
+    // resetRedundant without the child collections.
+    void resetOwnRedundant() const;
     // copyFrom for a source outside this style's tree.
     void copyFields(const Interpolate3Style& other, bool withChildren);
     Interpolate3Style* getByCode(Interpolate3Styles& children, int code, bool create, bool asFacies);

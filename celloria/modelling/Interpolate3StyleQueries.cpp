@@ -16,7 +16,7 @@ bool isMethod(int method, std::initializer_list<int> codes) {
 // Methods with a kriging record of their own (sgsim, kriging, fast kriging, GRF simulation).
 bool isKrigingFamily(int method) { return isMethod(method, {8, 16, 27, 28}); }
 
-bool isKt3dFamily(int method) { return method == 16 || method == 27; }
+bool isKt3dFamily(int method) { return method == geoEnums::INTERP_KRIGING || method == geoEnums::INTERP_FAST_KRIGING; }
 
 bool usesVaryingAzimuth(const DsVariogram& variogram) {
     return variogram.getLvaMode() != mathEnums::INPUT_CONSTANT || variogram.useLvaCorrection();
@@ -28,24 +28,26 @@ bool usesVaryingAzimuth(const DsVariogram& variogram) {
 
 bool Interpolate3Style::usingSISim() const {
     const Interpolate3Style* zone = getZoneStyle();
-    return zone && zone->getMethod() == 10;
+    return zone && zone->getMethod() == geoEnums::INTERP_SISIM;
 }
 
 bool Interpolate3Style::usingTGSim() const {
     const Interpolate3Style* zone = getZoneStyle();
-    return zone && zone->getMethod() == 9;
+    return zone && zone->getMethod() == geoEnums::INTERP_TGSIM;
 }
 
 bool Interpolate3Style::usingTGTSim() const {
     const Interpolate3Style* zone = getZoneStyle();
-    return zone && zone->getMethod() == 11;
+    return zone && zone->getMethod() == geoEnums::INTERP_TGTSIM;
 }
 
-bool Interpolate3Style::usingSGSim() const { return getMethod() == 8; }
+bool Interpolate3Style::usingSGSim() const { return getMethod() == geoEnums::INTERP_SGSIM; }
 bool Interpolate3Style::usingGSim() const { return isMethod(getMethod(), {8, 28}); }
 bool Interpolate3Style::usingKriging() const { return isKt3dFamily(getMethod()); }
 bool Interpolate3Style::usingFastKriging() const { return isMethod(getMethod(), {27, 28}); }
-bool Interpolate3Style::usingIndicator() const { return getMethod() == 17 || usingSISim(); }
+bool Interpolate3Style::usingIndicator() const {
+    return getMethod() == geoEnums::INTERP_INDICATOR_KRIGING || usingSISim();
+}
 bool Interpolate3Style::canBeHorizontal() const { return isMethod(getMethod(), {0, 4, 5}); }
 
 // ---- data-analysis variogram and trends ----
@@ -84,7 +86,7 @@ bool Interpolate3Style::canUseBTCrossplot() const { return usingBT(); }
 bool Interpolate3Style::usingBTCrossplot() const {
     return canUseBTCrossplot() && useBT() && getBTDistrType() == DISTR_CROSSPLOT;
 }
-bool Interpolate3Style::usingInternalBT() const { return usingBT() && getMethod() == 28; }
+bool Interpolate3Style::usingInternalBT() const { return usingBT() && getMethod() == geoEnums::INTERP_GRF_SIM; }
 bool Interpolate3Style::canUseSpecifiedGeneralDistr() const { return canUseBT() && !useBT(); }
 bool Interpolate3Style::canUseSpecifiedNormalDistr() const { return canUseSpecifiedGeneralDistr(); }
 bool Interpolate3Style::usingSpecifiedNormalDistr() const {
@@ -146,7 +148,9 @@ bool Interpolate3Style::canUseTransA2W() const {
     return usingLVM() && !usingDanTrends() && !usingSpecifiedNormalDistr();
 }
 bool Interpolate3Style::usingTransA2W() const { return canUseTransA2W() && kriging_.transformAccToWells(); }
-bool Interpolate3Style::canUseVarRed() const { return getMethod() == 8 && usingCokriging() && !usingTransA2W(); }
+bool Interpolate3Style::canUseVarRed() const {
+    return getMethod() == geoEnums::INTERP_SGSIM && usingCokriging() && !usingTransA2W();
+}
 
 // ---- locally varying azimuth and biased cell visitation ----
 
@@ -172,7 +176,9 @@ bool Interpolate3Style::isAnyUsingLVA() const {
     return false;
 }
 
-bool Interpolate3Style::canUseBCV() const { return getMethod() == 8 || usingSISim() || usingTGSim() || usingTGTSim(); }
+bool Interpolate3Style::canUseBCV() const {
+    return getMethod() == geoEnums::INTERP_SGSIM || usingSISim() || usingTGSim() || usingTGTSim();
+}
 bool Interpolate3Style::usingBCV() const { return canUseBCV() && kriging_.useBCV(); }
 
 // ---- facies fractions ----
@@ -210,8 +216,8 @@ bool Interpolate3Style::usingFractionFunction() const { return canUseFractionFun
 // ---- engine variants ----
 
 bool Interpolate3Style::usingBrenmorSGSim() const {
-    return getMethod() == 8 && (usingLVA() || usingLVCC() || usingLVM() || usingBT() || usingBCV() ||
-                                (usingCokriging() && usingTransA2W()));
+    return getMethod() == geoEnums::INTERP_SGSIM && (usingLVA() || usingLVCC() || usingLVM() || usingBT() ||
+                                                     usingBCV() || (usingCokriging() && usingTransA2W()));
 }
 
 bool Interpolate3Style::usingBrenmorSISim() const {
@@ -244,7 +250,7 @@ bool Interpolate3Style::isFaciesCodeInUseAt(int index) const {
     const Interpolate3Style* c = faciesStyles_.getAt(index);
     if (!c) return false;
     const int method = getMethod();
-    if (method == 9 || method == 10) {
+    if (method == geoEnums::INTERP_TGSIM || method == geoEnums::INTERP_SISIM) {
         if (fraction_.useDanAttrProb() || fraction_.useDanVertProb()) {
             const DanZoneStyle* dan = c->getDanStyle();
             if (!dan) return false;
@@ -253,7 +259,7 @@ bool Interpolate3Style::isFaciesCodeInUseAt(int index) const {
         }
         return c->fraction_.getGlobalFraction().getStoredValue() > 0.0;
     }
-    if (method == 17) {
+    if (method == geoEnums::INTERP_INDICATOR_KRIGING) {
         const Variable<double>& fraction = c->fraction_.getGlobalFraction();
         try {
             return fraction.get() > 0.0;

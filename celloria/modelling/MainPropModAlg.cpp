@@ -30,18 +30,22 @@ shared::Ptr<BasePropModAlg> createMPFaciesAlgorithm() { return createHostAlgorit
 shared::Ptr<BasePropModAlg> createInterpolation() { return PropInterpAlg::create(); }
 shared::Ptr<BasePropModAlg> createAssignment() { return PropAssignAlg::create(); }
 
-// The deterministic methods of this subsystem: interpolation (7, 12 and 18 to 25; codes outside 6 to 29
-// and 6 without the in-process engines use 7's entry) and assignment (13).
+// The deterministic methods of this subsystem: interpolation (INTERP_FACIES, INTERP_NOT_CHOSEN and the host's
+// interpolation codes 7 and 18 to 25, which have no names here) and assignment. Codes outside the table of
+// PropModAlgRegistry.h take the interpolation's entry.
+constexpr int kInterpolationEntry = 7;
 struct RegisterDeterministic {
     RegisterDeterministic() {
-        for (int code : {7, 12, 18, 19, 20, 21, 22, 23, 24, 25}) PropModAlgRegistry::add(code, &createInterpolation);
-        PropModAlgRegistry::add(13, &createAssignment);
+        for (int code : {kInterpolationEntry, int{geoEnums::INTERP_FACIES}, 18, int{geoEnums::INTERP_NOT_CHOSEN}, 20,
+                         21, 22, 23, 24, 25})
+            PropModAlgRegistry::add(code, &createInterpolation);
+        PropModAlgRegistry::add(geoEnums::INTERP_ASSIGN, &createAssignment);
     }
 };
 const RegisterDeterministic registerDeterministic;
 
-const PropModAlgRegistry::Registrar registerEstimation(26, &createEstimationAlg);
-const PropModAlgRegistry::Registrar registerMPFacies(29, &createMPFaciesAlgorithm);
+const PropModAlgRegistry::Registrar registerEstimation(geoEnums::INTERP_ESTIMATION, &createEstimationAlg);
+const PropModAlgRegistry::Registrar registerMPFacies(geoEnums::INTERP_MULTIPOINT, &createMPFaciesAlgorithm);
 
 // The zone's layers of `filter`, without mask or cell list.
 PropertyFilter zoneLayersOf(const PropertyFilter& filter) {
@@ -82,10 +86,10 @@ Shared* MainPropModAlg::duplicate() const { return new MainPropModAlg(*this); }
 
 shared::Ptr<BasePropModAlg> MainPropModAlg::createPropModAlg(int method) {
     int entry = method;
-    if (method < 6 || method > 29)
-        entry = 7;
-    else if (method == 6)
-        entry = canUseGeostatDll() ? 16 : 7;
+    if (method < geoEnums::INTERP_LAYER_KRIGING || method > geoEnums::INTERP_MULTIPOINT)
+        entry = kInterpolationEntry;
+    else if (method == geoEnums::INTERP_LAYER_KRIGING)
+        entry = canUseGeostatDll() ? int{geoEnums::INTERP_KRIGING} : kInterpolationEntry;
     return PropModAlgRegistry::create(entry);
 }
 
@@ -96,7 +100,7 @@ bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHol
         return true;
     }
     const DsFacies& facies = settings->getFacies();
-    if (settings->getMethod() == 12 && !facies.use()) return false;
+    if (settings->getMethod() == geoEnums::INTERP_FACIES && !facies.use()) return false;
     ms::progress(CString("Modeling for zone \"") + getExtZoneName() + "\"...");
 
     const bool ok =
@@ -111,7 +115,7 @@ bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHol
 
 bool MainPropModAlg::execute(const Interpolate3Style& settings) {
     if (!getFilter().useSomeCells()) return true;
-    if (settings.getMethod() == 12) return false;
+    if (settings.getMethod() == geoEnums::INTERP_FACIES) return false;
     shared::Ptr<BasePropModAlg> algorithm = createPropModAlg(settings.getMethod());
     if (!algorithm) return false;
     algorithm->copy(*this);
@@ -183,9 +187,11 @@ void MainPropModAlg::setUndefToZeroVolumeCells() {
 
 void MainPropModAlg::ensureValues(const Interpolate3Style& settings, bool fillHoles) {
     const int method = settings.getMethod();
-    if (method == 14 || method == 26 || method == 29 || !fillHoles) return;
+    if (method == geoEnums::INTERP_OBJECT || method == geoEnums::INTERP_ESTIMATION ||
+        method == geoEnums::INTERP_MULTIPOINT || !fillHoles)
+        return;
     Property* output = getOutput();
-    if (method == 13) {
+    if (method == geoEnums::INTERP_ASSIGN) {
         if (settings.getAssign().getInputType() == mathEnums::InputType(2))
             output->ensureValues(getFilter(), mathEnums::AVERAGE_BY_KIND, true, 0);
         return;

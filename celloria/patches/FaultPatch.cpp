@@ -200,7 +200,7 @@ Window1 FaultPatch::getAttributeRange(int attribute) const {
 namespace {
 // Widens a box by a point; a coordinate of the box that is still undefined takes the point's value, an
 // undefined coordinate of the point changes nothing.
-void widen(Window3& box, const Vertex3& p) {
+void widenByPoint(Window3& box, const Vertex3& p) {
     const auto grow = [](double& lo, double& hi, double v) {
         if (!isDef(v)) return;
         if (!isDef(lo) || v < lo) lo = v;
@@ -215,7 +215,7 @@ bool sameBox(const Window3& a, const Window3& b) { return a.lo == b.lo && a.hi =
 
 void FaultPatch::updateLimits() {
     Window3 box = Window3::undef();
-    for (const Index3& p : verticeIndexes_) widen(box, convertCoords(p.i, p.j, p.k));
+    for (const Index3& p : verticeIndexes_) widenByPoint(box, convertCoords(p.i, p.j, p.k));
     if (!sameBox(box, limits_)) limits_ = box;
 }
 
@@ -224,7 +224,7 @@ void FaultPatch::setLimits(const Vertex3& a, const Vertex3& b) {
     const Vertex3 &lo = corners.lo, &hi = corners.hi;
     Window3 box = Window3::undef();
     for (int c = 0; c < 8; ++c)
-        widen(box, convertCoords(Vertex3(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z)));
+        widenByPoint(box, convertCoords(Vertex3(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z)));
     if (!sameBox(box, limits_)) limits_ = box;
     doTouch();
 }
@@ -309,8 +309,8 @@ shared::Ptr<FaultPatch> FaultPatch::createMerged(std::vector<FaultPatch*> patche
         indexes.insert(indexes.end(), m.verticeIndexes_.begin(), m.verticeIndexes_.end());
         m.verticeIndexes_.swap(indexes);
         Window3 limits = patch->limits_;
-        if (isAnyDef(m.limits_.lo)) widen(limits, m.limits_.lo);
-        if (isAnyDef(m.limits_.hi)) widen(limits, m.limits_.hi);
+        if (isAnyDef(m.limits_.lo)) widenByPoint(limits, m.limits_.lo);
+        if (isAnyDef(m.limits_.hi)) widenByPoint(limits, m.limits_.hi);
         m.limits_ = limits;
         sizeSum += patch->surfSize_;
         meanSum += patch->meanInputDummy_;

@@ -22,21 +22,6 @@ ChangeMask assignMask(CString& field, const CString& value) {
     field = value;
     return CompositeDefinitionStyle::CHANGED;
 }
-
-template <class E>
-void serializeEnum(CArchive& ar, E& value) {
-    uint32_t stored = static_cast<uint32_t>(value);
-    serializeValue(ar, stored);
-    value = E(stored);
-}
-
-void serializeTag(CArchive& ar, UniqueTag& tag) {
-    if (ar.IsStoring())
-        ar << tag;
-    else
-        ar >> tag;
-}
-
 }  // namespace
 
 shared::Ptr<CompositeDefinitionStyle> CompositeDefinitionStyle::create() {

@@ -9,7 +9,7 @@ IMPLEMENT_SERIAL(FloatFaultProperty, Storable, 1)
 CELLORIA_IDENTITY_ID(FloatFaultProperty, "FloatFaultProperty")
 
 namespace {
-constexpr int kVersion = 0;
+constexpr int kFaultPropertyVersion = 0;
 }  // namespace
 
 shared::Ptr<FaultProperty> FaultProperty::create() { return FloatFaultProperty::create(0); }
@@ -31,7 +31,7 @@ bool FaultProperty::setNoFaultFaces(int n) {
 }
 
 void FaultProperty::Serialize(CArchive& ar) {
-    Storable::serializeVersion(ar, kVersion);
+    Storable::serializeVersion(ar, kFaultPropertyVersion);
     Numbers::Serialize(ar);
     if (ar.IsStoring()) {
         ar << static_cast<int32_t>(faces_);
@@ -77,7 +77,7 @@ Shared* FloatFaultProperty::duplicate() const {
 }
 
 void FloatFaultProperty::Serialize(CArchive& ar) {
-    Storable::serializeVersion(ar, kVersion);
+    Storable::serializeVersion(ar, kFaultPropertyVersion);
     FaultProperty::Serialize(ar);
     if (ar.IsLoading() || values_.size() == getSize()) {
         values_.serialize(ar, false);

@@ -46,7 +46,7 @@ double zAt(const Triangle3& triangle, double x, double y) {
 }
 
 // The map-plane box of the triangles' defined vertices; undefined without one.
-Window2 boxOf(const Triangle3 (&triangles)[12]) {
+Window2 mapBoxOf(const Triangle3 (&triangles)[12]) {
     Window2 box;
     bool any = false;
     for (const Triangle3& t : triangles)
@@ -158,7 +158,7 @@ public:
         at.cell = cell;
         at.value = value;
         if (!grid_.findRightHandTriangles(cell, at.triangles)) return;
-        const Window2 box = boxOf(at.triangles);
+        const Window2 box = mapBoxOf(at.triangles);
         Index2 lo, hi;
         if (!isAnyDef(box.lo) || !isAnyDef(box.hi) || !map_.findNodeRange(box, lo, hi)) return;
         at.simple = integrating_ && isSimpleColumn(grid_, cell);

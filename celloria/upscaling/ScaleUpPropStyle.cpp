@@ -27,13 +27,6 @@ void placeholderInt(CArchive& ar) {
     serializeValue(ar, dropped);
 }
 
-template <class Enum>
-void serializeEnum(CArchive& ar, Enum& value) {
-    unsigned stored = static_cast<unsigned>(value);
-    serializeValue(ar, stored);
-    value = static_cast<Enum>(stored);
-}
-
 bool assignDouble(double& field, double value) {
     // A NaN on either side counts as a change.
     if (!std::isunordered(field, value) && field == value) return false;
@@ -57,7 +50,6 @@ shared::Ptr<ScaleUpPropStyle> ScaleUpPropStyle::duplicate(const Shared* object) 
 Shared* ScaleUpPropStyle::duplicate() const {
     return sys::guardedAllocation([&] { return new ScaleUpPropStyle(*this); });
 }
-
 
 void ScaleUpPropStyle::copyFrom(const ScaleUpPropStyle& other) {
     if (this == &other) return;

@@ -16,27 +16,6 @@ constexpr int kSkipVersion = 2;
 // Bytes of one stored facies-weight record: version, zone, code, weight.
 constexpr uint64_t kFaciesWeightBytes = 4 + 4 + 4 + 8;
 
-template <class Enum>
-void serializeEnum(CArchive& ar, Enum& value) {
-    int stored = static_cast<int>(value);
-    serializeValue(ar, stored);
-    value = static_cast<Enum>(stored);
-}
-
-void serializeTag(CArchive& ar, UniqueTag& tag) {
-    if (ar.IsStoring())
-        ar << tag;
-    else
-        ar >> tag;
-}
-
-void serializeTag(CArchive& ar, KidTag& tag) {
-    if (ar.IsStoring())
-        ar << tag;
-    else
-        ar >> tag;
-}
-
 // The first 32-bit word of a unique tag's archive form: the low half of its high half.
 int32_t firstWord(const UniqueTag& tag) { return static_cast<int32_t>(static_cast<uint32_t>(tag.high())); }
 }  // namespace

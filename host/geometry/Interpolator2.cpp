@@ -17,20 +17,20 @@ constexpr double MIN_RCOND = 1e-12;
 
 bool isDefPoint(const Vertex3& p) { return isDef(p.x) && isDef(p.y) && isDef(p.z); }
 
-double checked(double value) { return isDef(value) ? value : UNDEF_DOUBLE; }
+double definedOrUndef(double value) { return isDef(value) ? value : UNDEF_DOUBLE; }
 
 }  // namespace
 
 // ---- Interpolator2 ----
 
-double Interpolator2::calculateByCheck() const { return checked(calculate()); }
+double Interpolator2::calculateByCheck() const { return definedOrUndef(calculate()); }
 
 bool Interpolator2::load(const Vertex3*, int, const float*) { return false; }
 
 double Interpolator2::interpolateByCheck(const Vertex3& target, double* variance) const {
     double v = UNDEF_DOUBLE;
-    const double estimate = checked(interpolate(target, &v));
-    if (variance) *variance = isDef(estimate) ? checked(v) : UNDEF_DOUBLE;
+    const double estimate = definedOrUndef(interpolate(target, &v));
+    if (variance) *variance = isDef(estimate) ? definedOrUndef(v) : UNDEF_DOUBLE;
     return estimate;
 }
 

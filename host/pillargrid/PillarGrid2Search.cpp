@@ -138,7 +138,7 @@ double overlapArea(const Quad& a, const Quad& b) {
     return area;
 }
 
-double quadArea(const Quad& q) {
+double splitQuadArea(const Quad& q) {
     Triangle2 t[2];
     splitQuad(q, t);
     return areaOf(t[0].p, 3) + areaOf(t[1].p, 3);
@@ -223,14 +223,14 @@ bool PillarGrid2::findCellsInsideNewXY(const Cell3& target, IntVector& cells, in
     cells.clear();
     if (!target.isDef()) return false;
     const Outline outline = outlineOf(target);
-    const double targetArea = std::fabs(quadArea(outline.quad));
+    const double targetArea = std::fabs(splitQuadArea(outline.quad));
     if (!(targetArea > 0.0)) return false;
     forCandidates(*this, outline.xLo, outline.yLo, outline.xHi, outline.yHi, top, base, [&](const Index3& cell) {
         Cell3 geometry;
         if (!findCell3(cell, geometry, false)) return true;
         Quad quad;
         outlineOf(geometry, outline.origin, quad);
-        const double smaller = std::min(targetArea, std::fabs(quadArea(quad)));
+        const double smaller = std::min(targetArea, std::fabs(splitQuadArea(quad)));
         const double shared = overlapArea(outline.quad, quad);
         if (shared > 0.0 && shared > SHARED_FRACTION * smaller) cells.push_back(getCellIndex(cell));
         return true;

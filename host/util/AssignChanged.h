@@ -1,5 +1,5 @@
 #pragma once
-// Setter helper of the settings records: stores the value and tells whether it changed. Internal.
+// Setter helper of the settings records: stores the value and tells whether it changed.
 template <class T>
 bool assignChanged(T& field, const T& value) {
     if (field == value) return false;

@@ -7,6 +7,7 @@
 namespace geoEnums {
 
 enum GlobalInterpType : int32_t {
+    INTERP_LAYER_KRIGING = 6,       // kriging layer by layer (kt3d with the engine, else the interpolator)
     INTERP_SGSIM = 8,               // sequential Gaussian simulation
     INTERP_TGSIM = 9,               // truncated Gaussian simulation
     INTERP_SISIM = 10,              // sequential indicator simulation

@@ -10,7 +10,7 @@ namespace {
 
 // Wide enough for the fixed text of the largest double (309 digits) with 30 decimals.
 constexpr int bufferSize = 400;
-constexpr int maxDecimals = 30;
+constexpr int maxFixedDecimals = 30;
 
 template <class... Format>
 void appendChars(std::string& out, double value, Format... format) {
@@ -103,7 +103,7 @@ bool parseFloating(std::string_view word, T& value) {
 }  // namespace
 
 void appendFixed(std::string& out, double value, int decimals) {
-    appendChars(out, value, std::chars_format::fixed, std::clamp(decimals, 0, maxDecimals));
+    appendChars(out, value, std::chars_format::fixed, std::clamp(decimals, 0, maxFixedDecimals));
 }
 
 void appendScientific(std::string& out, double value) {

@@ -4,6 +4,8 @@
 // sets `error` to one line naming the source and, where the fault has one, the line:
 // "<source>, line <n>: <what is wrong>". Outputs are complete only on success. Nothing is thrown. The
 // readers hold no state; concurrent calls on different outputs are safe.
+#include "host/util/GlobalInterpType.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -66,7 +68,9 @@ struct FaciesRecordSpec {
     std::optional<VariogramSpec> variogram;
 };
 // Methods that simulate or estimate facies codes from per-facies records.
-inline bool isFaciesMethod(int method) { return method == 10 || method == 17; }
+inline bool isFaciesMethod(int method) {
+    return method == geoEnums::INTERP_SISIM || method == geoEnums::INTERP_INDICATOR_KRIGING;
+}
 
 // Collocated cokriging on an earlier continuous model (its result is the secondary variable at every cell).
 // Without a correlation, the run takes the correlation of the normal scores of the two upscaled properties in

@@ -594,7 +594,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
 
         shared::Ptr<Interpolate3Style> settings = Interpolate3Style::create();
         DanZoneStyle* dan = out.dataAnalysis->getZones().getByHierarchyTag(KidTag(int32_t(z)), true);
-        if (method.method == 12 && (!facies || method.facies.empty()))
+        if (method.method == geoEnums::INTERP_FACIES && (!facies || method.facies.empty()))
             throw StepFailure{where +
                               ": method 12 models each facies by its own settings and needs per_facies_of "
                               "and facies settings"};

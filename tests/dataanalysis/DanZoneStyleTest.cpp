@@ -670,4 +670,32 @@ TEST(DanZoneStyle, CyclicChildListsAreRefused) {
     EXPECT_EQ(loaded->getHierarchyChildren().getAt(0), loaded->getFaciesChildren().getAt(0));
 }
 
+// A loaded tree may hold null entries (entries of another class load as null) and one child in several places;
+// its duplicate dropped the null entries and copied a shared child once per place, so the copy stored other
+// bytes than the original.
+TEST(DanZoneStyle, DuplicateOfALoadedTreeStoresTheSameBytesRegression) {
+    shared::Ptr<DanZoneStyle> zone = DanZoneStyle::create();
+    zone->getFaciesChildren().add(VariogramStyle::create().get());
+    DanZoneStyle* shared = addFacies(*zone, 4, 0.25);
+    zone->getHierarchyChildren().add(nullptr);
+    zone->getHierarchyChildren().add(shared);
+    shared->getFaciesChildren().add(nullptr);
+    shared->getByFaciesCode(7, true);
+    shared::Ptr<DanZoneStyle> loaded = loadObject<DanZoneStyle>(storeObject(zone.get()));
+    ASSERT_TRUE(loaded);
+    const Bytes original = storeObject(loaded.get());
+
+    const shared::Ptr<DanZoneStyle> copy = DanZoneStyle::duplicate(loaded.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(storeObject(copy.get()), original);
+    EXPECT_EQ(codesOf(copy->getFaciesChildren()), (std::vector<int>{-1, 4}));
+    EXPECT_EQ(copy->getHierarchyChildren().getAt(1), copy->getFaciesChildren().getAt(1));
+    EXPECT_NE(copy->getFaciesChildren().getAt(1), loaded->getFaciesChildren().getAt(1));
+
+    shared::Ptr<DanZoneStyle> target = DanZoneStyle::create();
+    target->copyFrom(*loaded, true);
+    EXPECT_EQ(codesOf(target->getHierarchyChildren()), (std::vector<int>{-1, 4}));
+    EXPECT_EQ(codesOf(target->getHierarchyChildren().getAt(1)->getFaciesChildren()), (std::vector<int>{-1, 7}));
+}
+
 }  // namespace

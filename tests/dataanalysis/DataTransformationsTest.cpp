@@ -40,10 +40,10 @@ public:
     mutable int calls = 0;
 };
 
-float forward(const DataTransformations& chain, float x, int count = INT_MAX) {
+float chainForward(const DataTransformations& chain, float x, int count = INT_MAX) {
     return chain.transform(x, nullptr, cell, horizons, count, noChainPoint);
 }
-float back(const DataTransformations& chain, float x, float* delta = nullptr) {
+float chainBack(const DataTransformations& chain, float x, float* delta = nullptr) {
     return chain.backTransform(x, nullptr, cell, horizons, noChainPoint, delta);
 }
 
@@ -51,20 +51,20 @@ using dttest::logScale;
 
 TEST(DataTransformations, EmptyChainPassesValues) {
     DataTransformations chain;
-    EXPECT_FLOAT_EQ(forward(chain, 3.5f), 3.5f);
-    EXPECT_FLOAT_EQ(back(chain, 3.5f), 3.5f);
+    EXPECT_FLOAT_EQ(chainForward(chain, 3.5f), 3.5f);
+    EXPECT_FLOAT_EQ(chainBack(chain, 3.5f), 3.5f);
     EXPECT_TRUE(chain.isOk());
     EXPECT_FALSE(chain.isTransformationDefined());
     EXPECT_FALSE(chain.isNormalized());
     EXPECT_EQ(chain.getIndex_NormalScore(), INT_MAX);
-    EXPECT_EQ(forward(chain, UNDEF_FLOAT), UNDEF_FLOAT);
-    EXPECT_EQ(back(chain, NAN), UNDEF_FLOAT);
+    EXPECT_EQ(chainForward(chain, UNDEF_FLOAT), UNDEF_FLOAT);
+    EXPECT_EQ(chainBack(chain, NAN), UNDEF_FLOAT);
 }
 
 TEST(DataTransformations, StepsRunInOrderBothWays) {
     const DataTransformations chain = logScale();
-    EXPECT_FLOAT_EQ(forward(chain, e2), 1.0f);
-    EXPECT_FLOAT_EQ(back(chain, 1.0f), e2);
+    EXPECT_FLOAT_EQ(chainForward(chain, e2), 1.0f);
+    EXPECT_FLOAT_EQ(chainBack(chain, 1.0f), e2);
 }
 
 // The first `count` entries run forward: none for 0, all for a negative count, INT_MAX or one beyond the size.
@@ -78,7 +78,7 @@ struct CountCase {
 class DataTransformationsCount : public testing::TestWithParam<CountCase> {};
 
 TEST_P(DataTransformationsCount, LimitsTheForwardSteps) {
-    EXPECT_FLOAT_EQ(forward(logScale(), e2, GetParam().count), GetParam().expected);
+    EXPECT_FLOAT_EQ(chainForward(logScale(), e2, GetParam().count), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(DataTransformations, DataTransformationsCount,
@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P(DataTransformations, DataTransformationsCount,
 TEST(DataTransformations, InactiveStepIsSkippedButCounted) {
     DataTransformations chain = logScale();
     chain.getAt(0)->isActive(false);
-    EXPECT_FLOAT_EQ(forward(chain, 4.0f), 2.0f);
-    EXPECT_FLOAT_EQ(forward(chain, 4.0f, 1), 4.0f);
-    EXPECT_FLOAT_EQ(back(chain, 2.0f), 4.0f);
+    EXPECT_FLOAT_EQ(chainForward(chain, 4.0f), 2.0f);
+    EXPECT_FLOAT_EQ(chainForward(chain, 4.0f, 1), 4.0f);
+    EXPECT_FLOAT_EQ(chainBack(chain, 2.0f), 4.0f);
     EXPECT_TRUE(chain.isTransformationDefined());
 }
 
@@ -105,9 +105,9 @@ TEST(DataTransformations, UndefinedIntermediateStopsTheChain) {
     shared::Ptr<CountingStep> counter = CountingStep::create();
     chain.pushBack(clip.get());
     chain.pushBack(counter.get());
-    EXPECT_EQ(forward(chain, 5.0f), UNDEF_FLOAT);
+    EXPECT_EQ(chainForward(chain, 5.0f), UNDEF_FLOAT);
     EXPECT_EQ(counter->calls, 0);
-    EXPECT_FLOAT_EQ(forward(chain, 0.5f), 1.5f);
+    EXPECT_FLOAT_EQ(chainForward(chain, 0.5f), 1.5f);
     EXPECT_EQ(counter->calls, 1);
 
     // A non-finite result stops too and comes back as it is.
@@ -116,7 +116,7 @@ TEST(DataTransformations, UndefinedIntermediateStopsTheChain) {
     scale->setScaleFactor(0.0);
     zeroScale.pushBack(scale.get());
     zeroScale.pushBack(counter.get());
-    EXPECT_TRUE(std::isinf(forward(zeroScale, 5.0f)));
+    EXPECT_TRUE(std::isinf(chainForward(zeroScale, 5.0f)));
     EXPECT_EQ(counter->calls, 1);
     EXPECT_FALSE(zeroScale.isOk());
 }
@@ -124,17 +124,17 @@ TEST(DataTransformations, UndefinedIntermediateStopsTheChain) {
 TEST(DataTransformations, SpreadIsCarriedBackStepByStep) {
     const DataTransformations chain = logScale();
     float delta = 1.0f;
-    EXPECT_FLOAT_EQ(back(chain, 0.5f, &delta), eulerNumber);
+    EXPECT_FLOAT_EQ(chainBack(chain, 0.5f, &delta), eulerNumber);
     EXPECT_FLOAT_EQ(delta, 2.0f * eulerNumber);
 
     // An undefined spread stays undefined and the value goes on.
     delta = UNDEF_FLOAT;
-    EXPECT_FLOAT_EQ(back(chain, 0.5f, &delta), eulerNumber);
+    EXPECT_FLOAT_EQ(chainBack(chain, 0.5f, &delta), eulerNumber);
     EXPECT_EQ(delta, UNDEF_FLOAT);
 
     // Undefined input: undefined out, spread untouched.
     delta = 7.0f;
-    EXPECT_EQ(back(chain, UNDEF_FLOAT, &delta), UNDEF_FLOAT);
+    EXPECT_EQ(chainBack(chain, UNDEF_FLOAT, &delta), UNDEF_FLOAT);
     EXPECT_EQ(delta, 7.0f);
 }
 
@@ -225,14 +225,14 @@ TEST(DataTransformations, NullEntriesAreSkipped) {
     EXPECT_EQ(chain.getSize(), 2);
     EXPECT_EQ(chain.getAt(0), nullptr);
     EXPECT_FALSE(chain.isOk());
-    EXPECT_FLOAT_EQ(forward(chain, 4.0f), 2.0f);
-    EXPECT_FLOAT_EQ(back(chain, 2.0f), 4.0f);
+    EXPECT_FLOAT_EQ(chainForward(chain, 4.0f), 2.0f);
+    EXPECT_FLOAT_EQ(chainBack(chain, 2.0f), 4.0f);
     EXPECT_TRUE(chain.isNormalized());
     chain.setAt(0, nullptr, &changed);
     EXPECT_FALSE(changed);
     chain.setAt(1, nullptr, nullptr);
     EXPECT_FALSE(chain.isTransformationDefined());
-    EXPECT_FLOAT_EQ(forward(chain, 4.0f), 4.0f);
+    EXPECT_FLOAT_EQ(chainForward(chain, 4.0f), 4.0f);
 }
 
 TEST(DataTransformations, IsOkLooksAtActiveStepsOnly) {
@@ -247,8 +247,8 @@ TEST(DataTransformations, CopiesShareNoStep) {
     DataTransformations source = logScale();
     DataTransformations copy(source);
     static_cast<DTScaleShift*>(copy.getAt(1))->setScaleFactor(4.0);
-    EXPECT_FLOAT_EQ(forward(source, e2), 1.0f);
-    EXPECT_FLOAT_EQ(forward(copy, e2), 0.5f);
+    EXPECT_FLOAT_EQ(chainForward(source, e2), 1.0f);
+    EXPECT_FLOAT_EQ(chainForward(copy, e2), 0.5f);
     EXPECT_NE(copy.getAt(0), source.getAt(0));
     EXPECT_FALSE(copy == source);
 

@@ -17,14 +17,14 @@ namespace {
 
 const Index3 size322(3, 2, 2);
 
-shared::Ptr<FloatProperty> propertyOf(const Index3& size, const std::vector<float>& values) {
+shared::Ptr<FloatProperty> transformPropertyOf(const Index3& size, const std::vector<float>& values) {
     shared::Ptr<FloatProperty> p = FloatProperty::createByCellSize(size);
     for (int n = 0; n < p->getNoCells(); ++n) p->setFloatAt(n, values[static_cast<size_t>(n)]);
     return p;
 }
 
 TEST(DTProperty, RemovesAndRestoresThePropertyTrend) {
-    shared::Ptr<FloatProperty> trend = propertyOf(size322, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, UNDEF_FLOAT});
+    shared::Ptr<FloatProperty> trend = transformPropertyOf(size322, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, UNDEF_FLOAT});
     shared::Ptr<DTProperty> step = DTProperty::create();
     step->setProperty(trend.get(), false);
     const Index3 cell(1, 1, 0);  // value 5
@@ -55,8 +55,8 @@ using dttest::logScale;
 
 TEST(PropertyBackTransform, OnlyDefinedFilterCellsAreTouched) {
     const std::vector<float> start{0.0f, 0.5f, UNDEF_FLOAT, 1.0f, 0.25f, NAN, 0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f};
-    shared::Ptr<FloatProperty> values = propertyOf(size322, start);
-    shared::Ptr<FloatProperty> deltas = propertyOf(size322, std::vector<float>(12, 1.0f));
+    shared::Ptr<FloatProperty> values = transformPropertyOf(size322, start);
+    shared::Ptr<FloatProperty> deltas = transformPropertyOf(size322, std::vector<float>(12, 1.0f));
     shared::Ptr<DefGrid3> mask = DefGrid3::create(size322);
     mask->setAllCellDefs(false);
     for (int n : {1, 2, 3, 5, 8}) mask->setCellDefAt(n, true);
@@ -79,7 +79,7 @@ TEST(PropertyBackTransform, OnlyDefinedFilterCellsAreTouched) {
     }
 
     // Without deltas, through a threaded chain, with every cell.
-    shared::Ptr<FloatProperty> all = propertyOf(size322, start);
+    shared::Ptr<FloatProperty> all = transformPropertyOf(size322, start);
     const ThreadDataTransformations threaded(logScale());
     threaded.backTransform(all.get(), PropertyFilter::null(), nullptr, horizons, nullptr);
     EXPECT_FLOAT_EQ(all->getFloatAt(11), std::exp(1.4f));
@@ -88,7 +88,7 @@ TEST(PropertyBackTransform, OnlyDefinedFilterCellsAreTouched) {
 
 TEST(PropertyBackTransform, AnythingOfAnotherSizeChangesNothing) {
     const std::vector<float> start(12, 0.5f);
-    const shared::Ptr<FloatProperty> smallDeltas = propertyOf(Index3(3, 2, 1), std::vector<float>(6, 1.0f));
+    const shared::Ptr<FloatProperty> smallDeltas = transformPropertyOf(Index3(3, 2, 1), std::vector<float>(6, 1.0f));
     const shared::Ptr<DefGrid3> otherMask = DefGrid3::create(Index3(2, 2, 2));
     const shared::Ptr<PillarGrid2> otherGrid = fixtures::makeBoxGrid(Index3(3, 2, 3), Vertex3(10.0, 10.0, 1.0));
     const shared::Ptr<PillarGrid2> sameGrid = fixtures::makeBoxGrid(size322, Vertex3(10.0, 10.0, 1.0));
@@ -110,7 +110,7 @@ TEST(PropertyBackTransform, AnythingOfAnotherSizeChangesNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        shared::Ptr<FloatProperty> values = propertyOf(size322, start);
+        shared::Ptr<FloatProperty> values = transformPropertyOf(size322, start);
         chain.backTransform(values.get(), c.filter, c.grid, horizons, c.deltas);
         EXPECT_FLOAT_EQ(values->getFloatAt(0), c.changes ? std::exp(1.0f) : 0.5f);
         EXPECT_EQ(smallDeltas->getFloatAt(0), 1.0f);

@@ -46,7 +46,7 @@ IMPLEMENT_SERIAL(ArcPlain, CObject, 1)
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using PtrRecordBytes = std::vector<BYTE>;
 
 TEST(PtrVectorArchive, ObjectRecordsWithBackReferencesAndNulls) {
     shared::Ptr<ArcItemA> a(new ArcItemA);
@@ -66,14 +66,15 @@ TEST(PtrVectorArchive, ObjectRecordsWithBackReferencesAndNulls) {
         serializePtrVector(ar, items);
         ar.Close();
     }
-    const Bytes expected = {5,    0,    0, 0,                                                                  // count
-                            0xFF, 0xFF, 1, 0, 8, 0, 'A', 'r', 'c', 'I', 't', 'e', 'm', 'A', 7, 0, 0, 0, 0, 0,  // null
-                            2,    0,                 // object 2 again
-                            1,    0x80, 8, 0, 0, 0,  // class 1, new object
-                            0xFF, 0xFF, 1, 0, 8, 0, 'A', 'r', 'c', 'I', 't', 'e', 'm', 'B'};
+    const PtrRecordBytes expected = {5,    0,    0, 0,  // count
+                                     0xFF, 0xFF, 1, 0, 8, 0, 'A', 'r', 'c', 'I', 't', 'e', 'm', 'A',
+                                     7,    0,    0, 0, 0, 0,  // null
+                                     2,    0,                 // object 2 again
+                                     1,    0x80, 8, 0, 0, 0,  // class 1, new object
+                                     0xFF, 0xFF, 1, 0, 8, 0, 'A', 'r', 'c', 'I', 't', 'e', 'm', 'B'};
     EXPECT_EQ(file.bytes(), expected);
 
-    const Bytes stored = file.bytes();
+    const PtrRecordBytes stored = file.bytes();
     CMemFile in(stored.data(), static_cast<UINT>(stored.size()));
     PtrVector<Storable> back;
     {
@@ -106,7 +107,7 @@ TEST(PtrVectorArchive, EveryTruncationThrowsAndFreesWhatWasRead) {
         ar << items;
         ar.Close();
     }
-    const Bytes stored = file.bytes();
+    const PtrRecordBytes stored = file.bytes();
     shared::Ptr<ArcItemB> kept(new ArcItemB);
     for (size_t n = 0; n < stored.size(); ++n) {
         SCOPED_TRACE(n);
@@ -141,7 +142,7 @@ TEST(PtrVectorArchive, ForeignObjectsBecomeNullEntriesAndAreFreed) {
         ar.WriteObject(item.get());
         ar.Close();
     }
-    const Bytes stored = file.bytes();
+    const PtrRecordBytes stored = file.bytes();
     CMemFile in(stored.data(), static_cast<UINT>(stored.size()));
     PtrVector<ArcItemA> back;  // an ArcItemB is not what this vector holds either
     ms::RecordingSink sink;
@@ -157,7 +158,7 @@ TEST(PtrVectorArchive, ForeignObjectsBecomeNullEntriesAndAreFreed) {
 }
 
 TEST(PtrVectorArchive, UnregisteredClassThrows) {
-    const Bytes bytes = {1, 0, 0, 0, 0xFF, 0xFF, 1, 0, 3, 0, 'Z', 'z', 'z'};
+    const PtrRecordBytes bytes = {1, 0, 0, 0, 0xFF, 0xFF, 1, 0, 3, 0, 'Z', 'z', 'z'};
     CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive ar(&in, CArchive::load);
     PtrVector<Storable> back;

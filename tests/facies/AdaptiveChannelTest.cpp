@@ -114,7 +114,8 @@ TEST(AdaptiveChannelTest, InitializeDerivesTheExampleGeometry) {
     EXPECT_NEAR(c.rangeAlong, 14.14, 1e-9);
     EXPECT_NEAR(c.rangeAcross, 28.28, 1e-9);
     EXPECT_NEAR(c.fairwayStd, 10.0, 1e-9);
-    EXPECT_NEAR(c.planeSlope, 1.0608, 1e-4);
+    // One over 0.707 half widths (one cell), less the fairway spread per cell across: 1.4144 - 0.3536.
+    EXPECT_NEAR(c.planeSlope, 1.0 / 0.707 - 10.0 / 28.28, 1e-9);
     EXPECT_EQ(c.grid, f.grid.get());
 
     AdaptiveParams wide;
@@ -122,7 +123,9 @@ TEST(AdaptiveChannelTest, InitializeDerivesTheExampleGeometry) {
     wide.width = 40;  // half a cell: raised to one
     f.setParams(wide);
     const AdaptiveChannel s = f.channel();
-    EXPECT_NEAR(s.rangeAcross, 4.9097, 1e-4);
+    // 20 amplitude cells times a quarter root of two (0.3535) over the sinuosity squared.
+    EXPECT_NEAR(s.rangeAcross, 20.0 * 0.3535 / (1.2 * 1.2), 1e-9);
+    // The spread is 10 again, and 1 / 0.707 - 10 / 4.91 is below 0: the plane is flat.
     EXPECT_DOUBLE_EQ(s.planeSlope, 0.0);
     EXPECT_DOUBLE_EQ(s.halfWidthCells, 1.0);
 }
@@ -337,11 +340,16 @@ TEST(AdaptiveChannelTest, InProcessSimulationKeepsOutsideTheChannel) {
     int seed = 1;
     ASSERT_TRUE(c.assignBySgsim(f.helper, f.status, seed, nullptr, points.get()));
     EXPECT_DOUBLE_EQ(points->getAt(0).z, 0.4);
+    // The channel runs along y (direction 0) through x = 20: the fairway plane at a column is the plane's slope
+    // times trunc(x) - 20. A simulated value stays outside the band of the plane +- 1.1, taken into Gaussian
+    // units (v / 2 + v^2 / 2 above 0, v / 2 - v^2 / 2 below) and over the spread of 10.
+    const double slope = 1.0 / 0.707 - 10.0 / 28.28;
+    const auto toGauss = [](double v) { return v / 2.0 + (v > 0.0 ? 1.0 : -1.0) * v * v / 2.0; };
     for (int n = 1; n < points->getSize(); ++n) {
         const Vertex3 p = points->getAt(n);
-        const double plane = c.modPlaneVal(Vertex3(p.x, p.y, 0));
-        const double lo = AdaptiveChannel::fairwayToGauss(plane - 1.1) / c.fairwayStd;
-        const double hi = AdaptiveChannel::fairwayToGauss(plane + 1.1) / c.fairwayStd;
+        const double plane = slope * (std::trunc(p.x) - 20.0);
+        const double lo = toGauss(plane - 1.1) / 10.0;
+        const double hi = toGauss(plane + 1.1) / 10.0;
         EXPECT_TRUE(p.z <= lo || p.z >= hi) << n;
     }
     // Nothing to simulate: false, nothing changes.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -306,8 +307,13 @@ TEST(FaciesBodyStyleTest, FindFractions) {
     s->getLeveeWidth().set(mathEnums::DIST_CONSTANT, 0, 0.5, 0);
     s->getLeveeThickness().set(mathEnums::DIST_CONSTANT, 0, 0.7, 0);
     EXPECT_TRUE(s->findFractions(&body, &levee, &crevasse));
-    EXPECT_NEAR(body, 12.5167, 1e-4);
-    EXPECT_NEAR(levee, 7.4833, 1e-4);
+    // Width 300, thickness 15, levee width 0.5 of the width (150), levee thickness 0.7 of the thickness (10.5).
+    // The channel's cross section is a quarter ellipse over the half width, pi / 4 * 150 * 15; the levee's
+    // pi / 4 * (150 + 150) * 10.5 less 0.9 * 10.5 * 150. The fraction of 20 is shared in their ratio.
+    const double channelArea = std::numbers::pi / 4.0 * 150.0 * 15.0;
+    const double leveeArea = std::numbers::pi / 4.0 * (150.0 + 150.0) * 10.5 - 0.9 * 10.5 * 150.0;
+    EXPECT_NEAR(body, 20.0 * channelArea / (channelArea + leveeArea), 1e-9);
+    EXPECT_NEAR(levee, 20.0 * leveeArea / (channelArea + leveeArea), 1e-9);
     EXPECT_EQ(crevasse, 10.0);
 
     // Random sizes: two calls agree, and the caller's sequence goes on as if nothing was drawn.

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,59 +303,78 @@ INSTANTIATE_TEST_SUITE_P(
                       TgPdfCase{"sill not finite regression", 2.0f, std::nan(""), {0.0f, 0.0f, 1.0f}}),
     [](const auto& info) { return fixtures::caseName(info.param.name); });
 
-TEST(TgSimFraction, ManualFractionsOverMeanProbabilityGiveTheFactors) {
-    TgRig rig(Index3(3, 2, 1));
-    rig.settings->getTgsimFacies().push_back(DsTgsimFacies());
-    for (double fraction : {30.0, 70.0}) {
-        DsTgsimFacies r;
-        r.useManual(true);
-        r.trustFraction(fraction > 50.0);
-        r.getFraction().set(fraction);
-        rig.settings->getTgsimFacies().push_back(r);
-    }
+// The fraction factors of the classes (records 1 on; record 0 is the background class) for facies codes.
+struct TgFractionCase {
+    std::string name;
+    Index3 cells;
+    double sill;                         // 0: the settings' own
+    std::vector<DsTgsimFacies> records;  // record 0 first
+    std::optional<float> trend;          // none: no trend property, so no cell may be read
+    IntVector codes;
     FloatVector factors;
-    BoolVector flags;
-    TgSimAlgTestAccess::computeFraction(*rig.alg, *rig.settings, rig.n, IntVector{5, 7}, tgTrendOf(rig.n, 1.0f).get(),
-                                        factors, flags);
-    ASSERT_EQ(factors.size(), 2u);
-    EXPECT_NEAR(factors[0], 0.6f, kTgTol);
-    EXPECT_NEAR(factors[1], 1.4f, kTgTol);
-    EXPECT_EQ(flags, (BoolVector{false, true}));
+    BoolVector flags;  // empty: not checked
+};
+
+DsTgsimFacies tgManual(double fraction, bool trusted) {
+    DsTgsimFacies record;
+    record.useManual(true);
+    record.trustFraction(trusted);
+    record.getFraction().set(fraction);
+    return record;
 }
 
-TEST(TgSimFraction, OtherFractionTypeWithoutManualKeepsOneAndVisitsNoCell) {
-    TgRig rig(Index3(2, 2, 1));
-    for (int r = 0; r < 3; ++r) {
-        DsTgsimFacies record;
-        record.setFractionType(DsFraction::OTHER);
-        rig.settings->getTgsimFacies().push_back(record);
-    }
-    FloatVector factors;
-    BoolVector flags;
-    // No trend property at all: the cells are never read.
-    TgSimAlgTestAccess::computeFraction(*rig.alg, *rig.settings, rig.n, IntVector{1, 2}, nullptr, factors, flags);
-    EXPECT_EQ(factors, (FloatVector{1.0f, 1.0f}));
+DsTgsimFacies tgOtherType() {
+    DsTgsimFacies record;
+    record.setFractionType(DsFraction::OTHER);
+    return record;
 }
 
-TEST(TgSimFraction, ClassNoCellReachesKeepsFactorOneRegression) {
-    TgRig rig(Index3(2, 2, 1));
-    rig.settings->getVariogram().getSill().set(1e-6);
-    rig.settings->getTgsimFacies().push_back(DsTgsimFacies());
-    for (int r = 0; r < 2; ++r) {
-        DsTgsimFacies record;
-        record.useManual(true);
-        record.getFraction().set(50.0);
-        rig.settings->getTgsimFacies().push_back(record);
-    }
+class TgSimFractionFactors : public ::testing::TestWithParam<TgFractionCase> {};
+
+TEST_P(TgSimFractionFactors, FactorsAndTrustFlagsOfTheClasses) {
+    const TgFractionCase& c = GetParam();
+    TgRig rig(c.cells);
+    if (c.sill > 0.0) rig.settings->getVariogram().getSill().set(c.sill);
+    rig.settings->getTgsimFacies() = c.records;
+    const shared::Ptr<FloatProperty> trend = c.trend ? tgTrendOf(rig.n, *c.trend) : nullptr;
     FloatVector factors;
     BoolVector flags;
-    // Trend 0 everywhere: with so small a spread class 1 has probability 0 in every cell.
-    TgSimAlgTestAccess::computeFraction(*rig.alg, *rig.settings, rig.n, IntVector{1, 2}, tgTrendOf(rig.n, 0.0f).get(),
-                                        factors, flags);
-    ASSERT_EQ(factors.size(), 2u);
-    EXPECT_NEAR(factors[0], 0.5f, kTgTol);
-    EXPECT_EQ(factors[1], 1.0f);
+    TgSimAlgTestAccess::computeFraction(*rig.alg, *rig.settings, rig.n, c.codes, trend.get(), factors, flags);
+    ASSERT_EQ(factors.size(), c.factors.size());
+    for (size_t i = 0; i < factors.size(); ++i) EXPECT_NEAR(factors[i], c.factors[i], kTgTol) << i;
+    if (!c.flags.empty()) { EXPECT_EQ(flags, c.flags); }
 }
+
+// Trend 1 everywhere puts the mean probabilities of classes 1 and 2 at 0.5 each: manual fractions of 30 % and
+// 70 % give the factors 0.6 and 1.4. With a tiny sill and trend 0, class 1 has probability 0 in every cell:
+// its factor stays 1 rather than a division by nothing.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TgSimFractionFactors,
+    ::testing::Values(TgFractionCase{"manual fractions over the mean probability",
+                                     Index3(3, 2, 1),
+                                     0.0,
+                                     {DsTgsimFacies(), tgManual(30.0, false), tgManual(70.0, true)},
+                                     1.0f,
+                                     {5, 7},
+                                     {0.6f, 1.4f},
+                                     {false, true}},
+                      TgFractionCase{"other fraction type without manual keeps one",
+                                     Index3(2, 2, 1),
+                                     0.0,
+                                     {tgOtherType(), tgOtherType(), tgOtherType()},
+                                     std::nullopt,
+                                     {1, 2},
+                                     {1.0f, 1.0f},
+                                     {}},
+                      TgFractionCase{"class no cell reaches keeps factor one regression",
+                                     Index3(2, 2, 1),
+                                     1e-6,
+                                     {DsTgsimFacies(), tgManual(50.0, false), tgManual(50.0, false)},
+                                     0.0f,
+                                     {1, 2},
+                                     {0.5f, 1.0f},
+                                     {}}),
+    [](const auto& info) { return fixtures::caseName(info.param.name); });
 
 TEST(TgSimFraction, ProbabilityPropertyCountMismatchWarnsAndWritesNone) {
     TgRig rig(Index3(2, 1, 1));

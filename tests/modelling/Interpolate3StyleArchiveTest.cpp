@@ -399,4 +399,30 @@ TEST(Interpolate3StyleArchive, TreeThatClosesACycleIsRefused) {
     EXPECT_EQ(loaded->getHierarchyStyles().getAt(0), loaded->getFaciesStyles().getAt(0));
 }
 
+// A loaded tree may hold null entries and one child in several places; its duplicate dropped the null entries
+// and copied a shared child once per place, so the copy stored other bytes than the original.
+TEST(Interpolate3StyleArchive, DuplicateOfALoadedTreeStoresTheSameBytesRegression) {
+    shared::Ptr<Interpolate3Style> zone = Interpolate3Style::create();
+    zone->setMethod(geoEnums::INTERP_SISIM);
+    zone->getFaciesStyles().push_back(nullptr);
+    Interpolate3Style* shared = zone->getByFaciesCode(2, true);
+    shared->getFaciesStyles().push_back(nullptr);
+    shared->getByFaciesCode(3, true);
+    zone->getHierarchyStyles().push_back(shared);
+    zone->getHierarchyStyles().push_back(nullptr);
+    zone->getBodyStyles().push_back(nullptr);
+    zone->getBodyStyles().push_back(FaciesBodyStyle::create().get());
+    shared::Ptr<Interpolate3Style> loaded = loadObject(storeObject(zone.get()));
+    ASSERT_TRUE(loaded);
+    const Bytes original = storeObject(loaded.get());
+
+    const shared::Ptr<Interpolate3Style> copy = Interpolate3Style::duplicate(loaded.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(storeObject(copy.get()), original);
+    EXPECT_EQ(styleCodesOf(copy->getFaciesStyles()), (std::vector<int>{-1, 2}));
+    EXPECT_EQ(styleCodesOf(copy->getHierarchyStyles()), (std::vector<int>{2, -1}));
+    EXPECT_EQ(copy->getHierarchyStyles().getAt(0), copy->getFaciesStyles().getAt(1));
+    EXPECT_EQ(copy->getFaciesStyles().getAt(1)->getParentZoneStyle(), copy.get());
+}
+
 }  // namespace

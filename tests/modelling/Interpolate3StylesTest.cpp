@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<int> codesOf(const Interpolate3Styles& styles) {
+std::vector<int> stylesCodesOf(const Interpolate3Styles& styles) {
     std::vector<int> codes;
     for (int i = 0; i < styles.size(); ++i) {
         const Interpolate3Style* style = styles.getAt(i);
@@ -217,9 +217,9 @@ TEST(Interpolate3Styles, RemoveFaciesCodeErasesTheFirstOnly) {
     Interpolate3Styles styles;
     for (int code : {5, 7, 5}) addChild(styles, code);
     styles.removeFaciesCode(5);
-    EXPECT_EQ(codesOf(styles), (std::vector<int>{7, 5}));
+    EXPECT_EQ(stylesCodesOf(styles), (std::vector<int>{7, 5}));
     styles.removeFaciesCode(6);
-    EXPECT_EQ(codesOf(styles), (std::vector<int>{7, 5}));
+    EXPECT_EQ(stylesCodesOf(styles), (std::vector<int>{7, 5}));
 }
 
 TEST(Interpolate3Styles, TidyingDropsEntriesThatAreNoZone) {
@@ -233,12 +233,12 @@ TEST(Interpolate3Styles, TidyingDropsEntriesThatAreNoZone) {
     styles.push_back(ModelingStyle::create().get());
     const Interpolate3Styles& constStyles = styles;
     constStyles.removeUnusedZones();
-    EXPECT_EQ(codesOf(styles), (std::vector<int>{1}));
+    EXPECT_EQ(stylesCodesOf(styles), (std::vector<int>{1}));
 
     styles.push_back(nullptr);
     used->setTgsimFaciesCode(2);
     constStyles.resetRedundant();
-    EXPECT_EQ(codesOf(styles), (std::vector<int>{1}));
+    EXPECT_EQ(stylesCodesOf(styles), (std::vector<int>{1}));
     EXPECT_EQ(used->getUiTopZoneIndex(), UNDEF_INT);
     EXPECT_EQ(used->getUiBaseZoneIndex(), UNDEF_INT);
     EXPECT_EQ(used->getTgsimFaciesCode(), UNDEF_INT);
@@ -273,9 +273,9 @@ TEST(Interpolate3Styles, AppendDuplicatesCopiesDeeplyAlsoFromItself) {
     styles.push_back(nullptr);
     styles.appendDuplicates(styles);
     ASSERT_EQ(styles.size(), 4);
-    EXPECT_EQ(codesOf(styles), (std::vector<int>{3, -1, 3, -1}));
+    EXPECT_EQ(stylesCodesOf(styles), (std::vector<int>{3, -1, 3, -1}));
     EXPECT_NE(styles.getAt(2), styles.getAt(0));
-    EXPECT_EQ(codesOf(styles.getAt(2)->getFaciesStyles()), (std::vector<int>{1}));
+    EXPECT_EQ(stylesCodesOf(styles.getAt(2)->getFaciesStyles()), (std::vector<int>{1}));
     EXPECT_NE(styles.getAt(2)->getFaciesStyles().getAt(0), styles.getAt(0)->getFaciesStyles().getAt(0));
 }
 
@@ -301,7 +301,7 @@ TEST(Interpolate3Styles, ArchiveKeepsNullAndForeignEntriesAsNull) {
         Interpolate3Styles target;
         addChild(target, 1);
         EXPECT_NE(archiveCause([&] { loadFromBytes(bad, [&](CArchive& ar) { target.serialize(ar); }); }), -1);
-        EXPECT_EQ(codesOf(target), (std::vector<int>{1}));
+        EXPECT_EQ(stylesCodesOf(target), (std::vector<int>{1}));
     }
 }
 

@@ -104,7 +104,7 @@ public:
 };
 
 // A 3 x 4 x 5 box grid (100 x 50 x 10 m cells), conditioning value n + 1 at linear index n, undefined output.
-struct Zone {
+struct InterpZone {
     static constexpr int NI = 3, NJ = 4, NK = 5;
     shared::Ptr<PillarGrid2> grid =
         fixtures::makeBoxGrid(Index3(NI, NJ, NK), Vertex3(100.0, 50.0, 10.0), Vertex3(1.0e6, 2.0e6, -2000.0));
@@ -115,7 +115,7 @@ struct Zone {
     shared::Ptr<FakeStyle> style{new FakeStyle()};
     shared::Ptr<LogsInCells> wells;
 
-    explicit Zone(const std::vector<Index3>& wellCells, bool horizontal, double d) {
+    explicit InterpZone(const std::vector<Index3>& wellCells, bool horizontal, double d) {
         for (int n = 0; n < old->getNoCells(); ++n) old->setFloatAt(n, float(n + 1));
         wells = makeWells({wellCells});
         alg->setPillarGrid(grid.get(), nullptr);
@@ -164,7 +164,7 @@ TEST(PropInterpAlgIdentity, ClassIdDuplicateAndNarrow) {
 }
 
 TEST(PropInterpAlgHorizontal, ZeroDistanceUsesRecordsStrictlyInsideTheCell) {
-    Zone run({Index3(1, 1, 2)}, true, 0.0);
+    InterpZone run({Index3(1, 1, 2)}, true, 0.0);
     const Window3 cell = run.grid->getCellLimit(Index3(0, 0, 2));
     Cell3InfoArray& records = run.alg->getUpscaled();
     ASSERT_EQ(records.size(), 1u);
@@ -174,14 +174,14 @@ TEST(PropInterpAlgHorizontal, ZeroDistanceUsesRecordsStrictlyInsideTheCell) {
     centre.z = cell.hi.z;
     records[0].setCenter(centre);
     ASSERT_TRUE(run.alg->execute(*run.style));
-    for (int k = 0; k < Zone::NK; ++k) EXPECT_EQ(run.definedInLayer(*run.output, k), 0) << k;
+    for (int k = 0; k < InterpZone::NK; ++k) EXPECT_EQ(run.definedInLayer(*run.output, k), 0) << k;
 
     // Strictly inside: every cell of layer 2 uses it, with its offset from the cell centre.
     centre.z = cell.hi.z - 1.0;
     records[0].setCenter(centre);
     run.style->journal = Journal();
     ASSERT_TRUE(run.alg->execute(*run.style));
-    EXPECT_EQ(run.definedInLayer(*run.output, 2), Zone::NI * Zone::NJ);
+    EXPECT_EQ(run.definedInLayer(*run.output, 2), InterpZone::NI * InterpZone::NJ);
     EXPECT_EQ(run.definedInLayer(*run.output, 1), 0);
     const Vertex3 c00 = run.grid->getCellCenter(Index3(0, 0, 2));
     EXPECT_FLOAT_EQ(run.at(0, 0, 2), run.oldAt(1, 1, 2));
@@ -194,24 +194,25 @@ TEST(PropInterpAlgHorizontal, ZeroDistanceUsesRecordsStrictlyInsideTheCell) {
         ++seen;
     }
     for (const Vertex3& target : run.style->journal.targets) EXPECT_EQ(target.z, 0.0);
-    EXPECT_EQ(seen, Zone::NI * Zone::NJ);
+    EXPECT_EQ(seen, InterpZone::NI * InterpZone::NJ);
     EXPECT_EQ(run.definedInLayer(*run.variance, 2), 0);  // no variance in this geometry
 }
 
 TEST(PropInterpAlgHorizontal, AnOffsetOfExactlyTheDistanceIsIgnored) {
     // Records at layer centres 10 m apart: with d = 10 only the own layer, with d = 15 the neighbours too.
     for (const auto& [d, layers] : std::vector<std::pair<double, std::vector<int>>>{{10.0, {2}}, {15.0, {1, 2, 3}}}) {
-        Zone run({Index3(1, 1, 2)}, true, d);
+        InterpZone run({Index3(1, 1, 2)}, true, d);
         ASSERT_TRUE(run.alg->execute(*run.style));
-        for (int k = 0; k < Zone::NK; ++k) {
+        for (int k = 0; k < InterpZone::NK; ++k) {
             const bool expected = std::find(layers.begin(), layers.end(), k) != layers.end();
-            EXPECT_EQ(run.definedInLayer(*run.output, k), expected ? Zone::NI * Zone::NJ : 0) << d << " " << k;
+            EXPECT_EQ(run.definedInLayer(*run.output, k), expected ? InterpZone::NI * InterpZone::NJ : 0)
+                << d << " " << k;
         }
     }
 }
 
 TEST(PropInterpAlgHorizontal, DefinedCellsStayAndUnsuitableInterpolatorsFailSilently) {
-    Zone run({Index3(1, 1, 2)}, true, 15.0);
+    InterpZone run({Index3(1, 1, 2)}, true, 15.0);
     run.output->setFloatAt(0, -5.0f);
     const float before = run.output->getAtCell(Index3(2, 3, 2));
     run.output->setAtCell(Index3(2, 3, 2), 42.0f);
@@ -223,7 +224,7 @@ TEST(PropInterpAlgHorizontal, DefinedCellsStayAndUnsuitableInterpolatorsFailSile
     ms::RecordingSink sink;
     ms::ScopedSink scoped(sink);
     for (Kind kind : {Kind::None, Kind::OneSystem}) {
-        Zone fresh({Index3(1, 1, 2)}, true, 15.0);
+        InterpZone fresh({Index3(1, 1, 2)}, true, 15.0);
         fresh.style->kind = kind;
         EXPECT_FALSE(fresh.alg->execute(*fresh.style));
         EXPECT_EQ(fresh.definedInLayer(*fresh.output, 2), 0);
@@ -232,11 +233,11 @@ TEST(PropInterpAlgHorizontal, DefinedCellsStayAndUnsuitableInterpolatorsFailSile
 }
 
 TEST(PropInterpAlgFollow, ZeroDistanceTakesTheSameLayerOnlyCentredOnThePoints) {
-    Zone run({Index3(0, 0, 1), Index3(2, 3, 1), Index3(1, 1, 3)}, false, 0.0);
+    InterpZone run({Index3(0, 0, 1), Index3(2, 3, 1), Index3(1, 1, 3)}, false, 0.0);
     run.output->setAtCell(Index3(1, 2, 1), 42.0f);
     ASSERT_TRUE(run.alg->execute(*run.style));
     for (int k : {0, 2, 4}) EXPECT_EQ(run.definedInLayer(*run.output, k), 0) << k;
-    EXPECT_EQ(run.definedInLayer(*run.output, 3), Zone::NI * Zone::NJ);
+    EXPECT_EQ(run.definedInLayer(*run.output, 3), InterpZone::NI * InterpZone::NJ);
     EXPECT_EQ(run.at(1, 2, 1), 42.0f);
     EXPECT_FLOAT_EQ(run.at(0, 1, 1), run.oldAt(0, 0, 1) + run.oldAt(2, 3, 1));
     EXPECT_FLOAT_EQ(run.at(2, 2, 3), run.oldAt(1, 1, 3));
@@ -259,10 +260,10 @@ TEST(PropInterpAlgFollow, ZeroDistanceTakesTheSameLayerOnlyCentredOnThePoints) {
 
 TEST(PropInterpAlgFollow, PositiveDistanceCountsRecordsByTheirColumnsDepth) {
     // One record in layer 2; with d = 15 it counts in layers 1 to 3 at its column's depth there.
-    Zone run({Index3(1, 1, 2)}, false, 15.0);
+    InterpZone run({Index3(1, 1, 2)}, false, 15.0);
     ASSERT_TRUE(run.alg->execute(*run.style));
-    for (int k = 0; k < Zone::NK; ++k)
-        EXPECT_EQ(run.definedInLayer(*run.output, k), k >= 1 && k <= 3 ? Zone::NI * Zone::NJ : 0) << k;
+    for (int k = 0; k < InterpZone::NK; ++k)
+        EXPECT_EQ(run.definedInLayer(*run.output, k), k >= 1 && k <= 3 ? InterpZone::NI * InterpZone::NJ : 0) << k;
     const Journal& journal = run.style->journal;
     const double z = run.grid->getCellCenter(Index3(1, 1, 2)).z;
     const double h1 = run.grid->getCellCenterDepth(Index3(1, 1, 1), false);
@@ -271,17 +272,17 @@ TEST(PropInterpAlgFollow, PositiveDistanceCountsRecordsByTheirColumnsDepth) {
 }
 
 TEST(PropInterpAlgFollow, OneSystemLoadsOncePerLayerAndWritesTheVariance) {
-    Zone run({Index3(0, 0, 1), Index3(2, 3, 1), Index3(1, 1, 3)}, false, 0.0);
+    InterpZone run({Index3(0, 0, 1), Index3(2, 3, 1), Index3(1, 1, 3)}, false, 0.0);
     run.style->kind = Kind::OneSystem;
     ASSERT_TRUE(run.alg->execute(*run.style));
     EXPECT_EQ(run.style->journal.loads, (std::vector<int>{2, 1}));
     EXPECT_FLOAT_EQ(run.at(1, 2, 1), 0.5f * (run.oldAt(0, 0, 1) + run.oldAt(2, 3, 1)));
-    EXPECT_EQ(run.definedInLayer(*run.variance, 1), Zone::NI * Zone::NJ);
+    EXPECT_EQ(run.definedInLayer(*run.variance, 1), InterpZone::NI * InterpZone::NJ);
     EXPECT_FLOAT_EQ(run.variance->getAtCell(Index3(1, 2, 1)), 0.25f);
     EXPECT_EQ(run.definedInLayer(*run.variance, 0), 0);
 
     // Without the variance switch nothing goes to the variance property.
-    Zone off({Index3(1, 1, 3)}, false, 0.0);
+    InterpZone off({Index3(1, 1, 3)}, false, 0.0);
     off.style->kind = Kind::OneSystem;
     off.style->useKrigingVarianceOutput(false);
     ASSERT_TRUE(off.alg->execute(*off.style));
@@ -289,7 +290,7 @@ TEST(PropInterpAlgFollow, OneSystemLoadsOncePerLayerAndWritesTheVariance) {
 }
 
 TEST(PropInterpAlgFollow, AnUnstableLayerEndsTheRunKeepingEarlierLayers) {
-    Zone run({Index3(0, 0, 1), Index3(1, 1, 3)}, false, 0.0);
+    InterpZone run({Index3(0, 0, 1), Index3(1, 1, 3)}, false, 0.0);
     run.style->kind = Kind::OneSystem;
     run.style->journal.failLoad = 1;
     ms::RecordingSink sink;
@@ -298,11 +299,11 @@ TEST(PropInterpAlgFollow, AnUnstableLayerEndsTheRunKeepingEarlierLayers) {
     EXPECT_EQ(sink.texts("error"),
               (std::vector<std::string>{
                   "The kriging algorithm is unstable.\nCheck input data or parameters in your settings."}));
-    EXPECT_EQ(run.definedInLayer(*run.output, 1), Zone::NI * Zone::NJ);
+    EXPECT_EQ(run.definedInLayer(*run.output, 1), InterpZone::NI * InterpZone::NJ);
     EXPECT_EQ(run.definedInLayer(*run.output, 3), 0);
     EXPECT_TRUE(sink.isBalanced());
 
-    Zone none({Index3(0, 0, 1)}, false, 0.0);
+    InterpZone none({Index3(0, 0, 1)}, false, 0.0);
     none.style->kind = Kind::None;
     EXPECT_FALSE(none.alg->execute(*none.style));
 }

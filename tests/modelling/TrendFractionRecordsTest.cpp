@@ -25,11 +25,11 @@ using fixtures::ByteWriter;
 const UniqueTag kSurface(4, 44);
 const UniqueTag kFunction(5, 55);
 
-Bytes tagBytes(const UniqueTag& tag) {
+Bytes fractionTagBytes(const UniqueTag& tag) {
     return storeToBytes([&](CArchive& ar) { ar << tag; });
 }
 
-bool throwsNewer(const Bytes& bytes, const std::function<void(CArchive&)>& load) {
+bool fractionThrowsNewer(const Bytes& bytes, const std::function<void(CArchive&)>& load) {
     try {
         loadFromBytes(bytes, load);
     } catch (sys::NewerVersionException* e) {
@@ -45,7 +45,16 @@ Bytes oldTrend(int version) {
     ByteWriter w;
     w.i32(version);
     if (version >= 1) w.u8(1);
-    w.u8(1).i32(7).u8(0).u8(1).append(tagBytes(kSurface)).u8(1).append(tagBytes(kFunction)).u8(0).u32(2).u8(0);
+    w.u8(1)
+        .i32(7)
+        .u8(0)
+        .u8(1)
+        .append(fractionTagBytes(kSurface))
+        .u8(1)
+        .append(fractionTagBytes(kFunction))
+        .u8(0)
+        .u32(2)
+        .u8(0);
     if (version <= 1) w.f64(1.5);
     return w.bytes();
 }
@@ -166,7 +175,7 @@ TEST(DsTrend, BadRecordsThrowAndLeaveTheRecord) {
     Bytes newer = bytes;
     newer[0] = 3;
     DsTrend t;
-    EXPECT_TRUE(throwsNewer(newer, [&](CArchive& ar) { t.serialize(ar); }));
+    EXPECT_TRUE(fractionThrowsNewer(newer, [&](CArchive& ar) { t.serialize(ar); }));
 }
 
 TEST(DsFraction, Defaults) {
@@ -289,7 +298,7 @@ TEST(DsFraction, StatisticsAreNeverStored) {
     EXPECT_EQ(copy.getNoLogSamples(), 5);
     Bytes newer = storeToBytes([&](CArchive& ar) { f.serialize(ar); });
     newer[0] = 6;
-    EXPECT_TRUE(throwsNewer(newer, [&](CArchive& ar) { copy.serialize(ar); }));
+    EXPECT_TRUE(fractionThrowsNewer(newer, [&](CArchive& ar) { copy.serialize(ar); }));
 }
 
 TEST(DsFraction, InUseReadsTheStoredValueAndListsItsValues) {

@@ -30,10 +30,10 @@ protected:
     }
 };
 
-shared::Ptr<TestPatch> makePatch() { return shared::Ptr<TestPatch>(new TestPatch); }
+shared::Ptr<TestPatch> makeBasePatch() { return shared::Ptr<TestPatch>(new TestPatch); }
 
 TEST(PatchBase, NewPatchDefaults) {
-    auto p = makePatch();
+    auto p = makeBasePatch();
     EXPECT_FALSE(p->isSelected());
     EXPECT_TRUE(p->isTouched());
     EXPECT_EQ(p->getVertexSize(), 0);
@@ -44,7 +44,7 @@ TEST(PatchBase, NewPatchDefaults) {
 }
 
 TEST(PatchBase, TrianglesBeginUpdatesOnceVerticesNever) {
-    auto p = makePatch();
+    auto p = makeBasePatch();
     p->vertices_begin();
     EXPECT_EQ(p->updates, 0);
     p->triangles_begin();
@@ -55,18 +55,18 @@ TEST(PatchBase, TrianglesBeginUpdatesOnceVerticesNever) {
 }
 
 TEST(PatchBase, IteratorsOfTwoPatchesDiffer) {
-    auto a = makePatch();
-    auto b = makePatch();
+    auto a = makeBasePatch();
+    auto b = makeBasePatch();
     EXPECT_NE(a->vertices_begin(), b->vertices_begin());
     EXPECT_EQ(a->vertices_begin(), a->vertices_begin());
 }
 
 TEST(PatchBase, ArchiveOfSelectedPatch) {
-    auto p = makePatch();
+    auto p = makeBasePatch();
     p->setSelected(true);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { p->Serialize(ar); });
     EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0, 1}));
-    auto q = makePatch();
+    auto q = makeBasePatch();
     loadFromBytes(bytes, [&](CArchive& ar) { q->Serialize(ar); });
     EXPECT_TRUE(q->isSelected());
     EXPECT_TRUE(q->isTouched());
@@ -82,7 +82,7 @@ shared::Ptr<Surface> flatPatchSurface(double z) {
 
 TEST(PatchBase, PositionRelativeToSurface) {
     auto s = flatPatchSurface(10);
-    auto p = makePatch();
+    auto p = makeBasePatch();
     p->points = {{1, 1, 5}, {2, 2, 6}};
     p->centre = Vertex3(1.5, 1.5, 5.5);
     EXPECT_EQ(p->getPositionRelativeTo(*s), PatchBase::GEOM_BELOW);
@@ -103,7 +103,7 @@ TEST(PatchBase, HorizontalPositionRelativeToPolygons) {
         square->push_back(v);
     auto set = Polygons3::create();
     set->add(square);
-    auto p = makePatch();
+    auto p = makeBasePatch();
     p->points = {{1, 1, 0}, {2, 2, 0}};
     p->centre = Vertex3(1.5, 1.5, 0);
     EXPECT_EQ(p->getHorizPositionRelativeTo(*set), PatchBase::HORIZ_INSIDE);

@@ -49,8 +49,8 @@ shared::Ptr<PosGrid2> corrections(double value) {
 }
 
 // One column (or a small box) of layers with an input property and the top surface above the grid.
-struct Column {
-    explicit Column(std::vector<float> values, std::vector<double> thickness = {}) {
+struct AverageColumn {
+    explicit AverageColumn(std::vector<float> values, std::vector<double> thickness = {}) {
         fixtures::GridSpec spec;
         spec.cells = Index3(1, 1, int(values.size()));
         spec.cellSize = kCellSize;
@@ -99,7 +99,7 @@ struct Tops {
 };
 
 TEST(AverageProperty, OneCorrectionTapersAboveAndScalesBelow) {
-    Column c({2000, 2000, 2000, 2000, 2000});
+    AverageColumn c({2000, 2000, 2000, 2000, 2000});
     shared::Ptr<AverageProperty> p = c.make();
     ASSERT_TRUE(p->addCorrections(flatSurface(c.centre(3).z).get(), corrections(200.0).get()));
     EXPECT_EQ(p->getNode3Size(), c.input->getNode3Size());
@@ -116,13 +116,13 @@ TEST(AverageProperty, OneCorrectionTapersAboveAndScalesBelow) {
 
 TEST(AverageProperty, CorrectedCellsAtOneDepthGiveTheCellsBetweenTheFullFactor) {
     // Layers 1 to 3 are 4e-6 thick: the centres of layers 1 and 3 lie 8e-6 apart in Z.
-    Column c({2000, 2000, 2000, 2000, 2000}, {10.0, 4e-6, 4e-6, 4e-6, 10.0});
+    AverageColumn c({2000, 2000, 2000, 2000, 2000}, {10.0, 4e-6, 4e-6, 4e-6, 10.0});
     shared::Ptr<AverageProperty> p = c.make();
     ASSERT_TRUE(p->addCorrections(slopedSurface(c.centre(1).z, c.centre(3).z).get(), corrections(200.0).get()));
     expectValues(c.read(*p), {2000.0f, 2200.0f, 2200.0f, 2200.0f, 2200.0f});
 
     // Ten metres apart, the cell between takes half the factor.
-    Column wide({2000, 2000, 2000, 2000, 2000});
+    AverageColumn wide({2000, 2000, 2000, 2000, 2000});
     shared::Ptr<AverageProperty> q = wide.make();
     ASSERT_TRUE(q->addCorrections(slopedSurface(wide.centre(1).z, wide.centre(3).z).get(), corrections(200.0).get()));
     expectValues(wide.read(*q), {2000.0f, 2200.0f, 2100.0f, 2200.0f, 2200.0f});
@@ -130,14 +130,14 @@ TEST(AverageProperty, CorrectedCellsAtOneDepthGiveTheCellsBetweenTheFullFactor) 
 
 TEST(AverageProperty, CorrectedCellOfZeroValueIsSkipped) {
     // The correction of layer 3 has no ratio; the cells below layer 1 keep that correction's factor.
-    Column c({2000, 2000, 2000, 0, 2000});
+    AverageColumn c({2000, 2000, 2000, 0, 2000});
     shared::Ptr<AverageProperty> p = c.make();
     ASSERT_TRUE(p->addCorrections(slopedSurface(c.centre(1).z, c.centre(3).z).get(), corrections(200.0).get()));
     expectValues(c.read(*p), {2000.0f, 2200.0f, 2200.0f, 0.0f, 2200.0f});
 }
 
 TEST(AverageProperty, CellsAtAndAboveTheTopSurfaceKeepTheInput) {
-    Column c({1000, 2000, 3000, 4000, 5000});
+    AverageColumn c({1000, 2000, 3000, 4000, 5000});
     // The top passes through layer 2 (-1020 .. -1030), above its centre.
     c.top = flatSurface(-1023.0);
     shared::Ptr<AverageProperty> p = c.make();
@@ -154,7 +154,7 @@ TEST(AverageProperty, CellsAtAndAboveTheTopSurfaceKeepTheInput) {
 }
 
 TEST(AverageProperty, WithoutCorrectionsEveryCellReadsTheInput) {
-    Column c({2000, 2100, 2200});
+    AverageColumn c({2000, 2100, 2200});
     shared::Ptr<AverageProperty> p = c.make();
     Tops tops;
     tops.add(c.centre(1), 2500.0);
@@ -165,7 +165,7 @@ TEST(AverageProperty, WithoutCorrectionsEveryCellReadsTheInput) {
 }
 
 TEST(AverageProperty, CellWithWellTopIsFittedToItsTarget) {
-    Column c({2000});
+    AverageColumn c({2000});
     shared::Ptr<AverageProperty> p = c.make();
     ASSERT_TRUE(p->addCorrections(flatSurface(c.centre(0).z).get(), corrections(100.0).get()));
     Tops tops;
@@ -188,7 +188,7 @@ TEST(AverageProperty, CellWithWellTopIsFittedToItsTarget) {
 }
 
 TEST(AverageProperty, OnlyTheCellReadIsFittedAndItHonoursItsTop) {
-    Column c({2000, 2000});
+    AverageColumn c({2000, 2000});
     shared::Ptr<AverageProperty> p = c.make();
     ASSERT_TRUE(p->addCorrections(flatSurface(c.centre(0).z).get(), corrections(100.0).get()));
     Tops tops;
@@ -249,7 +249,7 @@ TEST(AverageProperty, DenseWellTopsNestFitsWithoutExhaustingTheStack) {
 }
 
 TEST(AverageProperty, CopiesShareTheCache) {
-    Column c({2000, 2000, 2000});
+    AverageColumn c({2000, 2000, 2000});
     shared::Ptr<AverageProperty> p = c.make();
     ASSERT_TRUE(p->addCorrections(flatSurface(c.centre(1).z).get(), corrections(200.0).get()));
     shared::Ptr<AverageProperty> copy(new AverageProperty(*p));
@@ -266,7 +266,7 @@ TEST(AverageProperty, CopiesShareTheCache) {
 }
 
 TEST(AverageProperty, MissingInputsReadUndefinedOrTheInput) {
-    Column c({2000, 2000});
+    AverageColumn c({2000, 2000});
     shared::Ptr<AverageProperty> p = c.make();
     const shared::Ptr<Surface> depth = flatSurface(c.centre(1).z);
     const shared::Ptr<PosGrid2> values = corrections(200.0);
@@ -299,7 +299,7 @@ TEST(AverageProperty, MissingInputsReadUndefinedOrTheInput) {
 
 // Regression: without a result buffer (the input could not be copied) a read dereferenced null.
 TEST(AverageProperty, WithoutResultBufferReadsTheInputUncached) {
-    Column c({2000, 2000});
+    AverageColumn c({2000, 2000});
     shared::Ptr<AverageProperty> p;
     {
         const sys::AllocationFaultInjector noMemory(1);

@@ -19,21 +19,21 @@ using proptest::makeMap;
 using proptest::patternAt;
 using proptest::valuesOf;
 
-const Index3 k321(3, 2, 1);
+const Index3 kCellBased321(3, 2, 1);
 const Index3 k421(4, 2, 1);
 
 // An edit that inserts a column at i = 2: old columns 0, 1, 2 go to 0, 1, 3.
 PillarGridChangedDesc insertColumn() {
-    PillarGridChangedDesc change(k321, k421);
+    PillarGridChangedDesc change(kCellBased321, k421);
     EXPECT_TRUE(change.setAxisMap(0, IntVector{0, 1, 3}));
     return change;
 }
 
 TEST(CellBasedProperty, SameMapStampLeavesEverythingUntouched) {
-    shared::Ptr<Grid3IndexMap> map = makeMap(k321, {0, 2, 5});
-    shared::Ptr<FloatProperty> p = makeFloat(k321, map.get());
+    shared::Ptr<Grid3IndexMap> map = makeMap(kCellBased321, {0, 2, 5});
+    shared::Ptr<FloatProperty> p = makeFloat(kCellBased321, map.get());
     const std::vector<float> before = valuesOf(*p);
-    PillarGridChangedDesc change(k321, k321);
+    PillarGridChangedDesc change(kCellBased321, kCellBased321);
     change.setIndexMap(map.get());
     change.setValuesMove(false);
     EXPECT_TRUE(p->makeSizeConsistent(change));
@@ -41,13 +41,13 @@ TEST(CellBasedProperty, SameMapStampLeavesEverythingUntouched) {
     EXPECT_FALSE(p->isChanged());
 
     // Without a map, an uncompressed property has nothing to do either.
-    shared::Ptr<FloatProperty> plain = makeFloat(k321);
-    EXPECT_TRUE(plain->makeSizeConsistent(PillarGridChangedDesc(k321, k321)));
+    shared::Ptr<FloatProperty> plain = makeFloat(kCellBased321);
+    EXPECT_TRUE(plain->makeSizeConsistent(PillarGridChangedDesc(kCellBased321, kCellBased321)));
     EXPECT_FALSE(plain->isChanged());
 }
 
 TEST(CellBasedProperty, SizeChangeWithoutMovingValuesLosesEveryValue) {
-    shared::Ptr<FloatProperty> p = makeFloat(k321);
+    shared::Ptr<FloatProperty> p = makeFloat(kCellBased321);
     PillarGridChangedDesc change = insertColumn();
     change.setValuesMove(false);
     ASSERT_TRUE(p->makeSizeConsistent(change));
@@ -58,7 +58,7 @@ TEST(CellBasedProperty, SizeChangeWithoutMovingValuesLosesEveryValue) {
 }
 
 TEST(CellBasedProperty, MovingValuesFollowTheirCells) {
-    shared::Ptr<FloatProperty> p = makeFloat(k321);
+    shared::Ptr<FloatProperty> p = makeFloat(kCellBased321);
     ASSERT_TRUE(p->makeSizeConsistent(insertColumn()));
     EXPECT_EQ(p->getCell3Size(), k421);
     for (int j = 0; j < 2; ++j) {
@@ -70,8 +70,8 @@ TEST(CellBasedProperty, MovingValuesFollowTheirCells) {
 }
 
 TEST(CellBasedProperty, MovingValuesBetweenCompressedLayouts) {
-    shared::Ptr<Grid3IndexMap> oldMap = makeMap(k321, {0, 2, 3, 5});
-    shared::Ptr<FloatProperty> p = makeFloat(k321, oldMap.get());
+    shared::Ptr<Grid3IndexMap> oldMap = makeMap(kCellBased321, {0, 2, 3, 5});
+    shared::Ptr<FloatProperty> p = makeFloat(kCellBased321, oldMap.get());
     // New grid: old cells (0,0), (2,0), (2,1) keep slots at their new places, (0,1) loses its slot, and the
     // new column has one.
     shared::Ptr<Grid3IndexMap> newMap = makeMap(k421, {0, 2, 3, 7});
@@ -119,7 +119,7 @@ TEST(CellBasedProperty, MovingManyPagesKeepsEveryValue) {
 }
 
 TEST(CellBasedProperty, DuplicateExCarriesEveryMappedValue) {
-    shared::Ptr<FloatProperty> p = makeFloat(k321);
+    shared::Ptr<FloatProperty> p = makeFloat(kCellBased321);
     PillarGridChangedDesc change = insertColumn();
     change.setValuesMove(false);
     shared::Ptr<Property> copy = p->duplicateEx(change);
@@ -128,13 +128,13 @@ TEST(CellBasedProperty, DuplicateExCarriesEveryMappedValue) {
     EXPECT_EQ(copy->getAtCell(Index3(3, 1, 0)), patternAt(Index3(2, 1, 0)));
     EXPECT_EQ(copy->getAtCell(Index3(1, 0, 0)), patternAt(Index3(1, 0, 0)));
     EXPECT_FALSE(copy->isCellDefAt(Index3(2, 0, 0)));
-    EXPECT_EQ(p->getCell3Size(), k321);  // the original keeps its shape
+    EXPECT_EQ(p->getCell3Size(), kCellBased321);  // the original keeps its shape
 }
 
 TEST(CellBasedProperty, EmptyingEditReleasesEverything) {
-    shared::Ptr<Grid3IndexMap> map = makeMap(k321, {1});
-    shared::Ptr<FloatProperty> p = makeFloat(k321, map.get());
-    PillarGridChangedDesc change(k321, Index3(0, 0, 0));
+    shared::Ptr<Grid3IndexMap> map = makeMap(kCellBased321, {1});
+    shared::Ptr<FloatProperty> p = makeFloat(kCellBased321, map.get());
+    PillarGridChangedDesc change(kCellBased321, Index3(0, 0, 0));
     EXPECT_FALSE(p->makeSizeConsistent(change));
     EXPECT_EQ(p->getNoCells(), 0);
     EXPECT_FALSE(p->isCompressed());
@@ -144,12 +144,12 @@ TEST(CellBasedProperty, EmptyingEditReleasesEverything) {
 }
 
 TEST(CellBasedProperty, MapOfAnotherLatticeIsRefused) {
-    shared::Ptr<FloatProperty> p = makeFloat(k321);
+    shared::Ptr<FloatProperty> p = makeFloat(kCellBased321);
     shared::Ptr<Grid3IndexMap> wrong = makeMap(Index3(6, 1, 1), {0});
-    PillarGridChangedDesc change(k321, k321);
+    PillarGridChangedDesc change(kCellBased321, kCellBased321);
     change.setIndexMap(wrong.get());
     EXPECT_FALSE(p->makeSizeConsistent(change));
-    EXPECT_EQ(valuesOf(*p), valuesOf(*makeFloat(k321)));
+    EXPECT_EQ(valuesOf(*p), valuesOf(*makeFloat(kCellBased321)));
 }
 
 TEST(CellBasedProperty, SwapCellMovesDefinitionFlagsOnlyWithoutAMap) {
@@ -187,7 +187,7 @@ TEST(CellBasedProperty, MemoryFailureWhileMovingLeavesAReadableProperty) {
     EXPECT_FALSE(p->isDefAt(p->getSize() - 1));
 
     // Without moving values, a failure is reported and the call fails.
-    shared::Ptr<FloatProperty> q = makeFloat(k321);
+    shared::Ptr<FloatProperty> q = makeFloat(kCellBased321);
     ms::RecordingSink sink;
     ms::ScopedSink scoped(sink);
     PillarGridChangedDesc grow = insertColumn();

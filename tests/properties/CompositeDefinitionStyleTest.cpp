@@ -17,7 +17,7 @@ constexpr Def::ChangeMask kChanged = 0x80000000ul;
 UniqueTag tagOf(int n) { return UniqueTag(0xABCD, uint64_t(n)); }
 
 // Every field away from its reset value; component tags numbered 1 to 13 in the archive's order.
-void setAll(Def& d) {
+void setAllTags(Def& d) {
     d.setChanged(false);
     d.setName("Stress");
     d.setType(Def::CompositeType(2));
@@ -93,7 +93,7 @@ TEST(CompositeDefinitionStyle, NewDefinitionHasTheResetValues) {
     EXPECT_FALSE(UniqueTag(0).isDef());
     EXPECT_EQ(UniqueTag(0), UniqueTag::undef());
 
-    setAll(*d);
+    setAllTags(*d);
     d->reset();
     expectBase(*d, false);
     expectTensor(*d, false);
@@ -128,7 +128,7 @@ TEST(CompositeDefinitionStyle, SettersReturnTheChangeMaskAndLeaveTheChangedFlag)
 
 TEST(CompositeDefinitionStyle, LocalCopyFromCopiesEveryField) {
     shared::Ptr<Def> source = Def::create();
-    setAll(*source);
+    setAllTags(*source);
     shared::Ptr<Def> target = Def::create();
     target->localCopyFrom(*source);
     expectBase(*target, true);
@@ -160,7 +160,7 @@ Bytes record(int version) {
 
 TEST(CompositeDefinitionStyleArchive, VersionThreeItemByItem) {
     shared::Ptr<Def> d = Def::create();
-    setAll(*d);
+    setAllTags(*d);
     // The tag list travels only through the archive: load it from a record first.
     loadFromBytes(record(3), [&](CArchive& ar) { d->Serialize(ar); });
     d->setSubFolder("Composites/Stress");

@@ -307,7 +307,7 @@ TEST(FaultsProperty, CopiesAreDeep) {
     EXPECT_TRUE(FaultsProperty::duplicate(faults.get()));
 }
 
-Bytes store(FaultsProperty& faults) {
+Bytes storeFault(FaultsProperty& faults) {
     return storeToBytes([&](CArchive& ar) { faults.Serialize(ar); });
 }
 
@@ -315,9 +315,10 @@ TEST(FaultsPropertyArchive, Record) {
     shared::Ptr<FloatFaultsProperty> faults = FloatFaultsProperty::create();
     faults->getFaultProperty(KidTag(5), true)->setNoFaultFaces(1);
     faults->setFaultPropertyValue(KidTag(5), 0, 2.5f);
-    EXPECT_EQ(store(*faults), concat({i32(0), i32(0), i32(0),  // FloatFaults, Faults, MemorySaver versions
-                                      i32(1), i32(5),          // the tags: plain count, raw int32
-                                      i32(1), newClassRecord("FloatFaultProperty"), floatFaultHead(1), f32(2.5f)}));
+    EXPECT_EQ(storeFault(*faults),
+              concat({i32(0), i32(0), i32(0),  // FloatFaults, Faults, MemorySaver versions
+                      i32(1), i32(5),          // the tags: plain count, raw int32
+                      i32(1), newClassRecord("FloatFaultProperty"), floatFaultHead(1), f32(2.5f)}));
 }
 
 TEST(FaultsPropertyArchive, RoundTripKeepsOrderAndValues) {
@@ -325,8 +326,8 @@ TEST(FaultsPropertyArchive, RoundTripKeepsOrderAndValues) {
     faults->getFaultProperty(KidTag(-3), true);  // a fault without faces
     shared::Ptr<FloatFaultsProperty> back = FloatFaultsProperty::create();
     back->getFaultProperty(KidTag(99), true);
-    loadFromBytes(store(*faults), [&](CArchive& ar) { back->Serialize(ar); });
-    EXPECT_EQ(store(*back), store(*faults));
+    loadFromBytes(storeFault(*faults), [&](CArchive& ar) { back->Serialize(ar); });
+    EXPECT_EQ(storeFault(*back), storeFault(*faults));
     ASSERT_EQ(back->getNoFaultProperties(), 3);
     EXPECT_FALSE(back->hasFaultProperty(KidTag(99)));
     EXPECT_EQ(back->getFaultPropertyValue(KidTag(1), 9), 5.0f);
@@ -398,7 +399,7 @@ TEST(FaultsPropertyArchive, BrokenRecordsChangeNothing) {
     EXPECT_TRUE(throwsNewerVersion([&] { loadInto(concat({i32(0), i32(1)})); }));
     EXPECT_TRUE(throwsNewerVersion([&] { loadInto(concat({i32(1)})); }));
 
-    const Bytes full = store(*makeFaults());
+    const Bytes full = storeFault(*makeFaults());
     for (size_t n = 0; n < full.size(); n += 7) {
         const Bytes cut(full.begin(), full.begin() + static_cast<long>(n));
         EXPECT_NE(archiveCause([&] { loadInto(cut); }), -1) << n;

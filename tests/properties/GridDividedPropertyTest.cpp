@@ -63,7 +63,7 @@ Bytes doubleBytes(std::initializer_list<double> values) {
 }
 
 // The Property record (version 1) of the given cell counts.
-Bytes propertyRecord(const Index3& cells) {
+Bytes dividedPropertyRecord(const Index3& cells) {
     return concat({dividedInt32Bytes(1), Bytes(8, 0), dividedInt32Bytes(cells.i), dividedInt32Bytes(cells.j),
                    dividedInt32Bytes(cells.k)});
 }
@@ -337,7 +337,7 @@ TEST(GridDividedProperty, ArchiveVersionOneLayoutAndRoundTrip) {
     for (int z = 0; z < 2; ++z)
         for (int s = 0; s < 3; ++s) p->setDoubleAt(KidTag(s), z, 10.0 * z + s);
     const Bytes bytes = storeToBytes([&](CArchive& ar) { p->Serialize(ar); });
-    const Bytes expected = concat({dividedInt32Bytes(1), propertyRecord(Index3(3, 2, 2)), dividedInt32Bytes(6),
+    const Bytes expected = concat({dividedInt32Bytes(1), dividedPropertyRecord(Index3(3, 2, 2)), dividedInt32Bytes(6),
                                    doubleBytes({0, 1, 2, 10, 11, 12}), dividedInt32Bytes(2), dividedInt32Bytes(0),
                                    dividedInt32Bytes(1), dividedInt32Bytes(3), dividedInt32Bytes(2), Bytes{1}});
     EXPECT_EQ(bytes, expected);
@@ -360,7 +360,7 @@ TEST(GridDividedProperty, ArchiveVersionOneLayoutAndRoundTrip) {
 }
 
 TEST(GridDividedProperty, ArchiveVersionZeroAndBadRecords) {
-    const Bytes head = concat({dividedInt32Bytes(0), propertyRecord(Index3(1, 1, 3))});
+    const Bytes head = concat({dividedInt32Bytes(0), dividedPropertyRecord(Index3(1, 1, 3))});
     // Table of 4 (MFC count 4), zonation [0, 1, 1], 2 segments, discrete, segments equal, zones not equal.
     const Bytes v0 = concat({head, Bytes{4, 0}, doubleBytes({1, 2, 3, 4}), Bytes{3, 0}, dividedInt32Bytes(0),
                              dividedInt32Bytes(1), dividedInt32Bytes(1), dividedInt32Bytes(2), Bytes{1, 1, 0}});
@@ -387,7 +387,7 @@ TEST(GridDividedProperty, ArchiveVersionZeroAndBadRecords) {
     EXPECT_EQ(archiveCause([&] { loadGridDivided(zero); }), CArchiveException::badIndex);
     const Bytes huge = concat({head, Bytes{0, 0}, Bytes{0, 0}, dividedInt32Bytes(INT32_MAX), Bytes{0, 0, 1}});
     EXPECT_EQ(archiveCause([&] { loadGridDivided(huge); }), CArchiveException::badIndex);
-    const Bytes v1zones = concat({dividedInt32Bytes(1), propertyRecord(Index3(1, 1, 1)), dividedInt32Bytes(0),
+    const Bytes v1zones = concat({dividedInt32Bytes(1), dividedPropertyRecord(Index3(1, 1, 1)), dividedInt32Bytes(0),
                                   dividedInt32Bytes(0), dividedInt32Bytes(1), dividedInt32Bytes(0), Bytes{0}});
     EXPECT_EQ(archiveCause([&] { loadGridDivided(v1zones); }), CArchiveException::badIndex);
     const Bytes truncated(v0.begin(), v0.end() - 2);

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string widthOf(const IntProperty& property) {
+std::string concurrentWidthOf(const IntProperty& property) {
     StringVector lines;
     property.findInfo(lines, false);
     return std::string(lines.at(0).GetString());
@@ -39,7 +39,7 @@ TEST(IntPropertyConcurrency, ParallelFloatStoresWidenSafely) {
         p->setAtCell(p->getCellFromCellIndex(n), static_cast<float>(codeOf(n)));
     }
     EXPECT_GE(threads, 4);
-    EXPECT_EQ(widthOf(*p), "32 bits");
+    EXPECT_EQ(concurrentWidthOf(*p), "32 bits");
     int wrong = 0;
     for (int n = 0; n < total; ++n) wrong += p->getIntAt(n) != codeOf(n);
     EXPECT_EQ(wrong, 0);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int U = INT_MAX;
+constexpr int UI = INT_MAX;
 
 shared::Ptr<IntProperty> propertyOf(const Index3& cells, const std::vector<int>& codes) {
     shared::Ptr<IntProperty> p = IntProperty::createByCellSize(cells);
@@ -33,7 +33,7 @@ public:
 
 TEST(IntPropertyStatistics, UseCodesListTheSmallCodesOfTheFilterCells) {
     const Index3 cells(5, 1, 1);
-    shared::Ptr<IntProperty> p = propertyOf(cells, {7, 0, U, 2, 300});
+    shared::Ptr<IntProperty> p = propertyOf(cells, {7, 0, UI, 2, 300});
     BoolVector used;
     EXPECT_TRUE(p->findUseCodes(used, PropertyFilter()));
     EXPECT_EQ(asBools(used), (std::vector<bool>{true, false, true, false, false, false, false, true}));
@@ -45,7 +45,7 @@ TEST(IntPropertyStatistics, UseCodesListTheSmallCodesOfTheFilterCells) {
     EXPECT_TRUE(p->findUseCodes(used, byList));
     EXPECT_EQ(asBools(used), (std::vector<bool>{false, false, true}));
 
-    shared::Ptr<IntProperty> undefined = propertyOf(cells, {U, U, 300});
+    shared::Ptr<IntProperty> undefined = propertyOf(cells, {UI, UI, 300});
     EXPECT_FALSE(undefined->findUseCodes(used, PropertyFilter()));
     EXPECT_TRUE(used.empty());
 
@@ -57,7 +57,7 @@ TEST(IntPropertyStatistics, UseCodesListTheSmallCodesOfTheFilterCells) {
 
 TEST(IntPropertyStatistics, FastHistogramCountsCodesOverTheIndexRangeOnly) {
     const Index3 cells(4, 1, 1);
-    shared::Ptr<IntProperty> p = propertyOf(cells, {3, 5, U, 3});
+    shared::Ptr<IntProperty> p = propertyOf(cells, {3, 5, UI, 3});
     const Index3Vector list{Index3(1, 0, 0)};
     PropertyFilter filter;
     filter.setCells(&list);  // ignored by the fast histogram
@@ -65,14 +65,14 @@ TEST(IntPropertyStatistics, FastHistogramCountsCodesOverTheIndexRangeOnly) {
     EXPECT_TRUE(p->findFastHistogram(counts, filter));
     EXPECT_EQ(std::vector<int>(counts.begin(), counts.end()), (std::vector<int>{0, 0, 0, 2, 0, 1}));
 
-    shared::Ptr<IntProperty> undefined = propertyOf(cells, {U, U, U, U});
+    shared::Ptr<IntProperty> undefined = propertyOf(cells, {UI, UI, UI, UI});
     EXPECT_FALSE(undefined->findFastHistogram(counts, PropertyFilter()));
     EXPECT_TRUE(counts.empty());
 }
 
 TEST(IntPropertyStatistics, StatDescIsDiscreteAndWeightedByVolume) {
     const Index3 cells(3, 1, 1);
-    shared::Ptr<IntProperty> p = propertyOf(cells, {1, 2, U});
+    shared::Ptr<IntProperty> p = propertyOf(cells, {1, 2, UI});
     StatDesc stats(false, false, true);
     VolumeOfIndex volumes;
     EXPECT_TRUE(p->findStatDescForFilter(stats, PropertyFilter(), volumes));
@@ -122,7 +122,7 @@ class CodeIntervals : public ::testing::TestWithParam<IntervalCase> {};
 
 TEST_P(CodeIntervals, IntervalsCloseWhenTheirCodeStartsAgainOrAnotherFollows) {
     const IntervalCase c = GetParam();
-    const std::vector<int> column{1, 1, U, 1, 2};
+    const std::vector<int> column{1, 1, UI, 1, 2};
     const Index3 cells(1, 1, c.depth);
     shared::Ptr<IntProperty> p = propertyOf(cells, std::vector<int>(column.begin(), column.begin() + c.depth));
     shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(cells, Vertex3(10.0, 10.0, 2.0));

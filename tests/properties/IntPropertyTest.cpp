@@ -42,14 +42,14 @@ Bytes intPropertyInt32Bytes(int32_t v) {
 }
 
 // Property record (version 1, Numbers and MemorySaver versions 0, the cell counts).
-Bytes propertyRecord(const Index3& cells) {
+Bytes intPropertyRecord(const Index3& cells) {
     return concat({intPropertyInt32Bytes(1), intPropertyInt32Bytes(0), intPropertyInt32Bytes(0),
                    intPropertyInt32Bytes(cells.i), intPropertyInt32Bytes(cells.j), intPropertyInt32Bytes(cells.k)});
 }
 
 // CellBasedProperty record without a cell-definition grid.
 Bytes cellBasedRecord(const Index3& cells) {
-    return concat({intPropertyInt32Bytes(0), propertyRecord(cells), intPropertyInt32Bytes(0), Bytes{0}});
+    return concat({intPropertyInt32Bytes(0), intPropertyRecord(cells), intPropertyInt32Bytes(0), Bytes{0}});
 }
 
 Bytes store(IntProperty& property) {
@@ -352,7 +352,7 @@ TEST(IntProperty, OlderArchivesLoadAsBytes) {
     const Index3 cells(3, 2, 1);
     const Bytes codes{0, 1, 254, 0xFF, 7, 3};
     const Bytes v1 = concat({intPropertyInt32Bytes(1), cellBasedRecord(cells), intPropertyInt32Bytes(6), codes});
-    const Bytes v0 = concat({intPropertyInt32Bytes(0), propertyRecord(cells), codes});
+    const Bytes v0 = concat({intPropertyInt32Bytes(0), intPropertyRecord(cells), codes});
     for (const Bytes* bytes : {&v1, &v0}) {
         shared::Ptr<IntProperty> p = load(*bytes);
         EXPECT_EQ(widthOf(*p), "8 bits");
@@ -383,7 +383,7 @@ TEST(IntProperty, ArchivesThatDoNotFitThePropertyThrow) {
         v2(byteObjectOf5),  // v2 buffer of another size
         v2(Bytes{0, 0}),    // v2 without buffer object
         v2(defGrid),        // v2 with an object that is no code buffer
-        concat({intPropertyInt32Bytes(0), propertyRecord(cells), Bytes{1, 2}}),  // v0 cut short
+        concat({intPropertyInt32Bytes(0), intPropertyRecord(cells), Bytes{1, 2}}),  // v0 cut short
     };
     for (const Bytes& bytes : cases) {
         EXPECT_NE(archiveCause([&] { load(bytes); }), -1);

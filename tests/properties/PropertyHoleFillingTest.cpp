@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float U = UNDEF_FLOAT;
+constexpr float UF = UNDEF_FLOAT;
 constexpr auto BY_KIND = mathEnums::AVERAGE_BY_KIND;
 
 shared::Ptr<FloatProperty> makeProperty(const Index3& size, const std::vector<float>& values = {},
@@ -93,9 +93,9 @@ struct Reference {
 
 TEST(PropertyHoleFilling, VerticalFillTakesNearestDefinedCellInColumn) {
     // Column (0, 0): (u, 5, u, u, 8, u) in increasing k; column (1, 0) has nothing to spread.
-    auto property = makeProperty(Index3(2, 1, 6), {U, U, 5, U, U, U, U, U, 8, U, U, U});
+    auto property = makeProperty(Index3(2, 1, 6), {UF, UF, 5, UF, UF, UF, UF, UF, 8, UF, UF, UF});
     EXPECT_TRUE(property->ensureValuesVertical(PropertyFilter::null(), BY_KIND, 0));
-    EXPECT_EQ(valuesOf(*property), (std::vector<float>{5, U, 5, U, 5, U, 5, U, 8, U, 8, U}));
+    EXPECT_EQ(valuesOf(*property), (std::vector<float>{5, UF, 5, UF, 5, UF, 5, UF, 8, UF, 8, UF}));
 }
 
 TEST(PropertyHoleFilling, VerticalFillStaysInsideFilterAndZone) {
@@ -104,15 +104,15 @@ TEST(PropertyHoleFilling, VerticalFillStaysInsideFilterAndZone) {
     mask->setCellDefAt(Index3(0, 0, 3), false);
     PropertyFilter filter(mask.get());
     filter.setInsideZone(1, 4);
-    auto property = makeProperty(Index3(1, 1, 6), {7, U, U, U, 9, U});
+    auto property = makeProperty(Index3(1, 1, 6), {7, UF, UF, UF, 9, UF});
     EXPECT_TRUE(property->ensureValuesVertical(filter, BY_KIND, 0));
-    EXPECT_EQ(valuesOf(*property), (std::vector<float>{7, 9, 9, U, 9, U}));
+    EXPECT_EQ(valuesOf(*property), (std::vector<float>{7, 9, 9, UF, 9, UF}));
 }
 
 TEST(PropertyHoleFilling, OneCellHoleInLayerTakesWeightedAverageOfEightNeighbours) {
     // 3 x 3 x 1, centre undefined. Edge neighbours (j-1, j+1, i+1, i-1) weigh 2, corners 1.
     // Row j = 0: 1 2 3; j = 1: 4 u 6; j = 2: 7 8 9.
-    auto property = makeProperty(Index3(3, 3, 1), {1, 2, 3, 4, U, 6, 7, 8, 9});
+    auto property = makeProperty(Index3(3, 3, 1), {1, 2, 3, 4, UF, 6, 7, 8, 9});
     EXPECT_TRUE(property->ensureValues(PropertyFilter::null(), BY_KIND, true, 0));
     const double expected = (2.0 * (2 + 8 + 6 + 4) + (1 + 3 + 7 + 9)) / 12.0;
     EXPECT_FLOAT_EQ(property->getFloatAt(4), static_cast<float>(expected));
@@ -120,7 +120,7 @@ TEST(PropertyHoleFilling, OneCellHoleInLayerTakesWeightedAverageOfEightNeighbour
     // The same hole filled in three dimensions: the four lateral neighbours weigh 2, above and below 1.
     std::vector<float> cube(27);
     for (int n = 0; n < 27; ++n) cube[n] = float(n * n % 17);
-    cube[13] = U;
+    cube[13] = UF;
     auto solid = makeProperty(Index3(3, 3, 3), cube);
     EXPECT_TRUE(solid->ensureValues(PropertyFilter::null(), BY_KIND, false, 0));
     const double expected3 = (2.0 * (cube[10] + cube[16] + cube[14] + cube[12]) + cube[4] + cube[22]) / 10.0;
@@ -129,7 +129,7 @@ TEST(PropertyHoleFilling, OneCellHoleInLayerTakesWeightedAverageOfEightNeighbour
 
 TEST(PropertyHoleFilling, CellFilledInAPassIsReadOnlyFromTheNextPass) {
     // 10 u u u 50 in a row: pass 1 gives 10 and 50 to the ends of the hole, pass 2 the middle their mean.
-    auto property = makeProperty(Index3(5, 1, 1), {10, U, U, U, 50});
+    auto property = makeProperty(Index3(5, 1, 1), {10, UF, UF, UF, 50});
     EXPECT_TRUE(property->ensureValues(PropertyFilter::null(), BY_KIND, true, 0));
     EXPECT_EQ(valuesOf(*property), (std::vector<float>{10, 10, 30, 50, 50}));
 }
@@ -176,13 +176,13 @@ TEST(PropertyHoleFilling, PassLimitFillsThatManyRings) {
 
 TEST(PropertyHoleFilling, NeighbourOutsideZoneIsIgnored) {
     // A column of three layers: 100 above the zone, the hole in it, 10 below.
-    auto property = makeProperty(Index3(1, 1, 3), {100, U, 10});
+    auto property = makeProperty(Index3(1, 1, 3), {100, UF, 10});
     PropertyFilter zone;
     zone.setInsideZone(1, 2);
     EXPECT_TRUE(property->ensureValues(zone, BY_KIND, false, 0));
     EXPECT_FLOAT_EQ(property->getFloatAt(1), 10.0f);
 
-    auto open = makeProperty(Index3(1, 1, 3), {100, U, 10});
+    auto open = makeProperty(Index3(1, 1, 3), {100, UF, 10});
     EXPECT_TRUE(open->ensureValues(PropertyFilter::null(), BY_KIND, false, 0));
     EXPECT_FLOAT_EQ(open->getFloatAt(1), 55.0f);
 }
@@ -190,7 +190,7 @@ TEST(PropertyHoleFilling, NeighbourOutsideZoneIsIgnored) {
 TEST(PropertyHoleFilling, MethodByKindAveragesAContinuousPropertyArithmetically) {
     // Rows 1 u 4 / 1 1 4. The hole's neighbours: 1 (two edges, one corner) and 4 (one edge, one corner).
     // Arithmetic mean (2 + 2 + 8 + 1 + 4) / 8; the most frequent value by weight is 1 (5 against 3).
-    const std::vector<float> start{1, U, 4, 1, 1, 4};
+    const std::vector<float> start{1, UF, 4, 1, 1, 4};
     auto byKind = makeProperty(Index3(3, 2, 1), start);
     EXPECT_TRUE(byKind->ensureValues(PropertyFilter::null(), BY_KIND, true, 1));
     EXPECT_FLOAT_EQ(byKind->getFloatAt(1), 17.0f / 8.0f);
@@ -213,7 +213,7 @@ TEST(PropertyHoleFilling, FilterOfAnotherSizeChangesNothing) {
     auto other = DefGrid3::create(Index3(2, 2, 1));
     const PropertyFilter filter(other.get());
     auto grid = fixtures::makePinchedGrid(Index3(3, 3, 1), Vertex3(10, 10, 1), {0});
-    const std::vector<float> start{1, U, 3, U, U, U, 7, U, 9};
+    const std::vector<float> start{1, UF, 3, UF, UF, UF, 7, UF, 9};
     auto property = makeProperty(Index3(3, 3, 1), start);
     property->setChanged(false);
     EXPECT_FALSE(property->ensureValues(filter, BY_KIND, true, 0));
@@ -230,11 +230,11 @@ TEST(PropertyHoleFilling, CellListFilterStillWalksIndexLimits) {
     PropertyFilter filter;
     filter.setCells(&listed);
 
-    auto lateral = makeProperty(Index3(3, 1, 1), {2, U, U});
+    auto lateral = makeProperty(Index3(3, 1, 1), {2, UF, UF});
     EXPECT_TRUE(lateral->ensureValues(filter, BY_KIND, true, 0));
     EXPECT_EQ(valuesOf(*lateral), (std::vector<float>{2, 2, 2}));
 
-    auto vertical = makeProperty(Index3(1, 1, 3), {U, U, 3});
+    auto vertical = makeProperty(Index3(1, 1, 3), {UF, UF, 3});
     EXPECT_TRUE(vertical->ensureValuesVertical(filter, BY_KIND, 0));
     EXPECT_EQ(valuesOf(*vertical), (std::vector<float>{3, 3, 3}));
 }
@@ -248,13 +248,13 @@ TEST(PropertyHoleFilling, MakeConsistentClearsCellsWithoutVolumeAndFillsHolesWit
     spec.inactive = {Index3(1, 0, 2)};
     auto grid = fixtures::makeGrid(spec);
     // Linear order (i, k): (0,0) (1,0) (0,1) (1,1) (0,2) (1,2).
-    const std::vector<float> start{1, U, 3, U, U, 6};
+    const std::vector<float> start{1, UF, 3, UF, UF, 6};
 
     struct Case {
         bool fillUndefined;
         std::vector<float> expected;
     };
-    for (const Case& c : {Case{false, {1, U, U, U, U, U}}, Case{true, {1, -2, U, U, -2, U}}}) {
+    for (const Case& c : {Case{false, {1, UF, UF, UF, UF, UF}}, Case{true, {1, -2, UF, UF, -2, UF}}}) {
         auto property = makeProperty(Index3(2, 1, 3), start);
         property->makeConsistent(grid.get(), PropertyFilter::null(), c.fillUndefined, -2.0f);
         EXPECT_EQ(valuesOf(*property), c.expected) << c.fillUndefined;
@@ -266,7 +266,7 @@ TEST(PropertyHoleFilling, MakeConsistentClearsCellsWithoutVolumeAndFillsHolesWit
     filter.setCells(&listed);
     auto property = makeProperty(Index3(2, 1, 3), start);
     property->makeConsistent(grid.get(), filter, true, -2.0f);
-    EXPECT_EQ(valuesOf(*property), (std::vector<float>{1, U, U, U, U, 6}));
+    EXPECT_EQ(valuesOf(*property), (std::vector<float>{1, UF, UF, UF, UF, 6}));
 
     // No grid: nothing happens.
     property->makeConsistent(nullptr, PropertyFilter::null(), true, -2.0f);
@@ -275,7 +275,7 @@ TEST(PropertyHoleFilling, MakeConsistentClearsCellsWithoutVolumeAndFillsHolesWit
 
 // Work grids that cannot be made: the host hears of it, the result is false and the property unchanged.
 TEST(PropertyHoleFilling, ExhaustedMemoryIsReportedAndChangesNothing) {
-    const std::vector<float> start{1, U, U};
+    const std::vector<float> start{1, UF, UF};
     for (bool vertical : {false, true}) {
         auto property = makeProperty(Index3(1, 1, 3), start);
         ms::RecordingSink sink;

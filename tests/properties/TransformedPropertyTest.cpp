@@ -20,21 +20,21 @@ namespace {
 constexpr float kRoundTripTolerance = 1e-4f;  // relative, forward and back through the fitted normal score
 constexpr float kAngleTolerance = 1e-4f;      // degrees
 
-const Index3 kCells(4, 3, 2);
+const Index3 kTransformedCells(4, 3, 2);
 
 // Values 1 .. 24 by linear index, cell 5 undefined.
 shared::Ptr<FloatProperty> sourceValues() {
-    return proptest::makeFloat(kCells, nullptr, [](const Index3& c) {
-        const int n = (kCells.j * c.k + c.j) * kCells.i + c.i;
+    return proptest::makeFloat(kTransformedCells, nullptr, [](const Index3& c) {
+        const int n = (kTransformedCells.j * c.k + c.j) * kTransformedCells.i + c.i;
         return n == 5 ? UNDEF_FLOAT : float(n + 1);
     });
 }
 
 Index3Vector allCells() {
     Index3Vector cells;
-    for (int k = 0; k < kCells.k; ++k)
-        for (int j = 0; j < kCells.j; ++j)
-            for (int i = 0; i < kCells.i; ++i) cells.push_back(Index3(i, j, k));
+    for (int k = 0; k < kTransformedCells.k; ++k)
+        for (int j = 0; j < kTransformedCells.j; ++j)
+            for (int i = 0; i < kTransformedCells.i; ++i) cells.push_back(Index3(i, j, k));
     return cells;
 }
 
@@ -47,7 +47,7 @@ DataTransformations logAndScore() {
 
 TEST(DATransformedProperty, ForwardThroughAnEmptyChainReadsTheSource) {
     shared::Ptr<FloatProperty> source = sourceValues();
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kCells, Vertex3(10.0, 10.0, 1.0));
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kTransformedCells, Vertex3(10.0, 10.0, 1.0));
     const DataTransformations chain;
     shared::Ptr<DATransformedProperty> p = DATransformedProperty::create();
     // Before a successful initialize: no cells, every read undefined.
@@ -61,7 +61,7 @@ TEST(DATransformedProperty, ForwardThroughAnEmptyChainReadsTheSource) {
 
 TEST(DATransformedProperty, InitializeNeedsSourceChainAndGrid) {
     shared::Ptr<FloatProperty> source = sourceValues();
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kCells, Vertex3(10.0, 10.0, 1.0));
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kTransformedCells, Vertex3(10.0, 10.0, 1.0));
     const DataTransformations chain;
     shared::Ptr<DATransformedProperty> p = DATransformedProperty::create();
     ASSERT_TRUE(p->initialize(source.get(), &chain, grid.get(), IntVector(), nullptr, false));
@@ -75,7 +75,7 @@ TEST(DATransformedProperty, InitializeNeedsSourceChainAndGrid) {
 
 TEST(DATransformedProperty, FitsAnUnfittedNormalScoreFromTheListedCells) {
     shared::Ptr<FloatProperty> source = sourceValues();
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kCells, Vertex3(10.0, 10.0, 1.0));
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kTransformedCells, Vertex3(10.0, 10.0, 1.0));
     DataTransformations chain = logAndScore();
     shared::Ptr<DATransformedProperty> p = DATransformedProperty::create();
     EXPECT_FALSE(p->initialize(source.get(), &chain, grid.get(), IntVector(), nullptr, false));
@@ -101,7 +101,7 @@ TEST(DATransformedProperty, FitsAnUnfittedNormalScoreFromTheListedCells) {
 
 TEST(DATransformedProperty, BackwardUndoesForward) {
     shared::Ptr<FloatProperty> source = sourceValues();
-    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kCells, Vertex3(10.0, 10.0, 1.0));
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kTransformedCells, Vertex3(10.0, 10.0, 1.0));
     DataTransformations chain = logAndScore();
     const Index3Vector cells = allCells();
     shared::Ptr<DATransformedProperty> forward = DATransformedProperty::create();
@@ -125,7 +125,7 @@ TEST(DATransformedProperty, BackwardUndoesForward) {
 
 // ---- azimuth correction ----
 
-shared::Ptr<PillarGrid2> boxGrid(double rotation) {
+shared::Ptr<PillarGrid2> transformedBoxGrid(double rotation) {
     fixtures::GridSpec spec;
     spec.cells = Index3(3, 2, 2);
     spec.cellSize = Vertex3(100.0, 50.0, 10.0);
@@ -157,7 +157,7 @@ class SimboxLVACorrectionCases : public testing::TestWithParam<CorrectionCase> {
 TEST_P(SimboxLVACorrectionCases, ReadsTheCellRotation) {
     const CorrectionCase& c = GetParam();
     for (double rotation : {0.0, 30.0}) {
-        shared::Ptr<PillarGrid2> grid = boxGrid(rotation);
+        shared::Ptr<PillarGrid2> grid = transformedBoxGrid(rotation);
         shared::Ptr<SimboxLVACorrection> p =
             SimboxLVACorrection::create(grid.get(), false, c.type, c.method, Vertex2(1.0, 0.0));
         ASSERT_TRUE(p);
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CorrectionCase>& info) { return std::string(info.param.name); });
 
 TEST(SimboxLVACorrection, ReferenceCellChoices) {
-    shared::Ptr<PillarGrid2> grid = boxGrid(30.0);
+    shared::Ptr<PillarGrid2> grid = transformedBoxGrid(30.0);
     // The regular grid of a rotated grid is rotated with it: against its own nodes the cells do not turn.
     shared::Ptr<SimboxLVACorrection> onNodes = SimboxLVACorrection::create(
         grid.get(), true, SimboxLVACorrection::ANGLE_TYPE_0, SimboxLVACorrection::CORNER_ROTATION, Vertex2());
@@ -196,7 +196,7 @@ TEST(SimboxLVACorrection, ReferenceCellChoices) {
 }
 
 TEST(SimboxLVACorrection, UndefinedDirectionMeansCornerRotation) {
-    shared::Ptr<PillarGrid2> grid = boxGrid(30.0);
+    shared::Ptr<PillarGrid2> grid = transformedBoxGrid(30.0);
     shared::Ptr<SimboxLVACorrection> undefinedDirection =
         SimboxLVACorrection::create(grid.get(), false, SimboxLVACorrection::ANGLE_TYPE_1,
                                     SimboxLVACorrection::PLANE_ANGLE, Vertex2(UNDEF_DOUBLE, UNDEF_DOUBLE));
@@ -216,7 +216,7 @@ TEST(SimboxLVACorrection, UndefinedDirectionMeansCornerRotation) {
 TEST(SimboxLVACorrection, CellsWithoutGeometryReadNoCorrection) {
     EXPECT_FALSE(SimboxLVACorrection::create(nullptr, false, SimboxLVACorrection::ANGLE_TYPE_0,
                                              SimboxLVACorrection::PLANE_ANGLE, Vertex2(1.0, 0.0)));
-    shared::Ptr<PillarGrid2> grid = boxGrid(30.0);
+    shared::Ptr<PillarGrid2> grid = transformedBoxGrid(30.0);
     shared::Ptr<SimboxLVACorrection> p = SimboxLVACorrection::create(
         grid.get(), false, SimboxLVACorrection::ANGLE_TYPE_0, SimboxLVACorrection::CORNER_ROTATION, Vertex2(1.0, 0.0));
     EXPECT_EQ(p->getAtCell(Index3(3, 0, 0)), 0.0f);

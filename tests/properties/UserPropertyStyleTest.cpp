@@ -21,11 +21,11 @@ int markerOf(const Storable* value) {
     return filter ? filter->getMax().i : -100;
 }
 
-Bytes store(UserPropertyStyle& s) {
+Bytes storeStyle(UserPropertyStyle& s) {
     return storeToBytes([&](CArchive& ar) { s.Serialize(ar); });
 }
 
-shared::Ptr<UserPropertyStyle> load(const Bytes& bytes) {
+shared::Ptr<UserPropertyStyle> loadStyle(const Bytes& bytes) {
     shared::Ptr<UserPropertyStyle> s = UserPropertyStyle::create();
     loadFromBytes(bytes, [&](CArchive& ar) { s->Serialize(ar); });
     return s;
@@ -37,7 +37,7 @@ TEST(UserPropertyStyle, GetValueOfAMissingNameAddsANullEntry) {
     ASSERT_EQ(s->getValues().size(), 1u);
     EXPECT_EQ(s->getValues().begin()->first, "x");
 
-    shared::Ptr<UserPropertyStyle> back = load(store(*s));
+    shared::Ptr<UserPropertyStyle> back = loadStyle(storeStyle(*s));
     ASSERT_EQ(back->getValues().size(), 1u);
     EXPECT_EQ(back->getValues().begin()->first, "x");
     EXPECT_FALSE(back->getValues().begin()->second);
@@ -73,7 +73,7 @@ TEST(UserPropertyStyle, NamesAreCaseSensitiveAndStoredInOrder) {
     s->setValue("A", nullptr);
     ASSERT_EQ(s->getValues().size(), 2u);
     EXPECT_EQ(s->getValues().begin()->first, "A");
-    const Bytes bytes = store(*s);
+    const Bytes bytes = storeStyle(*s);
     const Bytes head = concat({i32(1), kStylePart, text(""), i32(0), i32(2), text("A"), u16(0), text("a")});
     ASSERT_GE(bytes.size(), head.size());
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(head.size())), head);
@@ -108,7 +108,7 @@ TEST(UserPropertyStyle, CopiesAreDeepAndResetEmpties) {
     EXPECT_NE(copy->getValue("v"), s->getValue("v"));
     EXPECT_EQ(markerOf(copy->getValue("v")), 4);
     EXPECT_EQ(copy->getValue("v")->getRefCount(), 1);
-    EXPECT_EQ(store(*copy), store(*s));
+    EXPECT_EQ(storeStyle(*copy), storeStyle(*s));
     EXPECT_FALSE(UserPropertyStyle::duplicate(makeValue(1).get()));
 
     s->reset();
@@ -124,11 +124,11 @@ TEST(UserPropertyStyleArchive, VersionOneLayout) {
     s->setValue("b", value.get());
     s->setValue("A", nullptr);
     const Bytes valueRecord = storeToBytes([&](CArchive& ar) { value->Serialize(ar); });
-    const Bytes bytes = store(*s);
+    const Bytes bytes = storeStyle(*s);
     EXPECT_EQ(bytes, concat({i32(1), kStylePart, text("ext"), i32(0), i32(2), text("A"), u16(0), text("b"),
                              newClassRecord("PropertyFilterStyle"), valueRecord}));
 
-    shared::Ptr<UserPropertyStyle> back = load(bytes);
+    shared::Ptr<UserPropertyStyle> back = loadStyle(bytes);
     EXPECT_EQ(back->getExternalTag(), "ext");
     ASSERT_EQ(back->getValues().size(), 2u);
     EXPECT_EQ(back->getValue("A"), nullptr);
@@ -138,29 +138,29 @@ TEST(UserPropertyStyleArchive, VersionOneLayout) {
 }
 
 TEST(UserPropertyStyleArchive, OlderAndNewerRecords) {
-    shared::Ptr<UserPropertyStyle> old = load(concat({i32(0), kStylePart}));
+    shared::Ptr<UserPropertyStyle> old = loadStyle(concat({i32(0), kStylePart}));
     EXPECT_EQ(old->getExternalTag(), "");
     EXPECT_TRUE(old->getValues().empty());
 
-    EXPECT_TRUE(throwsNewerVersion([] { load(concat({i32(2), kStylePart})); }));
+    EXPECT_TRUE(throwsNewerVersion([] { loadStyle(concat({i32(2), kStylePart})); }));
 
     // A count of 0 reads nothing more; a negative count is refused.
-    shared::Ptr<UserPropertyStyle> none = load(concat({i32(1), kStylePart, text("t"), i32(0), i32(0)}));
+    shared::Ptr<UserPropertyStyle> none = loadStyle(concat({i32(1), kStylePart, text("t"), i32(0), i32(0)}));
     EXPECT_EQ(none->getExternalTag(), "t");
     EXPECT_TRUE(none->getValues().empty());
     EXPECT_EQ(archiveCause([] {
-                  load(concat({i32(1), kStylePart, text("t"), i32(0), i32(-3)}));
+                  loadStyle(concat({i32(1), kStylePart, text("t"), i32(0), i32(-3)}));
               }),
               CArchiveException::badIndex);
 
     // A newer values record is refused as well.
-    EXPECT_TRUE(throwsNewerVersion([] { load(concat({i32(1), kStylePart, text("t"), i32(1), i32(0)})); }));
+    EXPECT_TRUE(throwsNewerVersion([] { loadStyle(concat({i32(1), kStylePart, text("t"), i32(1), i32(0)})); }));
 }
 
 TEST(UserPropertyStyleArchive, LoadingReplacesEntriesOfTheSameName) {
     shared::Ptr<UserPropertyStyle> source = UserPropertyStyle::create();
     source->setValue("x", makeValue(2).get());
-    const Bytes bytes = store(*source);
+    const Bytes bytes = storeStyle(*source);
 
     shared::Ptr<UserPropertyStyle> target = UserPropertyStyle::create();
     shared::Ptr<PropertyFilterStyle> old = makeValue(1);
@@ -177,7 +177,7 @@ TEST(UserPropertyStyleArchive, BrokenRecordsChangeNothing) {
     source->setExternalTag("ext");
     source->setValue("v", makeValue(5).get());
     source->setValue("w", nullptr);
-    const Bytes full = store(*source);
+    const Bytes full = storeStyle(*source);
 
     shared::Ptr<UserPropertyStyle> target = UserPropertyStyle::create();
     target->setExternalTag("kept");
@@ -190,7 +190,7 @@ TEST(UserPropertyStyleArchive, BrokenRecordsChangeNothing) {
 
     // A count that cannot fit in the bytes left is refused before anything is read.
     EXPECT_EQ(archiveCause([] {
-                  load(concat({i32(1), kStylePart, text(""), i32(0), i32(1000000)}));
+                  loadStyle(concat({i32(1), kStylePart, text(""), i32(0), i32(1000000)}));
               }),
               CArchiveException::endOfFile);
 }
@@ -211,7 +211,7 @@ TEST(UserPropertyStyleArchive, RefusesAValueReferringToAnEnclosingRecord) {
     shared::Ptr<PropertyFilterStyle> value = makeValue(3);
     source->setValue("x", value.get());
     source->setValue("y", value.get());
-    shared::Ptr<UserPropertyStyle> back = load(store(*source));
+    shared::Ptr<UserPropertyStyle> back = loadStyle(storeStyle(*source));
     EXPECT_EQ(back->getValue("x"), back->getValue("y"));
     EXPECT_EQ(markerOf(back->getValue("y")), 3);
 }

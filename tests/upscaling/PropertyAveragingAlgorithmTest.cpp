@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct UpavCtorCase {
     std::string name;
     std::function<void()> construct;
-    std::string error;
+    std::string error;  // empty: the constructor passes
 };
 
 class UpavConstructor : public ::testing::TestWithParam<UpavCtorCase> {};
@@ -305,7 +305,7 @@ class UpavConstructor : public ::testing::TestWithParam<UpavCtorCase> {};
 TEST_P(UpavConstructor, ThrowsTheFirstFailingTest) {
     try {
         GetParam().construct();
-        FAIL() << "no exception";
+        EXPECT_EQ(GetParam().error, "") << "no exception";
     } catch (const std::runtime_error& e) { EXPECT_EQ(std::string(e.what()), GetParam().error); }
 }
 
@@ -413,12 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
         UpavCtorCase{"directional power arithmetic zero exponent", upavDirectional(0, 0, false, 3, 0.0),
                      "Zero exponent used in power averaging algorithm"},
         UpavCtorCase{"directional arithmetic power zero exponent", upavDirectional(0, 0, false, 2, 0.0),
-                     "Zero exponent used in power averaging algorithm"}),
+                     "Zero exponent used in power averaging algorithm"},
+        UpavCtorCase{"directional zero exponent where no method uses it", upavDirectional(0, 0, false, 4, 0.0), ""}),
     fixtures::CaseName());
-
-TEST(UpavConstructorPasses, ZeroPowerIsAcceptedWhereNoMethodUsesIt) {
-    EXPECT_NO_THROW(upavDirectional(0, 0, false, 4, 0.0)());
-}
 
 // ---- directional averaging ----
 

@@ -11,7 +11,7 @@ using fixtures::ByteWriter;
 
 namespace {
 
-Bytes store(Storable& s) {
+Bytes storeUpscalingStyle(Storable& s) {
     return storeToBytes([&](CArchive& ar) { s.Serialize(ar); });
 }
 void load(Storable& s, const Bytes& b) {
@@ -74,24 +74,24 @@ TYPED_TEST_SUITE(AttrOwnerTest, Owners);
 
 TYPED_TEST(AttrOwnerTest, RoundTripCopyResetDuplicate) {
     auto fresh = TypeParam::create();
-    const Bytes defaults = store(*fresh);
+    const Bytes defaults = storeUpscalingStyle(*fresh);
     auto s = TypeParam::create();
     change(*s);
-    const Bytes changed = store(*s);
+    const Bytes changed = storeUpscalingStyle(*s);
 
     auto loaded = TypeParam::create();
     load(*loaded, changed);
-    EXPECT_EQ(store(*loaded), changed);
+    EXPECT_EQ(storeUpscalingStyle(*loaded), changed);
 
     auto copy = TypeParam::duplicate(s.get());
     ASSERT_TRUE(copy);
     EXPECT_NE(copy.get(), s.get());
-    EXPECT_EQ(store(*copy), changed);
+    EXPECT_EQ(storeUpscalingStyle(*copy), changed);
     EXPECT_FALSE(TypeParam::duplicate(nullptr));
     EXPECT_FALSE(TypeParam::duplicate(ZoneMappingStyle::create().get()));
 
     s->reset();
-    EXPECT_EQ(store(*s), defaults);
+    EXPECT_EQ(storeUpscalingStyle(*s), defaults);
     EXPECT_TRUE(s->isA(Style::ID));
     EXPECT_STREQ(TypeParam::GetThisClass()->m_lpszClassName, TypeParam::ID);
 
@@ -157,32 +157,32 @@ TEST(PropertyUpscalingStyle, GoldenBytes) {
     w.i32(0).i32(0).i32(0).i32(0).u8(0);
     uniqueTag(w);
     w.u8(1);
-    EXPECT_EQ(store(*s), w.bytes());
+    EXPECT_EQ(storeUpscalingStyle(*s), w.bytes());
 
     auto avg = AveragingStyle::create();
-    EXPECT_EQ(store(*avg), ByteWriter().i32(0).i32(0).u32(0).u8(1).u8(0).f64(1.0).bytes());
+    EXPECT_EQ(storeUpscalingStyle(*avg), ByteWriter().i32(0).i32(0).u32(0).u8(1).u8(0).f64(1.0).bytes());
     auto dir = DirectionalAveragingStyle::create();
-    EXPECT_EQ(store(*dir), ByteWriter().i32(0).i32(0).u32(0).f64(1.0).bytes());
+    EXPECT_EQ(storeUpscalingStyle(*dir), ByteWriter().i32(0).i32(0).u32(0).f64(1.0).bytes());
     auto flow = FlowSimUpscalingStyle::create();
-    EXPECT_EQ(store(*flow), ByteWriter()
-                                .i32(0)
-                                .i32(0)
-                                .u32(0)
-                                .u32(2)
-                                .u8(0)
-                                .i32(0)
-                                .i32(0)
-                                .i32(0)
-                                .i32(0)
-                                .i32(0)
-                                .i32(0)
-                                .u8(0)
-                                .u8(0)
-                                .u32(0)
-                                .bytes());
-    EXPECT_EQ(store(*SamplePointStyle::create()), ByteWriter().i32(0).i32(0).bytes());
+    EXPECT_EQ(storeUpscalingStyle(*flow), ByteWriter()
+                                              .i32(0)
+                                              .i32(0)
+                                              .u32(0)
+                                              .u32(2)
+                                              .u8(0)
+                                              .i32(0)
+                                              .i32(0)
+                                              .i32(0)
+                                              .i32(0)
+                                              .i32(0)
+                                              .i32(0)
+                                              .u8(0)
+                                              .u8(0)
+                                              .u32(0)
+                                              .bytes());
+    EXPECT_EQ(storeUpscalingStyle(*SamplePointStyle::create()), ByteWriter().i32(0).i32(0).bytes());
     shared::Ptr<PropertyUpscalingAlgStyle> bare(new PropertyUpscalingAlgStyle);
-    EXPECT_EQ(store(*bare), ByteWriter().i32(0).bytes());
+    EXPECT_EQ(storeUpscalingStyle(*bare), ByteWriter().i32(0).bytes());
 }
 
 TEST(PropertyUpscalingStyle, AlgorithmSlotRoundTripsEveryClassAndDropsForeignObjects) {
@@ -193,7 +193,7 @@ TEST(PropertyUpscalingStyle, AlgorithmSlotRoundTripsEveryClassAndDropsForeignObj
         auto s = PropertyUpscalingStyle::create();
         s->upscalingAlgorithm_ = alg;
         auto loaded = PropertyUpscalingStyle::create();
-        load(*loaded, store(*s));
+        load(*loaded, storeUpscalingStyle(*s));
         ASSERT_TRUE(loaded->upscalingAlgorithm_) << alg->getClassId();
         EXPECT_STREQ(loaded->upscalingAlgorithm_->getClassId(), alg->getClassId());
         // The copy holds its own object of the same class, never a sliced base.

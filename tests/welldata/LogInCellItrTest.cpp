@@ -21,7 +21,7 @@ LogInCell itrRecord(const Index3& cell) {
     return r;
 }
 
-shared::Ptr<LogInCells> well(std::vector<Index3> cells) {
+shared::Ptr<LogInCells> wellInCells(std::vector<Index3> cells) {
     shared::Ptr<LogInCells> w = LogInCells::create();
     for (const Index3& c : cells) w->push_back(itrRecord(c));
     return w;
@@ -66,12 +66,12 @@ TEST(LogInCellItr, EmptyDataHasNothingToWalk) {
 TEST(LogInCellItr, SkipsNullAndEmptyWellsAndCellsOutsideTheSize) {
     auto logs = LogsInCells::create();
     logs->push_back(nullptr);
-    logs->push_back(well({}).get());
-    logs->push_back(well({{1, 1, 1}, {4, 0, 0}, {0, 2, 4}}).get());  // (4, 0, 0) lies outside the size
+    logs->push_back(wellInCells({}).get());
+    logs->push_back(wellInCells({{1, 1, 1}, {4, 0, 0}, {0, 2, 4}}).get());  // (4, 0, 0) lies outside the size
     logs->push_back(nullptr);
-    logs->push_back(well({}).get());
-    logs->push_back(well({{3, 2, 0}}).get());
-    logs->push_back(well({}).get());
+    logs->push_back(wellInCells({}).get());
+    logs->push_back(wellInCells({{3, 2, 0}}).get());
+    logs->push_back(wellInCells({}).get());
     auto p = property();
     const PropertyFilter all;
     const Walk result = walk(LogInCellItr(logs.get(), &all, p.get(), kItrSize));
@@ -82,8 +82,8 @@ TEST(LogInCellItr, SkipsNullAndEmptyWellsAndCellsOutsideTheSize) {
 
 TEST(LogInCellItr, FilterZoneRangeAndMask) {
     auto logs = LogsInCells::create();
-    logs->push_back(well({{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}}).get());
-    logs->push_back(well({{0, 1, 2}, {1, 1, 4}}).get());
+    logs->push_back(wellInCells({{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {3, 0, 3}}).get());
+    logs->push_back(wellInCells({{0, 1, 2}, {1, 1, 4}}).get());
     auto p = property();
     PropertyFilter zone;
     zone.setInsideZone(1, 2);
