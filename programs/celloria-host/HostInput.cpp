@@ -456,7 +456,7 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
     }
     if (value.contains("vertical_proportions")) {
         out.verticalProportions = boolOf(value["vertical_proportions"], place.at("vertical_proportions"));
-        if (out.method != 10)
+        if (out.method != geoEnums::INTERP_SISIM)
             badValue(place.at("vertical_proportions"), "only indicator simulation (method 10) reads them");
     }
     if (value.contains("collocated")) {

@@ -598,7 +598,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             throw StepFailure{where +
                               ": method 12 models each facies by its own settings and needs per_facies_of "
                               "and facies settings"};
-        if (method.method == 12) requireFaciesSettings(*facies, grid, zone, method, where);
+        if (method.method == geoEnums::INTERP_FACIES) requireFaciesSettings(*facies, grid, zone, method, where);
         applyMethod(*settings, method, *dan, where);
         if (method.collocated)
             applyCollocated(*settings, *method.collocated, spec, grid, zone, data, earlier, nullptr, 0, where);
