@@ -47,11 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(proportions <= 100 + 1e-6);
         }
         FUZZ_CHECK(properties.insert(m.output).second);
-        // Outputs are keywords of the results file: upper case, none of the grid file's own.
-        std::string keyword = m.output;
-        for (char& c : keyword) c = char(std::toupper(static_cast<unsigned char>(c)));
-        FUZZ_CHECK(keywords.insert(keyword).second);
-        FUZZ_CHECK(!isCornerPointOwnKeyword(keyword));
+        // Each output's keyword in the results file: upper case, its own, none of the grid file's own.
+        for (const char c : m.keyword) FUZZ_CHECK(!std::islower(static_cast<unsigned char>(c)));
+        FUZZ_CHECK(keywords.insert(m.keyword).second);
+        FUZZ_CHECK(!isCornerPointOwnKeyword(m.keyword));
     }
     return 0;
 }

@@ -639,10 +639,12 @@ void readProject(const Json& root, ProjectSpec& out) {
         spec.output = nameOf(member(item, p, "output"), p.at("output"));
         spec.keyword = upperOf(spec.output);
         if (item.contains("keyword")) spec.keyword = gridKeywordOf(item["keyword"], p.at("keyword"));
-        for (const ModelSpec& other : out.models)
-            if (other.keyword == spec.keyword)
+        // Keywords are compared as the results file holds them, in upper case.
+        for (size_t m = 0; m < out.models.size(); ++m)
+            if (out.models[m].keyword == spec.keyword)
                 badValue(p.at(item.contains("keyword") ? "keyword" : "output"),
-                         "keyword \"" + spec.keyword + "\" is that of model \"" + other.output + "\" too");
+                         "keyword \"" + spec.keyword + "\" is that of model \"" + out.models[m].output + "\" (models[" +
+                             std::to_string(m) + "]) too");
         spec.data = nameOf(member(item, p, "data"), p.at("data"));
         if (!properties.count(spec.data)) badValue(p.at("data"), "no upscaled property \"" + spec.data + "\"");
         if (item.contains("per_facies_of")) {
@@ -662,15 +664,10 @@ void readProject(const Json& root, ProjectSpec& out) {
         }
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
-        // Each output becomes a keyword of the results file, whose keywords are upper case.
-        if (isCornerPointOwnKeyword(spec.output))
+        // Without a keyword of its own, the output's name in upper case is its keyword in the results file.
+        if (!item.contains("keyword") && isCornerPointOwnKeyword(spec.output))
             badValue(p.at("output"), "model " + spec.output + ": \"" + spec.output +
                                          "\" is a keyword of the grid file itself and cannot name a result");
-        for (size_t m = 0; m < out.models.size(); ++m)
-            if (upperOf(out.models[m].output) == upperOf(spec.output))
-                badValue(p.at("output"), "model " + spec.output + ": \"" + spec.output + "\" and \"" +
-                                             out.models[m].output + "\" (models[" + std::to_string(m) +
-                                             "]) are one keyword " + upperOf(spec.output) + " in the results file");
         out.models.push_back(spec);
     }
     if (root.contains("report")) readReport(root["report"], top.at("report"), out);

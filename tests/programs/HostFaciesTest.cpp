@@ -737,7 +737,7 @@ TEST(CelloriaHostDemo, RegressionLimitsHoldOnTheNormalScoreRoute) {
     const DemoAppFolder inProcess(true);
     DemoProjectCopy demo;
     std::string text = demo.projectText();
-    const std::string sand = R"("1": { "method": 6, "minimum": 0.12, "maximum": 0.34, "seed": 2102,)";
+    const std::string sand = R"("1": { "method": 8, "transformations": ["normal_score"], "seed": 2102,)";
     ASSERT_NE(text.find(sand), std::string::npos);
     text.replace(text.find(sand), sand.size(),
                  R"("1": { "method": 8, "transformations": ["normal_score"], "minimum": 0.20, "maximum": 0.25, )"

@@ -519,7 +519,7 @@ const HostBadInput kHostBadInputs[] = {
     {"keyword of the grid itself", "project.json", [] { return hostProjectWithKeyword("ACTNUM"); },
      "project.json: models[1].keyword: \"ACTNUM\" is not a grid keyword"},
     {"keyword of two models", "project.json", [] { return hostProjectWithKeyword("FACIES"); },
-     "project.json: models[1].keyword: keyword \"FACIES\" is that of model \"Facies\" too"},
+     "project.json: models[1].keyword: keyword \"FACIES\" is that of model \"Facies\" (models[0]) too"},
     {"missing log file", "project.json",
      [] {
          std::string t = hostProjectText();
@@ -605,7 +605,7 @@ const HostBadInput kHostBadInputs[] = {
      "project.json, line 3: key \"grid\" given twice in one object"},
     {"output names equal in upper case", "project.json",
      [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"FACIES\""); },
-     "project.json: models[1].output: model FACIES: \"FACIES\" and \"Facies\" (models[0]) are one keyword FACIES"},
+     "project.json: models[1].output: keyword \"FACIES\" is that of model \"Facies\" (models[0]) too"},
     {"output named by a grid keyword", "project.json",
      [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"Zcorn\""); },
      "project.json: models[1].output: model Zcorn: \"Zcorn\" is a keyword of the grid file itself"},
