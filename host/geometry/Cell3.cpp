@@ -38,9 +38,10 @@ bool Cell3::isFlatTetra(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2,
 bool Cell3::hasNoVolume() const {
     if (!isDef()) return false;
     // Relative to corner 0, so that map coordinates keep their precision.
-    Vertex3 c[NO_CORNERS];
-    for (int n = 0; n < NO_CORNERS; ++n) c[n] = corners_[n] - corners_[0];
-    const Window3 box = getLimit();
+    const Vertex3& o = corners_[0];
+    const Vertex3 c[NO_CORNERS] = {corners_[0] - o, corners_[1] - o, corners_[2] - o, corners_[3] - o,
+                                   corners_[4] - o, corners_[5] - o, corners_[6] - o, corners_[7] - o};
+    const Window3 box = getLimitOfDefined();
     const Vertex3 diagonal = box.hi - box.lo;
     const double size2 = diagonal.x * diagonal.x + diagonal.y * diagonal.y + diagonal.z * diagonal.z;
     static constexpr int EDGES[3][4][2] = {
@@ -50,7 +51,10 @@ bool Cell3::hasNoVolume() const {
         bool collapsed = true;
         for (const auto& edge : direction) {
             const Vertex3 e = c[edge[1]] - c[edge[0]];
-            collapsed = collapsed && e.x * e.x + e.y * e.y + e.z * e.z <= tolerance2;
+            if (!(e.x * e.x + e.y * e.y + e.z * e.z <= tolerance2)) {
+                collapsed = false;
+                break;
+            }
         }
         if (collapsed) return true;
     }
@@ -79,8 +83,9 @@ Vertex3 Cell3::getCenter() const {
     return corners_[0] + offset / double(NO_CORNERS);
 }
 
-Window3 Cell3::getLimit() const {
-    if (!isDef()) return Window3();
+Window3 Cell3::getLimit() const { return isDef() ? getLimitOfDefined() : Window3(); }
+
+Window3 Cell3::getLimitOfDefined() const {
     Window3 box(corners_[0], corners_[0]);
     for (int c = 1; c < NO_CORNERS; ++c) {
         const Vertex3& p = corners_[c];

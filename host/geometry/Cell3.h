@@ -104,6 +104,9 @@ public:
     static double getIntersectionVolume(const Cell3& a, const Cell3& b);
 
 private:
+    // getLimit of a cell known to be defined.
+    Window3 getLimitOfDefined() const;
+
     Vertex3 corners_[NO_CORNERS];
     bool decompositionFlag_ = false;
 };

@@ -2,8 +2,6 @@
 
 #include "host/pillargrid/PillarGrid2.h"
 
-bool Pillar::isDef() const { return allDef(top_) && allDef(bottom_); }
-
 int Pillar::getGeometryDegree() const {
     if (!isDef()) return 0;
     return top_.x == bottom_.x && top_.y == bottom_.y ? 0 : 1;
@@ -11,10 +9,7 @@ int Pillar::getGeometryDegree() const {
 
 Vertex3 Pillar::getVertex3(double z) const {
     if (!isDef() || !::isDef(z)) return Vertex3();
-    const double dz = bottom_.z - top_.z;
-    if (dz == 0.0) return Vertex3(top_.x, top_.y, z);
-    const double t = (z - top_.z) / dz;
-    return Vertex3(top_.x + t * (bottom_.x - top_.x), top_.y + t * (bottom_.y - top_.y), z);
+    return getVertex3OfDefined(z);
 }
 
 double Pillar::getZ(int nodeLayer, int columnCorner) const {

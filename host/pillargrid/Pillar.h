@@ -18,8 +18,8 @@ public:
     const Vertex3& getBottom() const { return bottom_; }
     // The pillar's node (i, j) in its grid.
     const Index2& getNode() const { return node_; }
-    // Both end points defined.
-    bool isDef() const;
+    // Both end points defined (known since they were set: points are read from pillars very often).
+    bool isDef() const { return defined_; }
 
     // 0 for a vertical pillar (top and bottom share x and y) or an undefined one, 1 for an inclined
     // straight pillar.
@@ -28,6 +28,14 @@ public:
     // The point of the pillar at elevation z (linear along the line through top and bottom). A pillar
     // whose ends have the same z gives the top's x and y. Undefined for an undefined z or pillar.
     Vertex3 getVertex3(double z) const;
+    // getVertex3 for a pillar and a z already known to be defined (isDef), without testing them again: for
+    // loops that read many points of one pillar.
+    Vertex3 getVertex3OfDefined(double z) const {
+        const double dz = bottom_.z - top_.z;
+        if (dz == 0.0) return Vertex3(top_.x, top_.y, z);
+        const double t = (z - top_.z) / dz;
+        return Vertex3(top_.x + t * (bottom_.x - top_.x), top_.y + t * (bottom_.y - top_.y), z);
+    }
 
     // Elevation of node layer n (0 = top of layer 0, nk = bottom of layer nk - 1) on this pillar, as the
     // column that has the pillar at its corner `columnCorner` (0..3, Grid2's column-corner order) sees it:
@@ -51,5 +59,6 @@ private:
     Index2 node_;
     Vertex3 top_;
     Vertex3 bottom_;
+    bool defined_ = false;
     KidTagVector faults_;
 };

@@ -139,6 +139,7 @@ bool PillarGrid2::setPillar(const Index2& node, const Vertex3& top, const Vertex
     Pillar& pillar = pillars_[static_cast<size_t>(index)];
     pillar.top_ = top;
     pillar.bottom_ = bottom;
+    pillar.defined_ = allDef(top) && allDef(bottom);
     dropDerived();
     return true;
 }
@@ -330,20 +331,25 @@ const Pillar* PillarGrid2::getPillarAt(const Index2& node) const {
 }
 
 bool PillarGrid2::findVerticesInCellAt(const Index3& cell, Vertex3 (&corners)[Cell3::NO_CORNERS]) const {
-    std::fill(std::begin(corners), std::end(corners), Vertex3());
-    if (!isCellInside3(cell)) return false;
-    const Index2 column(cell.i, cell.j);
+    auto fail = [&corners] {
+        std::fill(std::begin(corners), std::end(corners), Vertex3());
+        return false;
+    };
+    if (!isCellInside3(cell)) return fail();
+    // Every cell reads eight points of its four pillars: each pillar is tested once, for both of its points.
+    static constexpr int PILLAR_OFFSETS[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
     const size_t base = zIndex(cell, 0);
+    const size_t nodesPerRow = static_cast<size_t>(getCell2Size().i) + 1;
     for (int c = 0; c < 4; ++c) {
-        const Pillar* pillar = getPillarAt(Grid2::getNode(column, c));
-        const Vertex3 bottom = pillar->getVertex3(z_[base + c]);
-        const Vertex3 top = pillar->getVertex3(z_[base + c + 4]);
-        if (!allDef(bottom) || !allDef(top)) {
-            std::fill(std::begin(corners), std::end(corners), Vertex3());
-            return false;
-        }
-        corners[c] = bottom;
-        corners[c + 4] = top;
+        const Pillar& pillar = pillars_[static_cast<size_t>(cell.i + PILLAR_OFFSETS[c][0]) +
+                                        nodesPerRow * static_cast<size_t>(cell.j + PILLAR_OFFSETS[c][1])];
+        const double zBottom = z_[base + c], zTop = z_[base + c + 4];
+        if (!pillar.isDef() || !isDef(zBottom) || !isDef(zTop)) return fail();
+        corners[c] = pillar.getVertex3OfDefined(zBottom);
+        corners[c + 4] = pillar.getVertex3OfDefined(zTop);
+        // z is defined; x and y may not be finite where the pillar is nearly flat.
+        if (!isDef(corners[c].x) || !isDef(corners[c].y) || !isDef(corners[c + 4].x) || !isDef(corners[c + 4].y))
+            return fail();
     }
     return true;
 }
@@ -351,12 +357,10 @@ bool PillarGrid2::findVerticesInCellAt(const Index3& cell, Vertex3 (&corners)[Ce
 bool PillarGrid2::getDecompositionFlag(const Index3& cell) { return ((int64_t(cell.i) + cell.j + cell.k) & 1) == 0; }
 
 bool PillarGrid2::findCell3(const Index3& cell, Cell3& result, bool activeOnly) const {
-    result = Cell3();
-    if (activeOnly && !isCellActive(cell)) return false;
     Vertex3 corners[Cell3::NO_CORNERS];
-    if (!findVerticesInCellAt(cell, corners)) return false;
-    result = Cell3(corners, getDecompositionFlag(cell));
-    return true;
+    const bool found = (!activeOnly || isCellActive(cell)) && findVerticesInCellAt(cell, corners);
+    result = found ? Cell3(corners, getDecompositionFlag(cell)) : Cell3();
+    return found;
 }
 
 Vertex3 PillarGrid2::getCellCenter(const Index3& cell) const {

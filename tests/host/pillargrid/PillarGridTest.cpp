@@ -308,6 +308,27 @@ TEST(PillarGrid2Test, PillarsGivePointsAlongTheirLine) {
     EXPECT_DOUBLE_EQ(p[2].z, -110.0);
 }
 
+// Pillars remember whether both their ends are defined: every setPillar must renew that.
+TEST(PillarGrid2Test, PillarSetUndefinedAfterDefinedGivesNoPointsAndNoCells) {
+    auto grid = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(10, 10, 5));
+    const Pillar* pillar = grid->getPillarAt(Index2(1, 1));
+    ASSERT_NE(pillar, nullptr);
+    const Vertex3 top = pillar->getTop(), bottom = pillar->getBottom();
+    ASSERT_TRUE(pillar->isDef());
+
+    ASSERT_TRUE(grid->setPillar(Index2(1, 1), top, Vertex3(bottom.x, UNDEF_DOUBLE, bottom.z)));
+    EXPECT_FALSE(pillar->isDef());
+    EXPECT_EQ(pillar->getVertex3(top.z), Vertex3());
+    Cell3 cell;
+    EXPECT_FALSE(grid->findCell3(Index3(0, 0, 0), cell, false));
+    EXPECT_FALSE(cell.isDef());
+
+    ASSERT_TRUE(grid->setPillar(Index2(1, 1), top, bottom));
+    EXPECT_TRUE(pillar->isDef());
+    EXPECT_TRUE(grid->findCell3(Index3(0, 0, 0), cell, false));
+    EXPECT_FALSE(cell.hasNoVolume());
+}
+
 TEST(PillarGrid2Test, SortGridFindsColumnsByPosition) {
     auto grid = fixtures::makeBoxGrid(Index3(4, 3, 2), Vertex3(100, 50, 10), Vertex3(1e6, 2e6, -1000));
     const SortPosGrid2* sort = grid->getSortGrid();
