@@ -42,6 +42,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -322,6 +323,24 @@ void applyMethod(Interpolate3Style& settings, const MethodSpec& spec, DanZoneSty
     if (spec.verticalProportions) settings.getFraction().useDanVertProb(true);
 }
 
+// Calls fn(cell) for every cell of a zone's layers, layer by layer, row by row.
+template <class Fn>
+void forEachZoneCell(const Index3& n, const ZoneSpec& zone, Fn&& fn) {
+    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) fn(Index3(i, j, k));
+}
+
+// The facies codes (0 to kMaxFaciesCode) a facies result holds in some cell of a zone.
+std::set<int> faciesCodesIn(const IntProperty& facies, const PillarGrid2& grid, const ZoneSpec& zone) {
+    std::set<int> codes;
+    forEachZoneCell(grid.getCell3Size(), zone, [&](const Index3& cell) {
+        const int code = facies.getIntAt(cell);
+        if (code != UNDEF_INT && code >= 0 && code <= kMaxFaciesCode) codes.insert(code);
+    });
+    return codes;
+}
+
 // The facies records of a facies method's zone, as the host's data analysis makes them from the upscaled
 // cells of the zone (cells with volume in its layers): one facies settings object per code that the data
 // holds or the project names, in use with its global proportion (the share of the upscaled cells unless
@@ -342,22 +361,19 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
     std::map<int, std::vector<int>> perLayer;  // code -> upscaled cells per layer of the zone
     std::vector<int> layerTotals(size_t(layers), 0);
     int total = 0;
-    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
-        for (int j = 0; j < n.j; ++j)
-            for (int i = 0; i < n.i; ++i) {
-                const Index3 cell(i, j, k);
-                if (!volume->isCellDefAt(cell)) continue;
-                const int code = codes->getIntAt(cell);
-                if (code == UNDEF_INT) continue;
-                if (code < 0 || code > kMaxFaciesCode)
-                    throw StepFailure{where + ": facies code " + std::to_string(code) + " of " + input.spec.property +
-                                      " is outside 0.." + std::to_string(kMaxFaciesCode)};
-                std::vector<int>& counts = perLayer[code];
-                counts.resize(size_t(layers), 0);
-                ++counts[size_t(k - zone.firstLayer)];
-                ++layerTotals[size_t(k - zone.firstLayer)];
-                ++total;
-            }
+    forEachZoneCell(n, zone, [&](const Index3& cell) {
+        if (!volume->isCellDefAt(cell)) return;
+        const int code = codes->getIntAt(cell);
+        if (code == UNDEF_INT) return;
+        if (code < 0 || code > kMaxFaciesCode)
+            throw StepFailure{where + ": facies code " + std::to_string(code) + " of " + input.spec.property +
+                              " is outside 0.." + std::to_string(kMaxFaciesCode)};
+        std::vector<int>& counts = perLayer[code];
+        counts.resize(size_t(layers), 0);
+        ++counts[size_t(cell.k - zone.firstLayer)];
+        ++layerTotals[size_t(cell.k - zone.firstLayer)];
+        ++total;
+    });
     for (const auto& [code, record] : spec.faciesRecords) {
         if (code > kMaxFaciesCode)
             throw StepFailure{where + ": facies code " + std::to_string(code) + " is outside 0.." +
@@ -435,32 +451,11 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
     }
 }
 
-// Whether a facies result holds a code in some cell of a zone.
-bool faciesHoldsCode(const IntProperty& facies, const PillarGrid2& grid, const ZoneSpec& zone, int code) {
-    const Index3 n = grid.getCell3Size();
-    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
-        for (int j = 0; j < n.j; ++j)
-            for (int i = 0; i < n.i; ++i)
-                if (facies.getIntAt(Index3(i, j, k)) == code) return true;
-    return false;
-}
-
 // Method 12 runs each facies of the zone by that facies' own settings; a facies without them would fail
 // in the library with a question and no word of which facies it was.
-void requireFaciesSettings(const IntProperty& facies, const PillarGrid2& grid, const ZoneSpec& zone,
-                           const MethodSpec& method, const std::string& where) {
-    const Index3 n = grid.getCell3Size();
-    std::vector<bool> seen;
-    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
-        for (int j = 0; j < n.j; ++j)
-            for (int i = 0; i < n.i; ++i) {
-                const int code = facies.getIntAt(Index3(i, j, k));
-                if (code == UNDEF_INT || code < 0 || code > kMaxFaciesCode) continue;
-                if (seen.size() <= size_t(code)) seen.resize(size_t(code) + 1, false);
-                seen[size_t(code)] = true;
-            }
-    for (size_t code = 0; code < seen.size(); ++code)
-        if (seen[code] && !method.facies.count(int(code)))
+void requireFaciesSettings(const std::set<int>& codes, const MethodSpec& method, const std::string& where) {
+    for (const int code : codes)
+        if (!method.facies.count(code))
             throw StepFailure{where + ", facies " + std::to_string(code) +
                               ": no settings for this facies (method 12 models each facies by its own settings)"};
 }
@@ -472,18 +467,15 @@ void clampModelledCells(Property& result, const Property& upscaled, const IntPro
     const float lo = spec.minimum ? float(*spec.minimum) : -UNDEF_FLOAT;
     const float hi = spec.maximum ? float(*spec.maximum) : UNDEF_FLOAT;
     const Index3 n = grid.getCell3Size();
-    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
-        for (int j = 0; j < n.j; ++j)
-            for (int i = 0; i < n.i; ++i) {
-                const Index3 cell(i, j, k);
-                if (facies) {
-                    const int own = facies->getIntAt(cell);
-                    if (others ? others->facies.count(own) != 0 : own != code) continue;
-                }
-                const float value = result.getAtCell(cell);
-                if (!isDef(value) || isDef(upscaled.getAtCell(cell))) continue;
-                result.setAtCell(cell, std::clamp(value, lo, hi));
-            }
+    forEachZoneCell(n, zone, [&](const Index3& cell) {
+        if (facies) {
+            const int own = facies->getIntAt(cell);
+            if (others ? others->facies.count(own) != 0 : own != code) return;
+        }
+        const float value = result.getAtCell(cell);
+        if (!isDef(value) || isDef(upscaled.getAtCell(cell))) return;
+        result.setAtCell(cell, std::clamp(value, lo, hi));
+    });
 }
 
 // The library's data-analysis route (a transformation chain on a method that models trends) leaves the output
@@ -517,16 +509,13 @@ double upscaledScoreCorrelation(const Property& a, const Property& b, const Pill
     const Index3 n = grid.getCell3Size();
     const DefGrid3* volume = grid.getVolumeGrid();
     std::vector<double> x, y;
-    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
-        for (int j = 0; j < n.j; ++j)
-            for (int i = 0; i < n.i; ++i) {
-                const Index3 cell(i, j, k);
-                if (!volume->isCellDefAt(cell) || (facies && facies->getIntAt(cell) != code)) continue;
-                const float u = a.getAtCell(cell), v = b.getAtCell(cell);
-                if (!isDef(u) || !isDef(v)) continue;
-                x.push_back(u);
-                y.push_back(v);
-            }
+    forEachZoneCell(n, zone, [&](const Index3& cell) {
+        if (!volume->isCellDefAt(cell) || (facies && facies->getIntAt(cell) != code)) return;
+        const float u = a.getAtCell(cell), v = b.getAtCell(cell);
+        if (!isDef(u) || !isDef(v)) return;
+        x.push_back(u);
+        y.push_back(v);
+    });
     if (x.size() < 3) return std::nan("");
     const auto scores = [](std::vector<double>& values) {
         std::vector<size_t> order(values.size());
@@ -598,7 +587,8 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             throw StepFailure{where +
                               ": method 12 models each facies by its own settings and needs per_facies_of "
                               "and facies settings"};
-        if (method.method == geoEnums::INTERP_FACIES) requireFaciesSettings(*facies, grid, zone, method, where);
+        const std::set<int> zoneCodes = facies ? faciesCodesIn(*facies, grid, zone) : std::set<int>{};
+        if (method.method == geoEnums::INTERP_FACIES) requireFaciesSettings(zoneCodes, method, where);
         applyMethod(*settings, method, *dan, where);
         if (method.collocated)
             applyCollocated(*settings, *method.collocated, spec, grid, zone, data, earlier, nullptr, 0, where);
@@ -615,7 +605,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
                 applyCollocated(*child, *own.collocated, spec, grid, zone, data, earlier, facies, code, faciesWhere);
         }
         for (const auto& [code, own] : method.facies)
-            if (!faciesHoldsCode(*facies, grid, zone, code))
+            if (!zoneCodes.count(code))
                 ms::warning(CString((where + ": the settings of facies " + std::to_string(code) + " are not used: " +
                                      spec.faciesOf + " holds no cell of code " + std::to_string(code) + " in the zone")
                                         .c_str()));
@@ -703,20 +693,17 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
         for (const ZoneSpec& z : project.zones) {
             if (!m.spec.zones.count(z.name)) continue;
             int wellCells = 0, changed = 0, zeroVolumeWithValue = 0;
-            for (int k = z.firstLayer; k <= z.lastLayer; ++k)
-                for (int j = 0; j < n.j; ++j)
-                    for (int i = 0; i < n.i; ++i) {
-                        const Index3 cell(i, j, k);
-                        const float value = m.property->getAtCell(cell);
-                        if (!volume->isCellDefAt(cell)) {
-                            zeroVolumeWithValue += isDef(value) ? 1 : 0;
-                            continue;
-                        }
-                        const float upscaled = input.getAtCell(cell);
-                        if (!isDef(upscaled)) continue;
-                        ++wellCells;
-                        changed += value == upscaled ? 0 : 1;
-                    }
+            forEachZoneCell(n, z, [&](const Index3& cell) {
+                const float value = m.property->getAtCell(cell);
+                if (!volume->isCellDefAt(cell)) {
+                    zeroVolumeWithValue += isDef(value) ? 1 : 0;
+                    return;
+                }
+                const float upscaled = input.getAtCell(cell);
+                if (!isDef(upscaled)) return;
+                ++wellCells;
+                changed += value == upscaled ? 0 : 1;
+            });
             r += "  " + m.spec.output + ", " + z.name + ": " + std::to_string(wellCells - changed) + " of " +
                  std::to_string(wellCells) + " well cells hold their upscaled value; " +
                  std::to_string(zeroVolumeWithValue) + " cells without volume hold a value";
@@ -824,16 +811,13 @@ double reportValueOf(float v, bool logarithmic) {
 // the cells' bulk volumes.
 void cellValuesOf(const Property& property, const ReportGrid& cells, const ZoneSpec& zone, const IntProperty* facies,
                   int code, bool logarithmic, std::vector<double>& values, std::vector<double>& weights) {
-    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
-        for (int j = 0; j < cells.n.j; ++j)
-            for (int i = 0; i < cells.n.i; ++i) {
-                const Index3 cell(i, j, k);
-                if (!cells.hasVolume(cell) || (facies && facies->getIntAt(cell) != code)) continue;
-                const double v = reportValueOf(property.getAtCell(cell), logarithmic);
-                if (!isDef(property.getAtCell(cell)) || !std::isfinite(v)) continue;
-                values.push_back(v);
-                weights.push_back(cells.volumeAt(cell));
-            }
+    forEachZoneCell(cells.n, zone, [&](const Index3& cell) {
+        if (!cells.hasVolume(cell) || (facies && facies->getIntAt(cell) != code)) return;
+        const double v = reportValueOf(property.getAtCell(cell), logarithmic);
+        if (!isDef(property.getAtCell(cell)) || !std::isfinite(v)) return;
+        values.push_back(v);
+        weights.push_back(cells.volumeAt(cell));
+    });
 }
 
 // A log sample inside a cell of the grid, with the facies log's code at the same depth (UNDEF_INT unknown).
@@ -899,12 +883,10 @@ const ModelResult* modelNamed(const std::vector<ModelResult>& models, const std:
 // The codes a facies result holds in a zone, with their cells.
 std::map<int, int> codesInZone(const IntProperty& facies, const ReportGrid& cells, const ZoneSpec& zone) {
     std::map<int, int> codes;
-    for (int k = zone.firstLayer; k <= zone.lastLayer; ++k)
-        for (int j = 0; j < cells.n.j; ++j)
-            for (int i = 0; i < cells.n.i; ++i) {
-                const int code = facies.getIntAt(Index3(i, j, k));
-                if (code != UNDEF_INT && cells.hasVolume(Index3(i, j, k))) ++codes[code];
-            }
+    forEachZoneCell(cells.n, zone, [&](const Index3& cell) {
+        const int code = facies.getIntAt(cell);
+        if (code != UNDEF_INT && cells.hasVolume(cell)) ++codes[code];
+    });
     return codes;
 }
 
@@ -986,15 +968,12 @@ std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, con
     std::string r;
     for (const ZoneSpec& z : project.zones) {
         double bulk = 0, pore = 0;
-        for (int k = z.firstLayer; k <= z.lastLayer; ++k)
-            for (int j = 0; j < cells.n.j; ++j)
-                for (int i = 0; i < cells.n.i; ++i) {
-                    const Index3 cell(i, j, k);
-                    const double volume = cells.volumeAt(cell);
-                    bulk += volume;
-                    const float phi = porosity ? porosity->property->getAtCell(cell) : UNDEF_FLOAT;
-                    if (isDef(phi)) pore += volume * phi;
-                }
+        forEachZoneCell(cells.n, z, [&](const Index3& cell) {
+            const double volume = cells.volumeAt(cell);
+            bulk += volume;
+            const float phi = porosity ? porosity->property->getAtCell(cell) : UNDEF_FLOAT;
+            if (isDef(phi)) pore += volume * phi;
+        });
         r += "  " + z.name + ": bulk volume " + fixed(bulk / 1e6, 3) + " million m3";
         if (porosity) r += ", pore volume " + fixed(pore / 1e6, 3) + " million m3 (from " + porosity->spec.output + ")";
         r += "\n";
@@ -1006,25 +985,22 @@ std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, con
             std::map<int, std::pair<int, int>> byCells;  // code -> (upscaled cells, result cells)
             int upscaledCells = 0, resultCells = 0;
             double faciesBulk = 0;
-            for (int k = z.firstLayer; k <= z.lastLayer; ++k)
-                for (int j = 0; j < cells.n.j; ++j)
-                    for (int i = 0; i < cells.n.i; ++i) {
-                        const Index3 cell(i, j, k);
-                        if (!cells.hasVolume(cell)) continue;
-                        const double volume = cells.volumeAt(cell);
-                        const int code = facies->getIntAt(cell);
-                        if (code != UNDEF_INT) {
-                            byVolume[code] += volume;
-                            faciesBulk += volume;
-                            ++byCells[code].second;
-                            ++resultCells;
-                        }
-                        const int dataCode = upscaled ? upscaled->getIntAt(cell) : UNDEF_INT;
-                        if (dataCode != UNDEF_INT) {
-                            ++byCells[dataCode].first;
-                            ++upscaledCells;
-                        }
-                    }
+            forEachZoneCell(cells.n, z, [&](const Index3& cell) {
+                if (!cells.hasVolume(cell)) return;
+                const double volume = cells.volumeAt(cell);
+                const int code = facies->getIntAt(cell);
+                if (code != UNDEF_INT) {
+                    byVolume[code] += volume;
+                    faciesBulk += volume;
+                    ++byCells[code].second;
+                    ++resultCells;
+                }
+                const int dataCode = upscaled ? upscaled->getIntAt(cell) : UNDEF_INT;
+                if (dataCode != UNDEF_INT) {
+                    ++byCells[dataCode].first;
+                    ++upscaledCells;
+                }
+            });
             const std::map<int, std::string>& names = faciesNamesOf(m, data);
             r += "    " + m.spec.output + ", share by bulk volume / by cells / of the upscaled cells:";
             std::string warnings;
