@@ -428,13 +428,8 @@ void MakePropertyStyle::Serialize(CArchive& ar) {
     }
     // 11-14.
     if (version >= 9) {
+        // A count beyond MAX_INSIDE_OUT_STEPS loads as stored: the calculator refuses it at its run.
         insideOutSteps.serialize(ar, records);
-        // A count beyond the bound would sample steps³ points in every cell for hours.
-        const int steps = insideOutSteps.getStoredValue();
-        if (!storing && isIntDef(steps) && steps > MAX_INSIDE_OUT_STEPS) {
-            insideOutSteps.set(MAX_INSIDE_OUT_STEPS);
-            ms::warning(insideOutStepsError(steps) + "; it is set to " + str::get(MAX_INSIDE_OUT_STEPS) + ".", false);
-        }
     }
     if (version >= 10) serializeEnum(ar, cellHeightAlong_);
     if (version >= 12) serializeValue(ar, allSurfaces_);

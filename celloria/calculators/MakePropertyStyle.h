@@ -248,8 +248,8 @@ public:
     Variable<double> contactValue;
     Variable<double> insideValue;
     Variable<double> outsideValue;
-    // Steps of the inside-out lattice per cell axis (steps³ samples a cell). A stored count above
-    // MAX_INSIDE_OUT_STEPS loads as that bound with a warning; the calculator refuses a larger one at its run.
+    // Steps of the inside-out lattice per cell axis (steps³ samples a cell). A count above MAX_INSIDE_OUT_STEPS
+    // is kept as set or loaded; the calculator refuses it at its run.
     Variable<int> insideOutSteps;
     static constexpr int MAX_INSIDE_OUT_STEPS = 20;
     // "The inside-out step count <steps> is above <bound>, the largest taken".

@@ -9,13 +9,6 @@ int serializeVersionChecked(CArchive& ar, int current) { return Storable::serial
 
 namespace {
 template <class T>
-void serializeRaw(CArchive& ar, T& value) {
-    if (ar.IsStoring())
-        ar << value;
-    else
-        ar >> value;
-}
-template <class T>
 void serializeFinite(CArchive& ar, T& value) {
     if (ar.IsStoring()) {
         ar << value;
@@ -28,11 +21,11 @@ void serializeFinite(CArchive& ar, T& value) {
 }
 }  // namespace
 
-void serializeValue(CArchive& ar, bool& value) { serializeRaw(ar, value); }
-void serializeValue(CArchive& ar, int& value) { serializeRaw(ar, value); }
-void serializeValue(CArchive& ar, unsigned& value) { serializeRaw(ar, value); }
-void serializeValue(CArchive& ar, float& value) { serializeRaw(ar, value); }
-void serializeValue(CArchive& ar, double& value) { serializeRaw(ar, value); }
+void serializeValue(CArchive& ar, bool& value) { serializeTag(ar, value); }
+void serializeValue(CArchive& ar, int& value) { serializeTag(ar, value); }
+void serializeValue(CArchive& ar, unsigned& value) { serializeTag(ar, value); }
+void serializeValue(CArchive& ar, float& value) { serializeTag(ar, value); }
+void serializeValue(CArchive& ar, double& value) { serializeTag(ar, value); }
 void serializeFiniteValue(CArchive& ar, float& value) { serializeFinite(ar, value); }
 void serializeFiniteValue(CArchive& ar, double& value) { serializeFinite(ar, value); }
 
@@ -99,17 +92,15 @@ SharedCopies::~SharedCopies() {
     if (--sharedCopiesState.depth == 0) sharedCopiesState.copies.clear();
 }
 
-shared::Ptr<Shared> SharedCopies::copyOf(const Shared* source) {
+shared::Ptr<Shared> SharedCopies::copyOf(const shared::Ptr<Shared>& source) {
     if (!source) return nullptr;
     SharedCopiesState& state = sharedCopiesState;
     if (state.depth > 0) {
-        const auto found = state.copies.find(source);
+        const auto found = state.copies.find(source.get());
         if (found != state.copies.end()) return found->second.second;
     }
     shared::Ptr<Shared> copy(source->duplicateLocal());
     if (state.depth > 0 && copy)
-        sys::guardedAllocation([&] {
-            state.copies.emplace(source, std::make_pair(shared::Ptr<Shared>(const_cast<Shared*>(source)), copy));
-        });
+        sys::guardedAllocation([&] { state.copies.emplace(source.get(), std::make_pair(source, copy)); });
     return copy;
 }

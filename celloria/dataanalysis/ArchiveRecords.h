@@ -43,7 +43,8 @@ void serializeEnum(CArchive& ar, Enum& value) {
     value = static_cast<Enum>(stored);
 }
 
-// A host tag (UniqueTag, KidTag) by its own archive operators, by the archive's direction.
+// A value by its own archive operators (host tags such as UniqueTag and KidTag, strings, host records), by the
+// archive's direction.
 template <class Tag>
 void serializeTag(CArchive& ar, Tag& tag) {
     if (ar.IsStoring())
@@ -149,8 +150,11 @@ public:
     SharedCopies& operator=(const SharedCopies&) = delete;
 
     // A copy of `source`: the one made earlier in the open scope, else a new duplicate (noted when a scope
-    // is open). Null for a null source or one that cannot be copied.
-    static shared::Ptr<Shared> copyOf(const Shared* source);
+    // is open, which then holds the source too, so that no address is reused while it is open). Null for a
+    // null source or one that cannot be copied. The source comes held by its caller: a bare pointer would let
+    // the scope's end delete an object that nobody held.
+    static shared::Ptr<Shared> copyOf(const shared::Ptr<Shared>& source);
+    static shared::Ptr<Shared> copyOf(const Shared* source) = delete;
 };
 
 // Appends to `target`, in order, a deep copy (the element's own duplicate, see SharedCopies) of every
@@ -161,7 +165,7 @@ template <class T>
 void appendDuplicates(PtrVector<T>& target, const PtrVector<T>& source) {
     const int count = source.size();
     for (int i = 0; i < count; ++i) {
-        const shared::Ptr<Shared> copy = SharedCopies::copyOf(source[i]);
+        const shared::Ptr<Shared> copy = SharedCopies::copyOf(shared::Ptr<Shared>(source[i]));
         target.push_back(dynamic_cast<T*>(copy.get()));
     }
 }

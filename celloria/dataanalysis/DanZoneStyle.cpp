@@ -83,6 +83,9 @@ void DanZoneStyle::copyFrom(const DanZoneStyle& other, bool withChildren) {
 }
 
 void DanZoneStyle::copyFields(const DanZoneStyle& other, bool withChildren) {
+    // One scope over the children and this style's own chain: a step that the tree holds in several chains is
+    // copied once and held in the same places.
+    const SharedCopies scope;
     if (withChildren) copyChildLists(*this, other);
     facies_ = other.facies_;
     proportion_ = other.proportion_;

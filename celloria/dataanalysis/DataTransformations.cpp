@@ -39,10 +39,14 @@ private:
     CCriticalSection* second_;
 };
 
+// A step held at several entries is copied once and the copy held at the same entries, as in the chain itself
+// (and across the chains of one larger copy, SharedCopies), so that the copy stores the same record.
 std::vector<shared::Ptr<DataTransformation>> deepCopy(const std::vector<shared::Ptr<DataTransformation>>& steps) {
+    const SharedCopies scope;
     std::vector<shared::Ptr<DataTransformation>> copy;
     copy.reserve(steps.size());
-    for (const shared::Ptr<DataTransformation>& step : steps) copy.push_back(DataTransformation::duplicate(step.get()));
+    for (const shared::Ptr<DataTransformation>& step : steps)
+        copy.push_back(DataTransformation::narrow(SharedCopies::copyOf(step).get()));
     return copy;
 }
 

@@ -13,7 +13,7 @@
 // object that is not a step becomes a null entry; an unknown class throws CArchiveException*. One step
 // held at several entries is stored once, the later entries referring back to it (the archive's object
 // back-reference), and loads as it was stored: one step held by each of those entries, so a change to it
-// shows at each (a copy of the chain is deep and holds separate steps there).
+// shows at each; a copy of the chain is deep and holds one copy of that step at those entries.
 //
 // Thread-safety: none; one chain, one thread at a time (see ThreadDataTransformations). Pointers from
 // getAt stay valid until the entry is replaced or removed.

@@ -32,16 +32,6 @@ bool VariogramStyle::applyUniqueTagMap(const UniqueTagMap& map) {
     return false;
 }
 
-namespace {
-template <class T>
-void serializeHostValue(CArchive& ar, T& value) {
-    if (ar.IsStoring())
-        ar << value;
-    else
-        ar >> value;
-}
-}  // namespace
-
 void VariogramStyle::Serialize(CArchive& ar) {
     Storable::serializeVersion(ar, 0);
     Style::Serialize(ar);
@@ -59,7 +49,7 @@ void VariogramStyle::Serialize(CArchive& ar) {
     serializeValue(ar, s.transformAdd);
     serializeValue(ar, s.standardize);
     serializeValue(ar, s.isotropic);
-    serializeHostValue(ar, s.orientation);
+    serializeTag(ar, s.orientation);
     serializeValue(ar, s.angleTolerance);
     serializeValue(ar, s.useBandWidth);
     serializeValue(ar, s.bandWidth);
@@ -71,9 +61,9 @@ void VariogramStyle::Serialize(CArchive& ar) {
     serializeValue(ar, s.makeVariogramMap);
     serializeValue(ar, s.outputAsSurface);
     serializeValue(ar, s.overwriteLast);
-    serializeHostValue(ar, s.lastUsedSurfaceTag);
-    serializeHostValue(ar, s.lastUsedPointsTag);
-    serializeHostValue(ar, s.lastUsedVariogramTag);
+    serializeTag(ar, s.lastUsedSurfaceTag);
+    serializeTag(ar, s.lastUsedPointsTag);
+    serializeTag(ar, s.lastUsedVariogramTag);
     if (ar.IsLoading()) s_ = s;
 }
 

@@ -25,14 +25,6 @@ constexpr int kCodes = 256;
 constexpr unsigned kFractionSeed = 11111;
 constexpr int kFractionDraws = 10000;
 
-template <class T>
-void serializeHostValue(CArchive& ar, T& value) {
-    if (ar.IsStoring())
-        ar << value;
-    else
-        ar >> value;
-}
-
 // A Variable as its record (withRecord) or as the bare value of older layouts, which carries no expression.
 template <class T>
 void serializeVariable(CArchive& ar, Variable<T>& value, bool withRecord) {
@@ -282,7 +274,7 @@ void FaciesBodyStyle::serializeFields(CArchive& ar, Settings& s, int version) {
     serializeVariable(ar, s.fraction, records);
     serializeVariable(ar, s.crevasseFraction, records);
     serializeValue(ar, s.useBodyName);
-    serializeHostValue(ar, s.bodyName);
+    serializeTag(ar, s.bodyName);
     serializeValue(ar, s.insideAtTop);
     serializeValue(ar, s.insideAtBase);
     serializeValue(ar, s.isThicknessRel);
@@ -291,19 +283,19 @@ void FaciesBodyStyle::serializeFields(CArchive& ar, Settings& s, int version) {
     serializeValue(ar, s.useMaxNoBodies);
     if (version >= 7) {
         serializeValue(ar, s.useBodyIn);
-        serializeHostValue(ar, s.probKidTag);
+        serializeTag(ar, s.probKidTag);
     }
     if (version >= 8) serializeVariable(ar, s.layerTolerance, true);
     serializeEnum(ar, s.bodyShape);
     serializeEnum(ar, s.bodyProfile);
-    serializeHostValue(ar, s.replaceNotList);
+    serializeTag(ar, s.replaceNotList);
     serializeEnum(ar, s.replaceType);
     serializeValue(ar, s.replaceItself);
     serializeValue(ar, s.insertEntire);
-    serializeHostValue(ar, s.replaceList);
+    serializeTag(ar, s.replaceList);
     if (version >= 6) serializeValue(ar, s.applyOlder);
     if (version >= 3) {
-        serializeHostValue(ar, s.replaceBgList);
+        serializeTag(ar, s.replaceBgList);
         serializeValue(ar, s.replaceBg);
     }
     if (version >= 2) serializeValue(ar, s.useDanFunction);
@@ -314,17 +306,17 @@ void FaciesBodyStyle::serializeFields(CArchive& ar, Settings& s, int version) {
         serializeValue(ar, s.useBiasing);
         serializeVariable(ar, s.biasWeight, true);
         serializeValue(ar, s.useBodyInOut);
-        serializeHostValue(ar, s.bodyInKidTag);
+        serializeTag(ar, s.bodyInKidTag);
         serializeValue(ar, s.useBiasWeightProp);
-        serializeHostValue(ar, s.biasWeightKidTag);
+        serializeTag(ar, s.biasWeightKidTag);
     }
     serializeValue(ar, s.useFlowLines);
     serializeValue(ar, s.useSourcePoints);
     serializeValue(ar, s.useClosestSource);
-    serializeHostValue(ar, s.probFunctionTag);
-    serializeHostValue(ar, s.probSurfaceTag);
-    serializeHostValue(ar, s.flowLinesTag);
-    serializeHostValue(ar, s.sourcePointsTag);
+    serializeTag(ar, s.probFunctionTag);
+    serializeTag(ar, s.probSurfaceTag);
+    serializeTag(ar, s.flowLinesTag);
+    serializeTag(ar, s.sourcePointsTag);
     serializeRawBlock(ar, s.faciesCode, sizeof(s.faciesCode));
     // The slot flags are raw bytes: any non-zero byte reads as true.
     uint8_t use[noFaciesSlots];
@@ -346,7 +338,7 @@ void FaciesBodyStyle::loadVersion_0(CArchive& ar, Settings& s) {
     serializeValue(ar, fraction);
     s.fraction = Variable<double>(fraction);
     serializeValue(ar, s.useBodyName);
-    serializeHostValue(ar, s.bodyName);
+    serializeTag(ar, s.bodyName);
     serializeValue(ar, s.insideAtTop);
     serializeValue(ar, s.insideAtBase);
     serializeValue(ar, s.isThicknessRel);
@@ -360,15 +352,15 @@ void FaciesBodyStyle::loadVersion_0(CArchive& ar, Settings& s) {
     const int order[4] = {4, 6, 5, 0};
     int types[4] = {0, 0, 0, 0};
     for (int& type : types) serializeValue(ar, type);
-    serializeHostValue(ar, s.replaceNotList);
+    serializeTag(ar, s.replaceNotList);
     serializeEnum(ar, s.replaceType);
     serializeValue(ar, s.replaceItself);
     serializeValue(ar, s.insertEntire);
-    serializeHostValue(ar, s.replaceList);
+    serializeTag(ar, s.replaceList);
     serializeValue(ar, s.useProbFunction);
     serializeValue(ar, s.useProbSurface);
-    serializeHostValue(ar, s.probFunctionTag);
-    serializeHostValue(ar, s.probSurfaceTag);
+    serializeTag(ar, s.probFunctionTag);
+    serializeTag(ar, s.probSurfaceTag);
     double params[4][3];
     for (auto& block : params) serializeRawBlock(ar, block, sizeof(block));
     for (int i = 0; i < 4; ++i)

@@ -83,6 +83,12 @@ GeoEASKit::GeoEASKit(const PillarGrid2* grid, const DefGrid3* filter, const CStr
     setUndefValue(-999.0f);
 }
 
+GeoEASKit::GeoEASKit(BasePropModAlg& run)
+    : GeoEASKit(run.getPillarGrid(), run.getFilter().getFilterGrid(), run.getExtZoneName(), run.getFilter().getMinK(),
+                run.getFilter().getMaxK()) {
+    run_ = &run;
+}
+
 GeoEASKit::GeoEASKit(RegValGrid2* grid, const CString& zone) : surfaceGrid_(grid), zone_(zone) {
     setUndefValue(-999.0f);
 }
@@ -166,9 +172,20 @@ bool GeoEASKit::openForSave(CStdioFile& file, const CString& name, bool report) 
     if (isOpenableName(name))
         opened = file.Open(name, CFile::modeCreate | CFile::modeWrite | CFile::typeText | CFile::modeNoFollow);
     if (opened) return true;
-    BasePropModAlg::noteWorkFileFailure();
+    noteWorkFileFailure();
     if (!report) return false;
     return ms::error(CString("Can not open file ") + name + " for saving " + zone_, false);
+}
+
+void GeoEASKit::noteWorkFileFailure() {
+    if (run_) run_->noteWorkFileFailure();
+}
+
+CString GeoEASKit::workPlaceText() const {
+    if (workParent_.IsEmpty()) return CString();
+    const CString place =
+        parentIsTemp_ ? "the temporary folder " + workParent_ + " (TMPDIR)" : "the folder " + workParent_;
+    return ". The work files of zone " + zone_ + " are written in " + place;
 }
 
 bool GeoEASKit::loadError(const CString& name, int line, bool report) {
@@ -191,23 +208,36 @@ bool GeoEASKit::writeHeader(CStdioFile& file, const char* title, std::initialize
     return true;
 }
 
-// A writer's or reader's body on an opened file: runs `body`, closes the file and turns a failure of the
-// stream into false.
 template <class Body>
-static bool withOpenFile(CStdioFile& file, bool opened, Body body) {
+bool GeoEASKit::withOpenFile(CStdioFile& file, bool opened, bool saving, bool report, Body body) {
     if (!opened) return false;
     try {
         const bool ok = body();
         file.Close();
         return ok;
-    } catch (CException* e) {
-        // A failed read or write (a full disk) names the file and the system's reason.
-        const CString message = e->message();
-        e->Delete();
-        file.Abort();
-        BasePropModAlg::noteWorkFileFailure();
-        return ms::error(message, false);
-    }
+    } catch (CException* e) { return streamFailed(file, e, saving, report); }
+}
+
+template <class Body>
+bool GeoEASKit::saveWith(CStdioFile& file, const CString& name, Body body) {
+    return withOpenFile(file, openForSave(file, name, true), true, true, body);
+}
+
+template <class Body>
+bool GeoEASKit::loadWith(CStdioFile& file, const CString& name, bool report, Body body) {
+    return withOpenFile(file, openForLoad(file, name, report), false, report, body);
+}
+
+bool GeoEASKit::streamFailed(CStdioFile& file, CException* e, bool saving, bool report) {
+    const bool memory = dynamic_cast<CMemoryException*>(e) != nullptr;
+    // A failed read or write (a full disk) names the file and the system's reason.
+    const CString message = e->message();
+    e->Delete();
+    file.Abort();
+    if (memory) return ms::outOfMemory();
+    if (!saving && !report) return false;
+    noteWorkFileFailure();
+    return ms::error(saving ? message + workPlaceText() : message, false);
 }
 
 // ---- Writers ----
@@ -217,7 +247,7 @@ bool GeoEASKit::saveKeyout(const CString& name, bool* any) {
     const DefGrid3* volume = grid_->getVolumeGrid();
     if (!volume) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Keyout array", {"Value"});
         const Index3 size = grid_->getCell3Size();
         bool found = false;
@@ -240,7 +270,7 @@ bool GeoEASKit::saveKeyout(const CString& name, bool* any) {
 bool GeoEASKit::saveKeyout(const CString& name, const DefGrid2* grid, bool* any) {
     if (!grid) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Keyout array", {"Value"});
         const Index2 nodes = grid->getNode2Size();
         bool found = false;
@@ -263,7 +293,7 @@ bool GeoEASKit::saveWells(const CString& name, const Cell3InfoArray* cells, cons
                           bool asXYZ, const Property* secondary, int* count) {
     if (!cells || cells->empty()) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         std::string text = "TARVIK: Upscaled logs\n";
         text += secondary ? "5\n" : "4\n";
         text += asXYZ ? "x unit1 scale1\ny unit1 scale1\nz unit1 scale1\n"
@@ -336,7 +366,7 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
         return ms::error(CString(message.c_str()), false);
     }
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Property", {"Value"});
         const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
         const bool discrete = property->isDiscrete();
@@ -379,7 +409,7 @@ bool GeoEASKit::saveProperty(const CString& name, const VirtualProperty* propert
 bool GeoEASKit::saveSurface(const CString& name, const Surface* surface, bool allLayers) {
     if (!surface || (!grid_ && !surfaceGrid_)) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Trend surface", {"Value"});
         Index2 counts;
         if (surfaceGrid_) {
@@ -416,7 +446,7 @@ bool GeoEASKit::saveSurface(const CString& name, const Surface* surface, bool al
 bool GeoEASKit::saveTrendFunction(const CString& name, const Function2* function) {
     if (!function || function->getNoPoints() < 1) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Trend Curve", {"Value"});
         const Vertex2 first = function->getAt(0);
         const Vertex2 last = function->getAt(function->getNoPoints() - 1);
@@ -441,7 +471,7 @@ bool GeoEASKit::saveWellsAsCrossPlot(const CString& name, const Cell3InfoArray* 
                                      int& count) {
     if (!secondary || !cells || cells->empty()) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Cross Plot", {"Secondary ", "Primary "});
         count = 0;
         std::string line;
@@ -464,7 +494,7 @@ bool GeoEASKit::saveWellsAsCrossPlot(const CString& name, const Cell3InfoArray* 
 
 bool GeoEASKit::saveCrossPlotCutValues(const CString& name, const DoubleVector& cuts) {
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "Cuts", {"Cutoff"});
         std::string text;
         for (double cut : cuts) fixedLine(text, static_cast<float>(cut));
@@ -477,7 +507,7 @@ bool GeoEASKit::saveCrossPlot(const CString& name, const Points2* points, bool x
                               int& count) {
     if (!points) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Cross Plot", {"Secondary", "Primary"});
         std::string text;
         for (const Vertex2& p : points->getPoints()) {
@@ -497,7 +527,7 @@ bool GeoEASKit::saveCrossPlot(const CString& name, const Points2* points, bool x
 bool GeoEASKit::savePoints2(const CString& name, const Points2* points, bool logX) {
     if (!points) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Points2", {"Value X", "Value Y"});
         std::string text;
         for (const Vertex2& p : points->getPoints()) {
@@ -525,7 +555,7 @@ bool GeoEASKit::savePointsAlong(const CString& name, const Points3* points, cons
                                 const Vertex2& axisJ) {
     if (!points) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Points",
                     {"x unit1 scale1", "y unit1 scale1", "z unit1 scale1", "value unit1 scale1"});
         std::string text;
@@ -558,7 +588,7 @@ bool GeoEASKit::savePdf(const CString& name, const std::vector<const Function2*>
     const bool byFunctions = n == static_cast<int>(functions.size());
     if (byFunctions && !property) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         std::string text = "TARVIK: Prior mean\n";
         str::appendInt(text, n);
         text += '\n';
@@ -715,7 +745,7 @@ bool GeoEASKit::saveFloatValuesNormalized(CStdioFile& file, const CString& name,
 bool GeoEASKit::saveSecondaryBT(const CString& name, const VirtualProperty* property) {
     if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Secondary variable, Bivariate Transform", {"Value"});
         return saveFloatValuesRandomized(file, name, property, false);
     });
@@ -724,7 +754,7 @@ bool GeoEASKit::saveSecondaryBT(const CString& name, const VirtualProperty* prop
 bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize) {
     if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Secondary Variable, Local Varying Mean", {"Value"});
         return normalize ? saveFloatValuesNormalized(file, name, property, false)
                          : saveFloatValuesRandomized(file, name, property, false);
@@ -734,7 +764,7 @@ bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* pro
 bool GeoEASKit::saveSecondaryCOLC(const CString& name, const VirtualProperty* property, bool normalize, bool fill) {
     if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     CStdioFile file;
-    return withOpenFile(file, openForSave(file, name, true), [&] {
+    return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Secondary variable, Collocated Cokriging", {"Value"});
         return normalize ? saveFloatValuesNormalized(file, name, property, fill)
                          : saveFloatValuesRandomized(file, name, property, fill);
@@ -768,7 +798,7 @@ bool GeoEASKit::loadProperty(const CString& name, Property* property, bool repor
     auto* ints = dynamic_cast<IntProperty*>(property);
     if (!floats && !ints) return false;
     CStdioFile file;
-    return withOpenFile(file, openForLoad(file, name, report), [&] {
+    return loadWith(file, name, report, [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();
@@ -812,7 +842,7 @@ bool GeoEASKit::loadProperties(const CString& name, const std::vector<PropertyTo
     for (const PropertyToRead& c : columns)
         if (!c.property) return false;
     CStdioFile file;
-    return withOpenFile(file, openForLoad(file, name, report), [&] {
+    return loadWith(file, name, report, [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         const int ni = columns[0].property->getNoCellsI(), nj = columns[0].property->getNoCellsJ();
@@ -862,7 +892,7 @@ bool GeoEASKit::loadSurface(const CString& name, RegValGrid2* first, RegValGrid2
     if (!first) return false;
     const int columns = second ? 2 : 1;
     CStdioFile file;
-    return withOpenFile(file, openForLoad(file, name, report), [&] {
+    return loadWith(file, name, report, [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         if (count < columns) return false;
@@ -892,7 +922,7 @@ bool GeoEASKit::loadIndicators(const CString& name, Property* property, const In
     auto* ints = dynamic_cast<IntProperty*>(property);
     if (!ints) return false;
     CStdioFile file;
-    return withOpenFile(file, openForLoad(file, name, report), [&] {
+    return loadWith(file, name, report, [&] {
         int line = 0, count = 0;
         if (!readHeader(file, name, line, count, report)) return false;
         const int ni = property->getNoCellsI(), nj = property->getNoCellsJ();

@@ -9,6 +9,11 @@
 // failures and files are created without following a link planted under their name. Readers take whole
 // lines ("\r\n" read as "\n") and count physical lines for their error messages.
 //
+// A kit made for a modelling run notes the work files it cannot write (a full temporary folder) in that run
+// (BasePropModAlg::noteWorkFileFailure), so that the run's driver knows that its next step would fail the same
+// way; another run is not concerned. A failure for want of memory is reported as such and is no work-file
+// failure. A write failure names the folder the user can act on: the one the kit made its run folder in.
+//
 // Not thread-safe: the current directory and the static switches are process-wide, runs must not overlap.
 #include "celloria/Export.h"
 #include "host/geometry/Index3.h"
@@ -22,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class BasePropModAlg;
+class CException;
 class Cell3InfoArray;
 class DefGrid2;
 class DefGrid3;
@@ -49,6 +56,8 @@ public:
 
     // A zone kit over the layers lowerLayer .. upperLayer; a null filter admits every cell.
     GeoEASKit(const PillarGrid2* grid, const DefGrid3* filter, const CString& zone, int lowerLayer, int upperLayer);
+    // The zone kit of a modelling run: its grid, filter, zone name (the external one) and layer range.
+    explicit GeoEASKit(BasePropModAlg& run);
     // A kit for a two-dimensional grid (no filter, layers 0 and 0).
     GeoEASKit(RegValGrid2* grid, const CString& zone);
     GeoEASKit(const GeoEASKit&) = default;
@@ -213,8 +222,29 @@ private:
     bool openForLoad(CStdioFile& file, const CString& name, bool report);
     bool openForSave(CStdioFile& file, const CString& name, bool report);
     bool loadError(const CString& name, int line, bool report);
+    // A writer's body on the file opened for saving, a reader's on the file opened for loading: runs `body`,
+    // closes the file and turns a failure of the stream into false (streamFailed).
+    template <class Body>
+    bool saveWith(CStdioFile& file, const CString& name, Body body);
+    template <class Body>
+    bool loadWith(CStdioFile& file, const CString& name, bool report, Body body);
+    template <class Body>
+    bool withOpenFile(CStdioFile& file, bool opened, bool saving, bool report, Body body);
+    // A failed write is reported with the system's reason and the work folder's place, and noted as a work-file
+    // failure; a failed read likewise without the place, and only when `report` is set (else false, silently).
+    // Want of memory is reported as such and is no work-file failure. Deletes `e` and aborts the file.
+    bool streamFailed(CStdioFile& file, CException* e, bool saving, bool report);
+    void noteWorkFileFailure();
+    // " The work files of zone <zone> are written in <place>." for the folder the user can act on; empty
+    // without a working folder.
+    CString workPlaceText() const;
 
     CString workingDirectory_;
+    // The folder that holds the working folder when the kit made it (else the working folder itself), and
+    // whether it is the system's temporary folder (TMPDIR).
+    CString workParent_;
+    bool parentIsTemp_ = false;
+    BasePropModAlg* run_ = nullptr;
     const PillarGrid2* grid_ = nullptr;
     RegValGrid2* surfaceGrid_ = nullptr;
     const DefGrid3* filterGrid_ = nullptr;
@@ -239,6 +269,8 @@ private:
     OwnedFolder madeFolder_;
     // Removes the folder the kit made when it is empty; logs where the files are when it stays.
     void releaseMadeFolder();
+    // Takes a folder the kit made (inside the temporary folder when inTemp) as its run and working folder.
+    bool setMadeFolder(const CString& folder, bool inTemp);
     bool plainNamesOnly_ = false;
 
     static CString temp_dir_;

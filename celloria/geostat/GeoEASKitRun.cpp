@@ -40,6 +40,20 @@ bool GeoEASKit::setWorkingDirectory(const CString& folder) {
     if (!sys::setCurrentDirectory(folder))
         return ms::error("Can not set the directory for loading/saving the files", false);
     workingDirectory_ = absolute;
+    workParent_ = absolute;
+    parentIsTemp_ = false;
+    return true;
+}
+
+bool GeoEASKit::setMadeFolder(const CString& folder, bool inTemp) {
+    releaseMadeFolder();
+    madeFolder_ = folder;
+    if (!setWorkingDirectory(folder)) return false;
+    // The folder was made for the run: the user acts on the one that holds it.
+    const int slash = folder.ReverseFind('/');
+    if (slash > 0) workParent_ = folder.Left(slash);
+    if (slash == 0) workParent_ = "/";
+    parentIsTemp_ = inTemp;
     return true;
 }
 
@@ -51,11 +65,10 @@ bool GeoEASKit::setTmpDirectory() {
         parent = path::removeTrailingDirectorySeparator(temp_dir_);
     CString folder;
     bool made = sys::findUniqueTempPath(folder, parent);
-    if (!made && !parent.IsEmpty()) made = sys::findUniqueTempPath(folder, CString());
+    bool inTemp = parent.IsEmpty();
+    if (!made && !parent.IsEmpty()) made = inTemp = sys::findUniqueTempPath(folder, CString());
     if (!made) return ms::error("Can not find temporary directory for loading/saving the files", false);
-    releaseMadeFolder();
-    madeFolder_ = folder;
-    return setWorkingDirectory(folder);
+    return setMadeFolder(folder, inTemp);
 }
 
 bool GeoEASKit::setRunDirectory(const CString& parent) {
@@ -63,9 +76,7 @@ bool GeoEASKit::setRunDirectory(const CString& parent) {
     CString folder;
     if (!sys::findUniqueTempPath(folder, path::removeTrailingDirectorySeparator(parent)))
         return ms::error("Can not set the directory for loading/saving the files", false);
-    releaseMadeFolder();
-    madeFolder_ = folder;
-    return setWorkingDirectory(folder);
+    return setMadeFolder(folder, false);
 }
 
 bool GeoEASKit::runUserProcess(const CString& program, const CString& arguments, bool flag) {

@@ -32,7 +32,7 @@ bool Ik3DAlg::execute(const Interpolate3Style& settings) {
     if (!getPillarGrid() || !getOutput())
         return ms::error("The indicator kriging of zone " + getExtZoneName() + " has no grid or no output property.");
     const PropertyFilter& filter = getFilter();
-    GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
+    GeoEASKit kit(*this);
     if (!kit.setTmpDirectory()) return false;
     // Declared after the kit: its end removes the run files while the kit's folder is still current.
     GsLibStrings run;

@@ -54,8 +54,7 @@ bool Kt3DAlg::execute(const Interpolate3Style& settings) {
         run_.initializeKriging(settings);
         return executeGeostat(settings);
     }
-    const PropertyFilter& filter = getFilter();
-    GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
+    GeoEASKit kit(*this);
     return run_.runInTmpDirectory(kit, settings.removeEngineFiles(), [&] { return executeFiles(settings, kit); });
 }
 

@@ -100,8 +100,7 @@ bool SgSimAlg::execute(const Interpolate3Style& settings) {
     }
     if (!findAverageAzimuthFromLVA(settings)) return false;
     const RandomSeedSetter seed(static_cast<unsigned>(settings.getSeed().get()));
-    const PropertyFilter& filter = getFilter();
-    GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
+    GeoEASKit kit(*this);
     return run_.runInTmpDirectory(kit, settings.removeEngineFiles(), [&] { return executeFiles(settings, kit); });
 }
 

@@ -67,8 +67,7 @@ bool SiSimAlg::execute(const Interpolate3Style& settings) {
     if (!getPillarGrid() || !getOutput())
         return ms::error("The indicator simulation of zone " + getExtZoneName() +
                          " has no grid or no output property.");
-    const PropertyFilter& filter = getFilter();
-    GeoEASKit kit(getPillarGrid(), filter.getFilterGrid(), getExtZoneName(), filter.getMinK(), filter.getMaxK());
+    GeoEASKit kit(*this);
     GsLibStrings run;
     const bool ok =
         run.runInTmpDirectory(kit, settings.removeEngineFiles(), [&] { return executeFiles(settings, kit, run); });

@@ -53,8 +53,7 @@ bool UsersModAlg::execute(const Interpolate3Style& settings) {
     const DsUser& user = settings.getUser();
     const PropertyFilter& filter = getFilter();
     PillarGrid2* grid = const_cast<PillarGrid2*>(getPillarGrid());
-    GeoEASKit kit(grid, const_cast<DefGrid3*>(filter.getFilterGrid()), getExtZoneName(), filter.getMinK(),
-                  filter.getMaxK());
+    GeoEASKit kit(*this);
     if (!kit.setUndefValue(user.getUndef())) return false;
     // The record's folder is absolute from here on, so that a relative program path does not depend on the
     // current directory, which the run folder changes.

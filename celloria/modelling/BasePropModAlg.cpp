@@ -22,7 +22,6 @@ namespace {
 
 // The kept answer of canUseGeostatDll: -1 until asked, then 0 or 1.
 std::atomic<int> canUseGeostatDll_{-1};
-std::atomic<int> workFileFailures_{0};
 
 }  // namespace
 
@@ -260,10 +259,6 @@ bool BasePropModAlg::canUseGeostatDll() {
 }
 
 void BasePropModAlg::resetGeostatDllAnswerForTesting() { canUseGeostatDll_.store(-1); }
-
-void BasePropModAlg::noteWorkFileFailure() { workFileFailures_.fetch_add(1); }
-
-int BasePropModAlg::workFileFailures() { return workFileFailures_.load(); }
 
 bool BasePropModAlg::engineFailed(const CString& text) {
     if (ms::isCancelRequested()) return false;

@@ -19,7 +19,8 @@
 // the filter's mask must outlive the run state. The cell-centre grids and the boundary are shared with the
 // copies made by `copy`. Failures are reported through ms:: (ms::error answers false) and returned as false;
 // nothing throws. Not thread-safe: one algorithm object serves one run on one thread, and the records and
-// caches are filled lazily by const members. `canUseGeostatDll` is the one process-wide answer (atomic).
+// caches are filled lazily by const members. `canUseGeostatDll` is the one process-wide answer (atomic); what
+// happened in a run (its work-file failures) belongs to the run.
 #include "celloria/Export.h"
 #include "celloria/modelling/BVTransformer3D.h"
 #include "celloria/modelling/Cell3Info.h"
@@ -128,10 +129,13 @@ public:
     static bool canUseOldKriging() { return true; }
     // Forgets the kept answer, so a test can take both routes in one process.
     static void resetGeostatDllAnswerForTesting();
-    // The engines' work files that could not be written or read (a full temporary folder), counted over the
-    // process: a run that saw one fail knows that its next step would fail the same way.
-    static void noteWorkFileFailure();
-    static int workFileFailures();
+
+    // ---- the run's outcome ----
+    // The work files of this run that could not be written or read (a full temporary folder), noted by the file
+    // kit that serves the run; a driver adds those of the algorithms it ran. A run that saw one fail knows that
+    // its next step would fail the same way. Other runs, in this process or not, do not count here.
+    void noteWorkFileFailure(int count = 1) { workFileFailures_ += count; }
+    int workFileFailures() const { return workFileFailures_; }
 
 protected:
     // A failed in-process engine: the text through ms::error, or false without a message when the user
@@ -237,4 +241,5 @@ private:
     const Property* intraProperty_ = nullptr;
     CString zoneName_;
     CString extZoneName_;
+    int workFileFailures_ = 0;
 };

@@ -18,31 +18,24 @@ void DsAssign::serialize(CArchive& ar) {
 }
 
 void DsAssign::serializeFields(CArchive& ar, int version) {
-    const bool storing = ar.IsStoring();
-    const auto item = [&](auto& value) {
-        if (storing)
-            ar << value;
-        else
-            ar >> value;
-    };
     unsigned type = static_cast<unsigned>(inputType_);
     serializeValue(ar, type);
     inputType_ = static_cast<mathEnums::InputType>(static_cast<int32_t>(type));
     // Older records hold the bare value; their expression (none then) is kept as it is.
     constant_.serialize(ar, version >= 3);
-    item(surfaceTag_);
-    item(seismicTag_);
-    item(propertyTag_);
+    serializeTag(ar, surfaceTag_);
+    serializeTag(ar, seismicTag_);
+    serializeTag(ar, propertyTag_);
     serializeValue(ar, upscaledUnchanged_);
     if (version >= 1) {
-        item(seismicStyle_);
+        serializeTag(ar, seismicStyle_);
     } else {
         int32_t method = 0;
         ar >> method;
         seismicStyle_.setMethod(method);
     }
     if (version < 2) return;
-    item(functionTag_);
+    serializeTag(ar, functionTag_);
     unsigned vertical = static_cast<unsigned>(verticalType_);
     serializeValue(ar, vertical);
     verticalType_ = static_cast<propEnums::TrendType>(static_cast<int32_t>(vertical));

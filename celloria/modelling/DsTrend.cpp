@@ -15,21 +15,14 @@ void DsTrend::serialize(CArchive& ar) {
 }
 
 void DsTrend::serializeFields(CArchive& ar) {
-    const bool storing = ar.IsStoring();
-    const auto tags = [&](auto& tag) {
-        if (storing)
-            ar << tag;
-        else
-            ar >> tag;
-    };
     if (version_ >= 1) serializeValue(ar, useDan_);
     serializeValue(ar, useProperty_);
-    tags(propertyTag_);
+    serializeTag(ar, propertyTag_);
     serializeValue(ar, usePropLog_);
     serializeValue(ar, useSurface_);
-    tags(surfaceTag_);
+    serializeTag(ar, surfaceTag_);
     serializeValue(ar, useFunction_);
-    tags(functionTag_);
+    serializeTag(ar, functionTag_);
     serializeValue(ar, useDepth_);
     unsigned type = static_cast<unsigned>(verticalType_);
     serializeValue(ar, type);

@@ -14,26 +14,20 @@ void DsUser::serialize(CArchive& ar) {
 }
 
 void DsUser::serializeFields(CArchive& ar, int version) {
-    const bool storing = ar.IsStoring();
-    const auto item = [&](auto& value) {
-        if (storing)
-            ar << value;
-        else
-            ar >> value;
-    };
-    for (CString* text : {&dir_, &input_, &inputA_, &inputB_, &keyout_, &exe_, &args_, &output_}) item(*text);
+    for (CString* text : {&dir_, &input_, &inputA_, &inputB_, &keyout_, &exe_, &args_, &output_})
+        serializeTag(ar, *text);
     serializeValue(ar, undef_);
     for (bool* flag :
          {&useInput_, &useUpscaled_, &useInputXYZ_, &useInputA_, &useInputB_, &useKeyout_, &useExe_, &useOutput_})
         serializeValue(ar, *flag);
-    item(inputATag_);
-    item(inputBTag_);
+    serializeTag(ar, inputATag_);
+    serializeTag(ar, inputBTag_);
     if (version < 1) return;
-    for (CString* text : {&inputC_, &inputD_, &inputE_}) item(*text);
+    for (CString* text : {&inputC_, &inputD_, &inputE_}) serializeTag(ar, *text);
     for (bool* flag : {&useInputC_, &useInputD_, &useInputE_}) serializeValue(ar, *flag);
-    item(inputCTag_);
-    item(inputDTag_);
-    item(inputETag_);
+    serializeTag(ar, inputCTag_);
+    serializeTag(ar, inputDTag_);
+    serializeTag(ar, inputETag_);
 }
 
 void DsUser::resetRedundant() const {

@@ -30,14 +30,15 @@ shared::Ptr<BasePropModAlg> createMPFaciesAlgorithm() { return createHostAlgorit
 shared::Ptr<BasePropModAlg> createInterpolation() { return PropInterpAlg::create(); }
 shared::Ptr<BasePropModAlg> createAssignment() { return PropAssignAlg::create(); }
 
-// The deterministic methods of this subsystem: interpolation (INTERP_FACIES, INTERP_NOT_CHOSEN and the host's
-// interpolation codes 7 and 18 to 25, which have no names here) and assignment. Codes outside the table of
+// The deterministic methods of this subsystem: interpolation (INTERP_INTERPOLATION, INTERP_FACIES and the host's
+// further interpolations, INTERP_NOT_CHOSEN among them) and assignment. Codes outside the table of
 // PropModAlgRegistry.h take the interpolation's entry.
-constexpr int kInterpolationEntry = 7;
+constexpr int kInterpolationEntry = geoEnums::INTERP_INTERPOLATION;
 struct RegisterDeterministic {
     RegisterDeterministic() {
-        for (int code : {kInterpolationEntry, int{geoEnums::INTERP_FACIES}, 18, int{geoEnums::INTERP_NOT_CHOSEN}, 20,
-                         21, 22, 23, 24, 25})
+        PropModAlgRegistry::add(geoEnums::INTERP_INTERPOLATION, &createInterpolation);
+        PropModAlgRegistry::add(geoEnums::INTERP_FACIES, &createInterpolation);
+        for (int code = geoEnums::INTERP_HOST_FIRST; code <= geoEnums::INTERP_HOST_LAST; ++code)
             PropModAlgRegistry::add(code, &createInterpolation);
         PropModAlgRegistry::add(geoEnums::INTERP_ASSIGN, &createAssignment);
     }
@@ -119,7 +120,9 @@ bool MainPropModAlg::execute(const Interpolate3Style& settings) {
     shared::Ptr<BasePropModAlg> algorithm = createPropModAlg(settings.getMethod());
     if (!algorithm) return false;
     algorithm->copy(*this);
-    return algorithm->executeWithPrePost(settings);
+    const bool ok = algorithm->executeWithPrePost(settings);
+    noteWorkFileFailure(algorithm->workFileFailures());
+    return ok;
 }
 
 bool MainPropModAlg::executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies) {

@@ -8,7 +8,7 @@
 // The codes and their algorithms (geoEnums:: names; MainPropModAlg::createPropModAlg maps a code to its entry):
 //   code    name                       algorithm (registered in)
 //   6       INTERP_LAYER_KRIGING       the entry of 16 with the engine (canUseGeostatDll), else of 7
-//   7       (the host's interpolation) PropInterpAlg (MainPropModAlg.cpp); also every code below 6 or above 29
+//   7       INTERP_INTERPOLATION       PropInterpAlg (MainPropModAlg.cpp); also every code below 6 or above 29
 //   8, 28   INTERP_SGSIM, _GRF_SIM     SgSimAlg (SgSimAlg.cpp)
 //   9, 11   INTERP_TGSIM, _TGTSIM      TgSimAlg (TgSimAlg.cpp)
 //   10      INTERP_SISIM               SiSimAlg (SiSimAlg.cpp)
@@ -18,7 +18,7 @@
 //   15      INTERP_USER                UsersModAlg (UsersModAlg.cpp)
 //   16, 27  INTERP_KRIGING, _FAST_KRIGING  Kt3DAlg (Kt3DAlg.cpp)
 //   17      INTERP_INDICATOR_KRIGING   Ik3DAlg (Ik3DAlg.cpp)
-//   18-25   (the host's interpolations) and 19 INTERP_NOT_CHOSEN: PropInterpAlg (MainPropModAlg.cpp)
+//   18-25   INTERP_HOST_FIRST to _LAST (19 INTERP_NOT_CHOSEN among them): PropInterpAlg (MainPropModAlg.cpp)
 //   26      INTERP_ESTIMATION          the host's class "EstimationAlg" (MainPropModAlg.cpp)
 //   29      INTERP_MULTIPOINT          the host's class "MPFaciesAlgorithm" (MainPropModAlg.cpp)
 //

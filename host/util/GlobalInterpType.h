@@ -8,6 +8,7 @@ namespace geoEnums {
 
 enum GlobalInterpType : int32_t {
     INTERP_LAYER_KRIGING = 6,       // kriging layer by layer (kt3d with the engine, else the interpolator)
+    INTERP_INTERPOLATION = 7,       // interpolation by the interpolator the settings make
     INTERP_SGSIM = 8,               // sequential Gaussian simulation
     INTERP_TGSIM = 9,               // truncated Gaussian simulation
     INTERP_SISIM = 10,              // sequential indicator simulation
@@ -18,11 +19,13 @@ enum GlobalInterpType : int32_t {
     INTERP_USER = 15,               // user program
     INTERP_KRIGING = 16,            // kriging by the kt3d engine
     INTERP_INDICATOR_KRIGING = 17,  // indicator kriging
+    INTERP_HOST_FIRST = 18,         // the host's further interpolations: 18 to 25 (19 among them)
     INTERP_NOT_CHOSEN = 19,         // the value after a reset, before defaults are chosen
-    INTERP_ESTIMATION = 26,         // estimation by a registered algorithm
-    INTERP_FAST_KRIGING = 27,       // in-process kriging
-    INTERP_GRF_SIM = 28,            // Gaussian random function simulation
-    INTERP_MULTIPOINT = 29,         // multipoint facies simulation
+    INTERP_HOST_LAST = 25,
+    INTERP_ESTIMATION = 26,    // estimation by a registered algorithm
+    INTERP_FAST_KRIGING = 27,  // in-process kriging
+    INTERP_GRF_SIM = 28,       // Gaussian random function simulation
+    INTERP_MULTIPOINT = 29,    // multipoint facies simulation
 };
 
 }  // namespace geoEnums

@@ -189,24 +189,23 @@ TEST(MakePropertyStyle, CurrentRecordRoundTrips) {
     EXPECT_TRUE(threw);
 }
 
-// A stored inside-out step count above the bound would make the calculator sample steps³ points a cell: it loads
-// as the bound with a warning naming it, the rest of the record as stored; counts up to the bound load as they are.
-TEST(MakePropertyStyle, RegressionStoredInsideOutStepCountWasUnbounded) {
+// A stored inside-out step count above the bound was set to the bound on load, so a project saved again held
+// another count than the user's; the run refuses it instead. Every count loads as stored, without a word, and is
+// saved again as it was.
+TEST(MakePropertyStyle, RegressionAStoredStepCountAboveTheBoundWasRewrittenOnLoad) {
     auto s = MakePropertyStyle::create();
     s->minValue.set(0.25f);
-    for (const int steps : {MakePropertyStyle::MAX_INSIDE_OUT_STEPS, 2560}) {
+    for (const int steps :
+         {MakePropertyStyle::MAX_INSIDE_OUT_STEPS, MakePropertyStyle::MAX_INSIDE_OUT_STEPS + 1, 2560}) {
         s->insideOutSteps.set(steps);
         ms::RecordingSink sink;
         ms::ScopedSink scoped(sink);
-        auto t = load(store(*s));
-        const bool bounded = steps > MakePropertyStyle::MAX_INSIDE_OUT_STEPS;
-        EXPECT_EQ(t->insideOutSteps.get(), MakePropertyStyle::MAX_INSIDE_OUT_STEPS);
+        const Bytes stored = store(*s);
+        auto t = load(stored);
+        EXPECT_EQ(t->insideOutSteps.get(), steps);
         EXPECT_EQ(t->minValue.get(), 0.25f);
-        EXPECT_EQ(sink.texts("warning"),
-                  bounded
-                      ? std::vector<std::string>{"The inside-out step count 2560 is above 20, the largest taken; it "
-                                                 "is set to 20."}
-                      : std::vector<std::string>{});
+        EXPECT_EQ(store(*t), stored) << steps;
+        EXPECT_TRUE(sink.lines().empty()) << ::testing::PrintToString(sink.lines());
     }
 }
 

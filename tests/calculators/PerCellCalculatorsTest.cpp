@@ -23,6 +23,7 @@
 #include "tests/calculators/CalculatorTestSupport.h"
 #include "tests/fixtures/CountingSimHolder.h"
 #include "tests/fixtures/GridFixtures.h"
+#include "tests/platform/mfc/ArchiveTestSupport.h"
 
 using calctest::run;
 
@@ -350,7 +351,7 @@ TEST_F(InsideOut, StepCountsBelowOneOrNoSettingsRunOneStep) {
     EXPECT_EQ(valueAt1(nullptr), 1.0f);
 }
 
-// A step count above the bound (from an expression; loading bounds a stored one) samples steps³ points in every
+// A step count above the bound (set, from an expression, or loaded as stored) samples steps³ points in every
 // cell: 2560 steps took 1.7e10 points a cell. The run is refused with a message naming the count; the bound runs.
 TEST_F(InsideOut, RegressionUnboundedStepCountHungTheRun) {
     auto settings = MakePropertyStyle::create();
@@ -359,6 +360,10 @@ TEST_F(InsideOut, RegressionUnboundedStepCountHungTheRun) {
     ms::ScopedSink scoped(sink);
     for (int steps : {2560, MakePropertyStyle::MAX_INSIDE_OUT_STEPS + 1}) {
         settings->insideOutSteps.set(steps);
+        // The settings as a project holds them: stored and loaded again.
+        const Bytes stored = storeToBytes([&](CArchive& ar) { settings->Serialize(ar); });
+        settings = MakePropertyStyle::create();
+        loadFromBytes(stored, [&](CArchive& ar) { settings->Serialize(ar); });
         auto property = calctest::floatProperty(*grid, OLD_CELL_VALUE);
         EXPECT_FALSE(run(calc, settings.get(), property.get())) << steps;
         EXPECT_EQ(property->getFloatAt(1), OLD_CELL_VALUE);

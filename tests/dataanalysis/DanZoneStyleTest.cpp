@@ -1,5 +1,6 @@
 // Data-analysis settings: zone and facies styles, their lookups, copy and paste rules, repairs of loaded
 // trees, and the archives of the whole tree.
+#include "celloria/dataanalysis/DTCoxBox.h"
 #include "celloria/dataanalysis/DTNormalScore.h"
 #include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/dataanalysis/DataAnalysisStyle.h"
@@ -696,6 +697,40 @@ TEST(DanZoneStyle, DuplicateOfALoadedTreeStoresTheSameBytesRegression) {
     target->copyFrom(*loaded, true);
     EXPECT_EQ(codesOf(target->getHierarchyChildren()), (std::vector<int>{-1, 4}));
     EXPECT_EQ(codesOf(target->getHierarchyChildren().getAt(1)->getFaciesChildren()), (std::vector<int>{-1, 7}));
+}
+
+// A zone's transformation chain may hold one step at two entries (the record's second entry refers back to the
+// first); the chain's copy held two separate steps there, so the copy stored more bytes than the original (568
+// against 494). The copy holds one copy of the step at both entries, also where a child's chain holds it too.
+TEST(DanZoneStyle, RegressionACopyDoubledAStepHeldTwice) {
+    shared::Ptr<DanZoneStyle> zone = DanZoneStyle::create();
+    shared::Ptr<DTCoxBox> cox = DTCoxBox::create();
+    cox->setLambda(0.5);
+    ThreadDataTransformations& chain = zone->getTransformations().getTransforms();
+    chain.pushBack(cox.get());
+    chain.pushBack(cox.get());
+    addFacies(*zone, 4, 0.25)->getTransformations().getTransforms().pushBack(cox.get());
+    shared::Ptr<DanZoneStyle> loaded = loadObject<DanZoneStyle>(storeObject(zone.get()));
+    ASSERT_TRUE(loaded);
+    const Bytes original = storeObject(loaded.get());
+    const DataTransformations& loadedChain = loaded->getTransformations().getTransforms();
+    ASSERT_EQ(loadedChain.getSize(), 3);
+    ASSERT_EQ(loadedChain.getAt(1), loadedChain.getAt(2));
+
+    const shared::Ptr<DanZoneStyle> copy = DanZoneStyle::duplicate(loaded.get());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(storeObject(copy.get()), original);
+    const DataTransformations& copied = copy->getTransformations().getTransforms();
+    EXPECT_EQ(copied.getAt(1), copied.getAt(2));
+    EXPECT_NE(copied.getAt(1), loadedChain.getAt(1));
+    EXPECT_EQ(copy->getByFaciesCode(4, false)->getTransformations().getTransforms().getAt(1), copied.getAt(1));
+
+    shared::Ptr<DanZoneStyle> target = DanZoneStyle::create();
+    target->copyFrom(*loaded, true);
+    EXPECT_EQ(storeObject(target.get()), original);
+    // A chain copied on its own keeps its own entries alike.
+    const DanTransformations alone = loaded->getTransformations();
+    EXPECT_EQ(alone.getTransforms().getAt(1), alone.getTransforms().getAt(2));
 }
 
 }  // namespace

@@ -631,10 +631,13 @@ TEST(DataTransformationRecords, StepHeldTwiceLoadsAsOneStepHeldTwice) {
     static_cast<DTCoxBox*>(loaded.getAt(0))->setLambda(2.0);
     EXPECT_EQ(static_cast<const DTCoxBox*>(loaded.getAt(2))->getLambda(), 2.0);
 
-    // A copy of the chain is deep: its two entries are two steps.
-    const DataTransformations copy = loaded;
-    EXPECT_NE(copy.getAt(0), copy.getAt(2));
+    // A copy of the chain is deep and holds one copy of the step at its two entries, so it stores the same bytes.
+    DataTransformations copy = loaded;
+    EXPECT_EQ(copy.getAt(0), copy.getAt(2));
+    EXPECT_NE(copy.getAt(0), loaded.getAt(0));
     EXPECT_TRUE(copy == loaded);
+    EXPECT_EQ(dttest::storeWith([&](CArchive& ar) { copy.serialize(ar); }),
+              dttest::storeWith([&](CArchive& ar) { loaded.serialize(ar); }));
 }
 
 }  // namespace

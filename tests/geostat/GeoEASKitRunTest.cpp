@@ -2,9 +2,13 @@
 // beside this test (RUN_PROBE), linked into a "GsLib" folder below an application folder of the test's own.
 #include "celloria/geostat/GeoEASKit.h"
 
+#include "celloria/geostat/UsersModAlg.h"
+#include "celloria/properties/FloatProperty.h"
+#include "celloria/properties/VirtualFloatProperty.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/WorkFolder.h"
+#include "tests/fixtures/GridFixtures.h"
 #include "tests/fixtures/ScopedProcessState.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -281,6 +286,130 @@ TEST_F(KitRunTest, BivariateCheckNeedsBothMarkersEarlyAndCanBeSilenced) {
     EXPECT_EQ(sink_.buttonLists[0], (std::vector<std::string>{"Ignore &all", "&OK"}));
     kit.checkDbgFileBT(CString("both.dbg"), "T");
     EXPECT_EQ(sink_.texts("question").size(), 1u);
+}
+
+// Files of the process may grow to `bytes` for the scope; a write past that fails with EFBIG, as on a full disk,
+// instead of ending the process.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+shared::Ptr<UsersModAlg> runOfZone(const char* zone) {
+    shared::Ptr<UsersModAlg> run = UsersModAlg::create();
+    run->setExtZoneName(zone);
+    return run;
+}
+
+// A full temporary folder gave "Disk full: <file>" without the folder, so the user did not learn that the
+// temporary folder (TMPDIR) was full; and the failure was counted over the process, so that another run stopped
+// on it. The message names the folder the kit made its run folder in, and the failure counts for the run whose
+// kit it was, not for another.
+TEST_F(KitRunTest, RegressionAWriteFailureNamedNoFolderAndCountedForEveryRun) {
+    const fs::path preferred = work_.path() / "preferred";
+    const fs::path user = work_.path() / "user";
+    fs::create_directory(preferred);
+    fs::create_directory(user);
+    const std::string temporary = fs::canonical(work_.path()).string();
+    struct Case {
+        const char* where;
+        std::function<bool(GeoEASKit&)> makeFolder;
+        std::string place;
+    };
+    const std::vector<Case> cases = {
+        {"temporary folder", [](GeoEASKit& kit) { return kit.setTmpDirectory(); },
+         "the temporary folder " + temporary + " (TMPDIR)"},
+        {"preferred folder",
+         [&](GeoEASKit& kit) {
+             GeoEASKit::setTempDir(CString(preferred.string()));
+             return kit.setTmpDirectory();
+         },
+         "the folder " + fs::canonical(preferred).string()},
+        {"user's folder", [&](GeoEASKit& kit) { return kit.setRunDirectory(CString(user.string())); },
+         "the folder " + fs::canonical(user).string()},
+    };
+    const ScopedEnvironment tmpdir("TMPDIR", work_.path().c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        GeoEASKit::setTempDir(CString());
+        shared::Ptr<UsersModAlg> failing = runOfZone("Upper");
+        shared::Ptr<UsersModAlg> other = runOfZone("Lower");
+        sink_.clear();
+        {
+            GeoEASKit kit(*failing);
+            GeoEASKit otherKit(*other);
+            ASSERT_TRUE(c.makeFolder(kit));
+            bool saved = true;
+            {
+                const ScopedFileSizeLimit full(16);
+                saved = kit.saveCrossPlotCutValues(std::string("cuts.dat"), DoubleVector{0.5, 1.5});
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(sink_.texts("error"),
+                      std::vector<std::string>{"Unknown file error: cuts.dat (File too large). The work files of zone "
+                                               "Upper are written in " +
+                                               c.place});
+            EXPECT_EQ(failing->workFileFailures(), 1);
+            EXPECT_EQ(other->workFileFailures(), 0);
+            ASSERT_TRUE(otherKit.setTmpDirectory());
+            EXPECT_TRUE(otherKit.saveCrossPlotCutValues(std::string("cuts.dat"), DoubleVector{0.5}));
+            EXPECT_EQ(other->workFileFailures(), 0);
+        }
+        fs::remove_all(user);
+        fs::create_directory(user);
+    }
+}
+
+// Every cell's value runs out of memory.
+class MemoryShortProperty final : public VirtualFloatProperty {
+public:
+    explicit MemoryShortProperty(const Index3& cells) { setNodeSize(Index3(cells.i + 1, cells.j + 1, cells.k + 1)); }
+    float getAtCell(const Index3&) const override { AfxThrowMemoryException(); }
+};
+
+// A reader called without `report` wrote an error and counted a work-file failure when the file could not be
+// read (its callers report the failure themselves), and want of memory counted as a work-file failure. Now such
+// a reader fails silently, a reader with `report` names the file, and want of memory is reported as such.
+TEST_F(KitRunTest, RegressionAQuietReaderSpokeAndWantOfMemoryWasAFileFailure) {
+    const Index3 cells(2, 2, 1);
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(cells, Vertex3(10, 10, 1), Vertex3(0, 0, -1000));
+    shared::Ptr<UsersModAlg> run = runOfZone("Z1");
+    run->setPillarGrid(grid.get(), nullptr);
+    run->setZone(0, 0, false);
+    GeoEASKit kit(*run);
+    ASSERT_TRUE(kit.setWorkingDirectory(CString(work_.path().string())));
+    fs::create_directory(work_.path() / "folder.out");  // opens, but no line can be read from it
+    shared::Ptr<FloatProperty> values = FloatProperty::createByCellSize(cells);
+
+    EXPECT_FALSE(kit.loadProperty(std::string("folder.out"), values.get(), false));
+    EXPECT_TRUE(sink_.lines().empty()) << ::testing::PrintToString(sink_.lines());
+    EXPECT_EQ(run->workFileFailures(), 0);
+
+    EXPECT_FALSE(kit.loadProperty(std::string("folder.out"), values.get(), true));
+    EXPECT_EQ(sink_.texts("error"), std::vector<std::string>{"Hardware I/O error: folder.out"});
+    EXPECT_EQ(run->workFileFailures(), 1);
+
+    sink_.clear();
+    const shared::Ptr<MemoryShortProperty> short_(new MemoryShortProperty(cells));
+    EXPECT_FALSE(kit.saveProperty(std::string("p.dat"), short_.get(), false));
+    EXPECT_EQ(sink_.kinds(), std::vector<std::string>{"outOfMemory"});
+    EXPECT_EQ(run->workFileFailures(), 1);
 }
 
 }  // namespace

@@ -194,6 +194,32 @@ TEST(ObjectVectors, AppendDuplicatesCopiesDeeplyInOrder) {
     EXPECT_NE(source[5], source[2]);
 }
 
+// SharedCopies::copyOf took a bare pointer and held the object for the scope: an object that nobody held was
+// deleted when the scope closed, under the one who passed it. The source now comes held by its caller; a bare
+// pointer does not compile.
+template <class P>
+concept CopyableFrom = requires(P p) {
+    SharedCopies::copyOf(p);
+};
+static_assert(!CopyableFrom<const Shared*>);
+static_assert(!CopyableFrom<BodyStub*>);
+static_assert(CopyableFrom<shared::Ptr<Shared>>);
+
+TEST(ObjectVectors, RegressionACopyScopeDeletedASourceNobodyHeld) {
+    const int live = BodyStub::live_;
+    const shared::Ptr<Shared> held(new BodyStub);
+    {
+        const SharedCopies scope;
+        const shared::Ptr<Shared> first = SharedCopies::copyOf(held);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(SharedCopies::copyOf(held), first);  // met again in the scope: the same copy
+        EXPECT_EQ(held->getRefCount(), 2);             // the caller's and the scope's
+        EXPECT_EQ(BodyStub::live_, live + 2);
+    }
+    EXPECT_EQ(held->getRefCount(), 1);
+    EXPECT_EQ(BodyStub::live_, live + 1);  // the copy went with the scope, the source stays with its holder
+}
+
 TEST(ObjectVectors, ResetRedundantReachesEveryElement) {
     const int linked = 0;
     PtrVector<BodyStub> items;

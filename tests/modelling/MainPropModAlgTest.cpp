@@ -1,5 +1,6 @@
 // The modelling run driver: which algorithm each method code gets, the facies loop with its questions and
 // cancels, and the finishing steps around a run, with fake algorithms registered for the codes.
+#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/MainPropModAlg.h"
 #include "celloria/modelling/PropAssignAlg.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, MainPropModAlgFactory, ::testing::ValuesIn(facto
 
 TEST(MainPropModAlgFactoryTest, TheLibraryRegistersItsDeterministicMethods) {
     BasePropModAlg::resetGeostatDllAnswerForTesting();
-    for (int m : {-1, 0, 5, 6, 7, 12, 18, 21, 25, 30, 31})
+    for (int m : {-1, 0, 5, 6, 7, 12, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31})
         EXPECT_TRUE(PropInterpAlg::narrow(MainPropModAlg::createPropModAlg(m).get())) << m;
     EXPECT_TRUE(PropAssignAlg::narrow(MainPropModAlg::createPropModAlg(13).get()));
     for (int m : {26, 29}) EXPECT_FALSE(MainPropModAlg::createPropModAlg(m)) << m;
@@ -393,6 +395,48 @@ TEST(MainPropModAlgFacies, TheCodeMaskFollowsTheGridSize) {
     run.driver->setNewProperty(output.get());
     ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), false));
     EXPECT_EQ(output->getFloatAt(Index3(3, 1, 2)), 30.0f);
+}
+
+// An algorithm whose work files cannot be written: the name leaves the working folder, which the kit refuses as
+// a file that cannot be opened.
+class WorkFilesUnwritable : public BasePropModAlg {
+public:
+    Shared* duplicate() const override { return new WorkFilesUnwritable(*this); }
+    bool execute(const Interpolate3Style&) override {
+        GeoEASKit kit(*this);
+        return kit.saveCrossPlotCutValues(std::string("../cuts.dat"), DoubleVector{0.5});
+    }
+};
+
+shared::Ptr<BasePropModAlg> makeWorkFilesUnwritable() { return shared::Ptr<BasePropModAlg>(new WorkFilesUnwritable()); }
+
+// The work-file failures were counted over the process and the facies loop compared the count before and after
+// a facies, so another run (a background run of an interactive host) that failed to write its work files in that
+// window stopped this run without its question. Each run now counts its own: the other run stops without a
+// question, this one asks as for any other failure.
+TEST(MainPropModAlgFacies, RegressionAnotherRunsWorkFileFailureStoppedThisRun) {
+    const std::filesystem::path folder = std::filesystem::current_path();  // the kit's end changes it
+    FaciesRun other;
+    other.driver->setExtZoneName("Other");
+    other.zone->setMethod(geoEnums::INTERP_USER);
+    other.three->setMethod(geoEnums::INTERP_USER);
+    const Registered unwritable(geoEnums::INTERP_USER, &makeWorkFilesUnwritable);
+
+    FaciesRun run;
+    script.fails[run.zone.get()] = true;  // facies 1 of this run fails for a reason of its own
+    bool otherDone = true;
+    script.before[run.zone.get()] = [&] { otherDone = other.driver->mainExecute(other.zone.get(), false); };
+    run.sink.scriptYes(false);
+    EXPECT_FALSE(run.driver->mainExecute(run.zone.get(), false));
+
+    EXPECT_FALSE(otherDone);
+    EXPECT_EQ(other.driver->workFileFailures(), 1);  // stopped after its first facies
+    EXPECT_EQ(run.driver->workFileFailures(), 0);
+    ASSERT_EQ(run.questions().size(), 1u) << ::testing::PrintToString(run.sink.lines());
+    EXPECT_NE(run.questions()[0].find("zone \"Z\"\nwith the facies code = 1."), std::string::npos);
+    EXPECT_EQ(run.sink.texts("error"), std::vector<std::string>{"Can not open file ../cuts.dat for saving Other"});
+    EXPECT_TRUE(run.sink.isBalanced());
+    std::filesystem::current_path(folder);
 }
 
 }  // namespace
