@@ -700,8 +700,8 @@ TEST(DanZoneStyle, DuplicateOfALoadedTreeStoresTheSameBytesRegression) {
 }
 
 // A zone's transformation chain may hold one step at two entries (the record's second entry refers back to the
-// first); the chain's copy held two separate steps there, so the copy stored more bytes than the original (568
-// against 494). The copy holds one copy of the step at both entries, also where a child's chain holds it too.
+// first); the chain's copy held two separate steps there, so the copy stored more bytes than the original. The
+// copy holds one copy of the step at both entries, also where a child's chain holds it too.
 TEST(DanZoneStyle, RegressionACopyDoubledAStepHeldTwice) {
     shared::Ptr<DanZoneStyle> zone = DanZoneStyle::create();
     shared::Ptr<DTCoxBox> cox = DTCoxBox::create();
