@@ -327,6 +327,7 @@ void GsLibStrings::initializeKriging(const Interpolate3Style& style) {
 bool GsLibStrings::initializeExpert(const Interpolate3Style& style) {
     const DsExpert& expert = style.getExpert();
     const int method = methodOf(style);
+    bool searches = true;  // a method of the engines, whose counts are checked
     switch (method) {
     case geoEnums::INTERP_LAYER_KRIGING:
     case geoEnums::INTERP_SGSIM:
@@ -340,7 +341,7 @@ bool GsLibStrings::initializeExpert(const Interpolate3Style& style) {
         params.ndmax = expert.getMaxData().get();
         break;
     case geoEnums::INTERP_SISIM: params.ndmax = expert.getMaxData().get(); break;
-    default: break;
+    default: searches = false; break;
     }
     params.ncnode = expert.getMaxNodes().get();
     if (method == geoEnums::INTERP_GRF_SIM) {
@@ -356,7 +357,7 @@ bool GsLibStrings::initializeExpert(const Interpolate3Style& style) {
     params.fastSearch = expert.useFastSearch();
     params.layerSearch = expert.useLayer();
     params.useXYZ = (method == geoEnums::INTERP_FAST_KRIGING || method == geoEnums::INTERP_GRF_SIM) && expert.useXYZ();
-    return searchCountsUsable(method);
+    return !searches || searchCountsUsable(method);
 }
 
 bool GsLibStrings::searchCountsUsable(int method) const {
