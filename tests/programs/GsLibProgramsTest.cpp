@@ -950,9 +950,9 @@ TEST_F(GsLibPrograms, StandInHooks) {
     gslib::GeoEasTable table;
     std::string error;
     EXPECT_FALSE(gslib::readGeoEas(folder.file("run_result.out"), table, error));
-    // sleep: still running after a second.
-    const pid_t pid = spawnProgram("sgsim.exe", dir(), "run.par", "sleep=3");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // sleep: still running well before the time asked for, then a normal end.
+    const pid_t pid = spawnProgram("sgsim.exe", dir(), "run.par", "sleep=1.5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
     waitpid(pid, &status, 0);
