@@ -6,12 +6,12 @@ set -euo pipefail
 log="${1:?build folder}/Testing/Temporary/LastTest.log"
 [ -f "$log" ] || exit 0
 awk '
-  / Skipped$/ && /:[0-9]+: Skipped$/ { reason = ""; skipping = 1; next }
+  /:[0-9]+: Skipped$/ { reason = ""; skipping = 1; next }
   skipping && /^\[  SKIPPED \]/ {
     name = $4
     printf "skipped: %s: %s\n", name, (reason == "" ? "(no reason given)" : reason)
     skipping = 0
     next
   }
-  skipping { reason = reason (reason == "" ? "" : " ") $0 }
+  skipping && NF > 0 { reason = reason (reason == "" ? "" : " ") $0 }
 ' "$log"
