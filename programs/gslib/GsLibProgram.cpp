@@ -263,7 +263,8 @@ bool checkNoExternalDrift(const LineReader& r, const char* what, const GsLibPara
 // The indicator programs take categories only: thresholds of a continuous variable would be taken as codes.
 bool readCategorical(LineReader& r, GsLibParams& p, std::string& e) {
     if (!r.integer("continuous or categorical", p.ivtype, e)) return false;
-    return p.ivtype == 0 || r.notDone("continuous or categorical", "a continuous variable (ivtype 1)", e);
+    return p.ivtype == 0 ||
+           r.notDone("continuous or categorical", "a continuous variable (ivtype " + std::to_string(p.ivtype) + ")", e);
 }
 
 // The programs write one realization per run.
