@@ -559,6 +559,8 @@ bool parseParameterText(Program program, const std::string& text, ParsedParams& 
         return false;
     }
     out.params = GsLibParams();
+    out.softFile.clear();
+    out.softLine = 0;
     LineReader reader(std::move(lines));
     switch (program) {
     case Program::Kt3d: return parseKt3d(reader, out, error);
