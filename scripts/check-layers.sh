@@ -165,6 +165,9 @@ git ls-files -- '*.h' '*.hpp' '*.cpp' '*.cc' | grep -vxF "$LITERAL_HOME" |
 echo "check-layers: the undefined int is spelled out only in $LITERAL_HOME"
 
 # File-local names of the unity batches (see the header).
+command -v python3 >/dev/null 2>&1 ||
+  { echo "check-layers: python3 is not installed; it runs scripts/file-local-names.py (bash scripts/setup.sh installs it)" >&2
+    exit 1; }
 python3 "$root/scripts/file-local-names.py" "$root" ||
   { echo "check-layers: a file-local name defined in two files of one target; rename one (scripts/file-local-names.py)" >&2
     exit 1; }

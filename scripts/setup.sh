@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing. Run as root on Debian 12.
 set -euo pipefail
 pkgs=(g++ cmake ninja-build ccache libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libeigen3-dev
-      libqhull-dev libnanoflann-dev nlohmann-json3-dev clang-format locales)
+      libqhull-dev libnanoflann-dev nlohmann-json3-dev clang-format locales python3)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

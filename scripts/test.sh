@@ -7,3 +7,4 @@ bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh" "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   ${CELLORIA_WERROR:+-DCELLORIA_WERROR="$CELLORIA_WERROR"}
 ctest --test-dir "$here/build" --output-on-failure -j "$(nproc)"
+bash "$here/scripts/skipped-tests.sh" "$here/build"

@@ -172,7 +172,8 @@ bool AdaptiveChannel::executeAdaptive(const FaciesHelper&, FaciesStatus& status,
         return adaptiveFail(status, "ERROR: Unable to initialize Sgsim process in adaptive channel modeling");
     run.initializeSearchRadius(*style);
     run.initializeKriging(*style);
-    run.initializeExpert(*style);
+    if (!run.initializeExpert(*style))
+        return adaptiveFail(status, "ERROR: Unable to initialize Sgsim process in adaptive channel modeling");
     run.setAutoRemoveTempFiles(true);
     GeoEASKit kit(static_cast<PillarGrid2*>(nullptr), nullptr, "Surface", 0, 0);
     if (!kit.setTmpDirectory())
@@ -225,7 +226,8 @@ bool AdaptiveChannel::executeAdaptiveLevee(const FaciesHelper& helper, FaciesSta
         return adaptiveFail(status, "ERROR: Unable initialize Sgsim in adaptive levee modeling");
     run.initializeSearchRadius(*style);
     run.initializeKriging(*style);
-    run.initializeExpert(*style);
+    if (!run.initializeExpert(*style))
+        return adaptiveFail(status, "ERROR: Unable initialize Sgsim in adaptive levee modeling");
     // Each kit's run folder is fresh: there is nothing of an earlier run to remove. The files stay in the
     // folder the log names.
     GeoEASKit kit(static_cast<PillarGrid2*>(nullptr), nullptr, "Surface", 0, 0);

@@ -3,6 +3,7 @@
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/Interpolate3Styles.h"
+#include "host/geostat/GeostatCore.h"
 #include "host/grid2d/RegValGrid2.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
@@ -24,17 +25,6 @@ namespace {
 constexpr const char* NO_FILE = "nofile";
 constexpr float TRIM_LIMIT = 1e21f;
 constexpr double TAIL_LIMIT = 1e21;
-
-// Method codes of the engines.
-constexpr int KRIGING = geoEnums::INTERP_LAYER_KRIGING;
-constexpr int SGSIM = geoEnums::INTERP_SGSIM;
-constexpr int TGSIM = geoEnums::INTERP_TGSIM;
-constexpr int SISIM = geoEnums::INTERP_SISIM;
-constexpr int TGTSIM = geoEnums::INTERP_TGTSIM;
-constexpr int KT3D = geoEnums::INTERP_KRIGING;
-constexpr int IK3D = geoEnums::INTERP_INDICATOR_KRIGING;
-constexpr int FAST_KRIGING = geoEnums::INTERP_FAST_KRIGING;
-constexpr int GRF_SIM = geoEnums::INTERP_GRF_SIM;
 
 int methodOf(const Interpolate3Style& style) { return static_cast<int>(style.getMethod()); }
 
@@ -199,8 +189,9 @@ double GsLibStrings::getVariogramAzimuth(const Interpolate3Style& style) const {
     }
     const double azimuth = style.getSmartVariogram().getAzimuth().get();
     const int method = methodOf(style);
-    if (method == KRIGING) return azimuth;
-    if ((method == FAST_KRIGING || method == GRF_SIM) && style.getExpert().useXYZ()) return azimuth;
+    if (method == geoEnums::INTERP_LAYER_KRIGING) return azimuth;
+    if ((method == geoEnums::INTERP_FAST_KRIGING || method == geoEnums::INTERP_GRF_SIM) && style.getExpert().useXYZ())
+        return azimuth;
     return azimuth + params.rotation.getDegrees();
 }
 
@@ -213,7 +204,7 @@ void GsLibStrings::initializeSearchRadius(const Interpolate3Style& style, const 
                                           double dip) {
     const int method = methodOf(style);
     Vertex3 radii = ranges;
-    if (method != FAST_KRIGING && method != GRF_SIM) {
+    if (method != geoEnums::INTERP_FAST_KRIGING && method != geoEnums::INTERP_GRF_SIM) {
         const double f = style.getExpert().getSearchRadiusFactor().get();
         const Vertex3 scaled(f * ranges.x, f * ranges.y, f * ranges.z);
         Vertex3 extent(params.nx * params.xinc, params.ny * params.yinc, params.nz * params.zinc);
@@ -277,7 +268,7 @@ bool GsLibStrings::initializeVariogram(const Interpolate3Style& style) {
     if (v.getType() == mathEnums::VARFUNC_GAUSSIAN) {
         if (v.getNugget().get() == 0.0)
             remarks += "- Using zero nugget and Gaussian variogram.\n";
-        else if (methodOf(style) == IK3D || style.usingSISim())
+        else if (methodOf(style) == geoEnums::INTERP_INDICATOR_KRIGING || style.usingSISim())
             remarks += "- Using a Gaussian variogram.\n";
     }
     return true;
@@ -327,31 +318,33 @@ void GsLibStrings::initializeKriging(const Interpolate3Style& style) {
     const bool transA2W = style.usingTransA2W();
     const int method = methodOf(style);
     params.itrt = transA2W ? 1 : 0;
-    params.varred =
-        transA2W || method == FAST_KRIGING || method == GRF_SIM ? 1.0 : kriging.getVarianceReduction().get();
+    params.varred = transA2W || method == geoEnums::INTERP_FAST_KRIGING || method == geoEnums::INTERP_GRF_SIM
+                        ? 1.0
+                        : kriging.getVarianceReduction().get();
     params.cokrigingOnly = kriging.doCokrigingOnly();
 }
 
-void GsLibStrings::initializeExpert(const Interpolate3Style& style) {
+bool GsLibStrings::initializeExpert(const Interpolate3Style& style) {
     const DsExpert& expert = style.getExpert();
     const int method = methodOf(style);
+    bool searches = true;  // a method of the engines, whose counts are checked
     switch (method) {
-    case KRIGING:
-    case SGSIM:
-    case TGSIM:
-    case TGTSIM:
-    case KT3D:
-    case IK3D:
-    case FAST_KRIGING:
-    case GRF_SIM:
+    case geoEnums::INTERP_LAYER_KRIGING:
+    case geoEnums::INTERP_SGSIM:
+    case geoEnums::INTERP_TGSIM:
+    case geoEnums::INTERP_TGTSIM:
+    case geoEnums::INTERP_KRIGING:
+    case geoEnums::INTERP_INDICATOR_KRIGING:
+    case geoEnums::INTERP_FAST_KRIGING:
+    case geoEnums::INTERP_GRF_SIM:
         params.ndmin = expert.getMinData().get();
         params.ndmax = expert.getMaxData().get();
         break;
-    case SISIM: params.ndmax = expert.getMaxData().get(); break;
-    default: break;
+    case geoEnums::INTERP_SISIM: params.ndmax = expert.getMaxData().get(); break;
+    default: searches = false; break;
     }
     params.ncnode = expert.getMaxNodes().get();
-    if (method == GRF_SIM) {
+    if (method == geoEnums::INTERP_GRF_SIM) {
         params.sstrat = 1;
         params.mults = 1;
         params.nmult = expert.getGrfMultipleGridCount().get();
@@ -363,7 +356,32 @@ void GsLibStrings::initializeExpert(const Interpolate3Style& style) {
     params.noct = expert.useNOct() ? expert.getMaxPerOctant().get() : 0;
     params.fastSearch = expert.useFastSearch();
     params.layerSearch = expert.useLayer();
-    params.useXYZ = (method == FAST_KRIGING || method == GRF_SIM) && expert.useXYZ();
+    params.useXYZ = (method == geoEnums::INTERP_FAST_KRIGING || method == geoEnums::INTERP_GRF_SIM) && expert.useXYZ();
+    return !searches || searchCountsUsable(method);
+}
+
+bool GsLibStrings::searchCountsUsable(int method) const {
+    namespace core = Qmk::Geostat::core;
+    const bool simulation = method == geoEnums::INTERP_SGSIM || method == geoEnums::INTERP_TGSIM ||
+                            method == geoEnums::INTERP_SISIM || method == geoEnums::INTERP_TGTSIM ||
+                            method == geoEnums::INTERP_GRF_SIM;
+    // sisim has no minimum: the setting is not written for it.
+    const int ndmin = method == geoEnums::INTERP_SISIM ? 0 : params.ndmin;
+    std::string why;
+    const core::SearchCount fault = core::findSearchCountFault(
+        {ndmin, params.ndmax, params.ncnode, simulation, simulation && params.sstrat == 1}, why);
+    const char* setting = nullptr;
+    int value = 0;
+    switch (fault) {
+    case core::SearchCount::None: return true;
+    case core::SearchCount::MinData: setting = "minimum number of data", value = ndmin; break;
+    case core::SearchCount::MaxData: setting = "maximum number of original data", value = params.ndmax; break;
+    case core::SearchCount::SimulatedNodes:
+        setting = "maximum number of previously simulated nodes", value = params.ncnode;
+        break;
+    }
+    return ms::error(CString("The search setting '") + setting + "' (" + str::get(value, 0) +
+                     ") can not be run: " + CString(why.c_str()) + "." + zoneText);
 }
 
 void GsLibStrings::initializeSisim(const Interpolate3Style& style) {
@@ -449,25 +467,25 @@ bool GsLibStrings::makeFileNames(const Interpolate3Style& style, const CString& 
     const char* engine = nullptr;
     const char* prog = nullptr;
     switch (method) {
-    case KRIGING:
-    case FAST_KRIGING: engine = prog = "Kriging"; break;
-    case SGSIM:
+    case geoEnums::INTERP_LAYER_KRIGING:
+    case geoEnums::INTERP_FAST_KRIGING: engine = prog = "Kriging"; break;
+    case geoEnums::INTERP_SGSIM:
         engine = "Sgsim";
         prog = style.usingBrenmorSGSim() ? "sgsim_brenmor.exe" : "sgsim.exe";
         break;
-    case SISIM:
+    case geoEnums::INTERP_SISIM:
         engine = "Sisim";
         prog = style.usingBrenmorSISim() ? "sisim_brenmor.exe" : "sisim.exe";
         break;
-    case KT3D:
+    case geoEnums::INTERP_KRIGING:
         engine = "Kt3d";
         prog = "kt3d.exe";
         break;
-    case IK3D:
+    case geoEnums::INTERP_INDICATOR_KRIGING:
         engine = "Ik3d";
         prog = "ik3d.exe";
         break;
-    case GRF_SIM: engine = prog = "GRFSim"; break;
+    case geoEnums::INTERP_GRF_SIM: engine = prog = "GRFSim"; break;
     default: return false;
     }
     program = prog;
@@ -484,11 +502,11 @@ bool GsLibStrings::makeFileNames(const Interpolate3Style& style, const CString& 
     params.cutfl = params.bcvfl = params.lvccfl = params.lvafl = params.btfl = params.secfl = NO_FILE;
     if (style.usingCokriging())
         params.secfl = named("_cokriging.dat");
-    else if (method == KT3D)
+    else if (method == geoEnums::INTERP_KRIGING)
         params.secfl = named("_cond.dat");
     if (style.usingLVA()) params.lvafl = named("_lva.dat");
     const mathEnums::InputType corrMode = style.getKriging().getCorrCoeffMode();
-    if (style.usingCOLC() && method != KT3D && method != FAST_KRIGING &&
+    if (style.usingCOLC() && method != geoEnums::INTERP_KRIGING && method != geoEnums::INTERP_FAST_KRIGING &&
         (corrMode == mathEnums::INPUT_PROPERTY || corrMode == mathEnums::INPUT_SURFACE))
         params.lvccfl = named("_lvcc.dat");
     if (style.usingBT()) {

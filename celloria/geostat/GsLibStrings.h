@@ -33,7 +33,10 @@ public:
     bool initialize(const Interpolate3Style& style, const PillarGrid2& grid, int topK, int baseK);
     // The same for a two-dimensional grid of nodes with the given vertical increment.
     bool initialize(const Interpolate3Style& style, const RegValGrid2& grid, double zinc);
-    void initializeExpert(const Interpolate3Style& style);
+    // The search settings. False, with an error naming the setting and the zone (`zoneText`), when the counts
+    // break a rule of the engines and the programs (a kriging system beyond its maximum, a minimum above the
+    // maximum): such a run would stop on a line of its parameter file. The style is left as it is.
+    bool initializeExpert(const Interpolate3Style& style);
     void initializeSearchRadius(const Interpolate3Style& style);
     void initializeSearchRadius(const Interpolate3Style& style, const Vertex3& ranges, double azimuth, double dip);
     // False, with an error naming the setting and nothing changed, when a range, the nugget, the azimuth or the
@@ -75,4 +78,6 @@ private:
 
     // Azimuth in degrees for the variogram and the search.
     double getVariogramAzimuth(const Interpolate3Style& style) const;
+    // The check of initializeExpert for a run of `method`.
+    bool searchCountsUsable(int method) const;
 };

@@ -45,7 +45,7 @@ bool Ik3DAlg::execute(const Interpolate3Style& settings) {
     // The block gets equal proportions for the engine; the codes and proportions found weight the result.
     if (!run.initializeGlobalPdf(settings, codes, proportions, true)) return false;
     run.initializeKriging(settings);
-    run.initializeExpert(settings);
+    if (!run.initializeExpert(settings)) return false;
 
     Qmk::Geostat::GsLibParams& p = run.params;
     const bool inProcess = canUseGeostatDll();

@@ -66,7 +66,7 @@ bool Kt3DAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files) 
     run_.initializeVariogram(settings);
     run_.initializeSearchRadius(settings);
     run_.initializeKriging(settings);
-    run_.initializeExpert(settings);
+    if (!run_.initializeExpert(settings)) return false;
 
     Qmk::Geostat::GsLibParams& p = run_.params;
     p.skmean = getUpscaled().findMean();

@@ -114,7 +114,7 @@ bool SgSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files)
     if (!run_.initializeVariogram(settings)) return false;
     run_.initializeSearchRadius(settings);
     run_.initializeKriging(settings);
-    run_.initializeExpert(settings);
+    if (!run_.initializeExpert(settings)) return false;
     run_.initializeBT(settings);
 
     Qmk::Geostat::GsLibParams& p = run_.params;

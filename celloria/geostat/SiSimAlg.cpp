@@ -85,7 +85,7 @@ bool SiSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files,
     if (!normalizeSisimProportions(proportions)) return ms::error("All fractions are 0 in " + getExtZoneName());
     if (!run.initializeGlobalPdf(settings, codes, proportions, false)) return false;
     run.initializeSisim(settings);
-    run.initializeExpert(settings);
+    if (!run.initializeExpert(settings)) return false;
 
     Qmk::Geostat::GsLibParams& p = run.params;
     const bool inProcess = canUseGeostatDll();

@@ -120,7 +120,7 @@ bool UncertaintyAlg::assignBySequentialGausianSimulation(RegValGrid2* field) con
     if (!run.initializeVariogram(*settings)) return false;
     run.initializeSearchRadius(*settings);
     run.initializeKriging(*settings);
-    run.initializeExpert(*settings);
+    if (!run.initializeExpert(*settings)) return false;
     // The files of earlier runs need no removal: every run writes into a fresh folder of its own.
 
     GeoEASKit::setTempDir(tempFolder);

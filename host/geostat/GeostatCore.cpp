@@ -52,14 +52,36 @@ void anisotropicRotation(double ang1, double ang2, double ang3, double anis1, do
     out[8] = f2 * (cost * cosb);
 }
 
-std::string krigingSystemExcess(int ndmax, int ncnode) {
-    const long long data = std::max(ndmax, 0), nodes = std::max(ncnode, 0);
+std::string krigingSystemExcess(const SearchCounts& c) {
+    const bool searchesData = !(c.simulation && c.dataOnNodes);
+    const long long data = searchesData ? std::max(c.ndmax, 0) : 0;
+    const long long nodes = c.simulation ? std::max(c.ncnode, 0) : 0;
     if (data + nodes <= MAX_KRIGING_POINTS) return {};
     std::string why = "a kriging system holds at most " + std::to_string(MAX_KRIGING_POINTS) +
-                      " data and previously simulated nodes, not " + std::to_string(data + nodes) + " (ndmax " +
-                      std::to_string(ndmax);
-    if (ncnode != 0) why += ", ncnode " + std::to_string(ncnode);
+                      " data and previously simulated nodes, not " + std::to_string(data + nodes) + " (";
+    if (searchesData) why += "ndmax " + std::to_string(c.ndmax);
+    if (searchesData && nodes != 0) why += ", ";
+    if (nodes != 0) why += "ncnode " + std::to_string(c.ncnode);
+    if (!searchesData) why += "; the data are assigned to nodes";
     return why + ")";
+}
+
+SearchCount findSearchCountFault(const SearchCounts& c, std::string& why) {
+    why.clear();
+    if (c.ndmax < 0) {
+        why = "the maximum is negative";
+        return SearchCount::MaxData;
+    }
+    if (c.ndmin > c.ndmax) {
+        why = "the minimum " + std::to_string(c.ndmin) + " lies above the maximum " + std::to_string(c.ndmax);
+        return SearchCount::MinData;
+    }
+    SearchCounts dataAlone = c;
+    dataAlone.ncnode = 0;
+    why = krigingSystemExcess(dataAlone);
+    if (!why.empty()) return SearchCount::MaxData;
+    why = krigingSystemExcess(c);
+    return why.empty() ? SearchCount::None : SearchCount::SimulatedNodes;
 }
 
 // ---- Covariance ----

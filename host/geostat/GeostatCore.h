@@ -28,15 +28,32 @@ constexpr double ZERO_LAG2 = 1e-10;
 // The constant from which a power structure is subtracted: C(h) = POWER_CONSTANT - cc·h^ω.
 constexpr double POWER_CONSTANT = 999.0;
 
-// The most points one kriging system may hold: data (ndmax) and, in a simulation, previously simulated nodes
-// (ncnode) together. Searches sensibly use a few dozen; a system of a few hundred already costs a node more than
-// it can add, and a mistyped 100,000 would run for hours. The programs refuse a parameter file asking for more,
-// the engines such a block.
+// The most points one kriging system may hold: the data searched (ndmax) and, in a simulation, previously simulated
+// nodes (ncnode) together. Searches sensibly use a few dozen; a system of a few hundred already costs a node more
+// than it can add, and a mistyped 100,000 would run for hours. The programs refuse a parameter file asking for
+// more, the engines such a block, the library's run set-up such settings.
 constexpr int MAX_KRIGING_POINTS = 256;
-// Empty when ndmax and ncnode (negative counts as 0; 0 for kriging) fit MAX_KRIGING_POINTS, else why not, as a
-// phrase: "a kriging system holds at most 256 data and previously simulated nodes, not 200000 (ndmax 100000,
-// ncnode 100000)".
-std::string krigingSystemExcess(int ndmax, int ncnode);
+
+// The search counts of a run as the engines and the programs take them.
+struct SearchCounts {
+    int ndmin = 0;             // fewer data leave a node unestimated
+    int ndmax = 0;             // original data searched
+    int ncnode = 0;            // previously simulated nodes: counts in a simulation only
+    bool simulation = false;   // sgsim, sisim and their kin; kriging otherwise
+    bool dataOnNodes = false;  // sstrat 1: a simulation assigns the data to nodes and searches none of them
+};
+// The count that breaks a rule of SearchCounts.
+enum class SearchCount { None, MinData, MaxData, SimulatedNodes };
+
+// Empty when the points one kriging system gathers fit MAX_KRIGING_POINTS (negative counts as 0; ndmax does not
+// count when no data are searched, ncnode only in a simulation), else why not, as a phrase: "a kriging system
+// holds at most 256 data and previously simulated nodes, not 200000 (ndmax 100000, ncnode 100000)".
+std::string krigingSystemExcess(const SearchCounts& counts);
+// The one set of rules for the counts, shared by the programs' parser and the library's run set-up: the first
+// count that breaks one (None when they are usable) and, in `why`, the phrase saying how: a negative maximum,
+// a minimum above the maximum, or a kriging system larger than MAX_KRIGING_POINTS (blamed on ndmax when the
+// data alone exceed it, else on ncnode).
+SearchCount findSearchCountFault(const SearchCounts& counts, std::string& why);
 
 // Rows of the rotation that takes a lag into the frame of an ellipsoid (azimuth ang1 clockwise from +y,
 // dip ang2 negative downwards, ang3 about the major axis, all in degrees), the second and third rows divided

@@ -27,7 +27,7 @@
 // Failures: the entries with an error text fill it; kt3d, ik3d, sgsim and sisim, which have none, report it (a
 // cancel aside) on an "ERROR: <entry>: <text>" line through ms::errorLog. A search asking for more than
 // core::MAX_KRIGING_POINTS data and previously simulated nodes in one kriging system fails so before anything is
-// computed.
+// computed; a simulation with `sstrat` 1 searches no data, so only its `ncnode` counts.
 //
 // Progress through the block's pointers every 1% of nodes; a cancel returns false with the error "Cancelled".
 // Random numbers: a private generator seeded with `seed`. Results do not depend on the number of OpenMP

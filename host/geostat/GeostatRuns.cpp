@@ -62,7 +62,7 @@ bool checkKtype(const GsLibParams& p, const RunInput& in, std::string& error) {
 
 // A search asking for more points than a kriging system may hold ends the run before anything is computed.
 bool checkSystemSize(const GsLibParams& p, bool simulation, std::string& error) {
-    const std::string why = krigingSystemExcess(p.ndmax, simulation ? p.ncnode : 0);
+    const std::string why = krigingSystemExcess({p.ndmin, p.ndmax, p.ncnode, simulation, p.sstrat == 1});
     if (why.empty()) return true;
     error = "The search is out of range: " + why;
     return false;

@@ -1,6 +1,7 @@
 #include "programs/gslib/GsLibProgram.h"
 
 #include "host/geostat/GeostatCore.h"
+#include "host/util/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -52,6 +53,14 @@ bool parseNumber(std::string_view word, double& value) {
     return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
 }
 
+// A number of a parameter line as the messages quote it: whole numbers without a point.
+std::string valueText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    std::string text;
+    str::appendShortest(text, v);
+    return text;
+}
+
 // The physical lines of a layout, read one after the other.
 class LineReader {
 public:
@@ -99,8 +108,17 @@ public:
     }
     // The line last read holds a number that is no allowed value; `why` (may be empty) says which rule it breaks.
     bool outOfRange(const char* what, const std::string& why, std::string& error) const {
-        error = "ERROR: parameter line " + std::to_string(lineNumber() - 1) + " (" + what + ") is out of range";
+        return outOfRangeAt(lastLine(), what, why, error);
+    }
+    bool outOfRangeAt(int line, const char* what, const std::string& why, std::string& error) const {
+        error = "ERROR: parameter line " + std::to_string(line) + " (" + what + ") is out of range";
         if (!why.empty()) error += ": " + why;
+        return false;
+    }
+    // The line last read asks for what the programs read but do not carry out; `asksFor` names it.
+    bool notDone(const char* what, const std::string& asksFor, std::string& error) const {
+        error = "ERROR: parameter line " + std::to_string(lastLine()) + " (" + what + ") asks for " + asksFor +
+                ", which the program does not do";
         return false;
     }
     // The next line's first `count` words as single-precision numbers: one beyond float range is unreadable
@@ -147,6 +165,7 @@ public:
         return take(what, words, error);
     }
     int lineNumber() const { return static_cast<int>(next_) + 2; }
+    int lastLine() const { return lineNumber() - 1; }
 
 private:
     bool take(const char* what, std::vector<std::string>& words, std::string& error) {
@@ -193,23 +212,64 @@ bool readTrim(LineReader& r, GsLibParams& p, std::string& e) {
     return true;
 }
 
-// The line just read asks for ndmax data and ncnode previously simulated nodes: more than a kriging system may hold
-// would keep the run busy for hours.
-bool checkSystemSize(LineReader& r, const char* what, const GsLibParams& p, int ncnode, std::string& e) {
-    const std::string why = Qmk::Geostat::core::krigingSystemExcess(p.ndmax, ncnode);
-    return why.empty() || r.outOfRange(what, why, e);
+// Where the search counts stand in a parameter file, to name the line that breaks a rule of the counts.
+struct CountLines {
+    int data = 0;  // ndmax, with ndmin where the layout has it
+    const char* dataWhat = "";
+    int nodes = 0;  // ncnode, in a simulation
+    const char* nodesWhat = "";
+};
+
+// The rules of core::findSearchCountFault: a negative maximum or a minimum above the maximum would leave nodes
+// unestimated without a word, a kriging system beyond the maximum keep the run busy for hours.
+bool checkSearchCounts(const LineReader& r, const GsLibParams& p, bool simulation, const CountLines& at,
+                       std::string& e) {
+    namespace core = Qmk::Geostat::core;
+    std::string why;
+    switch (core::findSearchCountFault({p.ndmin, p.ndmax, p.ncnode, simulation, simulation && p.sstrat == 1}, why)) {
+    case core::SearchCount::None: return true;
+    case core::SearchCount::MinData:
+    case core::SearchCount::MaxData: return r.outOfRangeAt(at.data, at.dataWhat, why, e);
+    case core::SearchCount::SimulatedNodes: return r.outOfRangeAt(at.nodes, at.nodesWhat, why, e);
+    }
+    return true;
 }
 
-// "ndmin ndmax": a negative maximum or a minimum above the maximum would leave nodes unestimated without a word.
+// "ndmin ndmax" of a kriging program, checked at once.
 bool readDataCounts(LineReader& r, const char* what, GsLibParams& p, std::string& e) {
     std::vector<int> n;
     if (!r.integers(2, what, n, e)) return false;
     p.ndmin = n[0], p.ndmax = n[1];
-    if (p.ndmax < 0) return r.outOfRange(what, "the maximum is negative", e);
-    if (p.ndmin > p.ndmax)
-        return r.outOfRange(
-            what, "the minimum " + std::to_string(p.ndmin) + " lies above the maximum " + std::to_string(p.ndmax), e);
-    return checkSystemSize(r, what, p, 0, e);
+    return checkSearchCounts(r, p, false, {r.lastLine(), what}, e);
+}
+
+// A line of one number of which the programs carry out `done` only; any other asks for `asksFor` + the value.
+bool readOnly(LineReader& r, const char* what, double done, const std::string& asksFor, std::string& e) {
+    double v = 0.0;
+    if (!r.number(what, v, e)) return false;
+    return v == done || r.notDone(what, asksFor + " (" + valueText(v) + ")", e);
+}
+
+// The column of a gridded file that the programs read: the first.
+bool readFirstColumn(LineReader& r, const char* what, std::string& e) {
+    return readOnly(r, what, 1.0, "a column other than the first", e);
+}
+
+// "ktype ...": the programs know no external drift.
+bool checkNoExternalDrift(const LineReader& r, const char* what, const GsLibParams& p, std::string& e) {
+    return p.ktype != 3 || r.notDone(what, "an external drift (ktype 3)", e);
+}
+
+// The indicator programs take categories only: thresholds of a continuous variable would be taken as codes.
+bool readCategorical(LineReader& r, GsLibParams& p, std::string& e) {
+    if (!r.integer("continuous or categorical", p.ivtype, e)) return false;
+    return p.ivtype == 0 ||
+           r.notDone("continuous or categorical", "a continuous variable (ivtype " + std::to_string(p.ivtype) + ")", e);
+}
+
+// The programs write one realization per run.
+bool readRealizations(LineReader& r, std::string& e) {
+    return readOnly(r, "number of realizations", 1.0, "more than one realization", e);
 }
 
 // "nst c0", then per structure "it cc ang1 ang2 ang3" and "a_hmax a_hmin a_vert".
@@ -239,12 +299,17 @@ bool parseKt3d(LineReader& r, ParsedParams& out, std::string& e) {
     if (!r.integers(7, "columns for DH,X,Y,Z,var,sec var", n, e)) return false;
     out.colX = n[1], out.colY = n[2], out.colZ = n[3], out.colValue = n[4], out.colSecondary = n[6];
     if (!readTrim(r, p, e)) return false;
-    if (!r.numbers(1, "option", v, e) || !r.skip("file with jackknife data", e)) return false;
+    if (!readOnly(r, "option", 0.0, "cross-validation or a jackknife", e) || !r.skip("file with jackknife data", e))
+        return false;
     if (!r.numbers(5, "columns of the jackknife data", v, e)) return false;
     if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
     if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
     if (!readGridLines(r, p, e)) return false;
     if (!r.numbers(3, "block discretization", v, e)) return false;
+    if (v[0] != 1.0 || v[1] != 1.0 || v[2] != 1.0)
+        return r.notDone(
+            "block discretization",
+            "block estimates (" + valueText(v[0]) + " " + valueText(v[1]) + " " + valueText(v[2]) + " points)", e);
     if (!readDataCounts(r, "min, max data for kriging", p, e)) return false;
     if (!r.integer("maximum data per octant", p.noct, e)) return false;
     if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
@@ -253,13 +318,11 @@ bool parseKt3d(LineReader& r, ParsedParams& out, std::string& e) {
         !r.whole(v[0], "ktype, skmean, secMean, secVariance, rho", p.ktype, e))
         return false;
     p.skmean = v[1], p.secMean = v[2], p.secVariance = v[3], p.rho = v[4];
+    if (!checkNoExternalDrift(r, "ktype, skmean, secMean, secVariance, rho", p, e)) return false;
     if (!r.numbers(9, "drift", v, e)) return false;
     for (double d : v)
-        if (d != 0.0) {
-            e = "ERROR: drift terms are not supported (parameter line " + std::to_string(r.lineNumber() - 1) + ")";
-            return false;
-        }
-    if (!r.numbers(1, "variable or trend", v, e)) return false;
+        if (d != 0.0) return r.notDone("drift", "drift terms", e);
+    if (!readOnly(r, "variable or trend", 0.0, "an estimate of the trend", e)) return false;
     if (!r.name("gridded file with drift/mean", p.secfl, e)) return false;
     if (!r.integer("column number in gridded file", out.secondaryColumn, e)) return false;
     return readVariogram(r, p.variogram, e);
@@ -290,14 +353,16 @@ bool parseIk3d(LineReader& r, ParsedParams& out, std::string& e) {
     GsLibParams& p = out.params;
     std::vector<double> v;
     std::vector<int> n;
-    if (!r.integer("continuous or categorical", p.ivtype, e)) return false;
-    if (!r.numbers(1, "option", v, e) || !r.skip("file with jackknife data", e)) return false;
+    if (!readCategorical(r, p, e)) return false;
+    if (!readOnly(r, "option", 0.0, "cross-validation or a jackknife", e) || !r.skip("file with jackknife data", e))
+        return false;
     if (!r.numbers(4, "columns of the jackknife data", v, e)) return false;
     if (!parseCategories(r, p, e)) return false;
     if (!r.name("file with data", p.datafl, e)) return false;
     if (!r.integers(5, "columns for DH,X,Y,Z and variable", n, e)) return false;
     out.colX = n[1], out.colY = n[2], out.colZ = n[3], out.colValue = n[4];
-    if (!r.skip("file with soft indicator input", e)) return false;
+    if (!r.name("file with soft indicator input", out.softFile, e)) return false;
+    out.softLine = r.lastLine();
     if (!r.numbers(7, "columns for X,Y,Z and indicators", v, e)) return false;
     if (!readTrim(r, p, e) || !r.integer("debugging level", p.idbg, e)) return false;
     if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
@@ -328,6 +393,7 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!r.integers(6, "columns for X,Y,Z,vr,wt,sec.var.", n, e)) return false;
     out.colX = n[0], out.colY = n[1], out.colZ = n[2], out.colValue = n[3], out.colWeight = n[4];
     out.colSecondary = n[5];
+    if (out.colWeight != 0) return r.notDone("columns for X,Y,Z,vr,wt,sec.var.", "declustering weights", e);
     if (!readTrim(r, p, e) || !r.integer("transform the data", p.itrans, e)) return false;
     if (partner) {
         if (!r.integers(2, "secondary variable cutoffs, ncuts", n, e)) return false;
@@ -341,17 +407,22 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!r.numbers(2, "zmin,zmax (tail extrapolation)", v, e)) return false;
     p.tailMin = v[0], p.tailMax = v[1];
     if (p.tailMax < p.tailMin) return r.outOfRange("zmin,zmax (tail extrapolation)", "zmax lies below zmin", e);
-    if (!r.numbers(2, "lower tail option, parameter", v, e)) return false;
-    if (!r.numbers(2, "upper tail option, parameter", v, e)) return false;
+    // The tails run linearly to zmin and zmax (option 1), whose parameter is not used.
+    for (const char* tail : {"lower tail option, parameter", "upper tail option, parameter"}) {
+        if (!r.numbers(2, tail, v, e)) return false;
+        if (v[0] != 1.0) return r.notDone(tail, "tail option " + valueText(v[0]), e);
+    }
     if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
     if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
-    if (!r.numbers(1, "number of realizations", v, e)) return false;
+    if (!readRealizations(r, e)) return false;
     if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
-    if (!readDataCounts(r, "min and max original data", p, e)) return false;
-    if (!r.integer("number of simulated nodes", p.ncnode, e) ||
-        !checkSystemSize(r, "number of simulated nodes", p, p.ncnode, e) ||
-        !r.integer("assign data to nodes", p.sstrat, e))
-        return false;
+    CountLines counts{0, "min and max original data", 0, "number of simulated nodes"};
+    if (!r.integers(2, counts.dataWhat, n, e)) return false;
+    p.ndmin = n[0], p.ndmax = n[1];
+    counts.data = r.lastLine();
+    if (!r.integer(counts.nodesWhat, p.ncnode, e)) return false;
+    counts.nodes = r.lastLine();
+    if (!r.integer("assign data to nodes", p.sstrat, e) || !checkSearchCounts(r, p, true, counts, e)) return false;
     if (!r.integers(2, "multiple grid search, num", n, e)) return false;
     p.mults = n[0], p.nmult = n[1];
     if (!r.integer("maximum data per octant", p.noct, e)) return false;
@@ -359,20 +430,21 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!readTriple(r, "angles for search ellipsoid", p.sang1, p.sang2, p.sang3, e)) return false;
     if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
     if (!r.leadingNumbers(1, "ktype", v, e) || !r.whole(v[0], "ktype", p.ktype, e)) return false;
+    if (!checkNoExternalDrift(r, "ktype", p, e)) return false;
     if (!partner && v.size() >= 3) p.rho = v[1], p.varred = v[2];
     if (!r.integer("itrt", p.itrt, e)) return false;
     if (partner) {
         if (!r.number("correlation coefficient", p.rho, e) || !r.number("variance reduction", p.varred, e))
             return false;
-        if (!r.name("file for bivariate transform", p.btfl, e) || !r.numbers(1, "column", v, e)) return false;
+        if (!r.name("file for bivariate transform", p.btfl, e) || !readFirstColumn(r, "column", e)) return false;
     }
     if (!r.name("file with LVM, EXDR, or COLC variable", p.secfl, e)) return false;
     if (!r.integer("column for secondary variable", out.secondaryColumn, e)) return false;
     if (partner) {
-        if (!r.name("file with locally varying azimuth", p.lvafl, e) || !r.numbers(1, "column", v, e)) return false;
-        if (!r.name("file with locally varying correlation", p.lvccfl, e) || !r.numbers(1, "column", v, e))
+        if (!r.name("file with locally varying azimuth", p.lvafl, e) || !readFirstColumn(r, "column", e)) return false;
+        if (!r.name("file with locally varying correlation", p.lvccfl, e) || !readFirstColumn(r, "column", e))
             return false;
-        if (!r.name("file with biased cell visitation order", p.bcvfl, e) || !r.numbers(1, "column", v, e))
+        if (!r.name("file with biased cell visitation order", p.bcvfl, e) || !readFirstColumn(r, "column", e))
             return false;
     }
     return readVariogram(r, p.variogram, e);
@@ -382,16 +454,18 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     GsLibParams& p = out.params;
     std::vector<double> v;
     std::vector<int> n;
-    if (!r.integer("continuous or categorical", p.ivtype, e) || !parseCategories(r, p, e)) return false;
+    if (!readCategorical(r, p, e) || !parseCategories(r, p, e)) return false;
     if (!r.name("file with data", p.datafl, e)) return false;
     if (!r.integers(4, "columns for X,Y,Z and variable", n, e)) return false;
     out.colX = n[0], out.colY = n[1], out.colZ = n[2], out.colValue = n[3];
     if (partner) {
         if (!r.name("file with gridded indicator prior mean", p.secfl, e)) return false;
     } else {
-        if (!r.skip("file with soft indicator input", e) || !r.numbers(8, "columns for soft indicators", v, e))
-            return false;
-        if (!r.numbers(1, "Markov-Bayes simulation", v, e) || !r.numbers(5, "calibration B(z) values", v, e))
+        if (!r.name("file with soft indicator input", out.softFile, e)) return false;
+        out.softLine = r.lastLine();
+        if (!r.numbers(8, "columns for soft indicators", v, e)) return false;
+        if (!readOnly(r, "Markov-Bayes simulation", 0.0, "the Markov-Bayes simulation", e) ||
+            !r.numbers(5, "calibration B(z) values", v, e))
             return false;
     }
     if (!readTrim(r, p, e)) return false;
@@ -403,17 +477,16 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!r.numbers(2, "columns for variable, weight", v, e)) return false;
     if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
     if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
-    if (!r.numbers(1, "number of realizations", v, e)) return false;
+    if (!readRealizations(r, e)) return false;
     if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
     if (partner && !r.name("file for biased cell visitation order", p.bcvfl, e)) return false;
-    if (!r.integer("maximum original data", p.ndmax, e)) return false;
-    if (p.ndmax < 0) return r.outOfRange("maximum original data", "the maximum is negative", e);
-    if (!checkSystemSize(r, "maximum original data", p, 0, e)) return false;
-    if (!r.integer("maximum previous nodes", p.ncnode, e) ||
-        !checkSystemSize(r, "maximum previous nodes", p, p.ncnode, e))
-        return false;
+    CountLines counts{0, "maximum original data", 0, "maximum previous nodes"};
+    if (!r.integer(counts.dataWhat, p.ndmax, e)) return false;
+    counts.data = r.lastLine();
+    if (!r.integer(counts.nodesWhat, p.ncnode, e)) return false;
+    counts.nodes = r.lastLine();
     if (!partner && !r.numbers(1, "maximum soft indicator nodes", v, e)) return false;
-    if (!r.integer("assign data to nodes", p.sstrat, e)) return false;
+    if (!r.integer("assign data to nodes", p.sstrat, e) || !checkSearchCounts(r, p, true, counts, e)) return false;
     if (!r.integers(2, "multiple grid search, num", n, e)) return false;
     p.mults = n[0], p.nmult = n[1];
     if (!r.integer("maximum per octant", p.noct, e)) return false;
@@ -486,6 +559,8 @@ bool parseParameterText(Program program, const std::string& text, ParsedParams& 
         return false;
     }
     out.params = GsLibParams();
+    out.softFile.clear();
+    out.softLine = 0;
     LineReader reader(std::move(lines));
     switch (program) {
     case Program::Kt3d: return parseKt3d(reader, out, error);

@@ -20,6 +20,8 @@ struct ParsedParams {
     int colX = 0, colY = 0, colZ = 0, colValue = 0, colWeight = 0, colSecondary = 0;
     int secondaryColumn = 1;  // column of the gridded secondary file
     int ktypeLine = 0;        // parameter line of an indicator program's ktype, for the run's check of it
+    std::string softFile;     // soft indicator input (ik3d, sisim): used where it exists, so the run refuses it
+    int softLine = 0;         // its parameter line
 };
 
 // The whole parameter file as text; false with `error` when it can not be opened (a folder, say).

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -355,8 +356,12 @@ void warnUnconditional(const GsLibParams& p, DebugFile& dbg) {
 bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std::string& error) {
     GsLibParams& p = pp.params;
     if (!checkGrid(p, error)) return false;
-    if (p.ktype == 3) {
-        error = "ERROR: ktype 3 (external drift) is not supported";
+    // A soft indicator file is input where it exists; the programs take hard data only.
+    std::error_code ignored;
+    if (pp.softLine > 0 && !isNoFile(pp.softFile) && std::filesystem::exists(pp.softFile, ignored)) {
+        error = "ERROR: parameter line " + std::to_string(pp.softLine) +
+                " (file with soft indicator input) asks for soft indicators (" + pp.softFile +
+                " exists), which the program does not do";
         return false;
     }
     // Indicator kriging knows simple (0) and ordinary (1) kriging only.

@@ -122,7 +122,7 @@ protected:
         style->getKriging().setKrigingType(DsKriging::ORDINARY);
         GsLibStrings run;
         EXPECT_TRUE(run.initialize(*style, *grid_, kTop, kBase));
-        run.initializeExpert(*style);
+        EXPECT_TRUE(run.initializeExpert(*style));
         run.initializeSearchRadius(*style);
         EXPECT_TRUE(run.initializeVariogram(*style));
         run.initializeKriging(*style);

@@ -86,7 +86,7 @@ TEST_P(SetUpByMethod, GridSeedAndSearchSettings) {
     EXPECT_EQ(s.makeFileNames(*zone, "Z1", "Zone 1"), c.withNames);
     EXPECT_EQ(s.zoneText, "\n(For zone: Zone 1)");
     ASSERT_TRUE(s.initialize(*zone, *grid, 3, 10));
-    s.initializeExpert(*zone);
+    EXPECT_TRUE(s.initializeExpert(*zone));
     const Qmk::Geostat::GsLibParams& p = s.params;
     EXPECT_EQ(p.seed, 2023);
     EXPECT_EQ(p.nx, 100);
@@ -114,7 +114,7 @@ TEST_P(SetUpByMethod, GridSeedAndSearchSettings) {
     EXPECT_EQ(p.useXYZ, c.takesXYZ);
 
     expert.useNOct(true);
-    s.initializeExpert(*zone);
+    EXPECT_TRUE(s.initializeExpert(*zone));
     EXPECT_EQ(s.params.noct, 3);
 }
 

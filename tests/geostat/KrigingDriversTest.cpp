@@ -430,8 +430,8 @@ TEST(Kt3DAlgTest, BothRoutesGiveTheSameEstimatesWhereTheFilesRoundTheCellSizes) 
     }
 }
 
-// A search beyond the most a kriging system may hold ends the run at once on both routes; in process the engine
-// says why on its ERROR line (the program says it in its debug file).
+// A search beyond the most a kriging system may hold ends the run at once on both routes, before any file is
+// written, with an error naming the setting and the zone.
 TEST(Kt3DAlgTest, SearchBeyondTheKrigingSystemMaximumFailsTheRunOnBothRoutes) {
     for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External}) {
         SCOPED_TRACE(route == DrvRoute::Marker ? "in process" : "external");
@@ -439,11 +439,12 @@ TEST(Kt3DAlgTest, SearchBeyondTheKrigingSystemMaximumFailsTheRunOnBothRoutes) {
         run.style->getExpert().getMaxData().set(100000);
         EXPECT_FALSE(run.runKt3d(16));
         EXPECT_EQ(run.output->getFloatAt(Index3(2, 2, 2)), kDrvBefore);
-        if (route != DrvRoute::Marker) continue;
-        EXPECT_EQ(run.sink.texts("errorLog"),
-                  (std::vector<std::string>{"ERROR: kt3d: The search is out of range: a kriging system holds at most "
-                                            "256 data and previously simulated nodes, not 100000 (ndmax 100000)"}));
-        EXPECT_EQ(run.errors(), (std::vector<std::string>{"Error in running the kt3d.exe for zone Z\n"}));
+        EXPECT_TRUE(run.sink.texts("errorLog").empty());
+        EXPECT_EQ(run.errors(), (std::vector<std::string>{
+                                    "The search setting 'maximum number of original data' (100000) can not be run: "
+                                    "a kriging system holds at most 256 data and previously simulated nodes, not "
+                                    "100000 (ndmax 100000).\n(For zone: Z)"}));
+        EXPECT_TRUE(run.runFolders().empty());
     }
 }
 
@@ -737,6 +738,52 @@ TEST(SgSimAlgTest, NoToTheSparseDataQuestionEndsTheRunBeforeTheParameterFile) {
     EXPECT_TRUE(fs::exists(folders[0] / "Sgsim_Z_well.dat"));
     EXPECT_FALSE(fs::exists(folders[0] / "Sgsim_Z.par"));
     EXPECT_EQ(Qmk::Geostat::engineHooks::lastCall().entry, "");
+}
+
+// A loaded zone's search counts (a minimum above the maximum, a maximum of 268, 603979776 previously simulated
+// nodes) went unchanged into sgsim's parameter file, and the run stopped on a line of that work file. They are
+// checked by the programs' and the engines' rules before the run, on both routes, naming the setting and the zone;
+// the settings stay as stored. With the data assigned to nodes the maximum of 268 is no fault: no datum is searched.
+TEST(SgSimAlgTest, SearchCountsTheProgramsRefuseFailTheRunNamingTheSetting) {
+    struct Case {
+        int minData, maxData, maxNodes;
+        bool dataOnNodes;
+        const char* error;  // "" when the run goes
+    };
+    const char* system = "can not be run: a kriging system holds at most 256 data and previously simulated nodes, not ";
+    const Case cases[] = {
+        {300, 268, 603979776, true,
+         "The search setting 'minimum number of data' (300) can not be run: the minimum 300 lies above the maximum "
+         "268"},
+        {0, 268, 12, false, "The search setting 'maximum number of original data' (268) "},
+        {0, 268, 603979776, true, "The search setting 'maximum number of previously simulated nodes' (603979776) "},
+        {0, 268, 12, true, ""},
+    };
+    const std::string tails[] = {"", "268 (ndmax 268)", "603979776 (ncnode 603979776; the data are assigned to nodes)",
+                                 ""};
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External})
+        for (size_t n = 0; n < std::size(cases); ++n) {
+            const Case& c = cases[n];
+            SCOPED_TRACE(std::to_string(n) + (route == DrvRoute::Marker ? " in process" : " external"));
+            SgSimRun run(route);
+            DsExpert& expert = run.style->getExpert();
+            expert.getMinData().set(c.minData);
+            expert.getMaxData().set(c.maxData);
+            expert.getMaxNodes().set(c.maxNodes);
+            expert.useSStrat(c.dataOnNodes);
+            if (*c.error == '\0') {
+                EXPECT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+                continue;
+            }
+            EXPECT_FALSE(run.runSgsim());
+            const std::string expected =
+                std::string(c.error) + (tails[n].empty() ? "" : system + tails[n]) + ".\n(For zone: Z)";
+            EXPECT_EQ(run.errors(), (std::vector<std::string>{expected}));
+            EXPECT_TRUE(run.runFolders().empty());
+            EXPECT_EQ(run.output->getFloatAt(Index3(2, 2, 2)), kDrvBefore);
+            EXPECT_EQ(expert.getMaxNodes().get(), c.maxNodes);
+            EXPECT_EQ(expert.getMinData().get(), c.minData);
+        }
 }
 
 TEST(SgSimAlgTest, InProcessWithTheFilesRemovedAsksNothingAndWritesNothing) {

@@ -48,7 +48,7 @@ inline GsLibStrings makeRun() {
     p.nx = 101, p.ny = 52, p.nz = 13;
     p.xinc = 10.5, p.yinc = 20.25, p.zinc = 1.75;
     p.xmin = 0.5, p.ymin = 0.25, p.zmin = 0.125;
-    p.ivtype = 4;
+    p.ivtype = 0;  // the only type the programs take: categories
     p.nxctx = 102.0, p.nyctx = 53.0, p.nzctx = 14.0;
     p.tmin = -1e21f, p.tmax = 1e21f;
     p.cutsFromFile = 5, p.ncuts = 6;
@@ -66,7 +66,7 @@ inline GsLibStrings makeRun() {
     p.secMean = 41.25, p.secVariance = 42.125, p.itrt = 29, p.varred = 0.875, p.rho = 0.625;
     p.variograms = {variogram(100.0), variogram(200.0), variogram(300.0), variogram(400.0)};
     p.categories = {15, 16, 17, 19};
-    p.globalPdf = {0.1f, 0.2f, 0.3f, 0.4f};
+    p.globalPdf = {0.25f, 0.2f, 0.35f, 0.4f};  // the facies in use of the indicator runs sum to 1
     p.rhos = {0.35, 0.55, -9999.0, 0.45};
     p.datafl = "Z_well.dat", p.outfl = "Z_result.out", p.dbgfl = "Z.dbg", p.keyoutfl = "Z_keyout.dat";
     p.secfl = "Z_cond.dat", p.transfl = "Z.trn", p.smthfl = "Z_distr.dat", p.cutfl = "Z_cut.dat";

@@ -282,7 +282,7 @@ TEST(IndicatorParameters, CategoryCountBeyondTheListsWritesOnlyWhatTheyHold) {
     const std::vector<std::string> lines =
         write([&](const CString& f) { return ParameterFileTestAccess::ik3d(f, run, *makeZone({true}, false)); });
     EXPECT_EQ(lines[6], "15 16 17 19   -thresholds / categories");
-    EXPECT_EQ(lines[7], "0.1 0.2 0.3 0.4   -global cdf / pdf");
+    EXPECT_EQ(lines[7], "0.25 0.2 0.35 0.4   -global cdf / pdf");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -311,6 +312,7 @@ std::string goodParameters(Program program) {
     switch (program) {
     case Program::Kt3d: return kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2);
     case Program::SgSim: return sgsimParameters("d.dat", "k.dat", 5, 4, 3, false, false);
+    case Program::SgSimPartner: return sgsimParameters("d.dat", "k.dat", 5, 4, 3, true, false);
     case Program::SiSim: return sisimParameters(false, false);
     case Program::Ik3d: return ik3dParameters();
     default: return "";
@@ -411,13 +413,6 @@ TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
          outOfRange(5, "global cdf / pdf", "a proportion lies outside 0 .. 1")},
         {Program::Ik3d, "0.2 0.3 0.5   -global", "0.2 0.3 0.6   -global",
          outOfRange(8, "global cdf / pdf", "the pdf sums to 1.100000, not 1")},
-        // A continuous variable's line is a cdf, which does not sum to 1.
-        {Program::SiSim,
-         "0  -1=continuous(cdf), 0=categorical(pdf)\n3  -number thresholds/categories\n0 2 5   "
-         "-thresholds / categories\n0.2 0.3 0.5",
-         "1  -1=continuous(cdf), 0=categorical(pdf)\n3  -number thresholds/categories\n0 2 5   "
-         "-thresholds / categories\n0.2 0.5 0.9",
-         ""},
         {Program::SgSim, "-3.5 3.5   -zmin", "3.5 -3.5   -zmin",
          outOfRange(10, "zmin,zmax (tail extrapolation)", "zmax lies below zmin")},
         {Program::SiSim, "0 5  -zmin", "5 0  -zmin",
@@ -426,24 +421,93 @@ TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
 }
 
 // A search of more data and previously simulated nodes than a kriging system may hold ran for hours: the line that
-// makes the system too large is refused, in every program, at the maximum and one beyond it.
+// makes the system too large is refused, in every program, at the maximum and one beyond it. With the data assigned
+// to nodes (sstrat 1) a simulation searches no datum, yet its ndmax was counted and an ndmax of 300 refused: only
+// the previously simulated nodes count then.
 TEST(GsLibParameterFile, SearchBeyondTheKrigingSystemMaximumIsOutOfRange) {
     const auto tooMany = [](int line, const char* what, const std::string& counts) {
         return "ERROR: parameter line " + std::to_string(line) + " (" + what +
                ") is out of range: a kriging system holds at most 256 data and previously simulated nodes, not " +
                counts;
     };
+    // The search lines of the simulation fixtures: ndmax (sgsim with ndmin), ncnode and sstrat.
+    const auto sgsim = [](const char* ndmax, const char* ncnode, const char* sstrat) {
+        return std::string("0 ") + ndmax + "  -min and max original data for sim\n" + ncnode +
+               "  -number of simulated nodes to use\n" + sstrat + "  -assign";
+    };
+    const auto sisim = [](const char* ndmax, const char* ncnode, const char* sstrat) {
+        return std::string(ndmax) + "  -maximum original data for each kriging\n" + ncnode +
+               "  -maximum previous nodes for each kriging\n1   -maximum soft indicator nodes for kriging\n" + sstrat +
+               "  -assign";
+    };
+    const std::string sgsimGood = sgsim("8", "12", "1"), sisimGood = sisim("12", "12", "1");
+    const auto onNodes = [](const char* counts) { return counts + std::string("; the data are assigned to nodes)"); };
     expectParameterEdits({
         {Program::Kt3d, "1 12  -min", "1 256  -min", ""},
         {Program::Kt3d, "1 12  -min", "1 257  -min", tooMany(16, "min, max data for kriging", "257 (ndmax 257)")},
         {Program::Ik3d, "1 8  -min, max", "1 100000  -min, max",
          tooMany(20, "min, max data for kriging", "100000 (ndmax 100000)")},
-        {Program::SgSim, "12  -number of simulated", "248  -number of simulated", ""},
-        {Program::SgSim, "12  -number of simulated", "249  -number of simulated",
+        {Program::SgSim, sgsimGood, sgsim("8", "248", "0"), ""},
+        {Program::SgSim, sgsimGood, sgsim("8", "249", "0"),
          tooMany(23, "number of simulated nodes", "257 (ndmax 8, ncnode 249)")},
-        {Program::SiSim, "12  -maximum previous", "244  -maximum previous", ""},
-        {Program::SiSim, "12  -maximum previous", "100000  -maximum previous",
+        {Program::SgSim, sgsimGood, sgsim("300", "12", "0"),
+         tooMany(22, "min and max original data", "300 (ndmax 300)")},
+        {Program::SgSim, sgsimGood, sgsim("300", "12", "1"), ""},
+        {Program::SgSim, sgsimGood, sgsim("300", "256", "1"), ""},
+        {Program::SgSim, sgsimGood, sgsim("8", "257", "1"),
+         tooMany(23, "number of simulated nodes", onNodes("257 (ncnode 257"))},
+        {Program::SiSim, sisimGood, sisim("12", "244", "0"), ""},
+        {Program::SiSim, sisimGood, sisim("12", "100000", "0"),
          tooMany(29, "maximum previous nodes", "100012 (ndmax 12, ncnode 100000)")},
+        {Program::SiSim, sisimGood, sisim("300", "12", "1"), ""},
+        {Program::SiSim, sisimGood, sisim("300", "100000", "1"),
+         tooMany(29, "maximum previous nodes", onNodes("100000 (ncnode 100000"))},
+    });
+}
+
+// kt3d with block discretisation 4 4 1 wrote point estimates, and cross-validation wrote the grid estimates, with
+// exit status 0 and no line about it. Every option a program reads but does not carry out is refused naming its
+// line, as drift terms were; what the programs do is accepted.
+TEST(GsLibParameterFile, WhatAProgramDoesNotDoIsRefusedNamingItsLine) {
+    const auto notDone = [](int line, const char* what, const std::string& asksFor) {
+        return "ERROR: parameter line " + std::to_string(line) + " (" + what + ") asks for " + asksFor +
+               ", which the program does not do";
+    };
+    const char* cross = "cross-validation or a jackknife";
+    expectParameterEdits({
+        {Program::Kt3d, "0  -option: 0=grid", "1  -option: 0=grid", notDone(5, "option", cross + std::string(" (1)"))},
+        {Program::Kt3d, "0  -option: 0=grid", "2  -option: 0=grid", notDone(5, "option", cross + std::string(" (2)"))},
+        {Program::Kt3d, "1 1 1  -x,y", "4 4 1  -x,y",
+         notDone(15, "block discretization", "block estimates (4 4 1 points)")},
+        {Program::Kt3d, "0 0 0 0 0 0 0 0 0 -drift", "0 0 1 0 0 0 0 0 0 -drift", notDone(21, "drift", "drift terms")},
+        {Program::Kt3d, "0  -0, variable; 1, estimate trend", "1  -0, variable; 1, estimate trend",
+         notDone(22, "variable or trend", "an estimate of the trend (1)")},
+        {Program::Kt3d, "1  0.0 0.0 1.0 0.0  -ktype", "3  0.0 0.0 1.0 0.0  -ktype",
+         notDone(20, "ktype, skmean, secMean, secVariance, rho", "an external drift (ktype 3)")},
+        {Program::Ik3d, "0  -1=continuous", "1  -1=continuous",
+         notDone(2, "continuous or categorical", "a continuous variable (ivtype 1)")},
+        {Program::Ik3d, "0  -option\n", "1  -option\n", notDone(3, "option", cross + std::string(" (1)"))},
+        {Program::SgSim, "1  2  3  4  0  0   -columns", "1  2  3  4  5  0   -columns",
+         notDone(3, "columns for X,Y,Z,vr,wt,sec.var.", "declustering weights")},
+        {Program::SgSim, "1 -3.5   -lower tail", "2 -3.5   -lower tail",
+         notDone(11, "lower tail option, parameter", "tail option 2")},
+        {Program::SgSim, "1 3.5   -upper tail", "4 3.5   -upper tail",
+         notDone(12, "upper tail option, parameter", "tail option 4")},
+        {Program::SgSim, "1   -number of realizations", "5   -number of realizations",
+         notDone(17, "number of realizations", "more than one realization (5)")},
+        {Program::SgSim, "0  -ktype", "3  -ktype", notDone(30, "ktype", "an external drift (ktype 3)")},
+        {Program::SgSimPartner, "lva.dat    -file with Locally varying azimuth\n1", "lva.dat    -file\n2",
+         notDone(41, "column", "a column other than the first (2)")},
+        {Program::SiSim, "0  -1=continuous", "1  -1=continuous",
+         notDone(2, "continuous or categorical", "a continuous variable (ivtype 1)")},
+        {Program::SiSim, "0  -Markov-Bayes", "1  -Markov-Bayes",
+         notDone(10, "Markov-Bayes simulation", "the Markov-Bayes simulation (1)")},
+        {Program::SiSim, "1 -number of realizations", "3 -number of realizations",
+         notDone(23, "number of realizations", "more than one realization (3)")},
+        // What the programs do: the first column, kriging types other than 3, the linear tails.
+        {Program::SgSimPartner, "lva.dat    -file with Locally varying azimuth\n1", "lva.dat    -file\n1.0", ""},
+        {Program::SgSim, "0  -ktype", "4  -ktype", ""},
+        {Program::Kt3d, "1 1 1  -x,y", "1.0 1 1e0  -x,y", ""},
     });
 }
 
@@ -650,9 +714,11 @@ TEST_F(GsLibPrograms, HugeSearchSizesEndAtOnceWithAnErrorLine) {
     std::string sgsim = sgsimParameters("NOT_EXISTING", "nofile", 30, 30, 1, false, false);
     sgsim.replace(sgsim.find("0 8  -min and max"), 3, "0 100000");
     sgsim.replace(sgsim.find("12  -number of simulated"), 2, "100000");
+    sgsim.replace(sgsim.find("1  -assign data to nodes"), 1, "0");  // the data are searched
     std::string sisim = sisimParameters(false, false);
     sisim.replace(sisim.find("12  -maximum original"), 2, "100000");
     sisim.replace(sisim.find("12  -maximum previous nodes"), 2, "100000");
+    sisim.replace(sisim.find("1  -assign data to nodes"), 1, "0");
     std::string bounded = sisimParameters(false, false);
     bounded.replace(bounded.find("12  -maximum previous nodes"), 2, "200");
     struct HugeRun {
@@ -706,6 +772,26 @@ TEST_F(GsLibPrograms, UnknownIndicatorKtypeIsAnErrorNamingItsLine) {
                             " (ktype) is out of range: 0 (simple) or 1 (ordinary) expected"),
                   std::string::npos)
             << r.program;
+    }
+}
+
+// ik3d and sisim read their soft indicator file where it exists, and the programs took no notice of it: an
+// existing soft indicator file is refused naming its line (the library names one that never exists).
+TEST_F(GsLibPrograms, ExistingSoftIndicatorFileIsRefusedNamingItsLine) {
+    writeText(folder.file("cats.dat"), "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n0 0 0 0\n5 5 0 2\n9 2 0 5\n");
+    writeText(folder.file("direct.ik"), "soft\n4\nx\ny\nz\np\n1 1 0 0.5\n");
+    for (const auto& [program, parameters, line] :
+         {std::tuple{"ik3d.exe", ik3dParameters(), 11}, std::tuple{"sisim.exe", sisimParameters(false, false), 8}}) {
+        writeText(folder.file("run.par"), parameters);
+        const int status = runProgram(program, dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << program;
+        EXPECT_NE(readWholeFile(folder.file("run.dbg"))
+                      .find("ERROR: parameter line " + std::to_string(line) +
+                            " (file with soft indicator input) asks for soft indicators (direct.ik exists), which "
+                            "the program does not do"),
+                  std::string::npos)
+            << program;
     }
 }
 
@@ -864,9 +950,9 @@ TEST_F(GsLibPrograms, StandInHooks) {
     gslib::GeoEasTable table;
     std::string error;
     EXPECT_FALSE(gslib::readGeoEas(folder.file("run_result.out"), table, error));
-    // sleep: still running after a second.
-    const pid_t pid = spawnProgram("sgsim.exe", dir(), "run.par", "sleep=3");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // sleep: still running well before the time asked for, then a normal end.
+    const pid_t pid = spawnProgram("sgsim.exe", dir(), "run.par", "sleep=1.5");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0);
     waitpid(pid, &status, 0);

@@ -169,6 +169,29 @@ struct DemoAppFolder {
     WorkFolder marked;
 };
 
+// One run of the unchanged demo by the stand-alone programs, as the demo runs by default, made once and shared by
+// the tests that only read what it leaves: a run of the demo costs seconds, many times that under the sanitizers.
+struct SharedDemoRun {
+    DemoProjectCopy demo;
+    std::vector<hostrun::ArchiveItem> items;
+    bool ok = false;
+    std::string errors;
+};
+
+const SharedDemoRun& demoProgramsRun() {
+    static SharedDemoRun run;
+    static const bool made = [] {
+        const DemoAppFolder programs(false);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        run.ok = hostrun::runProject(run.demo.options(), nullptr, &run.items);
+        run.errors = ::testing::PrintToString(sink.texts("error"));
+        return true;
+    }();
+    (void)made;
+    return run;
+}
+
 // ---- facies proportions ----
 
 // The zones of a project text and the cells per layer of the demo grid.
@@ -355,11 +378,9 @@ TEST(CelloriaHostDemo, ACancelAtAnyStepStopsTheRunAndKeepsEarlierOutputs) {
 // Properties go to results.grdecl under the project's keywords (PORO, PERMX), facies codes to a file of their
 // own, and ACTNUM is 0 exactly for the cells without volume (the pinch-out of zone Upper), which hold no value.
 TEST(CelloriaHostDemo, ResultsFilesUseTheProjectsKeywordsAndMarkCellsWithoutVolumeInactive) {
-    const DemoAppFolder programs(false);
-    DemoProjectCopy demo;
-    ms::RecordingSink sink;
-    ms::ScopedSink scoped(sink);
-    ASSERT_TRUE(hostrun::runProject(demo.options(), nullptr)) << ::testing::PrintToString(sink.texts("error"));
+    const SharedDemoRun& run = demoProgramsRun();
+    ASSERT_TRUE(run.ok) << run.errors;
+    const DemoProjectCopy& demo = run.demo;
 
     const std::vector<std::pair<const char*, std::vector<std::string>>> files{
         {hostrun::kResultsFile, {"PORO", "PERMX"}}, {hostrun::kFaciesFile, {"FACIES"}}};
@@ -517,15 +538,10 @@ bool runDemoInProcess(const DemoProjectCopy& demo, std::vector<hostrun::ArchiveI
 
 TEST(CelloriaHostDemo, PropertiesKeepTheSpreadAndThePorosityPermeabilityRelationOfTheUpscaledCells) {
     // The stand-alone programs, as the demo runs by default.
-    const DemoAppFolder programs(false);
-    DemoProjectCopy demo;
-    std::vector<hostrun::ArchiveItem> items;
-    ms::RecordingSink sink;
-    {
-        ms::ScopedSink scoped(sink);
-        ASSERT_TRUE(hostrun::runProject(demo.options(), nullptr, &items))
-            << ::testing::PrintToString(sink.texts("error"));
-    }
+    const SharedDemoRun& run = demoProgramsRun();
+    ASSERT_TRUE(run.ok) << run.errors;
+    const DemoProjectCopy& demo = run.demo;
+    const std::vector<hostrun::ArchiveItem>& items = run.items;
     const hostrun::ArchiveItem* facies = demoItem(items, "property Facies");
     const hostrun::ArchiveItem* upPhi = demoItem(items, "property PorosityWells");
     const hostrun::ArchiveItem* upK = demoItem(items, "property PermWells");

@@ -106,6 +106,39 @@ TEST(Sgsim, EveryDataNodeHoldsItsDatumInEveryRealisation) {
     }
 }
 
+// With the data assigned to nodes (sstrat 1) sgsim searches no datum, yet an ndmax of 300 was refused as making the
+// kriging system too large: only the previously simulated nodes count then, and they still meet the maximum.
+TEST(Sgsim, DataAssignedToNodesDoNotCountTowardTheKrigingSystemMaximum) {
+    GsLibParams p = fixtures::makeParams(20, 20, 1, 6.0, 0.0, 10.0);
+    p.sstrat = 1;
+    p.ncnode = 12;
+    p.ndmax = 8;
+    p.seed = 91;
+    ArrayPointData wells(0, 1.0, 1.0, 1.0);
+    for (int n = 0; n < 6; ++n) wells.add(3 * n, 19 - 2 * n, 0, float(n % 3) - 1.0f);
+    ArrayGridData few(20, 20, 0, 0, 1), many(20, 20, 0, 0, 1), huge(20, 20, 0, 0, 1);
+    ASSERT_TRUE(sgsim(p, &wells, nullptr, nullptr, nullptr, nullptr, &few));
+    p.ndmax = 300;
+    ASSERT_TRUE(sgsim(p, &wells, nullptr, nullptr, nullptr, nullptr, &many));
+    EXPECT_EQ(values(many, 20, 20), values(few, 20, 20));
+
+    // The previously simulated nodes still count; searching the data again, so does ndmax.
+    Qmk::Geostat::core::RunInput input;
+    input.grid.nx = input.grid.ny = 20;
+    input.grid.nz = 1;
+    Qmk::Geostat::core::SimulationOutput out;
+    std::string error;
+    p.ncnode = Qmk::Geostat::core::MAX_KRIGING_POINTS + 1;
+    EXPECT_FALSE(Qmk::Geostat::core::simulateGaussian(p, input, false, out, error));
+    EXPECT_EQ(error,
+              "The search is out of range: a kriging system holds at most 256 data and previously simulated nodes, "
+              "not 257 (ncnode 257; the data are assigned to nodes)");
+    p.ncnode = 12;
+    p.sstrat = 0;
+    EXPECT_FALSE(Qmk::Geostat::core::simulateGaussian(p, input, false, out, error));
+    EXPECT_NE(error.find("not 312 (ndmax 300, ncnode 12)"), std::string::npos) << error;
+}
+
 TEST(Sgsim, KeyoutZeroNodesAreNotWritten) {
     GsLibParams p = fixtures::makeParams(4, 3, 2, 3.0);
     ArrayGridData keyout(4, 3, 0, 1, 1, true);
