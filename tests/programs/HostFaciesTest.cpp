@@ -813,11 +813,10 @@ class DemoMemoryFailingSink : public ms::RecordingSink {
 public:
     explicit DemoMemoryFailingSink(bool inWriter) : inWriter_(inWriter) {}
     bool progressText(const CString& text) override {
-        if (text == "Writing the results") {
-            if (!inWriter_) throw std::bad_alloc();
-            writing_ = true;
-        }
-        return RecordingSink::progressText(text);
+        if (text == "Writing the results" && !inWriter_) throw std::bad_alloc();
+        const bool going = RecordingSink::progressText(text);
+        if (text == "Writing the results") writing_ = true;
+        return going;
     }
     bool isCancelRequested() override {
         if (writing_.exchange(false)) throw std::bad_alloc();
