@@ -594,8 +594,9 @@ void applyCollocated(Interpolate3Style& settings, const CollocatedSpec& spec, co
 
 // Whether a zone's method models it from the upscaled cells. Assignment (from its own input), object modelling
 // (bodies placed to their targets, honouring wells only where there are some) and the user's program do not;
-// a facies method does not when the project gives the proportions of at least two facies, which are then its
-// whole input; method 12 needs data when the method of one of its facies does.
+// nor does indicator simulation when the project gives the proportions of at least two facies, which are then
+// its whole input (indicator kriging still krigs from the data); method 12 needs data when the method of one of
+// its facies does.
 bool needsWellData(const MethodSpec& method) {
     switch (method.method) {
     case geoEnums::INTERP_ASSIGN:
@@ -606,7 +607,7 @@ bool needsWellData(const MethodSpec& method) {
                            [](const auto& own) { return needsWellData(own.second); });
     default: break;
     }
-    if (isFaciesMethod(method.method))
+    if (method.method == geoEnums::INTERP_SISIM)
         return std::count_if(method.faciesRecords.begin(), method.faciesRecords.end(),
                              [](const auto& record) { return record.second.proportion.has_value(); }) < 2;
     return true;

@@ -797,6 +797,15 @@ const HostZoneWithoutData kHostZonesWithoutData[] = {
      "",
      "model Facies, zone Top: no well gives data in this zone (no upscaled cell of FaciesWells in layers 1 to 2); "
      "method 10 models it without"},
+    {"indicator kriging from the project's proportions",
+     [] {
+         std::string t = hostProjectWithPoroInBaseOnly(
+             hostFaciesRecordsProject(R"({ "0": { "proportion": 60 }, "1": { "proportion": 40 } })"));
+         return hostReplaced(t, R"("Top": { "method": 10,)", R"("Top": { "method": 17,)");
+     },
+     "model Facies, zone Top: no well gives data in this zone (no upscaled cell of FaciesWells in layers 1 to 2), "
+     "and method 17 models from the wells' data",
+     ""},
     {"method 12 of facies interpolated",
      [] { return hostFaciesRecordsProject(R"({ "0": { "proportion": 60 }, "1": { "proportion": 40 } })"); },
      "model Poro, zone Top: no well gives data in this zone (no upscaled cell of PoroWells in layers 1 to 2), "
