@@ -1364,8 +1364,8 @@ public:
                 throw StepFailure{output.string() + ": the output folder cannot be locked: " + path_ + " (" +
                                   std::strerror(reason) + ")"};
             }
-            struct stat held {
-            }, named{};
+            struct stat held = {};
+            struct stat named = {};
             if (::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
                 held.st_ino == named.st_ino)
                 return;
