@@ -1447,6 +1447,10 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     const fs::path folder = options.project;
     const fs::path projectFile = folder / options.projectFile;
     fs::path output = options.output.empty() ? folder / "output" : options.output;
+    // The folder itself, also when named with a trailing separator ("out/"): its lock and staging folder go beside
+    // it, not into it.
+    output = output.lexically_normal();
+    if (!output.has_filename() && output.has_relative_path()) output = output.parent_path();
     // A link to the output folder stays a link: the folder it names is the one replaced.
     if (std::error_code ec; fs::is_symlink(output, ec)) {
         const fs::path target = fs::weakly_canonical(output, ec);

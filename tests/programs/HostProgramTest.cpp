@@ -896,11 +896,14 @@ TEST(CelloriaHostProgram, RegressionASecondRunOnAnOutputInUseRefusesAtOnce) {
     EXPECT_EQ(readWholeFile(project.output() / hostrun::kReportFile), report);
     EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
 
-    // A lock file that a killed run left (the system released its lock) stops nothing.
+    // A lock file that a killed run left (the system released its lock) stops nothing; the output folder named
+    // with a trailing separator is the same folder, locked beside it.
     writeHostFile(project.output().string() + ".lock", "");
-    const HostProgramRun after = runHostProgram(project.folder.path().string(), project.folder.path());
+    const HostProgramRun after = runHostProgram(
+        "--output " + project.output().string() + "/ " + project.folder.path().string(), project.folder.path());
     EXPECT_EQ(after.exitCode, 0) << after.printed;
     EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
+    EXPECT_FALSE(fs::exists(project.output() / ".lock"));
 }
 
 }  // namespace
