@@ -817,18 +817,20 @@ bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
 }
 
 bool CornerPointFile::write(const CString& fileName, const PillarGrid2& grid,
-                            const std::vector<CornerPointKeyword>* keywords, const Layout& layout, ActiveCells active) {
+                            const std::vector<CornerPointKeyword>* keywords, const Layout& layout, ActiveCells active,
+                            const CString& shownName) {
+    const CString shown = shownName.IsEmpty() ? fileName : shownName;
     std::string text;
     try {
         if (!format(text, grid, keywords, layout, active)) return false;
     } catch (CMemoryException* error) {
         error->Delete();
-        return ms::error("Not enough memory to write the grid file " + fileName);
-    } catch (const std::bad_alloc&) { return ms::error("Not enough memory to write the grid file " + fileName); }
+        return ms::error("Not enough memory to write the grid file " + shown);
+    } catch (const std::bad_alloc&) { return ms::error("Not enough memory to write the grid file " + shown); }
     // The system's reason goes with the message ("No space left on device").
     auto failed = [&](const char* what, const char* after = "") {
         const int reason = errno;
-        return ms::error(CString(what) + fileName + after +
+        return ms::error(CString(what) + shown + after +
                          (reason ? CString(" (") + std::strerror(reason) + ")" : CString()));
     };
     errno = 0;

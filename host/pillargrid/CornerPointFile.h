@@ -70,9 +70,11 @@ public:
 
     // Writes the grid, its active flags (as `active` says) and the keywords (each of the grid's cell count,
     // named by an identifier other than the grid's own keywords, each name once) in the given layout.
-    // keywords may be null.
+    // keywords may be null. Messages name the file shownName (empty: fileName): a caller writing into a folder
+    // that takes another's place names the file's final place.
     static bool write(const CString& fileName, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
-                      const Layout& layout, ActiveCells active = ActiveCells::Grid);
+                      const Layout& layout, ActiveCells active = ActiveCells::Grid,
+                      const CString& shownName = CString());
     // The same into a text; false (text unchanged) for keywords that cannot be written.
     static bool format(std::string& text, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
                        const Layout& layout, ActiveCells active = ActiveCells::Grid);

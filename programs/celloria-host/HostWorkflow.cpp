@@ -43,6 +43,9 @@
 #include <memory>
 #include <sstream>
 #include <set>
+#include <tuple>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,6 +274,36 @@ UpscaledData upscale(const UpscaleSpec& spec, const ProjectSpec& project, const 
         }
     }
     return out;
+}
+
+// The cells each well gives a value of some upscaled log (cells of a well that a log of it leaves undefined do
+// not count), in the order of the project's wells.
+std::vector<int> upscaledCellsPerWell(const std::vector<WellInput>& wells, const std::vector<UpscaledData>& data) {
+    std::vector<int> counts;
+    for (size_t w = 0; w < wells.size(); ++w) {
+        std::set<std::tuple<int, int, int>> cells;
+        for (const UpscaledData& d : data) {
+            const LogInCells* records = d.wellData->getByUniqueWellTag(UniqueTag(1, int32_t(w) + 1));
+            for (int r = 0; records && r < records->getSize(); ++r) {
+                const LogInCell& record = records->getAt(r);
+                const Index3 cell = record.getCell();
+                if (isDef(record.getPropValue())) cells.emplace(cell.i, cell.j, cell.k);
+            }
+        }
+        counts.push_back(int(cells.size()));
+    }
+    return counts;
+}
+
+// A well whose path crosses the grid but none of whose samples lies in a cell (all above the reservoir, or
+// undefined there) adds nothing to the model: said for each such well.
+void warnOfWellsWithoutCells(const std::vector<WellInput>& wells, const std::vector<int>& cells) {
+    for (size_t w = 0; w < wells.size(); ++w)
+        if (cells[w] == 0)
+            ms::warning(CString(("well " + wells[w].spec.name + " (" + wells[w].spec.logs +
+                                 ") gives no upscaled cell: no defined sample of its logs lies in a cell that its "
+                                 "path crosses")
+                                    .c_str()));
 }
 
 void fillChain(DanZoneStyle& dan, const std::vector<std::string>& steps) {
@@ -559,6 +592,52 @@ void applyCollocated(Interpolate3Style& settings, const CollocatedSpec& spec, co
                           " does not take collocated cokriging (methods 8 and 16 do)"};
 }
 
+// Whether a zone's method models it from the upscaled cells. Assignment (from its own input), object modelling
+// (bodies placed to their targets, honouring wells only where there are some) and the user's program do not;
+// nor does indicator simulation when the project gives the proportions of at least two facies, which are then
+// its whole input (indicator kriging still krigs from the data); method 12 needs data when the method of one of
+// its facies does.
+bool needsWellData(const MethodSpec& method) {
+    switch (method.method) {
+    case geoEnums::INTERP_ASSIGN:
+    case geoEnums::INTERP_OBJECT:
+    case geoEnums::INTERP_USER: return false;
+    case geoEnums::INTERP_FACIES:
+        return std::any_of(method.facies.begin(), method.facies.end(),
+                           [](const auto& own) { return needsWellData(own.second); });
+    default: break;
+    }
+    if (method.method == geoEnums::INTERP_SISIM)
+        return std::count_if(method.faciesRecords.begin(), method.faciesRecords.end(),
+                             [](const auto& record) { return record.second.proportion.has_value(); }) < 2;
+    return true;
+}
+
+// Before anything is modelled: a zone that a model's upscaled data do not reach (no well gives it a cell) is
+// named, an error where its method models from the data and a warning where it does not.
+void checkZonesHaveData(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<UpscaledData>& data) {
+    const Index3 n = grid.getCell3Size();
+    for (const ModelSpec& spec : project.models) {
+        const Property& input = *upscaledNamed(data, spec.data).property;
+        for (const ZoneSpec& zone : project.zones) {
+            const auto found = spec.zones.find(zone.name);
+            if (found == spec.zones.end()) continue;
+            bool reached = false;
+            forEachZoneCell(n, zone, [&](const Index3& cell) { reached = reached || isDef(input.getAtCell(cell)); });
+            if (reached) continue;
+            const std::string text = "model " + spec.output + ", zone " + zone.name +
+                                     ": no well gives data in this zone (no upscaled cell of " + spec.data +
+                                     " in layers " + std::to_string(zone.firstLayer + 1) + " to " +
+                                     std::to_string(zone.lastLayer + 1) + ")";
+            if (needsWellData(found->second))
+                throw StepFailure{text + ", and method " + std::to_string(found->second.method) +
+                                  " models from the wells' data"};
+            ms::warning(
+                CString((text + "; method " + std::to_string(found->second.method) + " models it without").c_str()));
+        }
+    }
+}
+
 ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
                   const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier, StepClock& clock) {
     ModelResult out;
@@ -638,6 +717,8 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
 struct Summary {
     int cells = 0;
     double min = 0, max = 0, sum = 0;
+    int positive = 0;  // cells above 0, and the sum of their log10 (a geometric mean)
+    double log10Sum = 0;
     std::map<int, int> codes;
 };
 
@@ -655,6 +736,10 @@ Summary summarise(const Property& property, const PillarGrid2& grid, int k0, int
                 s.max = std::max(s.max, double(v));
                 s.sum += v;
                 ++s.cells;
+                if (v > 0) {
+                    s.log10Sum += std::log10(double(v));
+                    ++s.positive;
+                }
                 if (integer) ++s.codes[int(v)];
             }
     return s;
@@ -666,7 +751,9 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
-std::string describe(const Summary& s, bool integer) {
+// A summary's line; `logarithmic` gives the geometric mean (of the cells above 0) in place of the arithmetic one,
+// as the statistics of the report do for permeability.
+std::string describe(const Summary& s, bool integer, bool logarithmic = false) {
     if (s.cells == 0) return "no cell filled";
     std::string out = std::to_string(s.cells) + " cells";
     if (integer) {
@@ -675,7 +762,10 @@ std::string describe(const Summary& s, bool integer) {
             out += " " + std::to_string(code) + ": " + std::to_string(count) + " (" +
                    fixed(100.0 * count / s.cells, 1) + "%)";
     } else {
-        out += ", min " + fixed(s.min, 4) + ", mean " + fixed(s.sum / s.cells, 4) + ", max " + fixed(s.max, 4);
+        const std::string mean = !logarithmic ? "arithmetic mean " + fixed(s.sum / s.cells, 4)
+                                 : s.positive ? "geometric mean " + fixed(std::pow(10.0, s.log10Sum / s.positive), 4)
+                                              : std::string("geometric mean -");
+        out += ", min " + fixed(s.min, 4) + ", " + mean + ", max " + fixed(s.max, 4);
     }
     return out;
 }
@@ -855,10 +945,16 @@ std::vector<ReportSample> logSamplesOf(const UpscaledData& data, const UpscaledD
     return samples;
 }
 
-// The unit of a log in the LAS headers of the wells (the first well that has the curve).
+// The unit of a log in the LAS headers of the wells (the first well that has the curve). LAS headers are written
+// in upper case, where "MD" is millidarcy: it is shown as mD, which beside a survey's MD cannot pass for measured
+// depth.
 std::string unitOf(const std::vector<WellInput>& wells, const std::string& log) {
     for (const WellInput& well : wells)
-        if (const LasCurve* curve = well.las.find(log)) return curve->unit.empty() ? "no unit" : curve->unit;
+        if (const LasCurve* curve = well.las.find(log)) {
+            if (curve->unit.empty()) return "no unit";
+            if (curve->unit == "MD" || curve->unit == "md") return "mD";
+            return curve->unit;
+        }
     return "no unit";
 }
 
@@ -1068,7 +1164,8 @@ std::string porosityPermeabilityCorrelation(const ProjectSpec& project, const Re
 }
 
 std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<WellInput>& wells,
-                       const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models) {
+                       const std::vector<int>& wellCells, const std::vector<UpscaledData>& data,
+                       const std::vector<ModelResult>& models) {
     const Index3 n = grid.getCell3Size();
     std::string r = "Grid: " + std::to_string(n.i) + " x " + std::to_string(n.j) + " x " + std::to_string(n.k) +
                     " cells, " + std::to_string(grid.getVolumeGrid()->getNoDefCells()) + " with volume; " +
@@ -1076,13 +1173,19 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
     for (const ZoneSpec& z : project.zones)
         r += "Zone " + z.name + ": layers " + std::to_string(z.firstLayer + 1) + " to " +
              std::to_string(z.lastLayer + 1) + "\n";
+    for (size_t w = 0; w < wells.size(); ++w)
+        r += "Well " + wells[w].spec.name + ": " +
+             (wellCells[w] ? std::to_string(wellCells[w]) + " upscaled cells" : std::string("no upscaled cell")) + "\n";
+    // Permeability (its model and that model's data) in geometric means, as in the statistics below.
+    const ModelResult* permeability = modelNamed(models, project.report.permeability);
     r += "\nUpscaled logs\n";
     for (const UpscaledData& d : data) {
-        r += "  " + d.spec.property + " (log " + d.spec.log + ", " +
-             mathEnums::getString(mathEnums::AverageMethod(d.spec.average)).GetString() + ")\n";
+        r += "  " + d.spec.property + " (log " + d.spec.log +
+             ", averaging: " + mathEnums::getString(mathEnums::AverageMethod(d.spec.average)).GetString() + ")\n";
+        const bool logarithmic = permeability && permeability->spec.data == d.spec.property;
         for (const ZoneSpec& z : project.zones)
             r += "    " + z.name + ": " +
-                 describe(summarise(*d.property, grid, z.firstLayer, z.lastLayer), d.spec.discrete) + "\n";
+                 describe(summarise(*d.property, grid, z.firstLayer, z.lastLayer), d.spec.discrete, logarithmic) + "\n";
     }
     r += "\nModelled properties\n";
     for (const ModelResult& m : models) {
@@ -1110,8 +1213,8 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
             for (const auto& [code, own] : found->second.facies)
                 methods += ", facies " + std::to_string(code) + ": " +
                            methodText(own, settings ? settings->getByHierarchyCode(code, false) : nullptr);
-            r += "    " + z.name + " (" + methods +
-                 "): " + describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer), integer) + "\n";
+            r += "    " + z.name + " (" + methods + "): " +
+                 describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer), integer, &m == permeability) + "\n";
         }
     }
     const ReportGrid cells(grid);
@@ -1154,8 +1257,19 @@ ArchiveItem itemOf(const std::string& label, const Storable* object) {
 
 // ---- outputs ----
 
-void writeArchive(const fs::path& file, const std::vector<UpscaledData>& data, const std::vector<ModelResult>& models,
-                  std::vector<ArchiveItem>* written) {
+// An exception's message with the path of a file in the staging folder replaced by the file's place.
+std::string messageNaming(const CException& e, const fs::path& file, const fs::path& shown) {
+    std::string text = e.message().GetString();
+    const std::string from = file.string(), to = shown.string();
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The writers of the outputs write `file` (in the staging folder) and name `shown`, the file's place once the run
+// is done, in their messages: the staging folder is gone by the time the user reads them.
+void writeArchive(const fs::path& file, const fs::path& shown, const std::vector<UpscaledData>& data,
+                  const std::vector<ModelResult>& models, std::vector<ArchiveItem>* written) {
     try {
         CFile out(file.string().c_str(), CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&out, CArchive::store);
@@ -1181,21 +1295,21 @@ void writeArchive(const fs::path& file, const std::vector<UpscaledData>& data, c
         }
         ar.Close();
     } catch (CException* e) {
-        const std::string message = e->message().GetString();
+        const std::string message = messageNaming(*e, file, shown);
         e->Delete();
-        throw StepFailure{file.string() + ": " + message};
+        throw StepFailure{shown.string() + ": " + message};
     }
 }
 
-void writeText(const fs::path& file, const std::string& text) {
+void writeText(const fs::path& file, const fs::path& shown, const std::string& text) {
     try {
         CFile out(file.string().c_str(), CFile::modeCreate | CFile::modeWrite);
         out.Write(text.data(), UINT(text.size()));
         out.Close();
     } catch (CException* e) {
-        const std::string message = e->message().GetString();  // names the file and the system's reason
+        const std::string message = messageNaming(*e, file, shown);  // names the file and the system's reason
         e->Delete();
-        throw StepFailure{file.string() + ": cannot be written (" + message + ")"};
+        throw StepFailure{shown.string() + ": cannot be written (" + message + ")"};
     }
 }
 
@@ -1219,6 +1333,57 @@ public:
 
 private:
     fs::path path_;
+};
+
+// The output folder held for one run, so that two runs never write one output: an exclusive lock (flock) on
+// the file <output>.lock beside the folder, taken before anything is read and kept to the end of the run. Beside
+// the folder, not in it: it can be taken before the folder exists, and the rename that puts the new outputs in
+// place does not carry it off. The system releases the lock when the process ends, so a killed run blocks
+// nothing (the file it leaves is taken over); the lock belongs to one open file, so two runs in one process
+// exclude each other too. The file is removed, still locked, when the run ends.
+class OutputLock {
+public:
+    explicit OutputLock(const fs::path& output) : path_(output.string() + ".lock") {
+        // The folder it goes in, as the outputs would make it.
+        std::error_code ec;
+        if (!output.parent_path().empty()) fs::create_directories(output.parent_path(), ec);
+        // A run that ends between this open and the lock removes the file it held: the lock is then taken again
+        // on the file of that name.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd_ < 0)
+                throw StepFailure{output.string() + ": the output folder cannot be locked: " + path_ +
+                                  " cannot be created (" + std::strerror(errno) + ")"};
+            if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                const int reason = errno;
+                ::close(fd_);
+                fd_ = -1;
+                if (reason == EWOULDBLOCK)
+                    throw StepFailure{output.string() + ": the output folder is in use by another run (which holds " +
+                                      path_ + "); nothing was done"};
+                throw StepFailure{output.string() + ": the output folder cannot be locked: " + path_ + " (" +
+                                  std::strerror(reason) + ")"};
+            }
+            struct stat held = {};
+            struct stat named = {};
+            if (::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino)
+                return;
+            ::close(fd_);
+            fd_ = -1;
+        }
+        throw StepFailure{output.string() + ": the output folder cannot be locked: " + path_ + " keeps changing"};
+    }
+    ~OutputLock() {
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+
+private:
+    std::string path_;
+    int fd_ = -1;
 };
 
 // Refuses an earlier output folder that a run cannot replace: one holding anything but a run's outputs (not
@@ -1281,18 +1446,23 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     StepClock clock(times);
     const fs::path folder = options.project;
     const fs::path projectFile = folder / options.projectFile;
-    ProjectSpec project;
-    std::string error;
-    step = "reading the project " + projectFile.string();
-    ms::progress("Reading the project");
-    if (!parseProject(readText(projectFile), projectFile.string(), project, error)) throw StepFailure{error};
-
     fs::path output = options.output.empty() ? folder / "output" : options.output;
+    // The folder itself, also when named with a trailing separator ("out/"): its lock and staging folder go beside
+    // it, not into it.
+    output = output.lexically_normal();
+    if (!output.has_filename() && output.has_relative_path()) output = output.parent_path();
     // A link to the output folder stays a link: the folder it names is the one replaced.
     if (std::error_code ec; fs::is_symlink(output, ec)) {
         const fs::path target = fs::weakly_canonical(output, ec);
         if (!ec) output = target;
     }
+    const OutputLock lock(output);
+
+    ProjectSpec project;
+    std::string error;
+    step = "reading the project " + projectFile.string();
+    ms::progress("Reading the project");
+    if (!parseProject(readText(projectFile), projectFile.string(), project, error)) throw StepFailure{error};
     checkOutputReplaceable(output);
 
     const fs::path gridFile = folder / project.grid;
@@ -1324,6 +1494,9 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         clock.lap("upscaling " + project.upscaling[u].log);
         if (ms::isCancelRequested()) throw StepFailure{"upscaling of " + project.upscaling[u].log + ": cancelled"};
     }
+    const std::vector<int> wellCells = upscaledCellsPerWell(wells, data);
+    warnOfWellsWithoutCells(wells, wellCells);
+    checkZonesHaveData(project, *grid, data);
     std::vector<ModelResult> models;
     for (const ModelSpec& spec : project.models) {
         step = "modelling " + spec.output;
@@ -1351,7 +1524,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     }
     const auto writeGrid = [&](const char* name, const std::vector<CornerPointKeyword>& keywords) {
         if (!CornerPointFile::write(CString((staging.path() / name).string().c_str()), *grid, &keywords, layout,
-                                    CornerPointFile::ActiveCells::Defined)) {
+                                    CornerPointFile::ActiveCells::Defined, CString((output / name).string().c_str()))) {
             if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
             throw StepFailure{""};  // the writer reported the file
         }
@@ -1359,10 +1532,10 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     writeGrid(kResultsFile, results);
     if (!facies.empty()) writeGrid(kFaciesFile, facies);
     step = "writing the archive " + (output / kArchiveFile).string();
-    writeArchive(staging.path() / kArchiveFile, data, models, written);
+    writeArchive(staging.path() / kArchiveFile, output / kArchiveFile, data, models, written);
     step = "writing the report " + (output / kReportFile).string();
-    const std::string report = makeReport(project, *grid, wells, data, models);
-    writeText(staging.path() / kReportFile, report);
+    const std::string report = makeReport(project, *grid, wells, wellCells, data, models);
+    writeText(staging.path() / kReportFile, output / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
     replaceOutput(staging.path(), output);
     clock.lap("writing results, archive and report");

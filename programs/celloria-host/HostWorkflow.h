@@ -11,6 +11,9 @@
 // place by one rename only when every step succeeded, so a failed run leaves the files of an earlier run as
 // they were and the folder never mixes two runs. An existing output folder is replaced only when it holds
 // nothing but the output files; a folder holding anything else is refused (never deleted).
+// A run holds its output folder from its start to its end by an exclusive lock on the file <output>.lock beside
+// it (removed at the end; the system releases the lock of a process that dies): a second run on the same output
+// folder, in this process or another, fails at once naming the folder in use.
 // Not thread-safe: one run at a time (it installs nothing process-wide but reads the message sink).
 #include <cstdint>
 #include <filesystem>

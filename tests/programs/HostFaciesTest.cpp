@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -632,7 +633,7 @@ TEST(CelloriaHostDemo, ReportNumbersEqualAnIndependentComputationFromTheArchive)
     ASSERT_TRUE(runDemoInProcess(demo, &items, &report, errors)) << errors;
     EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
     EXPECT_NE(report.find("  Porosity (log PHIT, unit V/V)\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("  Permeability (log PERM, unit MD; mean: geometric mean, sd: of log10)\n"),
+    EXPECT_NE(report.find("  Permeability (log PERM, unit mD; mean: geometric mean, sd: of log10)\n"),
               std::string::npos);
 
     shared::Ptr<PillarGrid2> grid;
@@ -686,6 +687,39 @@ TEST(CelloriaHostDemo, ReportNumbersEqualAnIndependentComputationFromTheArchive)
                 EXPECT_NEAR(row[5], back(demoPercentile(values, 0.9)), shown.meanStep);
                 EXPECT_NEAR(row[6], back(weighted / volume), shown.meanStep);
             }
+    }
+
+    // The summaries of the sections "Upscaled logs" and "Modelled properties" give the geometric mean for
+    // permeability (its result and its upscaled data), the arithmetic mean for porosity, over a zone's cells.
+    for (const Shown& shown :
+         {Shown{"Porosity", "Porosity", false, 5e-5}, Shown{"Porosity", "PorosityWells", false, 5e-5},
+          Shown{"Permeability", "Permeability", true, 5e-5}, Shown{"Permeability", "PermWells", true, 5e-5}}) {
+        const hostrun::ArchiveItem* item = demoItem(items, std::string("property ") + shown.property);
+        ASSERT_TRUE(item) << shown.property;
+        const bool result = shown.model == std::string(shown.property);
+        const size_t heading = report.find("\n  " + std::string(shown.property) + (result ? " from " : " (log "));
+        ASSERT_NE(heading, std::string::npos) << shown.property;
+        for (const hostinput::ZoneSpec& zone : layout.zones) {
+            double sum = 0;
+            int count = 0;
+            for (size_t c = size_t(zone.firstLayer) * layout.cellsPerLayer;
+                 c < size_t(zone.lastLayer + 1) * layout.cellsPerLayer; ++c) {
+                const float v = item->valueAt(c);
+                if (!isDef(v)) continue;
+                sum += shown.logarithmic ? std::log10(double(v)) : double(v);
+                ++count;
+            }
+            const double mean = shown.logarithmic ? std::pow(10.0, sum / count) : sum / count;
+            const std::string label = shown.logarithmic ? "geometric mean " : "arithmetic mean ";
+            const size_t line = report.find("\n    " + zone.name + (result ? " (" : ": "), heading);
+            ASSERT_NE(line, std::string::npos) << shown.property << ", " << zone.name << "\n" << report;
+            const size_t end = report.find('\n', line + 1);
+            EXPECT_LT(report.find(": " + std::to_string(count) + " cells, min ", line), end);
+            const size_t at = report.find(", " + label, line);
+            ASSERT_LT(at, end) << shown.property << ", " << zone.name << "\n" << report;
+            EXPECT_NEAR(std::stod(report.substr(at + 2 + label.size())), mean, shown.meanStep * std::max(1.0, mean))
+                << shown.property << ", " << zone.name;
+        }
     }
 
     // The correlation of porosity with log10 permeability, per zone over all facies.
@@ -789,29 +823,46 @@ TEST(CelloriaHostDemo, RegressionLimitsHoldOnTheNormalScoreRoute) {
 
 // ---- messages ----
 
-// Runs out of memory when the host reports that it writes the results.
+// Runs out of memory when the host reports that it writes the results, or at the first cancel poll after it (in
+// the grid writer).
 class DemoMemoryFailingSink : public ms::RecordingSink {
 public:
+    explicit DemoMemoryFailingSink(bool inWriter) : inWriter_(inWriter) {}
     bool progressText(const CString& text) override {
-        if (text == "Writing the results") throw std::bad_alloc();
-        return RecordingSink::progressText(text);
+        if (text == "Writing the results" && !inWriter_) throw std::bad_alloc();
+        const bool going = RecordingSink::progressText(text);
+        if (text == "Writing the results") writing_ = true;
+        return going;
     }
+    bool isCancelRequested() override {
+        if (writing_.exchange(false)) throw std::bad_alloc();
+        return RecordingSink::isCancelRequested();
+    }
+
+private:
+    bool inWriter_;
+    std::atomic<bool> writing_{false};
 };
 
-// Regression: out of memory while writing said only "out of memory".
+// Regression: out of memory while writing said only "out of memory"; in the grid writer it named the file in the
+// staging folder, which the failed run removes: the message names the file's place in the output folder.
 TEST(CelloriaHostDemo, RegressionOutOfMemoryNamesTheStepAndTheFile) {
     const DemoAppFolder inProcess(true);
     DemoProjectCopy demo;
     demo.writeEarlierOutput();
-    DemoMemoryFailingSink sink;
-    {
-        ms::ScopedSink scoped(sink);
-        EXPECT_FALSE(hostrun::runProject(demo.options(), nullptr));
+    const std::string results = (demo.output() / hostrun::kResultsFile).string();
+    for (const bool inWriter : {false, true}) {
+        DemoMemoryFailingSink sink(inWriter);
+        {
+            ms::ScopedSink scoped(sink);
+            EXPECT_FALSE(hostrun::runProject(demo.options(), nullptr));
+        }
+        const std::vector<std::string> errors = sink.texts("error");
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(sink.lines());
+        EXPECT_EQ(errors[0], inWriter ? "Not enough memory to write the grid file " + results
+                                      : "writing the results " + results + ": out of memory");
+        demo.expectEarlierOutput();
     }
-    const std::vector<std::string> errors = sink.texts("error");
-    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(sink.lines());
-    EXPECT_EQ(errors[0], "writing the results " + (demo.output() / hostrun::kResultsFile).string() + ": out of memory");
-    demo.expectEarlierOutput();
 }
 
 }  // namespace

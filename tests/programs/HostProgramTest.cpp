@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -81,14 +82,15 @@ std::string hostSurveyText(const HostWell& well) {
     return text;
 }
 
-std::string hostLasText(int well) {
+// Well w's log; `shift` moves every sample down by that many metres.
+std::string hostLasText(int well, double shift = 0) {
     std::string text =
         "~VERSION\n VERS. 2.0 : version\n WRAP. NO : one line per depth\n~WELL\n NULL. -999.25 : null value\n"
         " WELL. W : well\n~CURVE\n DEPT.M : depth\n PHIT.V/V : porosity\n FACIES. : code\n~ASCII\n";
     char line[100];
     for (int n = 0; n < kHostSamples; ++n) {
         const float phi = hostPorosity(well, n);
-        std::snprintf(line, sizeof line, "%.1f %.6g %d\n", hostSampleMd(n), isDef(phi) ? double(phi) : -999.25,
+        std::snprintf(line, sizeof line, "%.1f %.6g %d\n", hostSampleMd(n) + shift, isDef(phi) ? double(phi) : -999.25,
                       hostFacies(well, n));
         text += line;
     }
@@ -312,6 +314,28 @@ TEST(CelloriaHostRun, SettingsOfAFaciesTheResultDoesNotHoldAreReported) {
     const std::string expected =
         "model Poro, zone Top: the settings of facies 7 are not used: Facies holds no cell of code 7 in the zone";
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), expected), 1) << testing::PrintToString(warnings);
+}
+
+// Regression: a well whose samples all lay above the grid gave no cell, and neither the run nor the report said so.
+TEST(CelloriaHostRun, RegressionAWellThatGivesNoCellIsWarnedOfAndTheReportCountsEachWellsCells) {
+    HostProject project;
+    // W3's path crosses the grid, its samples end 940 m above it.
+    writeHostFile(project.folder.path() / "W3.las", hostLasText(2, -1000));
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    std::string report;
+    ASSERT_TRUE(hostrun::runProject(project.options(), &report)) << ::testing::PrintToString(sink.texts("error"));
+    const std::vector<std::string> warnings = sink.texts("warning");
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                         "well W3 (W3.las) gives no upscaled cell: no defined sample of its logs lies in a cell that "
+                         "its path crosses"),
+              1)
+        << ::testing::PrintToString(warnings);
+    EXPECT_NE(report.find("; 3 wells\nZone Top: layers 1 to 2\nZone Base: layers 3 to 4\nWell W1: 4 upscaled cells\n"
+                          "Well W2: 4 upscaled cells\nWell W3: no upscaled cell\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(readWholeFile(project.output() / hostrun::kReportFile), report);
 }
 
 // ---- results files ----
@@ -627,7 +651,8 @@ const HostBadInput kHostBadInputs[] = {
     // Refused before modelling: replaced, it would leave output.old-XXXXXX behind on every run.
     {"read-only output folder", nullptr, nullptr, "output: the earlier output cannot be replaced",
      HostCondition::readOnlyOutput},
-    {"full disk", nullptr, nullptr, "results.grdecl (File too large)", HostCondition::fileSizeLimit},
+    // The file is named where the user finds it, not in the staging folder that the failed run removed.
+    {"full disk", nullptr, nullptr, "output/results.grdecl (File too large)", HostCondition::fileSizeLimit},
     {"facies without settings for method 12", "project.json",
      [] {
          std::string t = hostProjectText();
@@ -738,5 +763,147 @@ INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostBadInput, testing::ValuesIn(kHostBad
                          [](const testing::TestParamInfo<HostBadInput>& info) {
                              return fixtures::caseName(info.param.name);
                          });
+
+// A zone with settings that the wells' data do not reach.
+struct HostZoneWithoutData {
+    const char* name;
+    std::function<std::string()> project;
+    const char* error;    // the run's one error ("": it succeeds)
+    const char* warning;  // its one warning ("": none)
+};
+
+void PrintTo(const HostZoneWithoutData& c, std::ostream* out) { *out << c.name; }
+
+// The project with Poro modelled in zone Base only.
+std::string hostProjectWithPoroInBaseOnly(std::string text) {
+    const std::string top = R"("Top": { "method": 12, "facies": { "0": { "method": 7 }, "1": { "method": 7 } } },)";
+    return text.erase(text.find(top), top.size());
+}
+
+const HostZoneWithoutData kHostZonesWithoutData[] = {
+    {"interpolation", [] { return hostProjectText(); },
+     "model Facies, zone Top: no well gives data in this zone (no upscaled cell of FaciesWells in layers 1 to 2), "
+     "and method 7 models from the wells' data",
+     ""},
+    {"indicator simulation without proportions", [] { return hostProjectText(10); },
+     "model Facies, zone Top: no well gives data in this zone (no upscaled cell of FaciesWells in layers 1 to 2), "
+     "and method 10 models from the wells' data",
+     ""},
+    {"indicator simulation from the project's proportions",
+     [] {
+         return hostProjectWithPoroInBaseOnly(
+             hostFaciesRecordsProject(R"({ "0": { "proportion": 60 }, "1": { "proportion": 40 } })"));
+     },
+     "",
+     "model Facies, zone Top: no well gives data in this zone (no upscaled cell of FaciesWells in layers 1 to 2); "
+     "method 10 models it without"},
+    {"indicator kriging from the project's proportions",
+     [] {
+         std::string t = hostProjectWithPoroInBaseOnly(
+             hostFaciesRecordsProject(R"({ "0": { "proportion": 60 }, "1": { "proportion": 40 } })"));
+         return hostReplaced(t, R"("Top": { "method": 10,)", R"("Top": { "method": 17,)");
+     },
+     "model Facies, zone Top: no well gives data in this zone (no upscaled cell of FaciesWells in layers 1 to 2), "
+     "and method 17 models from the wells' data",
+     ""},
+    {"method 12 of facies interpolated",
+     [] { return hostFaciesRecordsProject(R"({ "0": { "proportion": 60 }, "1": { "proportion": 40 } })"); },
+     "model Poro, zone Top: no well gives data in this zone (no upscaled cell of PoroWells in layers 1 to 2), "
+     "and method 12 models from the wells' data",
+     "model Facies, zone Top: no well gives data in this zone (no upscaled cell of FaciesWells in layers 1 to 2); "
+     "method 10 models it without"},
+};
+
+class CelloriaHostZoneWithoutData : public testing::TestWithParam<HostZoneWithoutData> {};
+
+// Regression: a zone that no well's samples reach failed inside the library ("At least 2 facies must be in use in
+// Top", then "the modelling step failed"); the run names the zone before it models anything.
+TEST_P(CelloriaHostZoneWithoutData, IsNamedBeforeModelling) {
+    const HostZoneWithoutData& c = GetParam();
+    HostProject project;
+    // Every well logged from 2020.5 m down: zone Top (2000 to 2020 m) holds no sample.
+    for (int w = 0; w < 3; ++w)
+        writeHostFile(project.folder.path() / (std::string(kHostWells[w].name) + ".las"), hostLasText(w, 30));
+    writeHostFile(project.folder.path() / "project.json", c.project());
+    // The stand-alone programs of the build run the indicator simulation.
+    sys::setApplicationFolder(CString(fs::path(CELLORIA_GSLIB_DIR).parent_path().string().c_str()));
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    ms::RecordingSink sink;
+    bool ok = false;
+    {
+        ms::ScopedSink scoped(sink);
+        ok = hostrun::runProject(project.options(), nullptr);
+    }
+    sys::setApplicationFolder(CString());
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    EXPECT_EQ(ok, *c.error == 0);
+    EXPECT_EQ(sink.texts("error"), *c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+    EXPECT_EQ(sink.texts("warning"), *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    // Nothing was modelled before the error.
+    const std::vector<std::string> texts = sink.texts("progressText");
+    const auto modelling = [](const std::string& t) { return t.rfind("Modeling", 0) == 0; };
+    EXPECT_TRUE(!*c.error || std::none_of(texts.begin(), texts.end(), modelling)) << ::testing::PrintToString(texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostZoneWithoutData, testing::ValuesIn(kHostZonesWithoutData),
+                         [](const testing::TestParamInfo<HostZoneWithoutData>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
+
+
+// ---- two runs on one output ----
+
+// Starts `second` at the first progress text of the run it records: the run is under way and holds its output.
+class SecondRunSink : public ms::RecordingSink {
+public:
+    explicit SecondRunSink(std::function<void()> second) : second_(std::move(second)) {}
+    bool progressText(const CString& text) override {
+        if (second_) std::exchange(second_, nullptr)();
+        return RecordingSink::progressText(text);
+    }
+
+private:
+    std::function<void()> second_;
+};
+
+// Regression: two runs on one output folder both reported success, and the folder held only one of them.
+TEST(CelloriaHostProgram, RegressionASecondRunOnAnOutputInUseRefusesAtOnce) {
+    HostProject project;
+    writeHostFile(project.folder.path() / "other.json",
+                  hostReplaced(hostProjectText(), "\"method\": 7 }", "\"method\": 7, \"seed\": 5 }"));
+    const std::string inUse = project.output().string() + ": the output folder is in use by another run";
+    HostProgramRun program;
+    bool inProcess = true;
+    SecondRunSink sink([&] {
+        // Another program on the same output, and another run in this process.
+        program = runHostProgram("--project-file other.json " + project.folder.path().string(), project.folder.path());
+        hostrun::RunOptions other = project.options();
+        other.projectFile = "other.json";
+        inProcess = hostrun::runProject(other, nullptr);
+    });
+    std::string report;
+    {
+        ms::ScopedSink scoped(sink);
+        EXPECT_TRUE(hostrun::runProject(project.options(), &report));
+    }
+    EXPECT_EQ(program.exitCode, 1);
+    EXPECT_NE(program.printed.find("error: " + inUse), std::string::npos) << program.printed;
+    EXPECT_FALSE(inProcess);
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind(inUse, 0), 0u) << errors[0];
+    // The first run's outputs, whole, and no lock left behind.
+    EXPECT_EQ(readWholeFile(project.output() / hostrun::kReportFile), report);
+    EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
+
+    // A lock file that a killed run left (the system released its lock) stops nothing; the output folder named
+    // with a trailing separator is the same folder, locked beside it.
+    writeHostFile(project.output().string() + ".lock", "");
+    const HostProgramRun after = runHostProgram(
+        "--output " + project.output().string() + "/ " + project.folder.path().string(), project.folder.path());
+    EXPECT_EQ(after.exitCode, 0) << after.printed;
+    EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
+    EXPECT_FALSE(fs::exists(project.output() / ".lock"));
+}
 
 }  // namespace
