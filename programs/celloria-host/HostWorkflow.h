@@ -58,6 +58,11 @@ struct ArchiveItem {
     float valueAt(size_t cell) const;
 };
 
+// The message of a filesystem query that failed on a path the user gave (a folder on the way that the user may
+// not enter, a name too long for the system, a loop of links): "<path>: cannot be accessed (<the system's
+// reason>)". Every such failure of the host is reported by it.
+std::string pathError(const std::filesystem::path& path, const std::error_code& error);
+
 // Reads a project archive written by a run; false with a message through ms::error (naming the file and
 // the record) when it cannot be read whole.
 bool readArchive(const std::filesystem::path& file, std::vector<ArchiveItem>& items);
