@@ -78,20 +78,9 @@ struct StepFailure {
     std::string message;
 };
 
-// The status of a path from the user (not_found when nothing is there); a query that the system cannot answer
-// fails naming the path and the reason.
-fs::file_status statusOf(const fs::path& path, bool followLinks = true) {
-    std::error_code ec;
-    const fs::file_status status = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
-    if (status.type() == fs::file_type::none) throw StepFailure{pathError(path, ec)};
-    return status;
-}
-
 std::string readText(const fs::path& file) {
-    if (!fs::is_regular_file(statusOf(file))) throw StepFailure{file.string() + ": cannot be read (no such file)"};
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) throw StepFailure{pathError(file, ec)};
+    if (!fs::is_regular_file(pathStatus(file))) throw StepFailure{file.string() + ": cannot be read (no such file)"};
+    const std::uintmax_t size = fs::file_size(file);
     if (size > kMaxInputBytes) throw StepFailure{file.string() + ": larger than 256 MB"};
     std::ifstream in(file, std::ios::binary);
     if (!in.is_open()) throw StepFailure{file.string() + ": cannot be read (" + std::strerror(errno) + ")"};
@@ -1232,7 +1221,7 @@ private:
 // this program's to delete), or one whose files cannot be removed (read-only), which would be left behind
 // beside the new one. Checked before anything is modelled, and again when the outputs are put in place.
 void checkOutputReplaceable(const fs::path& output) {
-    const fs::file_status status = statusOf(output, false);
+    const fs::file_status status = pathStatus(output, false);
     if (!fs::exists(status)) return;
     std::error_code ec;
     if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
@@ -1304,7 +1293,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
 
     const fs::path gridFile = folder / project.grid;
     step = "reading the grid " + gridFile.string();
-    if (!fs::is_regular_file(statusOf(gridFile)))
+    if (!fs::is_regular_file(pathStatus(gridFile)))
         throw StepFailure{gridFile.string() + ": cannot be read (no such file)"};
     shared::Ptr<PillarGrid2> grid;
     std::vector<CornerPointKeyword> keywords;
@@ -1407,6 +1396,13 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
         ms::error(CString(pathError(e.path1(), e.code()).c_str()));
         return false;
     }
+}
+
+fs::file_status pathStatus(const fs::path& path, bool followLinks) {
+    std::error_code ec;
+    const fs::file_status status = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::none) throw fs::filesystem_error("status", path, ec);
+    return status;
 }
 
 std::string pathError(const fs::path& path, const std::error_code& error) {

@@ -125,11 +125,7 @@ std::filesystem::path absolutePath(const std::string& path) {
 // Whether a folder from the command line is there; a path the system cannot look at throws
 // std::filesystem::filesystem_error, which main reports.
 bool isFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
-    if (status.type() == std::filesystem::file_type::none)
-        throw std::filesystem::filesystem_error("status", folder, error);
-    return std::filesystem::is_directory(status);
+    return std::filesystem::is_directory(hostrun::pathStatus(folder));
 }
 
 int run(const std::vector<std::string>& positional, const std::string& output, const std::string& appFolder,
