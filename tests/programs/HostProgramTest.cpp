@@ -446,9 +446,12 @@ TEST(CelloriaHostProgram, RegressionAPathItCannotLookAtIsAnErrorNamingItAndTheRe
         EXPECT_NE(run.printed.find("error: " + c.message), std::string::npos) << c.message << "\n" << run.printed;
     }
     EXPECT_FALSE(fs::exists(project.output()));
+}
 
-    // A folder on the way that the user may not enter: the superuser enters every folder.
+// A folder on the way that the user may not enter: the same error, with the system's reason.
+TEST(CelloriaHostProgram, RegressionAFolderTheUserMayNotEnterIsAnErrorNamingIt) {
     if (geteuid() == 0) GTEST_SKIP() << "runs as the superuser, who may enter every folder";
+    WorkFolder start;
     fs::create_directories(start.path() / "closed" / "project");
     fs::permissions(start.path() / "closed", fs::perms::none);
     const HostProgramRun closed = runHostProgram("closed/project", start.path());
