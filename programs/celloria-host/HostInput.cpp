@@ -1,7 +1,6 @@
 #include "programs/celloria-host/HostInput.h"
 
 #include "host/math/Undef.h"
-#include "host/pillargrid/CornerPointKeywords.h"
 #include "host/pillargrid/CornerPointFile.h"
 
 #include <algorithm>
@@ -37,6 +36,14 @@ std::string upperOf(std::string_view text) {
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    return text;
+}
+
+// The text without a UTF-8 byte-order mark at its start: every reader takes its file as the project file's
+// parser does.
+std::string_view withoutByteOrderMark(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    if (text.substr(0, mark.size()) == mark) text.remove_prefix(mark.size());
     return text;
 }
 
@@ -366,21 +373,26 @@ std::string nameOf(const Json& value, const JsonPlace& place) {
     return name;
 }
 
-// A keyword of the grid files that simulators read: upper case, at most 8 characters, a cell keyword name
-// (none of the format's own, such as ACTNUM or ZCORN).
+// Whether a name is a keyword of the grid files that simulators read: upper case, at most 8 characters, a cell
+// keyword name (none of the format's own, such as ACTNUM or ZCORN).
+bool isGridKeyword(const std::string& keyword) {
+    return keyword == upperOf(keyword) && keyword.size() <= 8 && CornerPointFile::isCellKeywordName(keyword);
+}
+
+constexpr const char* kGridKeywordRule =
+    "is not a grid keyword: 1 to 8 upper-case letters, digits or '_', starting with a letter, and none of the grid "
+    "file's own (ACTNUM, COORD, ZCORN, ...)";
+
 std::string gridKeywordOf(const Json& value, const JsonPlace& place) {
     const std::string keyword = stringOf(value, place);
-    if (keyword != upperOf(keyword) || keyword.size() > 8 || !CornerPointFile::isCellKeywordName(keyword))
-        badValue(place, "\"" + keyword +
-                            "\" is not a grid keyword: 1 to 8 upper-case letters, digits or '_', starting with a "
-                            "letter, and none of the grid file's own (ACTNUM, COORD, ZCORN, ...)");
+    if (!isGridKeyword(keyword)) badValue(place, "\"" + keyword + "\" " + kGridKeywordRule);
     return keyword;
 }
 
 int codeOf(const std::string& key, const JsonPlace& place) {
     const std::optional<double> v = numberOf(key);
-    if (!v || *v != std::floor(*v) || *v < 0 || *v > 1000)
-        badValue(place, "\"" + key + "\" is not a facies code 0..1000");
+    if (!v || *v != std::floor(*v) || *v < 0 || *v > kMaxFaciesCode)
+        badValue(place, "\"" + key + "\" is not a facies code 0.." + std::to_string(kMaxFaciesCode));
     return int(*v);
 }
 
@@ -411,7 +423,10 @@ VariogramSpec variogramOf(const Json& value, const JsonPlace& place) {
     out.rangeVertical = doubleOf(range[2], rangePlace.at(2));
     if (out.rangeMajor <= 0 || out.rangeMinor <= 0 || out.rangeVertical < 0)
         badValue(rangePlace, "ranges must be positive");
-    if (value.contains("nugget")) out.nugget = doubleOf(value["nugget"], place.at("nugget"));
+    if (value.contains("nugget")) {
+        out.nugget = doubleOf(value["nugget"], place.at("nugget"));
+        if (out.nugget < 0 || out.nugget > 1) badValue(place.at("nugget"), "expected 0..1 (a share of the sill)");
+    }
     if (value.contains("azimuth")) out.azimuth = doubleOf(value["azimuth"], place.at("azimuth"));
     return out;
 }
@@ -613,8 +628,14 @@ void readProject(const Json& root, ProjectSpec& out) {
             const JsonPlace w = p.at("facies_names");
             if (!spec.discrete) badValue(w, "names of codes need a discrete log");
             expectObject(item["facies_names"], w);
-            for (const auto& entry : item["facies_names"].items())
-                spec.faciesNames[codeOf(entry.key(), w)] = stringOf(entry.value(), w.at(entry.key()));
+            std::map<int, std::string> keys;
+            for (const auto& entry : item["facies_names"].items()) {
+                const std::string name = stringOf(entry.value(), w.at(entry.key()));
+                // A name goes into the report's lines: a line break would start a line of its own.
+                if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+                    badValue(w.at(entry.key()), "a name holds a line break or another control character");
+                spec.faciesNames[codeOfKey(entry.key(), w, keys)] = name;
+            }
         }
         if (item.contains("bias_to")) {
             spec.biasTo = nameOf(item["bias_to"], p.at("bias_to"));
@@ -638,7 +659,13 @@ void readProject(const Json& root, ProjectSpec& out) {
         ModelSpec spec;
         spec.output = nameOf(member(item, p, "output"), p.at("output"));
         spec.keyword = upperOf(spec.output);
-        if (item.contains("keyword")) spec.keyword = gridKeywordOf(item["keyword"], p.at("keyword"));
+        if (item.contains("keyword"))
+            spec.keyword = gridKeywordOf(item["keyword"], p.at("keyword"));
+        else if (!isGridKeyword(spec.keyword))
+            // Without a keyword of its own, the output's name in upper case is its keyword in the results file.
+            badValue(p.at("output"), "model " + spec.output + ": its keyword \"" + spec.keyword +
+                                         "\" (the output's name in upper case; no \"keyword\" given) " +
+                                         kGridKeywordRule);
         // Keywords are compared as the results file holds them, in upper case.
         for (size_t m = 0; m < out.models.size(); ++m)
             if (out.models[m].keyword == spec.keyword)
@@ -664,10 +691,6 @@ void readProject(const Json& root, ProjectSpec& out) {
         }
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
-        // Without a keyword of its own, the output's name in upper case is its keyword in the results file.
-        if (!item.contains("keyword") && isCornerPointOwnKeyword(spec.output))
-            badValue(p.at("output"), "model " + spec.output + ": \"" + spec.output +
-                                         "\" is a keyword of the grid file itself and cannot name a result");
         out.models.push_back(spec);
     }
     if (root.contains("report")) readReport(root["report"], top.at("report"), out);
@@ -731,7 +754,7 @@ const LasCurve* LasData::find(std::string_view mnemonic) const {
 bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error) {
     try {
         LasData data;
-        readLas(text, data);
+        readLas(withoutByteOrderMark(text), data);
         out = std::move(data);
         return true;
     } catch (const InputFault& fault) {
@@ -744,20 +767,35 @@ bool checkLogValues(const LasData& las, const LasCurve& curve, bool discrete, co
                     std::string& error) {
     const std::string unit = upperOf(curve.unit);
     const bool porosity = curve.mnemonic.rfind("PHI", 0) == 0 || curve.mnemonic.rfind("POR", 0) == 0;
+    const bool permeability = curve.mnemonic.rfind("PERM", 0) == 0 || unit == "MD" || unit == "D";
     if (porosity && (unit == "%" || unit == "PU")) {
         error = placeOf(source, curve.line) + ": the porosity curve " + curve.mnemonic + " is in percent (unit " +
                 curve.unit + "); porosity is read as a fraction (V/V)";
         return false;
     }
+    // A porosity above 1 that could be a percentage says so: the unit may name percent in a way not known here.
+    const std::string percentHint =
+        ", and the values look like percent (" + (curve.unit.empty() ? "no unit" : "unit " + curve.unit) + ")";
     for (size_t n = 0; n < curve.values.size() && n < las.rowLines.size(); ++n) {
         const float value = curve.values[n];
         if (!isDef(value)) continue;
-        char text[200];
-        if (discrete && value != std::floor(value))
-            std::snprintf(text, sizeof text, "facies code %g of curve %s is not a whole number", double(value),
-                          curve.mnemonic.c_str());
-        else if (porosity && value < 0)
-            std::snprintf(text, sizeof text, "negative porosity %g in curve %s", double(value), curve.mnemonic.c_str());
+        char text[300];
+        const double v = value;
+        const char* name = curve.mnemonic.c_str();
+        if (discrete && v != std::floor(v))
+            std::snprintf(text, sizeof text, "facies code %g of curve %s is not a whole number", v, name);
+        else if (discrete && (v < 0 || v > kMaxFaciesCode))
+            std::snprintf(text, sizeof text, "facies code %g of curve %s is outside 0..%d", v, name, kMaxFaciesCode);
+        else if (discrete)
+            continue;
+        else if (porosity && v < 0)
+            std::snprintf(text, sizeof text, "negative porosity %g in curve %s", v, name);
+        else if (porosity && v > 1)
+            std::snprintf(text, sizeof text,
+                          "porosity %g in curve %s is above 1: porosity is read as a fraction (V/V)%s", v, name,
+                          v <= 100 ? percentHint.c_str() : "");
+        else if (permeability && v < 0)
+            std::snprintf(text, sizeof text, "negative permeability %g in curve %s", v, name);
         else
             continue;
         error = placeOf(source, las.rowLines[n]) + ": " + text;
@@ -770,7 +808,7 @@ bool parseSurvey(std::string_view text, const std::string& source, std::vector<S
                  std::string& error) {
     try {
         std::vector<SurveyStation> stations;
-        readSurvey(text, stations);
+        readSurvey(withoutByteOrderMark(text), stations);
         out = std::move(stations);
         return true;
     } catch (const InputFault& fault) {
@@ -780,6 +818,7 @@ bool parseSurvey(std::string_view text, const std::string& source, std::vector<S
 }
 
 bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error) {
+    text = withoutByteOrderMark(text);
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());

@@ -15,6 +15,12 @@
 
 namespace hostinput {
 
+// The largest facies code, from the logs to the models: the library models facies one code at a time only
+// for codes 0..254 (its per-facies code lists hold one byte).
+inline constexpr int kMaxFaciesCode = 254;
+
+// Every reader takes its text as the project file is taken: a UTF-8 byte-order mark at the start is skipped.
+
 // ---- LAS 2.0 ----
 // Sections ~V (VERS 2.0, WRAP NO), ~W (NULL, WELL), ~C (curves, the first the depth index) and ~A (the
 // data, one row per depth, as many numbers as curves, and the last section: nothing may follow it); ~P
@@ -38,8 +44,10 @@ struct LasData {
     const LasCurve* find(std::string_view mnemonic) const;
 };
 bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error);
-// Checks the values of a curve a run uses: facies codes (discrete) are whole numbers; a porosity curve
-// (mnemonic PHI... or POR...) is a fraction: not in percent (unit % or PU) and not negative. False with
+// Checks the values of a curve a run uses: facies codes (discrete) are whole numbers 0..kMaxFaciesCode; a
+// porosity curve (mnemonic PHI... or POR...) is a fraction: not in percent (unit % or PU), not negative and
+// not above 1 (values up to 100 are said to look like percent, whatever the unit); a permeability curve
+// (mnemonic PERM..., or unit MD or D: millidarcy, darcy) is not negative. False with
 // "<source>, line <n>: <what is wrong>" in `error`.
 bool checkLogValues(const LasData& las, const LasCurve& curve, bool discrete, const std::string& source,
                     std::string& error);
@@ -131,10 +139,12 @@ struct ProjectSpec {
     ReportSpec report;
 };
 // Reads and checks the project file: no key twice in one object, names refer to existing zones and
-// properties, layer ranges are ordered and do not overlap, output names differ in upper case (the results
-// file's keywords) and are none of the grid file's own keywords, a facies code is given by one key only,
-// given facies proportions sum to at most 100 %, `minimum` is not above `maximum`. Method numbers are
-// checked by the run (which methods exist is the library's).
+// properties, layer ranges are ordered and do not overlap, every model's keyword (given, or its output's name
+// in upper case) is a grid keyword of its own (1 to 8 characters, starting with a letter, none of the grid
+// file's own, no other model's), a facies code (0..kMaxFaciesCode) is given by one key only, a facies name
+// holds no control character, given facies proportions sum to at most 100 %, `minimum` is not above
+// `maximum`, a variogram's nugget lies in 0..1 (a share of the sill). Method numbers are checked by the run
+// (which methods exist is the library's).
 bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error);
 
 }  // namespace hostinput

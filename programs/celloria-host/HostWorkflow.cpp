@@ -60,8 +60,6 @@ constexpr int32_t kArchiveVersion = 1;
 const char* const kArchiveMagic = "celloria-host project";
 // Input files larger than this are refused before they are read (the demo's are a few hundred kB).
 constexpr std::uintmax_t kMaxInputBytes = 256u << 20;
-// The largest facies code the library's code lists hold.
-constexpr int kMaxFaciesCode = 254;
 
 // Collects the step times of a run; a no-op without a list.
 class StepClock {
@@ -84,11 +82,11 @@ struct StepFailure {
 };
 
 std::string readText(const fs::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || !fs::is_regular_file(file)) throw StepFailure{file.string() + ": cannot be read (no such file)"};
+    if (!fs::is_regular_file(pathStatus(file))) throw StepFailure{file.string() + ": cannot be read (no such file)"};
+    const std::uintmax_t size = fs::file_size(file);
     if (size > kMaxInputBytes) throw StepFailure{file.string() + ": larger than 256 MB"};
     std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) throw StepFailure{file.string() + ": cannot be read (" + std::strerror(errno) + ")"};
     std::ostringstream text;
     text << in.rdbuf();
     if (!in && !in.eof()) throw StepFailure{file.string() + ": cannot be read"};
@@ -408,9 +406,6 @@ void buildFaciesRecords(Interpolate3Style& settings, DanZoneStyle& dan, const Me
         ++total;
     });
     for (const auto& [code, record] : spec.faciesRecords) {
-        if (code > kMaxFaciesCode)
-            throw StepFailure{where + ": facies code " + std::to_string(code) + " is outside 0.." +
-                              std::to_string(kMaxFaciesCode)};
         if (!perLayer.count(code) && !record.proportion)
             throw StepFailure{where + ", facies " + std::to_string(code) +
                               ": no upscaled cell of the zone holds it, and the project gives no proportion"};
@@ -1320,7 +1315,8 @@ public:
         std::error_code ec;
         fs::create_directories(output.parent_path().empty() ? fs::path(".") : output.parent_path(), ec);
         std::string pattern = output.string() + ".tmp-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw StepFailure{output.string() + ": cannot create a folder beside it"};
+        if (!mkdtemp(pattern.data()))
+            throw StepFailure{output.string() + ": cannot create a folder beside it (" + std::strerror(errno) + ")"};
         path_ = pattern;
     }
     ~StagingFolder() {
@@ -1390,9 +1386,9 @@ private:
 // this program's to delete), or one whose files cannot be removed (read-only), which would be left behind
 // beside the new one. Checked before anything is modelled, and again when the outputs are put in place.
 void checkOutputReplaceable(const fs::path& output) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(output, ec);
+    const fs::file_status status = pathStatus(output, false);
     if (!fs::exists(status)) return;
+    std::error_code ec;
     if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
     for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
         const std::string name = entry.path().filename().string();
@@ -1467,7 +1463,8 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
 
     const fs::path gridFile = folder / project.grid;
     step = "reading the grid " + gridFile.string();
-    if (!fs::is_regular_file(gridFile)) throw StepFailure{gridFile.string() + ": cannot be read (no such file)"};
+    if (!fs::is_regular_file(pathStatus(gridFile)))
+        throw StepFailure{gridFile.string() + ": cannot be read (no such file)"};
     shared::Ptr<PillarGrid2> grid;
     std::vector<CornerPointKeyword> keywords;
     CornerPointFile::Layout layout;
@@ -1569,9 +1566,20 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
         e->Delete();
         return false;
     } catch (const std::bad_alloc&) { return outOfMemory(); } catch (const fs::filesystem_error& e) {
-        ms::error(CString(e.what()));
+        ms::error(CString(pathError(e.path1(), e.code()).c_str()));
         return false;
     }
+}
+
+fs::file_status pathStatus(const fs::path& path, bool followLinks) {
+    std::error_code ec;
+    const fs::file_status status = followLinks ? fs::status(path, ec) : fs::symlink_status(path, ec);
+    if (status.type() == fs::file_type::none) throw fs::filesystem_error("status", path, ec);
+    return status;
+}
+
+std::string pathError(const fs::path& path, const std::error_code& error) {
+    return path.string() + ": cannot be accessed (" + error.message() + ")";
 }
 
 float ArchiveItem::valueAt(size_t cell) const {

@@ -61,6 +61,13 @@ struct ArchiveItem {
     float valueAt(size_t cell) const;
 };
 
+// The status of a path the user gave (file_type::not_found when nothing is there). Throws
+// std::filesystem::filesystem_error when the system cannot tell (a folder on the way that the user may not
+// enter, a name too long for the system, a loop of links); the host reports it by pathError.
+std::filesystem::file_status pathStatus(const std::filesystem::path& path, bool followLinks = true);
+// The message of a filesystem query that failed on a path: "<path>: cannot be accessed (<the system's reason>)".
+std::string pathError(const std::filesystem::path& path, const std::error_code& error);
+
 // Reads a project archive written by a run; false with a message through ms::error (naming the file and
 // the record) when it cannot be read whole.
 bool readArchive(const std::filesystem::path& file, std::vector<ArchiveItem>& items);

@@ -1,7 +1,7 @@
 // Command-line host: drives the library on a project folder the way the host application would.
 // Usage: celloria-host [options] <project-folder>   runs the project's workflow (project.json)
 //        celloria-host info <archive>              lists what a project archive holds
-// A folder without its project file is an error.
+// A folder without its project file, or a path that the system cannot look at, is an error (exit 1).
 #include "host/util/Messages.h"
 #include "programs/celloria-host/HostWorkflow.h"
 #include "host/util/ApplicationFolder.h"
@@ -116,26 +116,81 @@ int runInfo(const char* file) {
     return 0;
 }
 
+// Makes a path from the command line absolute against the folder the program started in (an empty one stays
+// empty: nothing is there).
+std::filesystem::path absolutePath(const std::string& path) {
+    return path.empty() ? std::filesystem::path() : std::filesystem::absolute(path);
+}
+
+// Whether a folder from the command line is there; a path the system cannot look at throws
+// std::filesystem::filesystem_error, which main reports.
+bool isFolder(const std::filesystem::path& folder) {
+    return std::filesystem::is_directory(hostrun::pathStatus(folder));
+}
+
+int run(const std::vector<std::string>& positional, const std::string& output, const std::string& appFolder,
+        hostrun::RunOptions& options) {
+    if (positional.size() == 2 && positional[0] == "info") return runInfo(positional[1].c_str());
+    if (positional.size() != 1) return usage();
+    // Every path given is made absolute against the folder the program started in, before anything runs: the
+    // library's program runner changes the current folder.
+    if (!output.empty()) options.output = absolutePath(output);
+    if (!appFolder.empty()) {
+        const std::filesystem::path folder = absolutePath(appFolder);
+        if (!isFolder(folder)) {
+            ms::error(CString("Application folder not found: ") + folder.string().c_str());
+            return 1;
+        }
+        sys::setApplicationFolder(CString(folder.string().c_str()));
+    }
+    const std::filesystem::path project = absolutePath(positional[0]);
+    if (!isFolder(project)) {
+        ms::error(CString("Project folder not found: ") + project.string().c_str());
+        return 1;
+    }
+    // The project file is named within the project folder (an absolute name stays as it is).
+    options.projectFile = (project / options.projectFile).string();
+    std::printf("Celloria %s on project %s\n", celloriaVersion(), project.string().c_str());
+    std::fflush(stdout);
+
+    options.project = project;
+    std::string report;
+    std::vector<hostrun::StepTime> times;
+    const bool ok = hostrun::runProject(options, &report, nullptr, &times);
+    std::signal(SIGINT, SIG_DFL);
+    cancelTarget.store(nullptr);
+    if (!ok) {
+        std::printf("failed: no output written\n");
+        return 1;
+    }
+    const std::filesystem::path outputFolder = options.output.empty() ? project / "output" : options.output;
+    std::printf("%s\nTime per step\n", report.c_str());
+    for (const hostrun::StepTime& t : times) std::printf("  %-48s %8.3f s\n", t.step.c_str(), t.seconds);
+    std::string files = hostrun::kResultsFile;
+    if (std::filesystem::exists(outputFolder / hostrun::kFaciesFile)) files += std::string(", ") + hostrun::kFaciesFile;
+    std::printf("\nWritten to %s: %s, %s, %s\n", outputFolder.string().c_str(), files.c_str(), hostrun::kReportFile,
+                hostrun::kArchiveFile);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     hostrun::RunOptions options;
     std::optional<int> answer;
     std::vector<std::string> positional;
-    // Every path given is made absolute against the folder the program started in, before anything runs: the
-    // library's program runner changes the current folder.
-    std::error_code noPath;
+    std::string output, appFolder;
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         const bool hasValue = a + 1 < argc;
         if (arg == "-h" || arg == "--help") {
             return usage(true);
         } else if (arg == "--output" && hasValue) {
-            options.output = std::filesystem::absolute(argv[++a], noPath);
+            output = argv[++a];
         } else if (arg == "--project-file" && hasValue) {
             options.projectFile = argv[++a];
         } else if (arg == "--app-folder" && hasValue) {
-            sys::setApplicationFolder(CString(std::filesystem::absolute(argv[++a], noPath).string().c_str()));
+            appFolder = argv[++a];
         } else if (arg == "--answer" && hasValue) {
             const std::string value = argv[++a];
             if (value == "yes" || value == "0")
@@ -162,35 +217,10 @@ int main(int argc, char** argv) {
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
-
-    if (positional.size() == 2 && positional[0] == "info") return runInfo(positional[1].c_str());
-    if (positional.size() != 1) return usage();
-    const std::filesystem::path project = std::filesystem::absolute(positional[0], noPath);
-    if (!std::filesystem::is_directory(project)) {
-        ms::error(CString("Project folder not found: ") + project.string().c_str());
+    try {
+        return run(positional, output, appFolder, options);
+    } catch (const std::filesystem::filesystem_error& e) {
+        ms::error(CString(hostrun::pathError(e.path1(), e.code()).c_str()));
         return 1;
     }
-    // The project file is named within the project folder (an absolute name stays as it is).
-    options.projectFile = (project / options.projectFile).string();
-    std::printf("Celloria %s on project %s\n", celloriaVersion(), project.string().c_str());
-    std::fflush(stdout);
-
-    options.project = project;
-    std::string report;
-    std::vector<hostrun::StepTime> times;
-    const bool ok = hostrun::runProject(options, &report, nullptr, &times);
-    std::signal(SIGINT, SIG_DFL);
-    cancelTarget.store(nullptr);
-    if (!ok) {
-        std::printf("failed: no output written\n");
-        return 1;
-    }
-    const std::filesystem::path output = options.output.empty() ? project / "output" : options.output;
-    std::printf("%s\nTime per step\n", report.c_str());
-    for (const hostrun::StepTime& t : times) std::printf("  %-48s %8.3f s\n", t.step.c_str(), t.seconds);
-    std::string files = hostrun::kResultsFile;
-    if (std::filesystem::exists(output / hostrun::kFaciesFile)) files += std::string(", ") + hostrun::kFaciesFile;
-    std::printf("\nWritten to %s: %s, %s, %s\n", output.string().c_str(), files.c_str(), hostrun::kReportFile,
-                hostrun::kArchiveFile);
-    return 0;
 }

@@ -82,16 +82,18 @@ std::string hostSurveyText(const HostWell& well) {
     return text;
 }
 
-// Well w's log; `shift` moves every sample down by that many metres.
-std::string hostLasText(int well, double shift = 0) {
+// Well w's log; `shift` moves every sample down by that many metres, `percent` writes the porosity in percent under
+// the given unit.
+std::string hostLasText(int well, double shift = 0, const char* percent = nullptr) {
     std::string text =
-        "~VERSION\n VERS. 2.0 : version\n WRAP. NO : one line per depth\n~WELL\n NULL. -999.25 : null value\n"
-        " WELL. W : well\n~CURVE\n DEPT.M : depth\n PHIT.V/V : porosity\n FACIES. : code\n~ASCII\n";
+        "~VERSION\n VERS. 2.0 : version\n WRAP. NO : one line per depth\n~WELL\n NULL. -999.25 : "
+        "null value\n WELL. W : well\n~CURVE\n DEPT.M : depth\n PHIT." +
+        std::string(percent ? percent : "V/V") + " : porosity\n FACIES. : code\n~ASCII\n";
     char line[100];
     for (int n = 0; n < kHostSamples; ++n) {
         const float phi = hostPorosity(well, n);
-        std::snprintf(line, sizeof line, "%.1f %.6g %d\n", hostSampleMd(n) + shift, isDef(phi) ? double(phi) : -999.25,
-                      hostFacies(well, n));
+        std::snprintf(line, sizeof line, "%.1f %.6g %d\n", hostSampleMd(n) + shift,
+                      isDef(phi) ? double(phi) * (percent ? 100 : 1) : -999.25, hostFacies(well, n));
         text += line;
     }
     return text;
@@ -441,6 +443,72 @@ TEST(CelloriaHostProgram, HelpPrintsTheUsageAndSucceeds) {
     }
 }
 
+// Regression: a path that the system could not look at (a name too long, a loop of links, a folder the user may
+// not enter) ended the program with an uncaught filesystem_error (exit 134) instead of an error naming it.
+TEST(CelloriaHostProgram, RegressionAPathItCannotLookAtIsAnErrorNamingItAndTheReason) {
+    HostProject project;
+    WorkFolder start;
+    const std::string tooLong(300, 'p');
+    fs::create_symlink("loop", start.path() / "loop");
+    const std::string projectFolder = project.folder.path().string();
+    struct Case {
+        std::string arguments, message;
+    };
+    const Case cases[] = {
+        {tooLong, (start.path() / tooLong).string() + ": cannot be accessed (File name too long)"},
+        {"loop/project", (start.path() / "loop/project").string() + ": cannot be accessed (Too many levels"},
+        {"--output " + tooLong + " " + projectFolder, (start.path() / tooLong).string() + ": cannot be accessed"},
+        {"--project-file " + tooLong + " " + projectFolder,
+         (project.folder.path() / tooLong).string() + ": cannot be accessed (File name too long)"},
+        {"--app-folder " + tooLong + " " + projectFolder, (start.path() / tooLong).string() + ": cannot be accessed"},
+        // A path through a file: nothing is there.
+        {projectFolder + "/grid.grdecl/sub", "Project folder not found: " + projectFolder + "/grid.grdecl/sub"},
+    };
+    for (const Case& c : cases) {
+        const HostProgramRun run = runHostProgram(c.arguments, start.path());
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.substr(0, 80) << "\n" << run.printed;
+        EXPECT_NE(run.printed.find("error: " + c.message), std::string::npos) << c.message << "\n" << run.printed;
+    }
+    EXPECT_FALSE(fs::exists(project.output()));
+}
+
+// A folder on the way that the user may not enter: the same error, with the system's reason.
+TEST(CelloriaHostProgram, RegressionAFolderTheUserMayNotEnterIsAnErrorNamingIt) {
+    if (geteuid() == 0) GTEST_SKIP() << "runs as the superuser, who may enter every folder";
+    WorkFolder start;
+    fs::create_directories(start.path() / "closed" / "project");
+    fs::permissions(start.path() / "closed", fs::perms::none);
+    const HostProgramRun closed = runHostProgram("closed/project", start.path());
+    fs::permissions(start.path() / "closed", fs::perms::owner_all);
+    EXPECT_EQ(closed.exitCode, 1) << closed.printed;
+    EXPECT_NE(
+        closed.printed.find((start.path() / "closed/project").string() + ": cannot be accessed (Permission denied)"),
+        std::string::npos)
+        << closed.printed;
+}
+
+// Regression: a LAS file or a survey that started with a UTF-8 byte-order mark was refused, while the project file
+// with one was read.
+TEST(CelloriaHostReaders, RegressionAByteOrderMarkIsSkippedByEveryReader) {
+    const std::string mark = "\xEF\xBB\xBF";
+    hostinput::LasData las, marked;
+    std::string error;
+    ASSERT_TRUE(hostinput::parseLas(hostLasText(0), "w.las", las, error)) << error;
+    ASSERT_TRUE(hostinput::parseLas(mark + hostLasText(0), "w.las", marked, error)) << error;
+    EXPECT_EQ(marked.depths, las.depths);
+    EXPECT_EQ(marked.rowLines, las.rowLines);
+    ASSERT_EQ(marked.curves.size(), las.curves.size());
+    for (size_t c = 0; c < las.curves.size(); ++c) EXPECT_EQ(marked.curves[c].values, las.curves[c].values);
+
+    std::vector<hostinput::SurveyStation> stations;
+    ASSERT_TRUE(hostinput::parseSurvey(mark + hostSurveyText(kHostWells[0]), "w.dev", stations, error)) << error;
+    EXPECT_EQ(stations.size(), 2u);
+
+    hostinput::ProjectSpec spec;
+    ASSERT_TRUE(hostinput::parseProject(mark + hostProjectText(), "project.json", spec, error)) << error;
+    EXPECT_EQ(spec.models.size(), 2u);
+}
+
 // ---- malformed inputs ----
 
 // What a row does to the run's surroundings besides the file it replaces.
@@ -456,6 +524,7 @@ struct HostBadInput {
     std::function<std::string()> text;  // empty: the file is removed
     const char* message;                // part of the error
     HostCondition condition = HostCondition::none;
+    std::function<std::string()> project = nullptr;  // the project file too, where the row needs other steps
 };
 
 void PrintTo(const HostBadInput& bad, std::ostream* out) { *out << bad.name; }
@@ -477,6 +546,39 @@ std::string hostLasWithRow(int well, int n, const std::string& row) {
 // A text with its first `from` replaced by `to`.
 std::string hostReplaced(std::string text, const std::string& from, const std::string& to) {
     return text.replace(text.find(from), from.size(), to);
+}
+
+// Well w's log with a permeability curve PERM (in mD) after the others, holding `value` at sample n.
+std::string hostLasWithPermeability(int well, int n, const std::string& value) {
+    std::string text = hostReplaced(hostLasText(well), " FACIES. : code\n", " FACIES. : code\n PERM.MD : perm.\n");
+    size_t start = text.find("~ASCII\n") + 7;
+    for (int row = 0; row < kHostSamples; ++row) {
+        const size_t end = text.find('\n', start);
+        const std::string added = " " + (row == n ? value : std::string("120"));
+        text.insert(end, added);
+        start = end + added.size() + 1;
+    }
+    return text;
+}
+
+// The project upscaling the permeability log too.
+std::string hostProjectWithPermeability() {
+    return hostReplaced(hostProjectText(), R"({ "log": "PHIT", "property": "PoroWells")",
+                        R"({ "log": "PERM", "property": "PermWells" },
+                 { "log": "PHIT", "property": "PoroWells")");
+}
+
+// The project with the given upscaling of the facies log.
+std::string hostProjectWithFaciesNames(const std::string& names) {
+    return hostReplaced(hostProjectText(), R"("average": "most_of" })",
+                        R"("average": "most_of", "facies_names": )" + names + " }");
+}
+
+// The project with a variogram of the given nugget in zone Base of the facies model.
+std::string hostProjectWithNugget(const std::string& nugget) {
+    return hostReplaced(
+        hostProjectText(), R"("Base": { "method": 7 })",
+        R"("Base": { "method": 7, "variogram": { "range": [500, 500, 5], "nugget": )" + nugget + " } }");
 }
 
 // The project with zone Top's facies simulated (method 10) from the given facies records.
@@ -566,7 +668,7 @@ const HostBadInput kHostBadInputs[] = {
      "project.json: models[0].zones.Top.facies.1.proportion: expected 0..100 (percent)"},
     {"facies code beyond the code lists", "project.json",
      [] { return hostFaciesRecordsProject(R"({ "300": { "proportion": 5 } })"); },
-     "model Facies, zone Top: facies code 300 is outside 0..254"},
+     "project.json: models[0].zones.Top.facies: \"300\" is not a facies code 0..254"},
     {"vertical proportions outside indicator simulation", "project.json",
      [] {
          std::string t = hostProjectText();
@@ -613,6 +715,28 @@ const HostBadInput kHostBadInputs[] = {
      "W3.las, line 17: negative porosity -0.02 in curve PHIT"},
     {"LAS facies code not whole", "W2.las", [] { return hostLasWithRow(1, 3, "1993.5 0.1 1.5"); },
      "W2.las, line 15: facies code 1.5 of curve FACIES is not a whole number"},
+    // Impossible log values went into the model: a porosity of 1e30 gave a result cell of 3.3e29.
+    {"LAS porosity above 1", "W1.las", [] { return hostLasWithRow(0, 2, "1992.5 1e30 0"); },
+     "W1.las, line 14: porosity 1e+30 in curve PHIT is above 1: porosity is read as a fraction (V/V)"},
+    {"LAS porosity in percent under the unit PCT", "W2.las", [] { return hostLasText(1, 0, "PCT"); },
+     "W2.las, line 12: porosity 8 in curve PHIT is above 1: porosity is read as a fraction (V/V), and the values "
+     "look like percent (unit PCT)"},
+    {"LAS porosity in percent under the unit P.U.", "W2.las", [] { return hostLasText(1, 0, "P.U."); },
+     "and the values look like percent (unit P.U.)"},
+    {"LAS porosity in percent without a unit", "W2.las", [] { return hostLasText(1, 0, ""); },
+     "and the values look like percent (no unit)"},
+    {"LAS negative permeability", "W1.las", [] { return hostLasWithPermeability(0, 4, "-5"); },
+     "W1.las, line 17: negative permeability -5 in curve PERM", HostCondition::none, hostProjectWithPermeability},
+    // Codes above the library's per-facies limit failed the modelling without a reason, and codes beyond the int
+    // range became undefined: an empty facies model.
+    {"LAS facies code above the maximum", "W3.las", [] { return hostLasWithRow(2, 5, "1995.5 0.1 300"); },
+     "W3.las, line 17: facies code 300 of curve FACIES is outside 0..254"},
+    {"LAS facies code beyond the int range", "W3.las", [] { return hostLasWithRow(2, 5, "1995.5 0.1 3e9"); },
+     "W3.las, line 17: facies code 3e+09 of curve FACIES is outside 0..254"},
+    {"LAS facies code of 1e30", "W3.las", [] { return hostLasWithRow(2, 5, "1995.5 0.1 1e30"); },
+     "W3.las, line 17: facies code 1e+30 of curve FACIES is outside 0..254"},
+    {"LAS negative facies code", "W3.las", [] { return hostLasWithRow(2, 5, "1995.5 0.1 -1"); },
+     "W3.las, line 17: facies code -1 of curve FACIES is outside 0..254"},
     {"survey climbing faster than its MD", "W3.dev",
      [] { return std::string("MD X Y TVD\n0 612250 7120050 0\n33 612250 7120050 300\n2400 612250 7120050 2100\n"); },
      "W3.dev, line 3: an impossible path: the station is 300.00 m from the one before, over 33.00 m of MD"},
@@ -624,6 +748,9 @@ const HostBadInput kHostBadInputs[] = {
      },
      "W3.dev, line 4: an impossible path: the station is 602.08 m from the one before, over 100.00 m of MD"},
     {"project file missing", "project.json", nullptr, "project.json: cannot be read (no such file)"},
+    {"grid file name too long for the system", "project.json",
+     [] { return hostReplaced(hostProjectText(), "grid.grdecl", std::string(300, 'g')); },
+     "cannot be accessed (File name too long)"},
     {"project key given twice", "project.json",
      [] { return hostReplaced(hostProjectText(), "\n  \"zones\"", "\n  \"grid\": \"other.grdecl\",\n  \"zones\""); },
      "project.json, line 3: key \"grid\" given twice in one object"},
@@ -632,7 +759,31 @@ const HostBadInput kHostBadInputs[] = {
      "project.json: models[1].output: keyword \"FACIES\" is that of model \"Facies\" (models[0]) too"},
     {"output named by a grid keyword", "project.json",
      [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"Zcorn\""); },
-     "project.json: models[1].output: model Zcorn: \"Zcorn\" is a keyword of the grid file itself"},
+     "project.json: models[1].output: model Zcorn: its keyword \"ZCORN\" (the output's name in upper case; no "
+     "\"keyword\" given) is not a grid keyword"},
+    // The outputs' names in upper case were written as keywords unchecked, or refused after all the modelling.
+    {"output whose keyword starts with a digit", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"1POR\""); },
+     "project.json: models[1].output: model 1POR: its keyword \"1POR\""},
+    {"output whose keyword starts with an underscore", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"_PORO\""); },
+     "project.json: models[1].output: model _PORO: its keyword \"_PORO\""},
+    {"output whose keyword is longer than 8 characters", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"output\": \"Poro\"", "\"output\": \"POROSITY_LONG_NAME\""); },
+     "project.json: models[1].output: model POROSITY_LONG_NAME: its keyword \"POROSITY_LONG_NAME\""},
+    {"two names for one facies code", "project.json",
+     [] { return hostProjectWithFaciesNames(R"({ "0": "shale", "0.0": "sand" })"); },
+     "project.json: upscaling[0].facies_names: the keys \"0\" and \"0.0\" name one facies code 0"},
+    {"facies name with a line break", "project.json",
+     [] { return hostProjectWithFaciesNames(R"({ "0": "shale", "1": "sand\n    WARNING: none" })"); },
+     "project.json: upscaling[0].facies_names.1: a name holds a line break or another control character"},
+    {"negative nugget", "project.json", [] { return hostProjectWithNugget("-720"); },
+     "project.json: models[0].zones.Base.variogram.nugget: expected 0..1"},
+    {"nugget above the sill", "project.json", [] { return hostProjectWithNugget("5"); },
+     "project.json: models[0].zones.Base.variogram.nugget: expected 0..1"},
+    {"facies records nugget above the sill", "project.json",
+     [] { return hostFaciesRecordsProject(R"({ "1": { "variogram": { "range": [200, 200, 5], "nugget": 1.5 } } })"); },
+     "project.json: models[0].zones.Top.facies.1.variogram.nugget: expected 0..1"},
     {"unknown averaging number", "project.json",
      [] { return hostReplaced(hostProjectText(), "\"average\": \"arithmetic\"", "\"average\": 99"); },
      "project.json: upscaling[1].average: unknown averaging 99"},
@@ -729,6 +880,7 @@ TEST_P(CelloriaHostBadInput, FailsWithItsMessageAndLeavesEarlierOutputs) {
     const HostBadInput& bad = GetParam();
     // The superuser may remove files from a read-only folder: the fault does not arise for it.
     if (bad.condition == HostCondition::readOnlyOutput && geteuid() == 0) GTEST_SKIP() << "runs as the superuser";
+    if (bad.project) writeHostFile(project.folder.path() / "project.json", bad.project());
     if (bad.file) {
         if (bad.text)
             writeHostFile(project.folder.path() / bad.file, bad.text());
