@@ -1452,6 +1452,8 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         const fs::path target = fs::weakly_canonical(output, ec);
         if (!ec) output = target;
     }
+    // A path the system cannot look at is named as such before the lock is tried on it.
+    pathStatus(output, false);
     const OutputLock lock(output);
 
     ProjectSpec project;
