@@ -58,6 +58,12 @@ struct ArchiveItem {
     float valueAt(size_t cell) const;
 };
 
+// The percentiles ps (each 0 to 1) of the defined values (undefined ones, see isDef, are left out), as the report
+// gives P10, P50 and P90: linear between the ranks of the sorted values, at rank p * (n - 1). NaN for each when no
+// value is defined. Found by selection, not by sorting; the order of `values` changes and the undefined ones are
+// removed.
+std::vector<double> percentilesOf(std::vector<double>& values, const std::vector<double>& ps);
+
 // Reads a project archive written by a run; false with a message through ms::error (naming the file and
 // the record) when it cannot be read whole.
 bool readArchive(const std::filesystem::path& file, std::vector<ArchiveItem>& items);
