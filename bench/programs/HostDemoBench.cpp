@@ -102,22 +102,26 @@ void writeReadWriteProject(const fs::path& folder, const Index3& cells) {
         throw std::runtime_error("the grid could not be written");
 
     std::string text = readWholeFile(demo / "project.json");
-    const size_t models = text.find("\"models\"");
-    text.erase(models, text.find("\"report\"") - models);
     const std::string upper = std::to_string(cells.k / 2);
     const std::string zones = R"("zones": [
-    { "name": "Upper", "layers": [1, )" + upper + R"(] },
-    { "name": "Lower", "layers": [)" + std::to_string(cells.k / 2 + 1) + ", " + std::to_string(cells.k) + R"(] }
+    { "name": "Upper", "layers": [1, )" +
+                              upper + R"(] },
+    { "name": "Lower", "layers": [)" +
+                              std::to_string(cells.k / 2 + 1) + ", " + std::to_string(cells.k) + R"(] }
   ])";
     const size_t zonesAt = text.find("\"zones\"");
-    text.replace(zonesAt, text.find(']', zonesAt) + 1 - zonesAt, zones);
+    text.replace(zonesAt, text.find("\n  ]", zonesAt) + 4 - zonesAt, zones);
+    const size_t models = text.find("\"models\"");
+    text.erase(models, text.find("\"report\"") - models);
     const std::string perFacies = R"({ "method": 12, "facies": { "0": { "method": 7 }, "1": { "method": 7 } } })";
     text.insert(models, R"("models": [
     { "output": "Facies", "data": "FaciesWells", "zones": { "Upper": { "method": 7 }, "Lower": { "method": 7 } } },
     { "output": "Porosity", "keyword": "PORO", "data": "PorosityWells", "per_facies_of": "Facies",
-      "zones": { "Upper": )" + perFacies + R"(, "Lower": )" + perFacies + R"( } },
+      "zones": { "Upper": )" +
+                            perFacies + R"(, "Lower": )" + perFacies + R"( } },
     { "output": "Permeability", "keyword": "PERMX", "data": "PermWells", "per_facies_of": "Facies",
-      "zones": { "Upper": )" + perFacies + R"(, "Lower": )" + perFacies + R"( } }
+      "zones": { "Upper": )" +
+                            perFacies + R"(, "Lower": )" + perFacies + R"( } }
   ],
   )");
     std::ofstream(folder / "project.json") << text;

@@ -1416,6 +1416,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     // 1). ACTNUM marks active only the cells with volume where every keyword of both files holds a value.
     const CString resultsFile = writing("results", kResultsFile);
     std::vector<CornerPointKeyword> results, facies;
+    WritePoll poll;
     for (const ModelResult& m : models) {
         CornerPointKeyword keyword;
         keyword.name = CString(m.spec.keyword.c_str());
@@ -1425,6 +1426,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         else
             keyword.floatValues.reserve(size_t(m.property->getSize()));
         for (int c = 0; c < m.property->getSize(); ++c) {
+            poll();
             if (keyword.integer)
                 keyword.intValues.push_back(m.property->getVirtualIntAt(c));
             else

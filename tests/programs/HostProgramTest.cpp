@@ -367,7 +367,8 @@ TEST(CelloriaHostRun, ResultsFilesNameOutputsByTheirKeywordsAndMarkCellsWithoutV
     const HostGridFile results = readHostGridFile({project.output() / hostrun::kResultsFile});
     EXPECT_EQ(results.keywords, std::vector<std::string>{"PORO"});
     EXPECT_EQ(results.active, (std::vector<bool>{true, true, false, false}));
-    const HostGridFile deck = readHostGridFile({project.output() / hostrun::kResultsFile, project.output() / hostrun::kFaciesFile});
+    const HostGridFile deck =
+        readHostGridFile({project.output() / hostrun::kResultsFile, project.output() / hostrun::kFaciesFile});
     EXPECT_EQ(deck.keywords, (std::vector<std::string>{"PORO", "FACIES"}));
     EXPECT_EQ(deck.active, results.active);
     EXPECT_EQ(readWholeFile(project.output() / hostrun::kFaciesFile).rfind("FACIES\n", 0), 0u);
