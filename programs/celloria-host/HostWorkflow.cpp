@@ -746,8 +746,8 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
 // ---- statistics per zone and facies ----
 
 // The cells of the grid with their bulk volumes, computed once per report; cells that the grid marks as
-// without volume (or inactive) are left out of every statistic.
-// The report's loops over cells poll the cancel through `poll`.
+// without volume (or inactive) are left out of every statistic. The report's loops over cells poll the cancel
+// through `poll`.
 struct ReportGrid {
     Index3 n;
     std::vector<double> volumes;
@@ -1325,10 +1325,8 @@ void requireSharedZone(const ProjectSpec& project, const std::string& projectFil
         std::string zones;
         for (const ZoneSpec& zone : project.zones)
             if (model.zones.count(zone.name)) zones += (zones.empty() ? "" : ", ") + zone.name;
-        list += (m == 0                           ? ""
-                 : m + 1 == project.models.size() ? " and "
-                                                  : ", ") +
-                model.output + " (" + (zones.empty() ? "no zone" : "zones " + zones) + ")";
+        if (m > 0) list += m + 1 == project.models.size() ? " and " : ", ";
+        list += model.output + " (" + (zones.empty() ? "no zone" : "zones " + zones) + ")";
     }
     for (const ZoneSpec& zone : project.zones) {
         const auto modelled = [&](const ModelSpec& model) { return model.zones.count(zone.name) != 0; };
@@ -1497,7 +1495,7 @@ std::vector<double> percentilesOf(std::vector<double>& values, const std::vector
         const double at = ps[m] * double(values.size() - 1);
         const size_t below = size_t(std::floor(at));
         const auto nth = values.begin() + std::ptrdiff_t(below);
-        if (nth >= from) std::nth_element(from, nth, values.end());
+        std::nth_element(from, nth, values.end());
         from = nth;
         const double low = *nth;
         const double high = nth + 1 == values.end() ? low : *std::min_element(nth + 1, values.end());
