@@ -17,10 +17,14 @@
 #include <sstream>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "host/geometry/Cell3.h"
 #include "host/pillargrid/CornerPointIndex.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/AllocationGuard.h"
+#include "host/util/BatchedProgress.h"
 #include "host/util/Messages.h"
 
 namespace {
@@ -84,19 +88,14 @@ ValueCount valueCount(const std::string& name, KeywordKind kind, const Index3& c
 
 // ---- cancel ----
 
-// A cancel request stops reading or writing: polled every so many values, since a grid of millions of cells
-// takes seconds either way.
+// A cancel request stops reading or writing: polled (through ms::BatchedProgress) every so many values, since
+// a grid of millions of cells takes seconds either way.
 struct CornerPointCancelled {};
 
-class CornerPointCancelPoll {
-public:
-    void operator()() {
-        if (++count_ % 65536 == 0 && ms::isCancelRequested()) throw CornerPointCancelled{};
-    }
-
-private:
-    size_t count_ = 0;
-};
+// Counts one value read or written; throws CornerPointCancelled once the host asks to stop.
+void countValue(ms::BatchedProgress& progress) {
+    if (!progress.step()) throw CornerPointCancelled{};
+}
 
 // ---- faults ----
 
@@ -309,14 +308,14 @@ bool parseNumber(std::string_view text, double& value) {
 // Reads the values of one record up to its "/"; at most `limit` values, counted with their repeats (a
 // larger count is a fault, found before anything is stored for it).
 void readValues(Tokenizer& tokens, Record& record, size_t limit) {
-    CornerPointCancelPoll poll;
+    ms::BatchedProgress poll;
     auto tooMany = [&](int line) {
         return FormatError{.fault = Fault::TooManyValues, .line = line, .keyword = record.name, .count = limit};
     };
     std::string_view token;
     int line = 0;
     while (tokens.next(token, line)) {
-        poll();
+        countValue(poll);
         if (token == std::string_view("/")) return;
         if (token[0] == '\'' || token[0] == '"' || std::isalpha(static_cast<unsigned char>(token[0]))) {
             // A word inside the numbers of a cell keyword is the next keyword: this one lacks its "/".
@@ -456,11 +455,11 @@ void forEachFileCell(const CornerPointIndex& map, const Values& values, F&& fn) 
     Values::Cursor cursor(values);
     const Index3& cells = map.cells();
     size_t position = 0;
-    CornerPointCancelPoll poll;
+    ms::BatchedProgress poll;
     for (int kf = 0; kf < cells.k; ++kf)
         for (int jf = 0; jf < cells.j; ++jf)
             for (int i = 0; i < cells.i; ++i) {
-                poll();
+                countValue(poll);
                 fn(Index3(i, map.fileJ(jf), map.fileK(kf)), cursor.at(position++));
             }
 }
@@ -494,11 +493,11 @@ shared::Ptr<PillarGrid2> buildGrid(const GridRecords& records, std::vector<Corne
     {
         // One cursor per corner: in the file's cell order each corner's ZCORN positions only grow.
         std::vector<Values::Cursor> corners(Cell3::NO_CORNERS, Values::Cursor(zcorn));
-        CornerPointCancelPoll poll;
+        ms::BatchedProgress poll;
         for (int kf = 0; kf < cells.k; ++kf)
             for (int jf = 0; jf < cells.j; ++jf)
                 for (int i = 0; i < cells.i; ++i) {
-                    poll();
+                    countValue(poll);
                     const Index3 cell(i, map.fileJ(jf), map.fileK(kf));
                     double z[Cell3::NO_CORNERS];
                     for (int c = 0; c < Cell3::NO_CORNERS; ++c)
@@ -623,15 +622,45 @@ void appendNumber(std::string& out, double value, bool asFloat) {
     if (asFloat && isIntegerLiteral(text)) out += ".0";
 }
 
+// Where the written text goes: with a file, out to it in pieces of about a megabyte, so that a file of any size
+// never stands whole in memory; without one, into the text in memory (CornerPointFile::format).
+struct CornerPointWriteFailed {
+    int reason = 0;  // errno of the failed write
+};
+
+class TextOut {
+public:
+    explicit TextOut(std::FILE* file) : file_(file) {
+        if (file_) text_.reserve(kPiece + 4096);
+    }
+    std::string& text() { return text_; }
+    // Sends the text out once a piece is full.
+    void spill() {
+        if (file_ && text_.size() >= kPiece) drain();
+    }
+    void drain() {
+        if (!file_ || text_.empty()) return;
+        errno = 0;
+        if (std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size()) throw CornerPointWriteFailed{errno};
+        text_.clear();
+    }
+
+private:
+    static constexpr size_t kPiece = size_t(1) << 20;
+    std::FILE* file_;
+    std::string text_;
+};
+
 // Writes values with repeats (n*value) for runs of equal values, a few items per line.
 class ValueWriter {
 public:
-    ValueWriter(std::string& out, const char* keyword) : out_(out) {
-        out_ += keyword;
-        out_ += '\n';
+    ValueWriter(TextOut& out, ms::BatchedProgress& progress, std::string_view keyword)
+        : out_(out), text_(out.text()), progress_(progress) {
+        text_ += keyword;
+        text_ += '\n';
     }
     void add(double value, int kind) {  // kind: 0 double, 1 float, 2 integer
-        poll_();
+        countValue(progress_);
         // Every undefined real (NaN and infinities included) is written as the one text the reader takes back
         // as undefined.
         if (kind != 2 && !isDef(value)) value = UNDEF_DOUBLE;
@@ -646,31 +675,37 @@ public:
     }
     void finish() {
         flush();
-        if (items_ > 0) out_ += '\n';
-        out_ += "/\n\n";
+        if (items_ > 0) text_ += '\n';
+        text_ += "/\n\n";
+        out_.spill();
     }
 
 private:
     void flush() {
         if (count_ == 0) return;
-        if (items_ > 0) out_ += ' ';
+        if (items_ > 0) text_ += ' ';
+        char buffer[32];
         if (count_ > 1) {
-            out_ += std::to_string(count_);
-            out_ += '*';
+            text_.append(buffer, size_t(std::to_chars(buffer, buffer + sizeof buffer, count_).ptr - buffer));
+            text_ += '*';
         }
         if (kind_ == 2)
-            out_ += std::to_string(static_cast<long long>(value_));
+            text_.append(
+                buffer,
+                size_t(std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value_)).ptr - buffer));
         else
-            appendNumber(out_, value_, kind_ == 1);
+            appendNumber(text_, value_, kind_ == 1);
         if (++items_ == 8) {
-            out_ += '\n';
+            text_ += '\n';
             items_ = 0;
+            out_.spill();
         }
         count_ = 0;
     }
 
-    std::string& out_;
-    CornerPointCancelPoll poll_;
+    TextOut& out_;
+    std::string& text_;
+    ms::BatchedProgress& progress_;
     double value_ = 0.0;
     int kind_ = 0;
     size_t count_ = 0;
@@ -712,137 +747,212 @@ bool CornerPointFile::isCellKeywordName(std::string_view name) {
     return isIdentifier(name) && !isReservedName(upper(name));
 }
 
-// The body of CornerPointFile::format; a cancel request throws CornerPointCancelled.
-static bool formatCornerPointText(std::string& text, const PillarGrid2& grid,
-                                  const std::vector<CornerPointKeyword>* keywords, const CornerPointLayout& layout,
-                                  CornerPointFile::ActiveCells active) {
+namespace {
+
+// False, with the message, for keywords that cannot be written: a name that is no cell keyword's, a name given
+// twice (in either list), a count other than the grid's cells.
+bool checkWrittenKeywords(const std::vector<const CornerPointKeyword*>& all, size_t noCells) {
+    for (const CornerPointKeyword* keyword : all) {
+        const std::string name = upper(keyword->name.str());
+        const size_t size = keyword->integer ? keyword->intValues.size() : keyword->floatValues.size();
+        if (!CornerPointFile::isCellKeywordName(name))
+            return ms::error("Cannot write the keyword '" + keyword->name + "': not a keyword name of its own");
+        const auto sameName = [&](const CornerPointKeyword* other) { return upper(other->name.str()) == name; };
+        if (std::count_if(all.begin(), all.end(), sameName) > 1)
+            return ms::error(CString(("Cannot write the keyword " + name + " twice").c_str()));
+        if (size != noCells) {
+            CString message;
+            message.Format("Cannot write the keyword %s: it has %zu values, the grid has %zu cells", name.c_str(), size,
+                           noCells);
+            return ms::error(message);
+        }
+    }
+    return true;
+}
+
+// What one writing writes: the grid (SPECGRID, COORD, ZCORN, ACTNUM) or not, and its keywords. `companions`
+// are the keywords of a property file that goes with the grid file: the active cells take them into account.
+struct WrittenFile {
+    const PillarGrid2& grid;
+    const std::vector<CornerPointKeyword>* keywords;
+    const std::vector<CornerPointKeyword>* companions;
+    CornerPointLayout layout;
+    CornerPointFile::ActiveCells active;
+    bool withGrid;
+};
+
+// The text of a file, out through `out`; false (nothing written) for keywords that cannot be written. A cancel
+// request throws CornerPointCancelled, a failed write CornerPointWriteFailed. Everything is written in the
+// file's order straight from the grid and the keywords, so nothing of the size of the file is held.
+bool writeCornerPointText(TextOut& out, const WrittenFile& file) {
+    const PillarGrid2& grid = file.grid;
     const Index3 cells = grid.getCell3Size();
     const size_t noCells = static_cast<size_t>(grid.getNoCells3());
     if (noCells == 0) return ms::error("The grid has no cells to write");
-    if (keywords)
-        for (const CornerPointKeyword& keyword : *keywords) {
-            const std::string name = upper(keyword.name.str());
-            const size_t size = keyword.integer ? keyword.intValues.size() : keyword.floatValues.size();
-            if (!CornerPointFile::isCellKeywordName(name))
-                return ms::error("Cannot write the keyword '" + keyword.name + "': not a keyword name of its own");
-            const auto sameName = [&](const CornerPointKeyword& other) { return upper(other.name.str()) == name; };
-            if (std::count_if(keywords->begin(), keywords->end(), sameName) > 1)
-                return ms::error(CString(("Cannot write the keyword " + name + " twice").c_str()));
-            if (size != noCells) {
-                CString message;
-                message.Format("Cannot write the keyword %s: it has %zu values, the grid has %zu cells", name.c_str(),
-                               size, noCells);
-                return ms::error(message);
-            }
-        }
+    std::vector<const CornerPointKeyword*> all;
+    for (const std::vector<CornerPointKeyword>* list : {file.keywords, file.companions})
+        if (list)
+            for (const CornerPointKeyword& keyword : *list) all.push_back(&keyword);
+    if (!checkWrittenKeywords(all, noCells)) return false;
 
-    const CornerPointIndex map(cells, layout);
-    std::string out;
-    out += "-- Corner-point grid\n\nSPECGRID\n";
-    out += std::to_string(cells.i) + ' ' + std::to_string(cells.j) + ' ' + std::to_string(cells.k) + " 1 F\n/\n\n";
-
-    // COORD in file order: nodes of file row jf, i inner.
-    {
-        ValueWriter values(out, "COORD");
-        std::vector<const Pillar*> byFile(size_t(cells.i + 1) * size_t(cells.j + 1));
-        for (int j = 0; j <= cells.j; ++j)
-            for (int i = 0; i <= cells.i; ++i) byFile[map.fileNode(Index2(i, j))] = grid.getPillarAt(Index2(i, j));
-        for (const Pillar* pillar : byFile) {
-            const Vertex3 a = pillar->getTop(), b = pillar->getBottom();
-            for (double v : {a.x, a.y, elevationOfDepth(a.z), b.x, b.y, elevationOfDepth(b.z)}) values.add(v, 0);
-        }
-        values.finish();
-    }
-    // ZCORN: the grid's corners placed at their file positions.
-    {
-        std::vector<double> zcorn;
-        sys::guardedAllocation([&] { zcorn.resize(8 * noCells); });
-        for (int k = 0; k < cells.k; ++k)
-            for (int j = 0; j < cells.j; ++j)
+    const CornerPointIndex map(cells, file.layout);
+    const size_t noKeywords = file.keywords ? file.keywords->size() : 0;
+    const size_t noPillars = size_t(cells.i + 1) * size_t(cells.j + 1);
+    ms::BatchedProgress progress(noCells * noKeywords + (file.withGrid ? 6 * noPillars + 9 * noCells : 0));
+    std::string& text = out.text();
+    // Cell keywords in file order: i fastest, then the file's rows, then its layers.
+    auto writeCells = [&](std::string_view name, auto&& valueAt, int kind) {
+        ValueWriter values(out, progress, name);
+        for (int kf = 0; kf < cells.k; ++kf)
+            for (int jf = 0; jf < cells.j; ++jf)
                 for (int i = 0; i < cells.i; ++i)
-                    for (int c = 0; c < Cell3::NO_CORNERS; ++c) {
-                        const Index3 cell(i, j, k);
-                        zcorn[map.zcorn(cell, c)] = elevationOfDepth(grid.getCornerZ(cell, c));
-                    }
-        ValueWriter values(out, "ZCORN");
-        for (double v : zcorn) values.add(v, 0);
+                    values.add(valueAt(size_t(grid.getCellIndex(Index3(i, map.fileJ(jf), map.fileK(kf))))), kind);
         values.finish();
-    }
-    // Cell keywords in file order.
-    auto writeCells = [&](const char* name, auto&& valueAt, int kind) {
-        std::vector<size_t> gridIndexOfFile(noCells);
-        for (int k = 0; k < cells.k; ++k)
-            for (int j = 0; j < cells.j; ++j)
-                for (int i = 0; i < cells.i; ++i) {
-                    const Index3 cell(i, j, k);
-                    gridIndexOfFile[map.fileCell(cell)] = size_t(grid.getCellIndex(cell));
+    };
+
+    if (file.withGrid) {
+        text += "-- Corner-point grid\n\nSPECGRID\n";
+        text += std::to_string(cells.i) + ' ' + std::to_string(cells.j) + ' ' + std::to_string(cells.k) + " 1 F\n/\n\n";
+        {
+            // COORD in file order: nodes of file row jf, i inner.
+            ValueWriter values(out, progress, "COORD");
+            for (int jf = 0; jf <= cells.j; ++jf)
+                for (int i = 0; i <= cells.i; ++i) {
+                    const Pillar* pillar = grid.getPillarAt(Index2(i, map.fileNodeJ(jf)));
+                    const Vertex3 a = pillar->getTop(), b = pillar->getBottom();
+                    for (double v : {a.x, a.y, elevationOfDepth(a.z), b.x, b.y, elevationOfDepth(b.z)})
+                        values.add(v, 0);
                 }
-        ValueWriter values(out, name);
-        for (size_t n : gridIndexOfFile) values.add(valueAt(n), kind);
-        values.finish();
-    };
-    auto isWrittenActive = [&](size_t n) {
-        const int index = static_cast<int>(n);
-        if (!grid.simIsCellActive(index)) return false;
-        if (Cell3 geometry;
-            grid.findCell3(grid.getGrid3().getCellFromCellIndex(index), geometry, false) && geometry.hasNoVolume())
-            return false;
-        if (active == CornerPointFile::ActiveCells::Defined && keywords)
-            for (const CornerPointKeyword& keyword : *keywords)
-                if (keyword.integer ? keyword.intValues[n] == UNDEF_INT : !isDef(keyword.floatValues[n])) return false;
-        return true;
-    };
-    writeCells(
-        "ACTNUM", [&](size_t n) { return isWrittenActive(n) ? 1.0 : 0.0; }, 2);
-    if (keywords)
-        for (const CornerPointKeyword& keyword : *keywords) {
+            values.finish();
+        }
+        {
+            // ZCORN in file order: per file layer its two faces, per file row its two sides, per column its two.
+            ValueWriter values(out, progress, "ZCORN");
+            for (int kf = 0; kf < cells.k; ++kf)
+                for (int face = 0; face < 2; ++face)
+                    for (int jf = 0; jf < cells.j; ++jf)
+                        for (int b = 0; b < 2; ++b)
+                            for (int i = 0; i < cells.i; ++i)
+                                for (int a = 0; a < 2; ++a) {
+                                    const Index3 cell(i, map.fileJ(jf), map.fileK(kf));
+                                    values.add(elevationOfDepth(grid.getCornerZ(cell, map.zcornCorner(a, b, face))), 0);
+                                }
+            values.finish();
+        }
+        const auto holdsValue = [](const CornerPointKeyword& keyword, size_t n) {
+            return keyword.integer ? keyword.intValues[n] != UNDEF_INT : isDef(keyword.floatValues[n]);
+        };
+        auto isWrittenActive = [&](size_t n) {
+            const int index = static_cast<int>(n);
+            if (!grid.simIsCellActive(index)) return false;
+            if (file.active == CornerPointFile::ActiveCells::Defined)
+                for (const CornerPointKeyword* keyword : all)
+                    if (!holdsValue(*keyword, n)) return false;
+            Cell3 geometry;
+            return !(grid.findCell3(grid.getGrid3().getCellFromCellIndex(index), geometry, false) &&
+                     geometry.hasNoVolume());
+        };
+        writeCells(
+            "ACTNUM", [&](size_t n) { return isWrittenActive(n) ? 1.0 : 0.0; }, 2);
+    }
+    if (file.keywords)
+        for (const CornerPointKeyword& keyword : *file.keywords) {
             const std::string name = upper(keyword.name.str());
             if (keyword.integer)
                 writeCells(
-                    name.c_str(), [&](size_t n) { return double(keyword.intValues[n]); }, 2);
+                    name, [&](size_t n) { return double(keyword.intValues[n]); }, 2);
             else
                 writeCells(
-                    name.c_str(), [&](size_t n) { return double(keyword.floatValues[n]); }, 1);
+                    name, [&](size_t n) { return double(keyword.floatValues[n]); }, 1);
         }
-    text = std::move(out);
+    out.drain();
     return true;
 }
+
+// Opens the file that writing goes to: a fresh file beside a regular file (or beside no file), which takes its
+// name by one rename once it is whole (`partName`), so that a failed or cancelled writing leaves an earlier file
+// as it was; the named file itself when it is something else (a device, a pipe, a link), which is written in
+// place as named. Null, with errno, when it cannot be opened.
+std::FILE* openWritten(const CString& fileName, std::string& partName) {
+    partName.clear();
+    struct stat status;
+    if (::lstat(fileName.GetString(), &status) == 0 && !S_ISREG(status.st_mode))
+        return std::fopen(fileName.GetString(), "wb");
+    std::string part = std::string(fileName.GetString()) + ".part-XXXXXX";
+    const int descriptor = ::mkstemp(part.data());
+    if (descriptor < 0) return nullptr;
+    // The file gets the permissions of a newly created file, not mkstemp's private ones.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(descriptor, 0666 & ~mask);
+    std::FILE* stream = ::fdopen(descriptor, "wb");
+    if (!stream) {
+        const int reason = errno;
+        ::close(descriptor);
+        std::remove(part.c_str());
+        errno = reason;
+        return nullptr;
+    }
+    partName = part;
+    return stream;
+}
+
+bool writeCornerPointFile(const CString& fileName, const CString& shownName, const WrittenFile& file) {
+    const CString shown = shownName.IsEmpty() ? fileName : shownName;
+    // The system's reason goes with the message ("No space left on device").
+    auto failed = [&](const char* what, int reason, const char* after = "") {
+        return ms::error(CString(what) + shown + after +
+                         (reason ? CString(" (") + std::strerror(reason) + ")" : CString()));
+    };
+    std::string partName;
+    errno = 0;
+    std::FILE* stream = openWritten(fileName, partName);
+    if (!stream) return failed("Cannot open the grid file ", errno, " for writing");
+    bool written = false;
+    int reason = 0;
+    try {
+        TextOut out(stream);
+        written = writeCornerPointText(out, file);
+        errno = 0;
+        if (written && std::fflush(stream) != 0) throw CornerPointWriteFailed{errno};
+    } catch (const CornerPointCancelled&) {
+    } catch (const CornerPointWriteFailed& failure) {
+        reason = failure.reason ? failure.reason : EIO;
+    } catch (CMemoryException* error) {
+        error->Delete();
+        reason = ENOMEM;
+    } catch (const std::bad_alloc&) { reason = ENOMEM; }
+    errno = 0;
+    if (std::fclose(stream) != 0 && written && !reason) reason = errno ? errno : EIO;
+    if (written && !reason && !partName.empty() && std::rename(partName.c_str(), fileName.GetString()) != 0)
+        reason = errno ? errno : EIO;
+    if (written && !reason) return true;
+    if (!partName.empty()) std::remove(partName.c_str());
+    if (reason == ENOMEM) return ms::error("Not enough memory to write the grid file " + shown);
+    return reason ? failed("Cannot write the grid file ", reason) : false;
+}
+
+}  // namespace
 
 bool CornerPointFile::format(std::string& text, const PillarGrid2& grid,
                              const std::vector<CornerPointKeyword>* keywords, const Layout& layout,
                              ActiveCells active) {
     try {
-        return formatCornerPointText(text, grid, keywords, layout, active);
+        TextOut out(nullptr);
+        if (!writeCornerPointText(out, {grid, keywords, nullptr, layout, active, true})) return false;
+        text = std::move(out.text());
+        return true;
     } catch (const CornerPointCancelled&) { return false; }
 }
 
 bool CornerPointFile::write(const CString& fileName, const PillarGrid2& grid,
                             const std::vector<CornerPointKeyword>* keywords, const Layout& layout, ActiveCells active,
-                            const CString& shownName) {
-    const CString shown = shownName.IsEmpty() ? fileName : shownName;
-    std::string text;
-    try {
-        if (!format(text, grid, keywords, layout, active)) return false;
-    } catch (CMemoryException* error) {
-        error->Delete();
-        return ms::error("Not enough memory to write the grid file " + shown);
-    } catch (const std::bad_alloc&) { return ms::error("Not enough memory to write the grid file " + shown); }
-    // The system's reason goes with the message ("No space left on device").
-    auto failed = [&](const char* what, const char* after = "") {
-        const int reason = errno;
-        return ms::error(CString(what) + shown + after +
-                         (reason ? CString(" (") + std::strerror(reason) + ")" : CString()));
-    };
-    errno = 0;
-    std::FILE* file = std::fopen(fileName.GetString(), "wb");
-    if (!file) return failed("Cannot open the grid file ", " for writing");
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-    if (!written) {
-        const int reason = errno;
-        std::fclose(file);
-        errno = reason;
-        return failed("Cannot write the grid file ");
-    }
-    if (std::fclose(file) != 0) return failed("Cannot write the grid file ");
-    return true;
+                            const std::vector<CornerPointKeyword>* companions, const CString& shownName) {
+    return writeCornerPointFile(fileName, shownName, {grid, keywords, companions, layout, active, true});
+}
+
+bool CornerPointFile::writeKeywords(const CString& fileName, const PillarGrid2& grid,
+                                    const std::vector<CornerPointKeyword>& keywords, const Layout& layout,
+                                    const CString& shownName) {
+    return writeCornerPointFile(fileName, shownName, {grid, &keywords, nullptr, layout, ActiveCells::Grid, false});
 }

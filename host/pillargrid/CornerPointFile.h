@@ -24,8 +24,8 @@
 //
 // Failures: every entry returns false and reports one message through ms::error naming the file (the
 // source name for text) and, for a format fault, the line: "<file>, line <n>: <what is wrong>". Nothing
-// is thrown; outputs are left unchanged on failure. A cancel request (ms::isCancelRequested, polled while the
-// values are read and written) stops an entry with false and no message. Thread-safe as far as the grid passed
+// is thrown; outputs are left unchanged on failure. A cancel request (polled through ms::progress calls while
+// the values are read and written, one per 65,536 values) stops an entry with false and no message. Thread-safe as far as the grid passed
 // in is not shared with a writer.
 #include <string>
 #include <string_view>
@@ -70,11 +70,23 @@ public:
 
     // Writes the grid, its active flags (as `active` says) and the keywords (each of the grid's cell count,
     // named by an identifier other than the grid's own keywords, each name once) in the given layout.
-    // keywords may be null. Messages name the file shownName (empty: fileName): a caller writing into a folder
-    // that takes another's place names the file's final place.
+    // keywords may be null. `companions` (may be null) are the keywords of a property file that goes with this
+    // grid file (writeKeywords): with ActiveCells::Defined a cell is active only where they too hold a value.
+    // The file is written piece by piece in the file's order (the text never stands whole in memory) into a new
+    // file beside it, which takes its name when it is whole, so a failure or a cancel leaves an earlier file as
+    // it was. Progress: ms::progress in batches of 65,536 values, which also poll the cancel. Messages name the
+    // file shownName (empty: fileName): a caller writing into a folder that takes another's place names the
+    // file's final place.
     static bool write(const CString& fileName, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
                       const Layout& layout, ActiveCells active = ActiveCells::Grid,
+                      const std::vector<CornerPointKeyword>* companions = nullptr,
                       const CString& shownName = CString());
+    // Writes only the keywords, in the file order of the layout, without the grid and ACTNUM: a property file that
+    // goes with a grid file of the same grid and layout and is read after it (a deck includes it after the grid
+    // file). Checks, progress and failures as write.
+    static bool writeKeywords(const CString& fileName, const PillarGrid2& grid,
+                              const std::vector<CornerPointKeyword>& keywords, const Layout& layout,
+                              const CString& shownName = CString());
     // The same into a text; false (text unchanged) for keywords that cannot be written.
     static bool format(std::string& text, const PillarGrid2& grid, const std::vector<CornerPointKeyword>* keywords,
                        const Layout& layout, ActiveCells active = ActiveCells::Grid);

@@ -64,6 +64,16 @@ public:
                ni2 * nj2 * (2 * size_t(fileK(cell.k)) + size_t(face));
     }
 
+    // The inverse of zcorn's offsets: the corner (0..7, Cell3's order) of a cell that ZCORN lists at offset a along
+    // i, b along the file's j and face along the file's K (each 0 or 1, as ZCORN's position counts them), so that
+    // a writer walks ZCORN in the file's order.
+    int zcornCorner(int a, int b, int face) const {
+        const int bGrid = layout_.jReversed ? 1 - b : b;
+        const int column = a == 0 ? bGrid : 3 - bGrid;  // (i-, j-) 0, (i-, j+) 1, (i+, j+) 2, (i+, j-) 3
+        const bool top = (face == 0) != layout_.kReversed;
+        return top ? column + 4 : column;
+    }
+
 private:
     // Column corner c (0..3) as (i side, j side) in the grid's frame, 0 = minus, 1 = plus.
     static constexpr int CORNER_I[4] = {0, 0, 1, 1};

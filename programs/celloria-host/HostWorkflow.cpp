@@ -17,6 +17,7 @@
 #include "celloria/welldata/ScaleUpLogAlg.h"
 #include "celloria/welldata/ScaleUpLogStyle.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/util/BatchedProgress.h"
 #include "host/util/Bools.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/CornerPointFile.h"
@@ -79,6 +80,18 @@ private:
 // A failed step: the message is reported once, by runProject.
 struct StepFailure {
     std::string message;
+};
+
+// The cancel poll of the write step's own loops (the archive's bytes, the report's cells): a progress call every
+// 65,536 values, as the grid files make them; a cancel throws the step's failure.
+class WritePoll {
+public:
+    void operator()(size_t values = 1) {
+        if (!progress_.step(values)) throw StepFailure{"writing the results: cancelled"};
+    }
+
+private:
+    ms::BatchedProgress progress_;
 };
 
 std::string readText(const fs::path& file) {
@@ -717,13 +730,14 @@ struct Summary {
     std::map<int, int> codes;
 };
 
-Summary summarise(const Property& property, const PillarGrid2& grid, int k0, int k1) {
+Summary summarise(const Property& property, const PillarGrid2& grid, int k0, int k1, WritePoll& poll) {
     Summary s;
     const Index3 n = grid.getCell3Size();
     const bool integer = isIntegerProperty(&property);
     for (int k = k0; k <= k1; ++k)
         for (int j = 0; j < n.j; ++j)
             for (int i = 0; i < n.i; ++i) {
+                poll();
                 const float v = property.getAtCell(Index3(i, j, k));
                 if (!isDef(v)) continue;
                 if (s.cells == 0) s.min = s.max = v;
@@ -768,7 +782,7 @@ std::string describe(const Summary& s, bool integer, bool logarithmic = false) {
 // The run's own checks of each modelled zone: well cells keep their upscaled value, cells without volume
 // stay undefined, and (for codes) how far the result's proportions lie from the upscaled data's.
 std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<UpscaledData>& data,
-                       const std::vector<ModelResult>& models) {
+                       const std::vector<ModelResult>& models, WritePoll& poll) {
     const Index3 n = grid.getCell3Size();
     const DefGrid3* volume = grid.getVolumeGrid();
     std::string r;
@@ -779,6 +793,7 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
             if (!m.spec.zones.count(z.name)) continue;
             int wellCells = 0, changed = 0, zeroVolumeWithValue = 0;
             forEachZoneCell(n, z, [&](const Index3& cell) {
+                poll();
                 const float value = m.property->getAtCell(cell);
                 if (!volume->isCellDefAt(cell)) {
                     zeroVolumeWithValue += isDef(value) ? 1 : 0;
@@ -793,8 +808,8 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
                  std::to_string(wellCells) + " well cells hold their upscaled value; " +
                  std::to_string(zeroVolumeWithValue) + " cells without volume hold a value";
             if (integer) {
-                const Summary result = summarise(*m.property, grid, z.firstLayer, z.lastLayer);
-                const Summary wells = summarise(input, grid, z.firstLayer, z.lastLayer);
+                const Summary result = summarise(*m.property, grid, z.firstLayer, z.lastLayer, poll);
+                const Summary wells = summarise(input, grid, z.firstLayer, z.lastLayer, poll);
                 std::map<int, std::pair<double, double>> shares;  // code -> (upscaled, result) in percent
                 for (const auto& [code, count] : wells.codes) shares[code].first = 100.0 * count / wells.cells;
                 for (const auto& [code, count] : result.codes) shares[code].second = 100.0 * count / result.cells;
@@ -816,18 +831,21 @@ std::string makeChecks(const ProjectSpec& project, const PillarGrid2& grid, cons
 // ---- statistics per zone and facies ----
 
 // The cells of the grid with their bulk volumes, computed once per report; cells that the grid marks as
-// without volume (or inactive) are left out of every statistic.
+// without volume (or inactive) are left out of every statistic. The report's loops over cells poll the cancel
+// through `poll`.
 struct ReportGrid {
     Index3 n;
     std::vector<double> volumes;
     std::vector<char> withVolume;
-    explicit ReportGrid(const PillarGrid2& grid) : n(grid.getCell3Size()) {
+    WritePoll& poll;
+    ReportGrid(const PillarGrid2& grid, WritePoll& writePoll) : n(grid.getCell3Size()), poll(writePoll) {
         volumes.assign(size_t(n.i) * n.j * n.k, 0.0);
         withVolume.assign(volumes.size(), 0);
         const DefGrid3* volume = grid.getVolumeGrid();
         for (int k = 0; k < n.k; ++k)
             for (int j = 0; j < n.j; ++j)
                 for (int i = 0; i < n.i; ++i) {
+                    poll();
                     const Index3 cell(i, j, k);
                     if (!volume->isCellDefAt(cell)) continue;
                     withVolume[indexOf(cell)] = 1;
@@ -851,13 +869,6 @@ struct ValueStats {
     double weighted = std::nan("");
 };
 
-double percentileOf(const std::vector<double>& sorted, double p) {
-    const double at = p * double(sorted.size() - 1);
-    const size_t below = size_t(std::floor(at));
-    const size_t above = std::min(below + 1, sorted.size() - 1);
-    return sorted[below] + (at - double(below)) * (sorted[above] - sorted[below]);
-}
-
 ValueStats statsOf(std::vector<double> values, const std::vector<double>& weights, bool logarithmic) {
     ValueStats s;
     s.count = values.size();
@@ -874,10 +885,10 @@ ValueStats statsOf(std::vector<double> values, const std::vector<double>& weight
     double squares = 0;
     for (double v : values) squares += (v - s.mean) * (v - s.mean);
     s.sd = std::sqrt(squares / double(values.size()));
-    std::sort(values.begin(), values.end());
-    s.p10 = percentileOf(values, 0.1);
-    s.p50 = percentileOf(values, 0.5);
-    s.p90 = percentileOf(values, 0.9);
+    const std::vector<double> p = percentilesOf(values, {0.1, 0.5, 0.9});
+    s.p10 = p[0];
+    s.p50 = p[1];
+    s.p90 = p[2];
     if (weightSum > 0) s.weighted = weighted / weightSum;
     if (logarithmic) {
         for (double* v : {&s.mean, &s.p10, &s.p50, &s.p90, &s.weighted}) *v = std::pow(10.0, *v);
@@ -897,6 +908,7 @@ double reportValueOf(float v, bool logarithmic) {
 void cellValuesOf(const Property& property, const ReportGrid& cells, const ZoneSpec& zone, const IntProperty* facies,
                   int code, bool logarithmic, std::vector<double>& values, std::vector<double>& weights) {
     forEachZoneCell(cells.n, zone, [&](const Index3& cell) {
+        cells.poll();
         if (!cells.hasVolume(cell) || (facies && facies->getIntAt(cell) != code)) return;
         const double v = reportValueOf(property.getAtCell(cell), logarithmic);
         if (!isDef(property.getAtCell(cell)) || !std::isfinite(v)) return;
@@ -975,6 +987,7 @@ const ModelResult* modelNamed(const std::vector<ModelResult>& models, const std:
 std::map<int, int> codesInZone(const IntProperty& facies, const ReportGrid& cells, const ZoneSpec& zone) {
     std::map<int, int> codes;
     forEachZoneCell(cells.n, zone, [&](const Index3& cell) {
+        cells.poll();
         const int code = facies.getIntAt(cell);
         if (code != UNDEF_INT && cells.hasVolume(cell)) ++codes[code];
     });
@@ -1060,6 +1073,7 @@ std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, con
     for (const ZoneSpec& z : project.zones) {
         double bulk = 0, pore = 0;
         forEachZoneCell(cells.n, z, [&](const Index3& cell) {
+            cells.poll();
             const double volume = cells.volumeAt(cell);
             bulk += volume;
             const float phi = porosity ? porosity->property->getAtCell(cell) : UNDEF_FLOAT;
@@ -1077,6 +1091,7 @@ std::string zoneVolumes(const ProjectSpec& project, const ReportGrid& cells, con
             int upscaledCells = 0, resultCells = 0;
             double faciesBulk = 0;
             forEachZoneCell(cells.n, z, [&](const Index3& cell) {
+                cells.poll();
                 if (!cells.hasVolume(cell)) return;
                 const double volume = cells.volumeAt(cell);
                 const int code = facies->getIntAt(cell);
@@ -1131,6 +1146,7 @@ std::string porosityPermeabilityCorrelation(const ProjectSpec& project, const Re
         for (int kk = z.firstLayer; kk <= z.lastLayer; ++kk)
             for (int j = 0; j < cells.n.j; ++j)
                 for (int i = 0; i < cells.n.i; ++i) {
+                    cells.poll();
                     const Index3 cell(i, j, kk);
                     if (!cells.hasVolume(cell) || (code >= 0 && facies->getIntAt(cell) != code)) continue;
                     const float a = phi.getAtCell(cell), b = k.getAtCell(cell);
@@ -1161,6 +1177,7 @@ std::string porosityPermeabilityCorrelation(const ProjectSpec& project, const Re
 std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<WellInput>& wells,
                        const std::vector<int>& wellCells, const std::vector<UpscaledData>& data,
                        const std::vector<ModelResult>& models) {
+    WritePoll poll;
     const Index3 n = grid.getCell3Size();
     std::string r = "Grid: " + std::to_string(n.i) + " x " + std::to_string(n.j) + " x " + std::to_string(n.k) +
                     " cells, " + std::to_string(grid.getVolumeGrid()->getNoDefCells()) + " with volume; " +
@@ -1180,7 +1197,8 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
         const bool logarithmic = permeability && permeability->spec.data == d.spec.property;
         for (const ZoneSpec& z : project.zones)
             r += "    " + z.name + ": " +
-                 describe(summarise(*d.property, grid, z.firstLayer, z.lastLayer), d.spec.discrete, logarithmic) + "\n";
+                 describe(summarise(*d.property, grid, z.firstLayer, z.lastLayer, poll), d.spec.discrete, logarithmic) +
+                 "\n";
     }
     r += "\nModelled properties\n";
     for (const ModelResult& m : models) {
@@ -1209,17 +1227,18 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
                 methods += ", facies " + std::to_string(code) + ": " +
                            methodText(own, settings ? settings->getByHierarchyCode(code, false) : nullptr);
             r += "    " + z.name + " (" + methods + "): " +
-                 describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer), integer, &m == permeability) + "\n";
+                 describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer, poll), integer, &m == permeability) +
+                 "\n";
         }
     }
-    const ReportGrid cells(grid);
+    const ReportGrid cells(grid, poll);
     r += "\nVolumes and facies per zone\n" + zoneVolumes(project, cells, data, models);
     r += "\nStatistics per zone and facies (sd of the population; P10, P50, P90 linear between ranks; bulk-w. "
          "mean: the mean weighted by bulk volume)\n";
     for (const ModelResult& m : models)
         if (!isIntegerProperty(m.property.get())) r += modelStatistics(project, cells, wells, data, models, m);
     r += porosityPermeabilityCorrelation(project, cells, data, models);
-    return r + "\nChecks\n" + makeChecks(project, grid, data, models);
+    return r + "\nChecks\n" + makeChecks(project, grid, data, models, poll);
 }
 
 ArchiveItem itemOf(const std::string& label, const Storable* object) {
@@ -1261,12 +1280,34 @@ std::string messageNaming(const CException& e, const fs::path& file, const fs::p
     return text;
 }
 
+// The archive's file: its writes (the archive's buffer, and a property's values a page at a time) poll the cancel
+// per four bytes written. Once the cancel has thrown, later writes (the archive's flush as it is unwound) are
+// dropped: the file is abandoned with the staging folder.
+class PollingFile : public CFile {
+public:
+    using CFile::CFile;
+    void Write(const void* buffer, UINT count) override {
+        if (cancelled_) return;
+        CFile::Write(buffer, count);
+        try {
+            poll_(count / 4);
+        } catch (const StepFailure&) {
+            cancelled_ = true;
+            throw;
+        }
+    }
+
+private:
+    WritePoll poll_;
+    bool cancelled_ = false;
+};
+
 // The writers of the outputs write `file` (in the staging folder) and name `shown`, the file's place once the run
 // is done, in their messages: the staging folder is gone by the time the user reads them.
 void writeArchive(const fs::path& file, const fs::path& shown, const std::vector<UpscaledData>& data,
                   const std::vector<ModelResult>& models, std::vector<ArchiveItem>* written) {
     try {
-        CFile out(file.string().c_str(), CFile::modeCreate | CFile::modeWrite);
+        PollingFile out(file.string().c_str(), CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&out, CArchive::store);
         ar << CString(kArchiveMagic);
         ar << kArchiveVersion;
@@ -1436,6 +1477,32 @@ void replaceOutput(const fs::path& staging, const fs::path& output) {
     if (ec) ms::warning(CString((aside + ": the earlier output could not be removed (" + ec.message() + ")").c_str()));
 }
 
+// The run writes its results for one grid, whose ACTNUM marks active only the cells where every result holds a
+// value: models that have no zone in common would give a file with no active cell, of no use to a simulator.
+// Refused before anything is modelled, naming the models and their zones.
+void requireSharedZone(const ProjectSpec& project, const std::string& projectFile) {
+    if (project.models.empty()) return;
+    std::string list;
+    for (size_t m = 0; m < project.models.size(); ++m) {
+        const ModelSpec& model = project.models[m];
+        std::string zones;
+        for (const ZoneSpec& zone : project.zones)
+            if (model.zones.count(zone.name)) zones += (zones.empty() ? "" : ", ") + zone.name;
+        if (m > 0) list += m + 1 == project.models.size() ? " and " : ", ";
+        list += model.output + " (" + (zones.empty() ? "no zone" : "zones " + zones) + ")";
+    }
+    for (const ZoneSpec& zone : project.zones) {
+        const auto modelled = [&](const ModelSpec& model) { return model.zones.count(zone.name) != 0; };
+        if (std::all_of(project.models.begin(), project.models.end(), modelled)) return;
+    }
+    const bool one = project.models.size() == 1;
+    throw StepFailure{projectFile + (one ? ": the model " : ": the models ") + list +
+                      (one ? " models no zone" : " have no zone in common") + ", so no cell would hold a " +
+                      "value of each and " + kResultsFile + " would have no active cell (ACTNUM marks active only " +
+                      "the cells where every result holds a value); model them in a common zone, or run them as " +
+                      "projects of their own"};
+}
+
 // `step` names the step under way, for a failure that has no message of its own (out of memory).
 std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times,
                 std::string& step) {
@@ -1461,6 +1528,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     step = "reading the project " + projectFile.string();
     ms::progress("Reading the project");
     if (!parseProject(readText(projectFile), projectFile.string(), project, error)) throw StepFailure{error};
+    requireSharedZone(project, projectFile.string());
     checkOutputReplaceable(output);
 
     const fs::path gridFile = folder / project.grid;
@@ -1503,17 +1571,35 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     }
 
     StagingFolder staging(output);
-    step = "writing the results " + (output / kResultsFile).string();
-    ms::progress("Writing the results");
-    // Properties in results.grdecl, facies codes in a file of their own: the codes start at 0, where a
-    // simulator's region numbers start at 1. Each file marks active only the cells with volume where every
-    // one of its keywords holds a value.
+    // Each writer's progress text, and the step a failure without a message of its own (out of memory) names.
+    const auto writing = [&](const char* what, const char* name) {
+        step = "writing the " + std::string(what) + " " + (output / name).string();
+        ms::progress(CString(("Writing the " + std::string(what)).c_str()));
+        return CString((staging.path() / name).string().c_str());
+    };
+    // Messages name a file's place once the run is done: the staging folder is gone by the time the user reads them.
+    const auto shownAs = [&](const char* name) { return CString((output / name).string().c_str()); };
+    const auto succeeded = [&](bool ok) {
+        if (ok) return;
+        if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
+        throw StepFailure{""};  // the writer reported the file
+    };
+    // Properties in results.grdecl, the grid written once; facies codes in a file of their own that holds only
+    // their keyword, read after results.grdecl (the codes start at 0, where a simulator's region numbers start at
+    // 1). ACTNUM marks active only the cells with volume where every keyword of both files holds a value.
+    const CString resultsFile = writing("results", kResultsFile);
     std::vector<CornerPointKeyword> results, facies;
+    WritePoll poll;
     for (const ModelResult& m : models) {
         CornerPointKeyword keyword;
         keyword.name = CString(m.spec.keyword.c_str());
         keyword.integer = isIntegerProperty(m.property.get());
+        if (keyword.integer)
+            keyword.intValues.reserve(size_t(m.property->getSize()));
+        else
+            keyword.floatValues.reserve(size_t(m.property->getSize()));
         for (int c = 0; c < m.property->getSize(); ++c) {
+            poll();
             if (keyword.integer)
                 keyword.intValues.push_back(m.property->getVirtualIntAt(c));
             else
@@ -1521,18 +1607,14 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         }
         (keyword.integer ? facies : results).push_back(std::move(keyword));
     }
-    const auto writeGrid = [&](const char* name, const std::vector<CornerPointKeyword>& keywords) {
-        if (!CornerPointFile::write(CString((staging.path() / name).string().c_str()), *grid, &keywords, layout,
-                                    CornerPointFile::ActiveCells::Defined, CString((output / name).string().c_str()))) {
-            if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
-            throw StepFailure{""};  // the writer reported the file
-        }
-    };
-    writeGrid(kResultsFile, results);
-    if (!facies.empty()) writeGrid(kFaciesFile, facies);
-    step = "writing the archive " + (output / kArchiveFile).string();
+    succeeded(CornerPointFile::write(resultsFile, *grid, &results, layout, CornerPointFile::ActiveCells::Defined,
+                                     &facies, shownAs(kResultsFile)));
+    if (!facies.empty())
+        succeeded(CornerPointFile::writeKeywords(writing("facies codes", kFaciesFile), *grid, facies, layout,
+                                                 shownAs(kFaciesFile)));
+    writing("archive", kArchiveFile);
     writeArchive(staging.path() / kArchiveFile, output / kArchiveFile, data, models, written);
-    step = "writing the report " + (output / kReportFile).string();
+    writing("report", kReportFile);
     const std::string report = makeReport(project, *grid, wells, wellCells, data, models);
     writeText(staging.path() / kReportFile, output / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
@@ -1582,6 +1664,31 @@ fs::file_status pathStatus(const fs::path& path, bool followLinks) {
 
 std::string pathError(const fs::path& path, const std::error_code& error) {
     return path.string() + ": cannot be accessed (" + error.message() + ")";
+}
+
+std::vector<double> percentilesOf(std::vector<double>& values, const std::vector<double>& ps) {
+    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return !isDef(v); }), values.end());
+    std::vector<double> out(ps.size(), std::nan(""));
+    if (values.empty()) return out;
+    // Each percentile needs the values at ranks `below` and `below` + 1 of the sorted order. Selection puts the
+    // one at `below` in its sorted place with no smaller value after it and no larger one before it, so the next
+    // rank's value is the least of those after it; ranks are taken in ascending order, each selection inside
+    // the part after the one before.
+    std::vector<size_t> order(ps.size());
+    for (size_t m = 0; m < order.size(); ++m) order[m] = m;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return ps[a] < ps[b]; });
+    auto from = values.begin();
+    for (const size_t m : order) {
+        const double at = ps[m] * double(values.size() - 1);
+        const size_t below = size_t(std::floor(at));
+        const auto nth = values.begin() + std::ptrdiff_t(below);
+        std::nth_element(from, nth, values.end());
+        from = nth;
+        const double low = *nth;
+        const double high = nth + 1 == values.end() ? low : *std::min_element(nth + 1, values.end());
+        out[m] = low + (at - double(below)) * (high - low);
+    }
+    return out;
 }
 
 float ArchiveItem::valueAt(size_t cell) const {

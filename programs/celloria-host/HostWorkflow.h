@@ -2,11 +2,13 @@
 // The command-line host's modelling workflow on a project folder, as the host application runs it: read the
 // grid, wells and logs the project file names, upscale the logs into cells (ScaleUpLogAlg), model each
 // property zone by zone through the modelling run driver (MainPropModAlg) with the zone's settings and its
-// data-analysis chain, and write the results (the grid with the result properties, and with the facies
-// codes, in the corner-point text format, each property under the keyword the project gives it), a report and
-// the project archive (settings and properties by the library's own serialisation).
+// data-analysis chain, and write the results (the grid once, with the result properties, and the facies codes
+// as a property file of that grid, in the corner-point text format, each property under the keyword the project
+// gives it), a report and the project archive (settings and properties by the library's own serialisation).
+// Models that have no zone in common are refused when the project is read (no cell would be active).
 //
 // Failures go to ms::error naming the file and line, or the zone and step, and the run returns false.
+// Every writer reports progress and polls the cancel every 65,536 values, so a cancel ends writing at once.
 // Outputs are first written into a fresh folder beside the output folder, which takes the output folder's
 // place by one rename only when every step succeeded, so a failed run leaves the files of an earlier run as
 // they were and the folder never mixes two runs. An existing output folder is replaced only when it holds
@@ -41,8 +43,9 @@ struct StepTime {
 bool runProject(const RunOptions& options, std::string* report, std::vector<ArchiveItem>* written = nullptr,
                 std::vector<StepTime>* times = nullptr);
 
-// The names of the files a run writes into the output folder: the grid with the result properties, the grid
-// with the facies codes (when the project models facies), the report and the project archive.
+// The names of the files a run writes into the output folder: the grid with the result properties, the facies
+// codes (when the project models facies; their keyword only, read after the grid file), the report and the
+// project archive.
 inline constexpr const char* kResultsFile = "results.grdecl";
 inline constexpr const char* kFaciesFile = "facies.grdecl";
 inline constexpr const char* kReportFile = "report.txt";
@@ -67,6 +70,11 @@ struct ArchiveItem {
 std::filesystem::file_status pathStatus(const std::filesystem::path& path, bool followLinks = true);
 // The message of a filesystem query that failed on a path: "<path>: cannot be accessed (<the system's reason>)".
 std::string pathError(const std::filesystem::path& path, const std::error_code& error);
+// The percentiles ps (each 0 to 1) of the defined values (undefined ones, see isDef, are left out), as the report
+// gives P10, P50 and P90: linear between the ranks of the sorted values, at rank p * (n - 1). NaN for each when no
+// value is defined. Found by selection, not by sorting; the order of `values` changes and the undefined ones are
+// removed.
+std::vector<double> percentilesOf(std::vector<double>& values, const std::vector<double>& ps);
 
 // Reads a project archive written by a run; false with a message through ms::error (naming the file and
 // the record) when it cannot be read whole.

@@ -374,22 +374,65 @@ TEST(CelloriaHostDemo, ACancelAtAnyStepStopsTheRunAndKeepsEarlierOutputs) {
     }
 }
 
+// Regression: a cancel while the results were written waited for the whole write step (seconds at 10^7 cells).
+// Every writer (the results, the facies codes, the archive, the report) makes a progress call every 65,536 values
+// and stops at the first one that follows a cancel: a cancel at a writer's first call ends the run there.
+TEST(CelloriaHostDemo, ACancelWhileWritingStopsEachWriterAtOnceAndKeepsEarlierOutputs) {
+    const DemoAppFolder programs(true);  // in process, so the count of progress calls is the same every run
+    DemoProjectCopy demo;
+    const std::vector<std::string> writers{"results", "facies codes", "archive", "report"};
+    std::vector<int> starts;  // the progress calls up to and including each writer's progress text
+    {
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(hostrun::runProject(demo.options(), nullptr)) << ::testing::PrintToString(sink.texts("error"));
+        int reports = 0;
+        for (const ms::RecordingSink::Event& event : sink.events()) {
+            if (event.kind.rfind("progress", 0) != 0) continue;
+            ++reports;
+            if (event.kind == "progressText" && starts.size() < writers.size() &&
+                event.text == "Writing the " + writers[starts.size()])
+                starts.push_back(reports);
+        }
+        ASSERT_EQ(starts.size(), writers.size());
+        // Each writer makes progress calls of its own.
+        for (size_t w = 0; w + 1 < starts.size(); ++w) ASSERT_GT(starts[w + 1], starts[w] + 1) << writers[w];
+        ASSERT_GT(reports, starts.back() + 1);
+    }
+    for (size_t w = 0; w < writers.size(); ++w) {
+        SCOPED_TRACE(writers[w]);
+        demo.writeEarlierOutput();
+        ms::RecordingSink sink;
+        sink.cancelAfter(starts[w] + 1);
+        {
+            ms::ScopedSink scoped(sink);
+            EXPECT_FALSE(hostrun::runProject(demo.options(), nullptr));
+        }
+        EXPECT_EQ(sink.texts("error"), std::vector<std::string>{"writing the results: cancelled"});
+        EXPECT_EQ(sink.progressReports(), starts[w] + 1);
+        demo.expectEarlierOutput();
+    }
+}
+
 // ---- results files ----
 
 // Properties go to results.grdecl under the project's keywords (PORO, PERMX), facies codes to a file of their
-// own, and ACTNUM is 0 exactly for the cells without volume (the pinch-out of zone Upper), which hold no value.
+// own that holds only their keyword and is read after it (as a deck includes it after the grid), and ACTNUM is 0
+// exactly for the cells without volume (the pinch-out of zone Upper), which hold no value.
 TEST(CelloriaHostDemo, ResultsFilesUseTheProjectsKeywordsAndMarkCellsWithoutVolumeInactive) {
     const SharedDemoRun& run = demoProgramsRun();
     ASSERT_TRUE(run.ok) << run.errors;
     const DemoProjectCopy& demo = run.demo;
 
-    const std::vector<std::pair<const char*, std::vector<std::string>>> files{
-        {hostrun::kResultsFile, {"PORO", "PERMX"}}, {hostrun::kFaciesFile, {"FACIES"}}};
-    for (const auto& [file, names] : files) {
-        SCOPED_TRACE(file);
+    const std::string results = readWholeFile(demo.output() / hostrun::kResultsFile);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> decks{
+        {results, {"PORO", "PERMX"}},
+        {results + readWholeFile(demo.output() / hostrun::kFaciesFile), {"PORO", "PERMX", "FACIES"}}};
+    for (const auto& [text, names] : decks) {
+        SCOPED_TRACE(names.size());
         shared::Ptr<PillarGrid2> grid;
         std::vector<CornerPointKeyword> keywords;
-        ASSERT_TRUE(CornerPointFile::read(CString((demo.output() / file).string().c_str()), grid, &keywords, nullptr));
+        ASSERT_TRUE(CornerPointFile::parse(text, hostrun::kResultsFile, grid, &keywords, nullptr));
         std::vector<std::string> read;
         for (const CornerPointKeyword& keyword : keywords) read.push_back(keyword.name.GetString());
         EXPECT_EQ(read, names);

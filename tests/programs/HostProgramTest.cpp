@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -354,11 +355,15 @@ struct HostGridFile {
     std::vector<std::string> keywords;
     std::vector<bool> active;  // by layer: whether every cell of the layer is active (false: none is)
 };
-HostGridFile readHostGridFile(const fs::path& file) {
+// The files are read one after the other, as a deck that includes the facies file after the grid file does.
+HostGridFile readHostGridFile(const std::vector<fs::path>& files) {
     HostGridFile out;
     shared::Ptr<PillarGrid2> grid;
     std::vector<CornerPointKeyword> keywords;
-    EXPECT_TRUE(CornerPointFile::read(CString(file.string().c_str()), grid, &keywords, nullptr)) << file;
+    std::string text;
+    for (const fs::path& file : files) text += readWholeFile(file);
+    const std::string file = files.front().string();
+    EXPECT_TRUE(CornerPointFile::parse(text, file.c_str(), grid, &keywords, nullptr)) << file;
     if (!grid) return out;
     for (const CornerPointKeyword& keyword : keywords) out.keywords.push_back(keyword.name.GetString());
     for (int k = 0; k < kHostNk; ++k) {
@@ -371,8 +376,9 @@ HostGridFile readHostGridFile(const fs::path& file) {
     return out;
 }
 
-// Properties go to results.grdecl under the project's keywords, facies codes to a file of their own, and
-// ACTNUM is 0 where a property of the file holds no value (zone Base, which the porosity model leaves out).
+// Properties go to results.grdecl under the project's keywords, facies codes to a file of their own that holds
+// only their keyword (no grid), and ACTNUM is 0 where a property of either file holds no value (zone Base, which
+// the porosity model leaves out).
 TEST(CelloriaHostRun, ResultsFilesNameOutputsByTheirKeywordsAndMarkCellsWithoutValueInactive) {
     HostProject project;
     std::string text = hostProjectWithKeyword("PORO");
@@ -384,13 +390,75 @@ TEST(CelloriaHostRun, ResultsFilesNameOutputsByTheirKeywordsAndMarkCellsWithoutV
     ms::ScopedSink scoped(sink);
     ASSERT_TRUE(hostrun::runProject(project.options(), nullptr)) << ::testing::PrintToString(sink.texts("error"));
 
-    const HostGridFile results = readHostGridFile(project.output() / hostrun::kResultsFile);
+    const HostGridFile results = readHostGridFile({project.output() / hostrun::kResultsFile});
     EXPECT_EQ(results.keywords, std::vector<std::string>{"PORO"});
     EXPECT_EQ(results.active, (std::vector<bool>{true, true, false, false}));
-    const HostGridFile facies = readHostGridFile(project.output() / hostrun::kFaciesFile);
-    EXPECT_EQ(facies.keywords, std::vector<std::string>{"FACIES"});
-    EXPECT_EQ(facies.active, (std::vector<bool>{true, true, true, true}));
+    const HostGridFile deck =
+        readHostGridFile({project.output() / hostrun::kResultsFile, project.output() / hostrun::kFaciesFile});
+    EXPECT_EQ(deck.keywords, (std::vector<std::string>{"PORO", "FACIES"}));
+    EXPECT_EQ(deck.active, results.active);
+    EXPECT_EQ(readWholeFile(project.output() / hostrun::kFaciesFile).rfind("FACIES\n", 0), 0u);
 }
+
+// ---- report statistics ----
+
+struct HostPercentileCase {
+    const char* name;
+    std::vector<double> values;
+};
+
+void PrintTo(const HostPercentileCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<double> hostManyValuesWithTies() {
+    std::vector<double> values;
+    for (int n = 0; n < 1001; ++n) values.push_back(double((n * 37) % 101) / 7.0);
+    return values;
+}
+
+const double kInf = std::numeric_limits<double>::infinity();
+const HostPercentileCase kHostPercentileCases[] = {
+    {"one value", {0.25}},
+    {"two values", {3.0, 1.0}},
+    {"all equal", {2.0, 2.0, 2.0, 2.0, 2.0}},
+    {"ties at the ranks", {9.0, 1.0, 2.0, 3.0, 2.0, 9.0, 1.0, 3.0, 9.0, 2.0, 9.0}},
+    {"descending", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+    {"undefined values left out", {UNDEF_DOUBLE, 0.3, std::nan(""), 0.1, kInf, 0.2, -kInf, 0.3}},
+    {"no defined value", {UNDEF_DOUBLE, std::nan("")}},
+    {"many values with ties", hostManyValuesWithTies()},
+};
+
+class CelloriaHostPercentiles : public testing::TestWithParam<HostPercentileCase> {};
+
+// The report's P10, P50 and P90 are found by selection; they equal the rule the report states (linear between
+// the ranks of the sorted defined values), computed here by sorting, for percentiles asked in any order.
+TEST_P(CelloriaHostPercentiles, SelectionGivesTheSortedRule) {
+    std::vector<double> sorted;
+    for (double v : GetParam().values)
+        if (isDef(v)) sorted.push_back(v);
+    std::sort(sorted.begin(), sorted.end());
+    const auto byRanks = [&](double p) {
+        if (sorted.empty()) return std::nan("");
+        const double at = p * double(sorted.size() - 1);
+        const size_t below = size_t(std::floor(at));
+        const size_t above = std::min(below + 1, sorted.size() - 1);
+        return sorted[below] + (at - double(below)) * (sorted[above] - sorted[below]);
+    };
+    const std::vector<double> ps{0.9, 0.1, 0.5, 1.0, 0.0, 0.5};
+    std::vector<double> values = GetParam().values;
+    const std::vector<double> found = hostrun::percentilesOf(values, ps);
+    ASSERT_EQ(found.size(), ps.size());
+    for (size_t m = 0; m < ps.size(); ++m) {
+        if (sorted.empty())
+            EXPECT_TRUE(std::isnan(found[m])) << ps[m];
+        else
+            EXPECT_EQ(found[m], byRanks(ps[m])) << ps[m];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostPercentiles, testing::ValuesIn(kHostPercentileCases),
+                         [](const testing::TestParamInfo<HostPercentileCase>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
 
 // ---- the program's command line ----
 
@@ -799,6 +867,17 @@ const HostBadInput kHostBadInputs[] = {
     {"minimum above maximum", "project.json",
      [] { return hostReplaced(hostProjectText(), "\"minimum\": 0.0", "\"minimum\": 0.5"); },
      "project.json: models[1].zones.Base.minimum: the minimum 0.5 is above the maximum 0.4"},
+    // Regression: two models of different zones gave results.grdecl with every cell inactive, and success.
+    {"models without a common zone", "project.json",
+     [] {
+         std::string t = hostProjectText();
+         const size_t models = t.find("\"models\"");
+         return t.replace(models, t.rfind(']') + 1 - models, R"("models": [
+    { "output": "PoroTop", "data": "PoroWells", "zones": { "Top": { "method": 7 } } },
+    { "output": "PoroBase", "data": "PoroWells", "zones": { "Base": { "method": 7 } } } ])");
+     },
+     "project.json: the models PoroTop (zones Top) and PoroBase (zones Base) have no zone in common, so no cell "
+     "would hold a value of each and results.grdecl would have no active cell"},
     // Refused before modelling: replaced, it would leave output.old-XXXXXX behind on every run.
     {"read-only output folder", nullptr, nullptr, "output: the earlier output cannot be replaced",
      HostCondition::readOnlyOutput},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -92,6 +94,38 @@ TEST_P(RoundTripTest, FaultedGridWithInactiveCellsAndKeywordsComesBackUnchanged)
     std::string again;
     ASSERT_TRUE(CornerPointFile::format(again, *back, &backKeywords, layout));
     EXPECT_EQ(again, text);
+}
+
+// A property file (writeKeywords: the keywords alone) read after its grid file, as a deck includes it, gives the
+// keywords back; the grid file's ACTNUM, told of the property file's keywords, is the one of a single file that
+// holds them all.
+TEST_P(RoundTripTest, KeywordFileReadAfterItsGridFileGivesItsKeywordsBack) {
+    auto grid = faultedWithInactive();
+    const auto keywords = sampleKeywords(*grid);
+    const std::vector<CornerPointKeyword> inGrid{keywords[0]}, inOwnFile{keywords[1]};
+    const Layout layout = GetParam().layout;
+    const WorkFolder work;
+    const std::string gridFile = work.file("results.grdecl"), ownFile = work.file("facies.grdecl");
+    ASSERT_TRUE(CornerPointFile::write(gridFile.c_str(), *grid, &inGrid, layout, CornerPointFile::ActiveCells::Defined,
+                                       &inOwnFile));
+    ASSERT_TRUE(CornerPointFile::writeKeywords(ownFile.c_str(), *grid, inOwnFile, layout));
+    const std::string own = readWholeFile(ownFile);
+    EXPECT_EQ(own.rfind("FACIES\n", 0), 0u) << "the keyword alone, no grid";
+
+    shared::Ptr<PillarGrid2> back, whole;
+    std::vector<CornerPointKeyword> backKeywords;
+    ASSERT_TRUE(CornerPointFile::parse(readWholeFile(gridFile) + own, "deck", back, &backKeywords, nullptr));
+    expectSameKeywords(keywords, backKeywords);
+    std::string single;
+    ASSERT_TRUE(CornerPointFile::format(single, *grid, &keywords, layout, CornerPointFile::ActiveCells::Defined));
+    ASSERT_TRUE(CornerPointFile::parse(single, "single", whole, nullptr, nullptr));
+    int active = 0;
+    for (int c = 0; c < grid->getNoCells3(); ++c) {
+        EXPECT_EQ(back->simIsCellActive(c), whole->simIsCellActive(c)) << c;
+        active += back->simIsCellActive(c) ? 1 : 0;
+    }
+    EXPECT_GT(active, 0);
+    EXPECT_LT(active, grid->getNoCells3());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RoundTripTest, ::testing::ValuesIn(fixtures::cornerPointLayouts()),
@@ -521,6 +555,15 @@ TEST(CornerPointFileTest, RegressionACancelStopsReadingAndWritingWithoutAMessage
     const WorkFolder work;
     EXPECT_FALSE(CornerPointFile::write(work.file("grid.grdecl").c_str(), *box, nullptr, Layout{}));
     EXPECT_FALSE(std::filesystem::exists(work.file("grid.grdecl")));
+    // A cancel while a file is written leaves an earlier file of its name as it was, and nothing beside it.
+    std::ofstream(work.file("grid.grdecl")) << "earlier";
+    sink.clearCancel();
+    const int before = sink.progressReports();
+    sink.cancelAfter(3);
+    EXPECT_FALSE(CornerPointFile::write(work.file("grid.grdecl").c_str(), *box, nullptr, Layout{}));
+    EXPECT_EQ(sink.progressReports(), before + 3) << "the writing stops at the progress call after the cancel";
+    EXPECT_EQ(readWholeFile(work.file("grid.grdecl")), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.path()), {}), 1);
     EXPECT_TRUE(sink.texts("error").empty()) << ::testing::PrintToString(sink.texts("error"));
 }
 

@@ -44,7 +44,8 @@ TEST_P(CornerPointIndexTest, EveryCellAndNodeSitsWhereTheFileListsIt) {
 
 // ZCORN is the (2 ni) x (2 nj) x (2 nk) array of corner depths, i fastest. Along each axis a cell owns two
 // neighbouring places: i- then i+, j- then j+ in the file's row order, and along the file's depth order
-// the shallower face first. A reversed axis reads the whole axis from its other end.
+// the shallower face first. A reversed axis reads the whole axis from its other end. zcornCorner gives each
+// position's corner back.
 TEST_P(CornerPointIndexTest, EveryZcornPositionHoldsItsCorner) {
     const CornerPointLayout layout = GetParam().layout;
     const CornerPointIndex map(CELLS, layout);
@@ -65,6 +66,7 @@ TEST_P(CornerPointIndexTest, EveryZcornPositionHoldsItsCorner) {
                     const size_t expected = size_t(x) + size_t(nx) * size_t(y) + size_t(nx) * size_t(ny) * size_t(z);
                     ASSERT_EQ(map.zcorn(Index3(i, j, k), c), expected)
                         << "cell " << i << "," << j << "," << k << " corner " << c;
+                    EXPECT_EQ(map.zcornCorner(x % 2, y % 2, z % 2), c) << "cell " << i << "," << j << "," << k;
                     ++hits[expected];
                 }
     EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), std::ptrdiff_t(hits.size()));
