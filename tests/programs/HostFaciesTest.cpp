@@ -866,8 +866,8 @@ TEST(CelloriaHostDemo, RegressionLimitsHoldOnTheNormalScoreRoute) {
 
 // ---- messages ----
 
-// Runs out of memory when the host reports that it writes the results, or at the first cancel poll after it (in
-// the grid writer).
+// Runs out of memory when the host reports that it writes the results, or at the first progress report with a total
+// after it (in the grid writer).
 class DemoMemoryFailingSink : public ms::RecordingSink {
 public:
     explicit DemoMemoryFailingSink(bool inWriter) : inWriter_(inWriter) {}
@@ -877,9 +877,10 @@ public:
         if (text == "Writing the results") writing_ = true;
         return going;
     }
-    bool isCancelRequested() override {
+    // The grid writer reports its progress with a total, the host's own loops before it without one.
+    bool progress(int done, int total) override {
         if (writing_.exchange(false)) throw std::bad_alloc();
-        return RecordingSink::isCancelRequested();
+        return RecordingSink::progress(done, total);
     }
 
 private:
