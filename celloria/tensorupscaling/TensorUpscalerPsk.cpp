@@ -1,6 +1,7 @@
 #include "celloria/tensorupscaling/TensorUpscalerPsk.h"
 
 #include "celloria/properties/FloatProperty.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
@@ -32,8 +33,9 @@ enum TensorRole { PERM_I = 0, PERM_J, PERM_K, FINE_WEIGHT_B, FINE_WEIGHT_A, COAR
 
 bool tensorWeightIsDefined(float v) { return std::isfinite(v) && v != UNDEF_FLOAT; }
 
-// What a coarse cell's solve left: nothing (undefined), a tensor, or a solver that ran out of memory.
-enum class TensorCellState : uint8_t { none, solved, outOfMemory };
+// What a coarse cell's solve left: nothing (not solved), a tensor, a failed solve, or a solver that ran out of
+// memory (a failed solve too).
+enum class TensorCellState : uint8_t { none, solved, failed, outOfMemory };
 
 struct TensorCellOutcome {
     float values[6];  // kxx, kyy, kzz, kxy, kxz, kyz
@@ -178,8 +180,8 @@ void upscaleTensorCell(const TensorRunInputs& in, TensorThreadWork& work, const 
         outcome.state = TensorCellState::solved;
         const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
         for (int n = 0; n < 6; ++n) outcome.values[n] = doubleToFloat(tensor(entries[n][0], entries[n][1]));
-    } else if (work.solver->ranOutOfMemory()) {
-        outcome.state = TensorCellState::outOfMemory;
+    } else {
+        outcome.state = work.solver->ranOutOfMemory() ? TensorCellState::outOfMemory : TensorCellState::failed;
     }
 }
 
@@ -343,6 +345,7 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
                              .unitZ = unitZ_};
     const int layers = int(std::min<size_t>({size_t(std::max(nk, 0)), topHorizons_.size(), baseHorizons_.size()}));
     const PressureSolverPsk* prototype = solver_.get();
+    const std::unique_ptr<const CellsWithoutVolume> noVolume = prototype->findCellsWithoutVolume(*fineGrid_);
 
     // An exception must not leave the parallel region: the first one is kept and thrown again after it, as a serial
     // loop would have passed it on; lack of memory counts as the solver's.
@@ -352,8 +355,7 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     {
         const bool caller = omp_get_thread_num() == 0;
         TensorThreadWork work{std::unique_ptr<PressureSolverPsk>(prototype->clone()), firstStart, {}, {}};
-        // The fine grid stays as it is during the run: each fine cell's volume is looked at once per thread.
-        work.solver->keepFineVolumes(true);
+        work.solver->setCellsWithoutVolume(noVolume.get());
 #pragma omp for schedule(dynamic, 1)
         for (int column = 0; column < columns; ++column) {
             // Progress and cancel polls from the calling thread only (the first one came before the loop); the
@@ -391,13 +393,19 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     // Serial write-back, in cell order: the results and the one warning do not depend on the threads.
     FloatProperty* results[6] = {kxx_.get(), kyy_.get(), kzz_.get(), kxy_.get(), kxz_.get(), kyz_.get()};
     bool warned = false;
+    int failed = 0;
+    Index3 firstFailed;
     for (int column = 0; column < columns; ++column)
         for (int k = 0; k < nk; ++k) {
             const TensorCellOutcome& outcome = outcomes[size_t(nk) * size_t(column) + size_t(k)];
             const Index3 s(column / nj, column % nj, k);
             if (outcome.state == TensorCellState::solved) {
                 for (int n = 0; n < (cross ? 6 : 3); ++n) results[n]->setAtCell(s, outcome.values[n]);
-            } else if (outcome.state == TensorCellState::outOfMemory && !warned) {
+                continue;
+            }
+            if (outcome.state == TensorCellState::none) continue;
+            if (failed++ == 0) firstFailed = s;
+            if (outcome.state == TensorCellState::outOfMemory && !warned) {
                 warned = true;
                 ms::warning("Too many fine cells inside coarse cell " + s.getString(false) +
                             " for pressure solve - consider regridding with smaller coarse cells.");
@@ -405,6 +413,7 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
         }
 
     for (FloatProperty* result : results) forceValueToUndefCells(result, forceFilter, useFilter, ensureValues);
+    PressureSolverPsk::warnFailedSolves(failed, firstFailed, ensureValues);
     return true;
 }
 

@@ -941,22 +941,6 @@ TEST(PskRegression, PinchedLayerIsLeftOutOfTheFlowGridSoTheLayersAboveAndBelowCo
         numeric::Matrix3x3 none;
         EXPECT_FALSE(pskFind(run, pinched, psktest::cellBox(five, Index3(0, 0, 2), Index3(5, 5, 2)), none));
     }
-    // A solver that keeps the fine cells' volumes from call to call looks again on another grid.
-    PressureSolverDiagonalTensor keeping;
-    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 1, .boundary = 1});
-    keeping.setStyle(style.get());
-    keeping.keepFineVolumes(true);
-    numeric::Matrix3x3 first, second, third;
-    first.clear();
-    second.clear();
-    third.clear();
-    ASSERT_TRUE(barrier.find(keeping, barrier.all(), first));
-    ASSERT_TRUE(pinched.find(keeping, pinched.all(), second));
-    ASSERT_TRUE(without.find(keeping, without.all(), third));
-    numeric::Matrix3x3 fresh;
-    ASSERT_TRUE(pskFind(PskSolverRun{false, 1}, barrier, barrier.all(), fresh));
-    EXPECT_EQ(first(2, 2), fresh(2, 2));
-    EXPECT_NEAR(second(2, 2), third(2, 2), 1e-8 * third(2, 2));
 }
 
 // A 3 x 3 x 3 block of permeabilities from 0.01 to 1e9 with sealed sides: the nine-entry fit has a negative
@@ -983,16 +967,25 @@ TEST(PskRegression, FullTensorThatIsNotPositiveDefiniteFailsAndLeavesTheResult) 
     }
 }
 
-TEST(PskTensor, PositiveDefiniteNeedsEveryLeadingMinorPositive) {
+TEST(PskTensor, PositiveSemiDefiniteAcceptsZeroEigenvaluesAndFailsClearlyNegativeOnes) {
     numeric::Matrix3x3 k;
     k.clear();
     for (int a = 0; a < 3; ++a) k(a, a) = 2.0;
-    EXPECT_TRUE(PressureSolverFullTensor::isPositiveDefinite(k));
-    k(0, 1) = k(1, 0) = 2.0;  // second minor 0
-    EXPECT_FALSE(PressureSolverFullTensor::isPositiveDefinite(k));
-    k(0, 1) = k(1, 0) = 1.0;
-    k(2, 2) = 0.0;
-    EXPECT_FALSE(PressureSolverFullTensor::isPositiveDefinite(k));
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = 2.0;  // eigenvalue 0
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = 0.0;
+    k(2, 2) = 0.0;  // a sealing layer across K
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    // Eigenvalues about -8e-6 and -2e-6 against the tolerance 1e-6 times the trace 4: clearly negative, rounding.
+    k(1, 2) = k(2, 1) = 4e-3;
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(1, 2) = k(2, 1) = 2e-3;
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = 3.0;
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = std::nan("");
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
 }
 
 }  // namespace
