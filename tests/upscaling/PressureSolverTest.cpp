@@ -1,5 +1,6 @@
 // The local pressure solver, its local grid and the two tensor solvers.
 #include "tests/fixtures/CaseNames.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
 #include "host/util/RecordingSink.h"
 #include "tests/upscaling/PressureSolverTestSupport.h"
@@ -940,6 +941,48 @@ TEST(PskRegression, PinchedLayerIsLeftOutOfTheFlowGridSoTheLayersAboveAndBelowCo
         // A coarse cell of the pinched layer alone holds no rock.
         numeric::Matrix3x3 none;
         EXPECT_FALSE(pskFind(run, pinched, psktest::cellBox(five, Index3(0, 0, 2), Index3(5, 5, 2)), none));
+    }
+}
+
+// The run's record of the cells without volume (3 x 3 x 3 cells, the middle layer pinched out) is read for its own
+// grid only, and its bytes count in the byte limit: one column's solve (refined to 27 local cells) fits the limit
+// of 27 local cells and 27 bytes with it, not one byte less, where the column's own 3 bytes leave room.
+TEST(PskRegression, RunRecordOfCellsWithoutVolumeServesItsGridOnlyAndCountsInTheByteLimit) {
+    const Index3 counts(3, 3, 3);
+    const auto perm = psktest::cellProperty(counts, [](int, int, int k) {
+        return k == 0 ? 100.0 : k == 1 ? 1e-3 : 1.0;
+    });
+    PskInputs pinched(fixtures::makePinchedGrid(counts, Vertex3(10.0, 10.0, 1.0), {1}), perm, perm, perm);
+    PskInputs barrier(fixtures::makeBoxGrid(counts, Vertex3(10.0, 10.0, 1.0)), perm, perm, perm);
+    const CellsWithoutVolume record(*pinched.grid);
+    EXPECT_TRUE(record.any());
+    EXPECT_EQ(record.byteCount(), 27);
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 1, .boundary = 0});
+    for (const PskInputs* in : {&pinched, &barrier}) {
+        PressureSolverDiagonalTensor given, alone;
+        given.setStyle(style.get());
+        alone.setStyle(style.get());
+        given.setCellsWithoutVolume(&record);
+        numeric::Matrix3x3 a, b;
+        a.clear();
+        b.clear();
+        ASSERT_TRUE(in->find(given, in->all(), a));
+        ASSERT_TRUE(in->find(alone, in->all(), b));
+        for (int d = 0; d < 3; ++d) EXPECT_EQ(a(d, d), b(d, d)) << d;
+    }
+    const auto column = psktest::cellBox(counts, Index3(0, 0, 0), Index3(0, 0, 2));
+    for (const int64_t spare : {0, -1}) {
+        PressureSolverDiagonalTensor given, alone;
+        for (PressureSolverDiagonalTensor* s : {&given, &alone}) {
+            s->setStyle(style.get());
+            s->setByteLimit(27 * PressureSolverPsk::BYTES_PER_LOCAL_CELL + 27 + spare);
+        }
+        given.setCellsWithoutVolume(&record);
+        numeric::Matrix3x3 k;
+        k.clear();
+        EXPECT_EQ(pinched.find(given, column, k), spare == 0) << spare;
+        EXPECT_EQ(given.ranOutOfMemory(), spare != 0) << spare;
+        EXPECT_TRUE(pinched.find(alone, column, k)) << spare;
     }
 }
 
