@@ -5,6 +5,7 @@
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/geometry/Cell3.h"
 #include "host/geometry/Compass.h"
 #include "host/grid3d/DefGrid3.h"
@@ -62,7 +63,10 @@ bool findFirstVolumeCell(const PillarGrid2& grid, Index3& cell) {
 
 
 // The fault-block selection of TensorUpscalerPsk::extractCellsInsideFaultBlock.
-void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, PressureSolverPsk::CellMap& result) {
+// A cell of no volume (from the run's record when there is one) inside the candidates' index box connects the
+// candidates beside it, listed or not, and joins no group.
+void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, const CellsWithoutVolume* noVolume,
+                             PressureSolverPsk::CellMap& result) {
     result.clear();
     if (cells.empty()) return;
     const Grid3& lattice = grid.getGrid3();
@@ -88,22 +92,42 @@ void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, Pr
     for (size_t n = 0; n < cells.size(); ++n)
         if (segments[n] == dominant && isCandidate.insert(cells[n]).second) candidates.push_back(cells[n]);
     const size_t needed = candidates.size() / 2;
+    Index3 lo = lattice.getCellFromCellIndex(candidates.front()), hi = lo;
+    for (int c : candidates) {
+        const Index3 cell = lattice.getCellFromCellIndex(c);
+        lo = Index3(std::min(lo.i, cell.i), std::min(lo.j, cell.j), std::min(lo.k, cell.k));
+        hi = Index3(std::max(hi.i, cell.i), std::max(hi.j, cell.j), std::max(hi.k, cell.k));
+    }
+    auto connects = [&](const Index3& c) {
+        if (c.i < lo.i || c.j < lo.j || c.k < lo.k || c.i > hi.i || c.j > hi.j || c.k > hi.k) return false;
+        return noVolume ? noVolume->hasNoVolume(c) : isCellWithoutVolume(&grid, c);
+    };
 
     std::unordered_set<int> grouped;
     auto buildGroup = [&](int seed) {
         std::vector<int> group{seed};
         grouped.insert(seed);
-        for (size_t g = 0; g < group.size(); ++g) {
-            const Index3 c = lattice.getCellFromCellIndex(group[g]);
+        // The walk: the group's cells and the cells of no volume passed through.
+        std::vector<int> walk{seed};
+        std::unordered_set<int> passed;
+        for (size_t g = 0; g < walk.size(); ++g) {
+            const Index3 c = lattice.getCellFromCellIndex(walk[g]);
             for (int side = 0; side < 6; ++side) {
                 const Index3 next = getNextTo(c, compass::CellSide(side));
                 const int index = lattice.getCellIndex(next);
-                if (index < 0 || !isCandidate.count(index) || grouped.count(index)) continue;
+                if (index < 0 || grouped.count(index) || passed.count(index)) continue;
+                const bool candidate = isCandidate.count(index) != 0;
+                if (!candidate && !connects(next)) continue;
                 if (!grid.sameSideOfBoundaries(c, compass::CellSide(side), geoEnums::FLOW_BOUNDARY_FAULTS, INT_MAX,
                                                INT_MAX))
                     continue;
-                grouped.insert(index);
-                group.push_back(index);
+                if (candidate) {
+                    grouped.insert(index);
+                    group.push_back(index);
+                } else {
+                    passed.insert(index);
+                }
+                walk.push_back(index);
             }
         }
         return group;
@@ -138,6 +162,7 @@ struct TensorRunInputs {
     const IntVector* bases;
     bool allMappingLayers;
     unitsKit::DepthUnit unitXY, unitZ;
+    const CellsWithoutVolume* noVolume;  // the run's record, or null
 };
 
 // One thread's work storage: its solver, its start hint and its cell lists.
@@ -163,7 +188,7 @@ void upscaleTensorCell(const TensorRunInputs& in, TensorThreadWork& work, const 
         if (!in.fine->findCellsInsideXY(target, work.list, top, base) &&
             !in.fine->findCellsInsideNewXY(target, work.list, top, base))
             return;
-        extractTensorFaultBlock(*in.fine, work.list, work.cells);
+        extractTensorFaultBlock(*in.fine, work.list, in.noVolume, work.cells);
     } else {
         Index3 found;
         if (!in.fine->findCell3(found, target, work.start, true, top, base - 1)) return;
@@ -334,6 +359,8 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
 
     std::atomic<bool> stop{!ms::progress(0, columns) || ms::isCancelRequested()};
     std::atomic<int> finishedColumns{0};
+    const PressureSolverPsk* prototype = solver_.get();
+    const std::unique_ptr<const CellsWithoutVolume> noVolume = prototype->findCellsWithoutVolume(*fineGrid_);
     const TensorRunInputs in{.fine = fineGrid_,
                              .coarse = coarseGrid_,
                              .props = properties_,
@@ -342,10 +369,9 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
                              .bases = &baseHorizons_,
                              .allMappingLayers = allMappingLayers,
                              .unitXY = unitXY_,
-                             .unitZ = unitZ_};
+                             .unitZ = unitZ_,
+                             .noVolume = noVolume.get()};
     const int layers = int(std::min<size_t>({size_t(std::max(nk, 0)), topHorizons_.size(), baseHorizons_.size()}));
-    const PressureSolverPsk* prototype = solver_.get();
-    const std::unique_ptr<const CellsWithoutVolume> noVolume = prototype->findCellsWithoutVolume(*fineGrid_);
 
     // An exception must not leave the parallel region: the first one is kept and thrown again after it, as a serial
     // loop would have passed it on; lack of memory counts as the solver's.
@@ -419,5 +445,5 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
 
 void TensorUpscalerPsk::extractCellsInsideFaultBlock(const IntVector& cells, PressureSolverPsk::CellMap& result) const {
     result.clear();
-    if (fineGrid_) extractTensorFaultBlock(*fineGrid_, cells, result);
+    if (fineGrid_) extractTensorFaultBlock(*fineGrid_, cells, nullptr, result);
 }

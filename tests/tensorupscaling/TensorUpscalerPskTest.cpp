@@ -101,6 +101,16 @@ TEST_P(TensorFaultBlock, KeepsTheConnectedGroupOfTheDominantSegment) {
     EXPECT_EQ(result, expected);
 }
 
+// A pinched-out cell between two listed ones (left out of the list, as an inactive cell is) connects them.
+TEST(TensorFaultBlockRegression, UnlistedPinchedCellConnectsTheCellsAboveAndBelow) {
+    const auto fine = fixtures::makePinchedGrid(Index3(1, 1, 3), Vertex3(10.0, 10.0, 1.0), {1});
+    TensorSetup setup(fine, fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(10.0, 10.0, 2.0)));
+    TensorUpscalerPsk driver = setup.driver(false);
+    PressureSolverPsk::CellMap result;
+    driver.extractCellsInsideFaultBlock(IntVector{0, 2}, result);
+    EXPECT_EQ(result, (PressureSolverPsk::CellMap{{0, 0}, {2, 2}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Tensor, TensorFaultBlock,
     ::testing::Values(
