@@ -122,7 +122,8 @@ public:
     int64_t getByteLimit() const { return byteLimit_; }
     // The run's record of the fine grid's cells without volume, or null: the caller owns it for its run and hands it
     // in; finder calls on its grid read it (its bytes count in the byte limit), calls on another grid look at the
-    // fine cells of their windows themselves, once per call. Copies share it.
+    // fine cells of their windows themselves, once per call. Copies share it; it must outlive the finder calls that
+    // follow (null it before it goes).
     void setCellsWithoutVolume(const CellsWithoutVolume* cells) { runNoVolume_ = cells; }
     // A record of the grid's cells without volume for a run of this solver over many coarse cells: null when it
     // would not fit the byte limit, or, with a warning, when its storage cannot be had.
