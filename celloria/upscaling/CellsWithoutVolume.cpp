@@ -2,6 +2,7 @@
 
 #include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/util/AllocationGuard.h"
 
 #include <algorithm>
 
@@ -10,8 +11,9 @@ int64_t CellsWithoutVolume::byteCountFor(const PillarGrid2& grid) {
     return int64_t(std::max(n.i, 0)) * std::max(n.j, 0) * std::max(n.k, 0);
 }
 
-CellsWithoutVolume::CellsWithoutVolume(const PillarGrid2& grid)
-    : grid_(&grid), counts_(grid.getCell3Size()), noVolume_(size_t(byteCountFor(grid)), 0) {
+CellsWithoutVolume::CellsWithoutVolume(const PillarGrid2& grid) : grid_(&grid), counts_(grid.getCell3Size()) {
+    sys::allocationGuard();
+    noVolume_.assign(size_t(byteCountFor(grid)), 0);
     const int rows = std::max(counts_.j, 0) * std::max(counts_.k, 0);
     bool any = false;
 #pragma omp parallel for schedule(static) reduction(|| : any)

@@ -4,6 +4,7 @@
 
 #include "tests/upscaling/PressureSolverTestSupport.h"
 
+#include "host/util/AllocationGuard.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 
@@ -445,6 +446,37 @@ TEST(TensorUpscalerRegression, GridEditedBetweenRunsGivesFreshTensors) {
     EXPECT_LT(before, 1.0f);
     EXPECT_EQ(driver.getKzz()->getFloatAt(Index3(0, 0, 0)), fresh.getKzz()->getFloatAt(Index3(0, 0, 0)));
     EXPECT_NEAR(fresh.getKzz()->getFloatAt(Index3(0, 0, 0)), 100.0, 1e-3);
+}
+
+// A run whose record of the fine cells without volume cannot be had says so (not "Too many fine cells") and its
+// solves look at their own fine cells.
+TEST(TensorUpscalerRegression, RecordOfCellsWithoutVolumeThatCannotBeHadIsNamedAndTheRunGoesOn) {
+    TensorSetup setup(fixtures::makeBoxGrid(Index3(3, 3, 3), Vertex3(10.0, 10.0, 1.0)),
+                      fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(30.0, 30.0, 3.0)));
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    bool named = false;
+    // The injected failure moves past the run's earlier allocations until it meets the record's.
+    for (int skip = 0; skip < 50 && !named; ++skip) {
+        ms::RecordingSink sink;
+        ms::ScopedSink installed(sink);
+        TensorUpscalerPsk driver = setup.driver(true);
+        bool ran = false;
+        try {
+            sys::AllocationFaultInjector failing(1, skip);
+            ran = driver.findUpscaledPermeabilities(false);
+        } catch (CMemoryException* e) { e->Delete(); }
+        const std::vector<std::string> warnings = sink.texts("warning");
+        named = warnings == std::vector<std::string>{
+                                "Not enough memory to note which fine cells have no volume: "
+                                "each coarse cell looks at its own."};
+        if (named) {
+            EXPECT_TRUE(ran);
+            expectEverywhere(driver.getKzz(), 5.0);
+        }
+    }
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(named);
 }
 
 // ---- threads ----
