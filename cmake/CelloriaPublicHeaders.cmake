@@ -66,7 +66,8 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/properties/VirtualFloatProperty.h celloria/properties/VirtualProperty.h
   celloria/tensorupscaling/SegmentPivotTree.h
   celloria/tensorupscaling/TensorUpscalerPsk.h
-  celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/DirectionalAveragingAlgorithm.h
+  celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/CellsWithoutVolume.h
+  celloria/upscaling/DirectionalAveragingAlgorithm.h
   celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
   celloria/upscaling/FlowSimAlgorithm.h celloria/upscaling/PressureSolverDiagonalTensor.h
   celloria/upscaling/PressureSolverFullTensor.h celloria/upscaling/PressureSolverPsk.h

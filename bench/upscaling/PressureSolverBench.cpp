@@ -2,7 +2,8 @@
 // diagonal and the full tensor, harmonic averaging (method 0) and finite differences (method 1), against the
 // plain banded Gaussian elimination (no pivoting, half-width ni·nj + 1, the band stored) of the same three systems.
 // Counters: seconds per fine cell (secPerFineCell) and the peak heap per local cell (bytesPerLocalCell), counted
-// by this program's own malloc so that the sparse solver's storage is seen too.
+// by this program's own malloc so that the sparse solver's storage is seen too. The tensor solvers read the grid's
+// cells without volume from a record found once beforehand, as the drivers hand one to every solve of their run.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -11,10 +12,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "celloria/properties/FloatProperty.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
@@ -70,6 +73,7 @@ struct SolverBenchBlock {
     shared::Ptr<FloatProperty> perm[3];
     shared::Ptr<FloatProperty> one;
     PressureSolverPsk::CellMap cells;
+    std::shared_ptr<const CellsWithoutVolume> noVolume;
 };
 
 const SolverBenchBlock& solverBenchBlock(int n) {
@@ -88,6 +92,7 @@ const SolverBenchBlock& solverBenchBlock(int n) {
     b.one = FloatProperty::createByCellSize(counts);
     for (int c = 0; c < b.one->getSize(); ++c) b.one->setFloatAt(c, 1.0f);
     for (int c = 0; c < n * n * n; ++c) b.cells[c] = c;
+    b.noVolume = std::make_shared<const CellsWithoutVolume>(*b.grid);
     made.emplace_back(n, std::move(b));
     return made.back().second;
 }
@@ -109,6 +114,7 @@ void BM_PressureSolverTensor(benchmark::State& state) {
     const auto style = solverBenchStyle(int(state.range(1)));
     Solver solver;
     solver.setStyle(style.get());
+    solver.setCellsWithoutVolume(b.noVolume.get());
     numeric::Matrix3x3 k;
     k.clear();
     int64_t peakBytes = 0;

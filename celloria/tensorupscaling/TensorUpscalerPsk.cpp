@@ -1,9 +1,11 @@
 #include "celloria/tensorupscaling/TensorUpscalerPsk.h"
 
 #include "celloria/properties/FloatProperty.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/geometry/Cell3.h"
 #include "host/geometry/Compass.h"
 #include "host/grid3d/DefGrid3.h"
@@ -32,8 +34,9 @@ enum TensorRole { PERM_I = 0, PERM_J, PERM_K, FINE_WEIGHT_B, FINE_WEIGHT_A, COAR
 
 bool tensorWeightIsDefined(float v) { return std::isfinite(v) && v != UNDEF_FLOAT; }
 
-// What a coarse cell's solve left: nothing (undefined), a tensor, or a solver that ran out of memory.
-enum class TensorCellState : uint8_t { none, solved, outOfMemory };
+// What a coarse cell's solve left: nothing (not solved), a tensor, a failed solve, or a solver that ran out of
+// memory (a failed solve too).
+enum class TensorCellState : uint8_t { none, solved, failed, outOfMemory };
 
 struct TensorCellOutcome {
     float values[6];  // kxx, kyy, kzz, kxy, kxz, kyz
@@ -60,7 +63,10 @@ bool findFirstVolumeCell(const PillarGrid2& grid, Index3& cell) {
 
 
 // The fault-block selection of TensorUpscalerPsk::extractCellsInsideFaultBlock.
-void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, PressureSolverPsk::CellMap& result) {
+// A cell of no volume (from the run's record when there is one) inside the candidates' index box connects the
+// candidates beside it, listed or not, and joins no group.
+void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, const CellsWithoutVolume* noVolume,
+                             PressureSolverPsk::CellMap& result) {
     result.clear();
     if (cells.empty()) return;
     const Grid3& lattice = grid.getGrid3();
@@ -86,22 +92,42 @@ void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, Pr
     for (size_t n = 0; n < cells.size(); ++n)
         if (segments[n] == dominant && isCandidate.insert(cells[n]).second) candidates.push_back(cells[n]);
     const size_t needed = candidates.size() / 2;
+    Index3 lo = lattice.getCellFromCellIndex(candidates.front()), hi = lo;
+    for (int c : candidates) {
+        const Index3 cell = lattice.getCellFromCellIndex(c);
+        lo = Index3(std::min(lo.i, cell.i), std::min(lo.j, cell.j), std::min(lo.k, cell.k));
+        hi = Index3(std::max(hi.i, cell.i), std::max(hi.j, cell.j), std::max(hi.k, cell.k));
+    }
+    auto connects = [&](const Index3& c) {
+        if (c.i < lo.i || c.j < lo.j || c.k < lo.k || c.i > hi.i || c.j > hi.j || c.k > hi.k) return false;
+        return noVolume ? noVolume->hasNoVolume(c) : isCellWithoutVolume(&grid, c);
+    };
 
     std::unordered_set<int> grouped;
     auto buildGroup = [&](int seed) {
         std::vector<int> group{seed};
         grouped.insert(seed);
-        for (size_t g = 0; g < group.size(); ++g) {
-            const Index3 c = lattice.getCellFromCellIndex(group[g]);
+        // The walk: the group's cells and the cells of no volume passed through.
+        std::vector<int> walk{seed};
+        std::unordered_set<int> passed;
+        for (size_t g = 0; g < walk.size(); ++g) {
+            const Index3 c = lattice.getCellFromCellIndex(walk[g]);
             for (int side = 0; side < 6; ++side) {
                 const Index3 next = getNextTo(c, compass::CellSide(side));
                 const int index = lattice.getCellIndex(next);
-                if (index < 0 || !isCandidate.count(index) || grouped.count(index)) continue;
+                if (index < 0 || grouped.count(index) || passed.count(index)) continue;
+                const bool candidate = isCandidate.count(index) != 0;
+                if (!candidate && !connects(next)) continue;
                 if (!grid.sameSideOfBoundaries(c, compass::CellSide(side), geoEnums::FLOW_BOUNDARY_FAULTS, INT_MAX,
                                                INT_MAX))
                     continue;
-                grouped.insert(index);
-                group.push_back(index);
+                if (candidate) {
+                    grouped.insert(index);
+                    group.push_back(index);
+                } else {
+                    passed.insert(index);
+                }
+                walk.push_back(index);
             }
         }
         return group;
@@ -136,6 +162,7 @@ struct TensorRunInputs {
     const IntVector* bases;
     bool allMappingLayers;
     unitsKit::DepthUnit unitXY, unitZ;
+    const CellsWithoutVolume* noVolume;  // the run's record, or null
 };
 
 // One thread's work storage: its solver, its start hint and its cell lists.
@@ -161,7 +188,7 @@ void upscaleTensorCell(const TensorRunInputs& in, TensorThreadWork& work, const 
         if (!in.fine->findCellsInsideXY(target, work.list, top, base) &&
             !in.fine->findCellsInsideNewXY(target, work.list, top, base))
             return;
-        extractTensorFaultBlock(*in.fine, work.list, work.cells);
+        extractTensorFaultBlock(*in.fine, work.list, in.noVolume, work.cells);
     } else {
         Index3 found;
         if (!in.fine->findCell3(found, target, work.start, true, top, base - 1)) return;
@@ -178,8 +205,8 @@ void upscaleTensorCell(const TensorRunInputs& in, TensorThreadWork& work, const 
         outcome.state = TensorCellState::solved;
         const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
         for (int n = 0; n < 6; ++n) outcome.values[n] = doubleToFloat(tensor(entries[n][0], entries[n][1]));
-    } else if (work.solver->ranOutOfMemory()) {
-        outcome.state = TensorCellState::outOfMemory;
+    } else {
+        outcome.state = work.solver->ranOutOfMemory() ? TensorCellState::outOfMemory : TensorCellState::failed;
     }
 }
 
@@ -332,6 +359,8 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
 
     std::atomic<bool> stop{!ms::progress(0, columns) || ms::isCancelRequested()};
     std::atomic<int> finishedColumns{0};
+    const PressureSolverPsk* prototype = solver_.get();
+    const std::unique_ptr<const CellsWithoutVolume> noVolume = prototype->findCellsWithoutVolume(*fineGrid_);
     const TensorRunInputs in{.fine = fineGrid_,
                              .coarse = coarseGrid_,
                              .props = properties_,
@@ -340,9 +369,9 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
                              .bases = &baseHorizons_,
                              .allMappingLayers = allMappingLayers,
                              .unitXY = unitXY_,
-                             .unitZ = unitZ_};
+                             .unitZ = unitZ_,
+                             .noVolume = noVolume.get()};
     const int layers = int(std::min<size_t>({size_t(std::max(nk, 0)), topHorizons_.size(), baseHorizons_.size()}));
-    const PressureSolverPsk* prototype = solver_.get();
 
     // An exception must not leave the parallel region: the first one is kept and thrown again after it, as a serial
     // loop would have passed it on; lack of memory counts as the solver's.
@@ -352,8 +381,7 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     {
         const bool caller = omp_get_thread_num() == 0;
         TensorThreadWork work{std::unique_ptr<PressureSolverPsk>(prototype->clone()), firstStart, {}, {}};
-        // The fine grid stays as it is during the run: each fine cell's volume is looked at once per thread.
-        work.solver->keepFineVolumes(true);
+        work.solver->setCellsWithoutVolume(noVolume.get());
 #pragma omp for schedule(dynamic, 1)
         for (int column = 0; column < columns; ++column) {
             // Progress and cancel polls from the calling thread only (the first one came before the loop); the
@@ -391,13 +419,19 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     // Serial write-back, in cell order: the results and the one warning do not depend on the threads.
     FloatProperty* results[6] = {kxx_.get(), kyy_.get(), kzz_.get(), kxy_.get(), kxz_.get(), kyz_.get()};
     bool warned = false;
+    int failed = 0;
+    Index3 firstFailed;
     for (int column = 0; column < columns; ++column)
         for (int k = 0; k < nk; ++k) {
             const TensorCellOutcome& outcome = outcomes[size_t(nk) * size_t(column) + size_t(k)];
             const Index3 s(column / nj, column % nj, k);
             if (outcome.state == TensorCellState::solved) {
                 for (int n = 0; n < (cross ? 6 : 3); ++n) results[n]->setAtCell(s, outcome.values[n]);
-            } else if (outcome.state == TensorCellState::outOfMemory && !warned) {
+                continue;
+            }
+            if (outcome.state == TensorCellState::none) continue;
+            if (failed++ == 0) firstFailed = s;
+            if (outcome.state == TensorCellState::outOfMemory && !warned) {
                 warned = true;
                 ms::warning("Too many fine cells inside coarse cell " + s.getString(false) +
                             " for pressure solve - consider regridding with smaller coarse cells.");
@@ -405,10 +439,11 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
         }
 
     for (FloatProperty* result : results) forceValueToUndefCells(result, forceFilter, useFilter, ensureValues);
+    PressureSolverPsk::warnFailedSolves(failed, firstFailed, ensureValues);
     return true;
 }
 
 void TensorUpscalerPsk::extractCellsInsideFaultBlock(const IntVector& cells, PressureSolverPsk::CellMap& result) const {
     result.clear();
-    if (fineGrid_) extractTensorFaultBlock(*fineGrid_, cells, result);
+    if (fineGrid_) extractTensorFaultBlock(*fineGrid_, cells, nullptr, result);
 }

@@ -15,8 +15,9 @@
 // keeps them unless the hole filling fills it.
 //
 // Threads: findUpscaledPermeabilities runs the coarse columns in an OpenMP loop, one copy of the solver per
-// thread; tensors are written after the loop in cell order, so results and messages do not depend on the number
-// of threads. Messages, progress and cancel polls come from the calling thread only. One driver is not
+// thread, all reading the run's record of the fine cells without volume (found once at the start of the run, when
+// it fits the solver's byte limit, and dropped at its end); tensors are written after the loop in cell order, so
+// results and messages do not depend on the number of threads. Messages, progress and cancel polls come from the calling thread only. One driver is not
 // thread-safe; distinct drivers may run at once.
 #include "celloria/Export.h"
 #include "celloria/properties/PropertyFilter.h"
@@ -74,7 +75,8 @@ public:
     // The run. The cell filter is in use when useFilter or forceFilter is set. False, with no result created,
     // when pointersAreOk is false; false with every result undefined when the fine grid has no cell with volume;
     // false with every result released on a cancel. True otherwise, also when some coarse cells stay undefined.
-    // A solver that runs out of memory is reported once per run by a warning naming the first such cell.
+    // A solver that runs out of memory is reported once per run by a warning naming the first such cell; a run
+    // whose solves failed for some coarse cells ends with one warning counting them and naming the first.
     bool findUpscaledPermeabilities(bool forceFilter);
 
     // The results of the last run; null before a run, after a cancel and, for the cross terms, with a diagonal
@@ -92,7 +94,8 @@ public:
     // The fine cells of one fault block among the listed fine cells (linear indices of the fine grid): the cells of
     // the segment most listed (ties: the lower tag), then of those the face-connected group (across faces that
     // FLOW_BOUNDARY_FAULTS admits) built first from the first listed one and then from the lowest index left that
-    // holds more than half of them, or else the largest group (the first built among equal ones). The result maps
+    // holds more than half of them, or else the largest group (the first built among equal ones); a cell of no
+    // volume within the listed cells' index box connects the cells beside it, listed or not. The result maps
     // each cell's linear index to itself; empty for an empty list or without a fine grid.
     void extractCellsInsideFaultBlock(const IntVector& cells, PressureSolverPsk::CellMap& result) const;
 

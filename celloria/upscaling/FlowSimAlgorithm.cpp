@@ -3,9 +3,11 @@
 #include "celloria/properties/GridDividedProperty.h"
 #include "celloria/properties/Property.h"
 #include "celloria/properties/PropertyFilter.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/geometry/Compass.h"
 #include "host/math/Averager.h"
 #include "host/math/Undef.h"
@@ -82,6 +84,8 @@ FlowSimAlgorithm::FlowSimAlgorithm(const FlowSimAlgorithm& other)
       targets_{other.targets_[0], other.targets_[1], other.targets_[2],
                other.targets_[3], other.targets_[4], other.targets_[5]},
       solver_(other.solver_->clone()),
+      noVolume_(other.noVolume_),
+      noVolumeLooked_(other.noVolumeLooked_),
       xyUnit_(other.xyUnit_),
       zUnit_(other.zUnit_),
       settings_(other.settings_),
@@ -98,7 +102,17 @@ Index3Vector FlowSimAlgorithm::findLargestRegion(const Index3Vector& sources) co
         return (int64_t(counts.j) * c.k + c.j) * counts.i + c.i;
     };
     std::unordered_set<int64_t> sourceKeys, seen;
-    for (const Index3& c : sources) sourceKeys.insert(key(c));
+    Index3 lo = sources.empty() ? Index3(0, 0, 0) : sources.front(), hi = lo;
+    for (const Index3& c : sources) {
+        sourceKeys.insert(key(c));
+        lo = Index3(std::min(lo.i, c.i), std::min(lo.j, c.j), std::min(lo.k, c.k));
+        hi = Index3(std::max(hi.i, c.i), std::max(hi.j, c.j), std::max(hi.k, c.k));
+    }
+    // A cell of no volume among the sources' cells connects the sources beside it, listed or not.
+    auto connects = [&](const Index3& c) {
+        if (c.i < lo.i || c.j < lo.j || c.k < lo.k || c.i > hi.i || c.j > hi.j || c.k > hi.k) return false;
+        return noVolume_ ? noVolume_->hasNoVolume(c) : isCellWithoutVolume(sourceGrid_, c);
+    };
     Index3Vector best;
     size_t i = 0;
     while (i < sources.size()) {
@@ -109,11 +123,11 @@ Index3Vector FlowSimAlgorithm::findLargestRegion(const Index3Vector& sources) co
             const Index3 x = stack.back();
             stack.pop_back();
             if (visited.count(key(x))) continue;
-            region.push_back(x);
+            if (sourceKeys.count(key(x))) region.push_back(x);
             for (int side = 0; side < 6; ++side) {
                 const Index3 y = getNextTo(x, compass::CellSide(side));
                 const int64_t ky = key(y);
-                if (ky >= 0 && !visited.count(ky) && sourceKeys.count(ky) &&
+                if (ky >= 0 && !visited.count(ky) && (sourceKeys.count(ky) || connects(y)) &&
                     sourceGrid_->sameSideOfBoundaries(x, compass::CellSide(side), geoEnums::FlowBoundaryType(1),
                                                       UNDEF_INT, UNDEF_INT))
                     stack.push_back(y);
@@ -130,6 +144,11 @@ Index3Vector FlowSimAlgorithm::findLargestRegion(const Index3Vector& sources) co
 void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
     if (sources.empty()) return;
     if (target.k < 0 || target.k >= int(mappedTops_.size()) || target.k >= int(mappedBases_.size())) return;
+    if (!noVolumeLooked_) {
+        noVolumeLooked_ = true;
+        noVolume_ = solver_->findCellsWithoutVolume(*sourceGrid_);
+        solver_->setCellsWithoutVolume(noVolume_.get());
+    }
     const Index3Vector region = findLargestRegion(sources);
     const Index3 fine = sourceGrid_->getCell3Size();
     PressureSolverPsk::CellMap cells;
@@ -145,6 +164,7 @@ void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources)
     const bool solved =
         solver_->findRotatedPermeabilities(sourceGrid_, cells, sourceI_, sourceJ_, sourceK_, shared_[0].get(),
                                            shared_[2].get(), top, base - 1, xyUnit_, zUnit_, tensor, w1, w2);
+    if (!solved && failed_++ == 0) firstFailed_ = target;
     const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
     for (int n = 0; n < 6; ++n) {
         if (!targets_[n]) continue;
@@ -158,4 +178,6 @@ void FlowSimAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, const DefG
         target->ensureValues(PropertyFilter(cells), mathEnums::AverageMethod(2), false, 0);
         target->makeConsistent(targetGrid, PropertyFilter(cells), false, 0.0f);
     }
+    PressureSolverPsk::warnFailedSolves(failed_, firstFailed_, true);
+    failed_ = 0;
 }

@@ -1,11 +1,15 @@
 #pragma once
 // FlowSimAlgorithm: the coordinator's flow-based permeability upscaling. For each target cell it takes the
 // largest face-connected group of its source cells (faces across a flow boundary do not connect; of equal groups
-// the one of the earliest listed seed), solves it with a local pressure solver and writes the diagonal and, when
-// cross-term targets are given, the off-diagonal entries of the tensor (XY, XZ, YZ).
+// the one of the earliest listed seed; a cell of no volume within the sources' index box connects as a source
+// does, listed or not, and joins no group), solves it with a local pressure solver and writes the diagonal and,
+// when cross-term targets are given, the off-diagonal entries of the tensor (XY, XZ, YZ). The source grid's cells
+// without volume are found once, at the first target cell, for the algorithm's lifetime: the source grid's geometry
+// must not change meanwhile.
 //
-// A failed solve writes 3.4028235e38 into every present target of the cell (ensureAllValues can fill it); a
-// target cell without sources, or whose layer has no entry in the mapping vectors, keeps its values. Null shared
+// A failed solve writes 3.4028235e38 into every present target of the cell; ensureAllValues fills it and warns
+// once with the number of such cells since its last call and the first one's index. A target cell without
+// sources, or whose layer has no entry in the mapping vectors, keeps its values. Null shared
 // properties read as 1.0 everywhere. Grids, properties and settings belong to the host and must outlive the
 // algorithm; it owns its solver (a copy clones it). Not thread-safe.
 #include "celloria/Export.h"
@@ -17,6 +21,7 @@
 
 #include <memory>
 
+class CellsWithoutVolume;
 class Property;
 class PropertyUpscalingStyle;
 
@@ -53,6 +58,12 @@ private:
     shared::Ptr<const Property> shared_[4];
     Property* targets_[6];
     std::unique_ptr<PressureSolverPsk> solver_;
+    // The source grid's cells without volume (null until the first target cell, or when not to be had); the
+    // solver reads it. Copies share it.
+    std::shared_ptr<const CellsWithoutVolume> noVolume_;
+    bool noVolumeLooked_ = false;
+    int failed_ = 0;
+    Index3 firstFailed_;
     unitsKit::DepthUnit xyUnit_;
     unitsKit::DepthUnit zUnit_;
     const PropertyUpscalingStyle* settings_;

@@ -1,5 +1,7 @@
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 
+#include <Eigen/Eigenvalues>
+
 #include <algorithm>
 #include <cmath>
 
@@ -36,20 +38,22 @@ bool PressureSolverFullTensor::findPermeabilities(const PillarGrid2* grid, const
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) fitted(r, c) = x(3 * r + c);
     postProcessPermeabilities(fitted);
-    // A tensor that is not positive definite (a negative diagonal cut to 0 among them) is no permeability of a
-    // block that lets flow pass: the fit fails as a failed solve does.
-    if (!isPositiveDefinite(fitted)) return false;
+    // A zero eigenvalue is the tensor of a block cut by a sealing layer; a clearly negative one (a negative diagonal
+    // cut to 0 among them) is no permeability at all: the fit fails as a failed solve does.
+    if (!isPositiveSemiDefinite(fitted)) return false;
     result = fitted;
     return true;
 }
 
-bool PressureSolverFullTensor::isPositiveDefinite(const numeric::Matrix3x3& k) {
-    // Sylvester's criterion: the three leading principal minors positive (NaN fails every test).
-    const double m1 = k(0, 0), m2 = k(0, 0) * k(1, 1) - k(0, 1) * k(1, 0);
-    const double m3 = k(0, 0) * (k(1, 1) * k(2, 2) - k(1, 2) * k(2, 1)) -
-                      k(0, 1) * (k(1, 0) * k(2, 2) - k(1, 2) * k(2, 0)) +
-                      k(0, 2) * (k(1, 0) * k(2, 1) - k(1, 1) * k(2, 0));
-    return m1 > 0.0 && m2 > 0.0 && m3 > 0.0 && std::isfinite(m3);
+bool PressureSolverFullTensor::isPositiveSemiDefinite(const numeric::Matrix3x3& k) {
+    Eigen::Matrix3d m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m(r, c) = k(r, c);
+    if (!m.allFinite()) return false;
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen;
+    eigen.computeDirect(m, Eigen::EigenvaluesOnly);
+    const double trace = std::fabs(m.trace());
+    return eigen.eigenvalues().allFinite() && eigen.eigenvalues().minCoeff() >= -NEGATIVE_EIGENVALUE_TOLERANCE * trace;
 }
 
 bool PressureSolverFullTensor::addTensorTerms(int d, float coarseWeight1, float coarseWeight2, bool& skip) {

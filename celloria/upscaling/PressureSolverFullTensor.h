@@ -5,8 +5,9 @@
 // sum. In the local I, J, K frame or, with XYZ result coordinates, turned to world axes (R·K·Rᵀ).
 //
 // A coarse weight that is not positive gives nine zeros (with success) unless the fine cells had no usable
-// weights, when weights 1 are used. A singular fit (zero row, pivot below 1e-20), or a symmetrised tensor that is
-// not positive definite, fails and leaves the result untouched. Not thread-safe; see PressureSolverPsk.
+// weights, when weights 1 are used. A singular fit (zero row, pivot below 1e-20), or a symmetrised tensor with a
+// clearly negative eigenvalue (isPositiveSemiDefinite), fails and leaves the result untouched; a zero eigenvalue,
+// as across a sealing layer, is a result. Not thread-safe; see PressureSolverPsk.
 #include "celloria/Export.h"
 #include "celloria/upscaling/PressureSolverTensor.h"
 
@@ -25,8 +26,10 @@ public:
     // result.
     bool addTensorTerms(int d, float coarseWeight1, float coarseWeight2, bool& skip);
     static void postProcessPermeabilities(numeric::Matrix3x3& tensor);
-    // Whether a symmetric tensor is positive definite (its leading principal minors positive and finite).
-    static bool isPositiveDefinite(const numeric::Matrix3x3& tensor);
+    // Whether a symmetric tensor is positive semi-definite: finite, and no eigenvalue below
+    // -NEGATIVE_EIGENVALUE_TOLERANCE times |its trace| (a smaller one is the rounding of a zero).
+    static constexpr double NEGATIVE_EIGENVALUE_TOLERANCE = 1e-6;
+    static bool isPositiveSemiDefinite(const numeric::Matrix3x3& tensor);
     // R·K·Rᵀ with R's columns the local I, J and K axes.
     void rotatePermeabilities(numeric::Matrix3x3& tensor) const;
     // The XYZ result of findRotatedPermeabilities: rotatePermeabilities, except for the zeros of a coarse weight that

@@ -1,6 +1,7 @@
 #include "celloria/upscaling/PressureSolverPsk.h"
 
 #include "celloria/properties/Property.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
 #include "celloria/upscaling/VolumeContributionCalculator.h"
@@ -87,9 +88,26 @@ void PressureSolverPsk::setStyle(const ScaleUpPropStyle* style) {
     if (style) solve_ = FlowSolveSettings::from(*style);
 }
 
+void PressureSolverPsk::warnFailedSolves(int count, const Index3& first, bool filled) {
+    if (count <= 0) return;
+    ms::warning("Coarse cells without a tensor after a failed pressure solve: " + str::get(count) +
+                (filled ? ", filled from their neighbours" : ", left undefined") + "; the first is " +
+                first.getString(false) + ".");
+}
+
+std::unique_ptr<CellsWithoutVolume> PressureSolverPsk::findCellsWithoutVolume(const PillarGrid2& grid) const {
+    if (CellsWithoutVolume::byteCountFor(grid) >= byteLimit_) return nullptr;
+    try {
+        return std::make_unique<CellsWithoutVolume>(grid);
+    } catch (const std::bad_alloc&) {
+        ms::warning("Not enough memory to note which fine cells have no volume: each coarse cell looks at its own.");
+        return nullptr;
+    }
+}
+
 bool PressureSolverPsk::beginFinderCall() {
     skinCounter_ = 0;
-    if (!keepFineVolumes_) forgetFineVolumes();
+    forgetFineVolumes();
     if (flowStyle_)
         solve_ = FlowSolveSettings::from(*flowStyle_);
     else if (scaleUpStyle_)
@@ -196,17 +214,9 @@ double PressureSolverPsk::calcPermeabilityAverage(int d) const {
 
 // ---- local grid ----
 
-void PressureSolverPsk::coverFineVolumes(const PillarGrid2* grid, const Index3& lo, const Index3& hi) {
+void PressureSolverPsk::coverFineVolumes(const Index3& lo, const Index3& hi) {
     FineVolumes& known = fineVolumes_;
-    if (known.grid != grid) {
-        known.grid = grid;
-        known.state.clear();
-    }
     Index3 newLo = lo, newHi = hi;
-    if (keepFineVolumes_) {
-        newLo = Index3(0, 0, 0);
-        newHi = pskMinus(grid->getCell3Size(), Index3(1, 1, 1));
-    }
     if (!known.state.empty()) {
         bool covered = true;
         for (int a = 0; a < 3; ++a) {
@@ -232,6 +242,10 @@ void PressureSolverPsk::coverFineVolumes(const PillarGrid2* grid, const Index3& 
     known.state.swap(state);
     known.lo = newLo;
     known.hi = newHi;
+}
+
+int64_t PressureSolverPsk::fineVolumeBytes() const {
+    return callNoVolume_ ? callNoVolume_->byteCount() : int64_t(fineVolumes_.state.capacity());
 }
 
 bool PressureSolverPsk::isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
@@ -271,26 +285,31 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
             inside_.set(getDof(pskMinus(c, a0)));
         }
 
-        // Cells of no volume, and the layers that hold nothing else.
-        coverFineVolumes(grid, windowLower_, windowUpper_);
+        // Cells of no volume, and the layers that hold nothing else: from the run's record of this grid when there
+        // is one (nothing to look at when the grid has none), else looked at once in this finder call.
+        callNoVolume_ = runNoVolume_ && &runNoVolume_->getGrid() == grid ? runNoVolume_ : nullptr;
         noVolume_.resize(0);
         anyNoVolume_ = false;
-        std::vector<char> layerHasVolume(size_t(nk_), 0);
-        bool coarseCellHasVolume = false;
-        for (int k = 0; k < nk_; ++k)
-            for (int j = 0; j < nj_; ++j)
-                for (int i = 0; i < ni_; ++i) {
-                    const Index3 local(i, j, k);
-                    if (isFineCellWithoutVolume(grid, Index3(a0.i + i, a0.j + j, a0.k + k))) {
-                        if (!anyNoVolume_) noVolume_.resize(n, false);
-                        anyNoVolume_ = true;
-                        noVolume_.set(getDof(local));
-                        continue;
+        std::vector<char> layerHasVolume(size_t(nk_), 1);
+        if (!callNoVolume_ || callNoVolume_->any()) {
+            if (!callNoVolume_) coverFineVolumes(windowLower_, windowUpper_);
+            std::fill(layerHasVolume.begin(), layerHasVolume.end(), 0);
+            bool coarseCellHasVolume = false;
+            for (int k = 0; k < nk_; ++k)
+                for (int j = 0; j < nj_; ++j)
+                    for (int i = 0; i < ni_; ++i) {
+                        const Index3 local(i, j, k), cell(a0.i + i, a0.j + j, a0.k + k);
+                        if (callNoVolume_ ? callNoVolume_->hasNoVolume(cell) : isFineCellWithoutVolume(grid, cell)) {
+                            if (!anyNoVolume_) noVolume_.resize(n, false);
+                            anyNoVolume_ = true;
+                            noVolume_.set(getDof(local));
+                            continue;
+                        }
+                        layerHasVolume[size_t(k)] = 1;
+                        if (inside_.get(getDof(local))) coarseCellHasVolume = true;
                     }
-                    layerHasVolume[size_t(k)] = 1;
-                    if (inside_.get(getDof(local))) coarseCellHasVolume = true;
-                }
-        if (!coarseCellHasVolume) return false;
+            if (!coarseCellHasVolume) return false;
+        }
 
         // Node points of the window, z in the XY unit.
         const int Ni = ni_ + 1, Nj = nj_ + 1, Nk = nk_ + 1;
@@ -803,7 +822,7 @@ bool PressureSolverPsk::solveForPressure(int d) {
     const int64_t n = int64_t(ni_) * nj_ * nk_;
     if (n < 1 || n > INT_MAX) return false;
     if (solve_.simulationAlgorithm != 0 && solve_.simulationAlgorithm != 1) return false;
-    if (n > byteLimit_ / BYTES_PER_LOCAL_CELL) {
+    if (n > (byteLimit_ - fineVolumeBytes()) / BYTES_PER_LOCAL_CELL) {
         outOfMemory_ = true;
         return false;
     }

@@ -17,8 +17,9 @@
 //
 // Storage: the pressure system is sparse (at most seven entries a row) and solved iteratively (conjugate
 // gradients for finite differences, BiCGSTAB for harmonic averaging), with a direct solve when the iteration
-// cap is reached. About BYTES_PER_LOCAL_CELL bytes per local cell; a local grid whose estimate exceeds the byte
-// limit (or whose storage cannot be allocated) sets the out-of-memory flag and fails the solve.
+// cap is reached. About BYTES_PER_LOCAL_CELL bytes per local cell; a local grid whose estimate, with the bytes of the
+// fine cells' volumes the solve reads (the run's record, or the window's), exceeds the byte limit (or whose storage
+// cannot be allocated) sets the out-of-memory flag and fails the solve.
 //
 // Failures are returned as false, never thrown. Each solver owns all of its work storage: distinct solvers may
 // run on distinct threads at once; one solver is not thread-safe.
@@ -32,8 +33,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
+class CellsWithoutVolume;
 class FlowSimUpscalingStyle;
 class PillarGrid2;
 class Property;
@@ -107,17 +110,24 @@ public:
     bool hasSettings() const { return flowStyle_ || scaleUpStyle_; }
     bool ranOutOfMemory() const { return outOfMemory_; }
 
+    // The one warning of a run over many coarse cells whose solves failed (count of them, the first one's index,
+    // whether hole filling filled them); nothing when none failed.
+    static void warnFailedSolves(int count, const Index3& first, bool filled);
+
     // The settings of the solve steps; the finders refill them from the held settings.
     void setSolveSettings(const FlowSolveSettings& settings) { solve_ = settings; }
     const FlowSolveSettings& getSolveSettings() const { return solve_; }
+    // The limit of the bytes one solve may rely on: its work storage and the fine cells' volumes it reads.
     void setByteLimit(int64_t bytes) { byteLimit_ = bytes; }
-    // While set, the fine cells' volumes found on one grid are kept from one finder call to the next (one byte per
-    // fine cell), for a run over many coarse cells of a grid whose geometry does not change meanwhile; cleared,
-    // each finder call looks again. Clearing forgets them.
-    void keepFineVolumes(bool keep) {
-        keepFineVolumes_ = keep;
-        if (!keep) forgetFineVolumes();
-    }
+    int64_t getByteLimit() const { return byteLimit_; }
+    // The run's record of the fine grid's cells without volume, or null: the caller owns it for its run and hands it
+    // in; finder calls on its grid read it (its bytes count in the byte limit), calls on another grid look at the
+    // fine cells of their windows themselves, once per call. Copies share it; it must outlive the finder calls that
+    // follow (null it before it goes).
+    void setCellsWithoutVolume(const CellsWithoutVolume* cells) { runNoVolume_ = cells; }
+    // A record of the grid's cells without volume for a run of this solver over many coarse cells: null when it
+    // would not fit the byte limit, or, with a warning, when its storage cannot be had.
+    std::unique_ptr<CellsWithoutVolume> findCellsWithoutVolume(const PillarGrid2& grid) const;
     void setIterationCap(int iterations) { iterationCap_ = iterations; }
 
     // ---- solve steps, per flow axis d ----
@@ -215,21 +225,20 @@ public:
 
 protected:
     // Refills the solve settings from the held settings and restarts the skin sequence; false without them.
-    // Forgets the fine cells' volumes found before.
+    // Forgets the fine cells' volumes found in an earlier call.
     bool beginFinderCall();
     // addCells for the finders: the fine cells' volumes found since the finder call began are kept, as the three
     // windows of one coarse cell share most of their cells.
     bool addFinderCells(const PillarGrid2* grid, const CellMap& cells, const Property* permI, const Property* permJ,
                         const Property* permK, const Property* weight1, const Property* weight2, int zoneTop,
                         int zoneBase, int d, unitsKit::DepthUnit xyUnit, unitsKit::DepthUnit zUnit);
-    // Makes the remembered volumes cover the fine cells lo .. hi of the grid (the whole grid while they are kept).
-    void coverFineVolumes(const PillarGrid2* grid, const Index3& lo, const Index3& hi);
-    // Whether a covered fine cell has no volume (isCellWithoutVolume), looked at once and remembered.
+    // Makes the volumes looked at in this finder call cover the fine cells lo .. hi of the grid.
+    void coverFineVolumes(const Index3& lo, const Index3& hi);
+    // Whether a covered fine cell has no volume (isCellWithoutVolume), looked at once per finder call.
     bool isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
-    void forgetFineVolumes() {
-        fineVolumes_.grid = nullptr;
-        fineVolumes_.state.clear();
-    }
+    void forgetFineVolumes() { fineVolumes_.state = {}; }
+    // The bytes of the fine cells' volumes the current solve reads.
+    int64_t fineVolumeBytes() const;
     // getFaceNeighbour where cells of no volume exist, from n, the next cell on that side.
     FaceNeighbour getFaceNeighbourPastNoVolume(int a, bool high, Index3& n) const;
 
@@ -263,14 +272,15 @@ protected:
     // The local cells whose fine cells have no volume; only read when any has none.
     Bools noVolume_;
     bool anyNoVolume_ = false;
-    // The fine cells' volumes looked at, over the inclusive box lo .. hi of the grid's cells: 0 not yet, 1 with
-    // volume, 2 without.
+    // The fine cells' volumes looked at in this finder call, over the inclusive box lo .. hi of the grid's cells:
+    // 0 not yet, 1 with volume, 2 without.
     struct FineVolumes {
-        const PillarGrid2* grid = nullptr;
         Index3 lo{0, 0, 0}, hi{-1, -1, -1};
         std::vector<int8_t> state;
     } fineVolumes_;
-    bool keepFineVolumes_ = false;
+    // The run's record (the caller's), and the one the current finder call reads (null: its grid is another).
+    const CellsWithoutVolume* runNoVolume_ = nullptr;
+    const CellsWithoutVolume* callNoVolume_ = nullptr;
     FlowSolveSettings solve_;
     int skinCounter_ = 0;
     int64_t byteLimit_ = DEFAULT_BYTE_LIMIT;

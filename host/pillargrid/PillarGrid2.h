@@ -243,9 +243,11 @@ public:
     // holds the centre or the target is undefined.
     bool findCell3(Index3& found, const Cell3& target, const Index3& start, bool activeOnly, int first, int last) const;
     // Replaces `cells` by the active cells of layers [top, base) that share more than 1e-9 of the smaller
-    // cell's volume with the target and are reached from `start` by face steps between such cells that
-    // sameSideOfBoundaries (type) admits; each maps its linear index to itself. The two flags are accepted
-    // and unused. False, nothing kept, when start lies outside those layers, is inactive or shares no volume.
+    // cell's volume with the target and are reached from `start` by face steps that sameSideOfBoundaries (type)
+    // admits, between such cells and through cells of no volume (Cell3::hasNoVolume, active or not) whose centre
+    // lies inside the target, which are not kept; each kept cell maps its linear index to itself. The two flags
+    // are accepted and unused. False, nothing kept, when start lies outside those layers, or neither shares volume
+    // (active) nor is such a cell of no volume, or no cell is kept.
     bool findCellsIntersectingContinuousVolume(const Cell3& target, const Index3& start, std::map<int, int>& cells,
                                                geoEnums::FlowBoundaryType type, bool, bool, int top, int base) const;
     // The column whose plan outline (the x-y of its four pillars' mid-points) holds a point, edges included; on

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "host/geometry/Angle.h"
@@ -330,20 +331,27 @@ bool PillarGrid2::findCellsIntersectingContinuousVolume(const Cell3& target, con
     const int k0 = clampLayer(top, nk), k1 = clampLayer(base, nk);
     if (!target.isDef() || !isCellInside3(start) || start.k < k0 || start.k >= k1) return false;
     const double targetVolume = std::fabs(target.getVolume());
-    auto shares = [&](const Index3& cell) {
+    // How the walk treats a cell: kept (active, sharing volume), passed through (no volume, active or not, its
+    // centre inside the target: a pinched-out cell between two kept ones connects them) or a wall.
+    enum class Step { keep, pass, wall };
+    auto step = [&](const Index3& cell) {
         Cell3 geometry;
-        if (!isCellActive(cell) || !findCell3(cell, geometry, false)) return false;
+        if (!findCell3(cell, geometry, false)) return Step::wall;
+        if (geometry.hasNoVolume()) return insideCell(target, geometry.getCenter()) ? Step::pass : Step::wall;
+        if (!isCellActive(cell)) return Step::wall;
         const double shared = Cell3::getIntersectionVolume(target, geometry);
-        return shared > SHARED_FRACTION * std::min(targetVolume, std::fabs(geometry.getVolume()));
+        return shared > SHARED_FRACTION * std::min(targetVolume, std::fabs(geometry.getVolume())) ? Step::keep
+                                                                                                  : Step::wall;
     };
-    if (!shares(start)) return false;
-    std::vector<Index3> stack{start};
+    const Step first = step(start);
+    if (first == Step::wall) return false;
+    std::vector<std::pair<Index3, Step>> stack{{start, first}};
     std::unordered_set<int> seen{getCellIndex(start)};
     while (!stack.empty()) {
-        const Index3 cell = stack.back();
+        const auto [cell, kind] = stack.back();
         stack.pop_back();
         const int index = getCellIndex(cell);
-        cells[index] = index;
+        if (kind == Step::keep) cells[index] = index;
         for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
             const auto side = static_cast<compass::CellSide>(s);
             const Index3 next = getNextTo(cell, side);
@@ -351,10 +359,11 @@ bool PillarGrid2::findCellsIntersectingContinuousVolume(const Cell3& target, con
             if (seen.count(getCellIndex(next)) || !sameSideOfBoundaries(cell, side, type, UNDEF_INT, UNDEF_INT))
                 continue;
             seen.insert(getCellIndex(next));
-            if (shares(next)) stack.push_back(next);
+            const Step nextKind = step(next);
+            if (nextKind != Step::wall) stack.emplace_back(next, nextKind);
         }
     }
-    return true;
+    return !cells.empty();
 }
 
 bool PillarGrid2::findDownScaleCell(const Vertex3 (&)[3], int top, int base, const Vertex3& point, Index3& cell,

@@ -2,6 +2,9 @@
 // run's failures, cancel, out-of-memory warning, hole filling, and results that do not depend on the threads.
 #include "tests/tensorupscaling/TensorUpscalerTestSupport.h"
 
+#include "tests/upscaling/PressureSolverTestSupport.h"
+
+#include "host/util/AllocationGuard.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 
@@ -97,6 +100,16 @@ TEST_P(TensorFaultBlock, KeepsTheConnectedGroupOfTheDominantSegment) {
     PressureSolverPsk::CellMap expected;
     for (const Index3& c : GetParam().expected) expected[fine->getCellIndex(c)] = fine->getCellIndex(c);
     EXPECT_EQ(result, expected);
+}
+
+// A pinched-out cell between two listed ones (left out of the list, as an inactive cell is) connects them.
+TEST(TensorFaultBlockRegression, UnlistedPinchedCellConnectsTheCellsAboveAndBelow) {
+    const auto fine = fixtures::makePinchedGrid(Index3(1, 1, 3), Vertex3(10.0, 10.0, 1.0), {1});
+    TensorSetup setup(fine, fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(10.0, 10.0, 2.0)));
+    TensorUpscalerPsk driver = setup.driver(false);
+    PressureSolverPsk::CellMap result;
+    driver.extractCellsInsideFaultBlock(IntVector{0, 2}, result);
+    EXPECT_EQ(result, (PressureSolverPsk::CellMap{{0, 0}, {2, 2}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,8 +212,10 @@ TEST(TensorUpscalerRun, SolverOutOfMemoryIsWarnedOnceNamingTheFirstCell) {
     ms::ScopedSink installed(sink);
     ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
     EXPECT_EQ(sink.texts("warning"),
-              std::vector<std::string>{"Too many fine cells inside coarse cell (0,0,0) for pressure solve - consider "
-                                       "regridding with smaller coarse cells."});
+              (std::vector<std::string>{"Too many fine cells inside coarse cell (0,0,0) for pressure solve - consider "
+                                        "regridding with smaller coarse cells.",
+                                        "Coarse cells without a tensor after a failed pressure solve: 32, left "
+                                        "undefined; the first is (0,0,0)."}));
     EXPECT_TRUE(allUndefined(driver.getKxx()));
     EXPECT_TRUE(sink.isBalanced());
 }
@@ -303,6 +318,167 @@ TEST(TensorUpscalerRegression, ShortHorizonAndZoneListsLeaveTheLayersWithoutIndi
         }
 }
 
+// One coarse cell over a 2 x 2 column grid of 10 m cells whose layers have the permeabilities of `perm` (by fine
+// layer), boundaries sealed, finite differences or harmonic averaging: the tensor's diagonal and cross terms.
+struct ColumnTensor {
+    double k[6];
+};
+ColumnTensor runOneCoarseCell(const shared::Ptr<PillarGrid2>& fine, const shared::Ptr<PillarGrid2>& coarse,
+                              const std::vector<double>& perm, bool full, int type) {
+    TensorSetup setup(fine, coarse);
+    setup.permI = setup.permJ = setup.permK =
+        tensortest::tensorProperty(fine->getCell3Size(), [&](const Index3& c) { return perm[size_t(c.k)]; });
+    setup.style->setBoundaryType(ScaleUpPropStyle::BoundaryType(0));
+    setup.style->setSolutionType(ScaleUpPropStyle::TensorSolutionType(type));
+    TensorUpscalerPsk driver = setup.driver(full);
+    EXPECT_TRUE(driver.findUpscaledPermeabilities(false));
+    ColumnTensor t{};
+    const shared::Ptr<FloatProperty>* results[6] = {&driver.getKxx(), &driver.getKyy(), &driver.getKzz(),
+                                                    &driver.getKxy(), &driver.getKxz(), &driver.getKyz()};
+    for (int n = 0; n < (full ? 6 : 3); ++n) t.k[n] = (*results[n])->getFloatAt(Index3(0, 0, 0));
+    return t;
+}
+
+// Layers of 100, 1e-3 and 1 mD and 1 m: the middle one pinched out everywhere gives the grid without it (kxx 50.5,
+// kzz 1.980), where the walk over the fine cells stopped at it; pinched over one column of two it lies between
+// that and the grid where it is 1 m thick.
+TEST(TensorUpscalerRegression, PinchedOutLayerLeavesTheLayersAboveAndBelowInTheCoarseCell) {
+    const auto without = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(10.0, 10.0, 1.0));
+    const auto pinched = fixtures::makePinchedGrid(Index3(2, 2, 3), Vertex3(10.0, 10.0, 1.0), {1});
+    const auto barrier = fixtures::makeBoxGrid(Index3(2, 2, 3), Vertex3(10.0, 10.0, 1.0));
+    const auto half = psktest::pillarLayerGrid(Index3(2, 2, 3), 10.0, 10.0,
+                                               [](int pi, int, int k) { return k == 1 && pi <= 1 ? 0.0 : 1.0; });
+    const auto two = fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(20.0, 20.0, 2.0));
+    const auto three = fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(20.0, 20.0, 3.0));
+    const auto halfCoarse =
+        psktest::pillarLayerGrid(Index3(1, 1, 1), 20.0, 20.0, [](int pi, int, int) { return pi == 0 ? 2.0 : 3.0; });
+    const std::vector<double> layers{100.0, 1e-3, 1.0};
+    for (int type : {0, 1})
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::string(full ? "full" : "diagonal") + " type " + std::to_string(type));
+            const ColumnTensor expected = runOneCoarseCell(without, two, {100.0, 1.0}, full, type);
+            const ColumnTensor got = runOneCoarseCell(pinched, two, layers, full, type);
+            for (int n = 0; n < 6; ++n) EXPECT_NEAR(got.k[n], expected.k[n], 1e-5 * expected.k[0]) << n;
+            EXPECT_NEAR(got.k[0], 50.5, 1e-4);
+            EXPECT_NEAR(got.k[1], 50.5, 1e-4);
+            EXPECT_NEAR(got.k[2], 2.0 / 1.01, 1e-5);
+            const double kzzHalf = runOneCoarseCell(half, halfCoarse, layers, full, type).k[2];
+            EXPECT_LT(runOneCoarseCell(barrier, three, layers, full, type).k[2], kzzHalf);
+            EXPECT_LT(kzzHalf, got.k[2]);
+        }
+}
+
+// A 4 x 4 x 5 box of 10 x 10 x 1 m cells of 100 mD whose third layer has no permeability: the coarse cell's full
+// tensor has the zero eigenvalue of the seal, where it failed and took a neighbour's kzz.
+TEST(TensorUpscalerRegression, SealingLayerGivesZeroKzzThroughBothSolvers) {
+    const auto fine = fixtures::makeBoxGrid(Index3(4, 4, 5), Vertex3(10.0, 10.0, 1.0));
+    const auto coarse = fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(40.0, 40.0, 5.0));
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "diagonal");
+        const ColumnTensor t = runOneCoarseCell(fine, coarse, {100.0, 100.0, 0.0, 100.0, 100.0}, full, 1);
+        EXPECT_NEAR(t.k[0], 80.0, 1e-4);
+        EXPECT_NEAR(t.k[1], 80.0, 1e-4);
+        EXPECT_NEAR(t.k[2], 0.0, 1e-9 * t.k[0]);
+        for (int n = 3; n < 6; ++n) EXPECT_NEAR(t.k[n], 0.0, 1e-9 * t.k[0]) << n;
+    }
+}
+
+// The 3 x 3 x 3 block of permeabilities from 0.01 to 1e9 (no positive semi-definite full tensor) beside a uniform
+// one: the failed coarse cell is counted once at the end of the run, filled or not.
+TEST(TensorUpscalerRegression, FailedCoarseCellsAreCountedInOneWarning) {
+    fixtures::GridSpec spec;
+    spec.cells = Index3(6, 3, 3);
+    spec.cellSize = Vertex3(1.0, 1.0, 1.0);
+    const auto fine = fixtures::makeGrid(spec);
+    spec.cells = Index3(2, 1, 1);
+    spec.cellSize = Vertex3(3.0, 3.0, 3.0);
+    TensorSetup setup(fine, fixtures::makeGrid(spec));
+    std::mt19937 random(4);
+    setup.permI = setup.permJ = setup.permK = tensortest::tensorProperty(fine->getCell3Size(), [&](const Index3& c) {
+        return c.i < 3 ? std::pow(10.0, -2.0 + double(random() % 1101) / 100.0) : 100.0;
+    });
+    setup.style->setBoundaryType(ScaleUpPropStyle::BoundaryType(0));
+    for (bool ensure : {true, false}) {
+        setup.style->doEnsureValues(ensure);
+        for (bool full : {false, true}) {
+            ms::RecordingSink sink;
+            ms::ScopedSink installed(sink);
+            TensorUpscalerPsk driver = setup.driver(full);
+            ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+            std::vector<std::string> expected;
+            if (full)
+                expected.push_back(std::string("Coarse cells without a tensor after a failed pressure solve: 1, ") +
+                                   (ensure ? "filled from their neighbours" : "left undefined") +
+                                   "; the first is (0,0,0).");
+            EXPECT_EQ(sink.texts("warning"), expected) << full << ensure;
+            EXPECT_EQ(isDef(driver.getKxx()->getFloatAt(Index3(0, 0, 0))), !full || ensure) << full << ensure;
+        }
+    }
+}
+
+// The driver finds the fine cells' volumes for each run: a grid whose layer is pinched out between two runs gives
+// the second run the tensor of a fresh driver.
+TEST(TensorUpscalerRegression, GridEditedBetweenRunsGivesFreshTensors) {
+    const auto fine = fixtures::makeBoxGrid(Index3(2, 2, 3), Vertex3(10.0, 10.0, 1.0));
+    TensorSetup setup(fine, fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(20.0, 20.0, 3.0)));
+    setup.permI = setup.permJ = setup.permK =
+        tensortest::tensorProperty(fine->getCell3Size(), [](const Index3& c) { return c.k == 1 ? 1e-3 : 100.0; });
+    setup.style->setBoundaryType(ScaleUpPropStyle::BoundaryType(0));
+    TensorUpscalerPsk driver = setup.driver(false);
+    ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+    const float before = driver.getKzz()->getFloatAt(Index3(0, 0, 0));
+    // Layer 1 pinched to its top, layer 2 stretched over its place.
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            double z[Cell3::NO_CORNERS];
+            for (int c = 0; c < 4; ++c) { z[c] = z[c + 4] = -1001.0; }
+            fine->setCellCorners(Index3(i, j, 1), z);
+            for (int c = 0; c < 4; ++c) {
+                z[c] = -1003.0;
+                z[c + 4] = -1001.0;
+            }
+            fine->setCellCorners(Index3(i, j, 2), z);
+        }
+    fine->createSortGrid();
+    ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+    TensorUpscalerPsk fresh = setup.driver(false);
+    ASSERT_TRUE(fresh.findUpscaledPermeabilities(false));
+    EXPECT_LT(before, 1.0f);
+    EXPECT_EQ(driver.getKzz()->getFloatAt(Index3(0, 0, 0)), fresh.getKzz()->getFloatAt(Index3(0, 0, 0)));
+    EXPECT_NEAR(fresh.getKzz()->getFloatAt(Index3(0, 0, 0)), 100.0, 1e-3);
+}
+
+// A run whose record of the fine cells without volume cannot be had says so (not "Too many fine cells") and its
+// solves look at their own fine cells.
+TEST(TensorUpscalerRegression, RecordOfCellsWithoutVolumeThatCannotBeHadIsNamedAndTheRunGoesOn) {
+    TensorSetup setup(fixtures::makeBoxGrid(Index3(3, 3, 3), Vertex3(10.0, 10.0, 1.0)),
+                      fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(30.0, 30.0, 3.0)));
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    bool named = false;
+    // The injected failure moves past the run's earlier allocations until it meets the record's.
+    for (int skip = 0; skip < 50 && !named; ++skip) {
+        ms::RecordingSink sink;
+        ms::ScopedSink installed(sink);
+        TensorUpscalerPsk driver = setup.driver(true);
+        bool ran = false;
+        try {
+            sys::AllocationFaultInjector failing(1, skip);
+            ran = driver.findUpscaledPermeabilities(false);
+        } catch (CMemoryException* e) { e->Delete(); }
+        const std::vector<std::string> warnings = sink.texts("warning");
+        named = warnings == std::vector<std::string>{
+                                "Not enough memory to note which fine cells have no volume: "
+                                "each coarse cell looks at its own."};
+        if (named) {
+            EXPECT_TRUE(ran);
+            expectEverywhere(driver.getKzz(), 5.0);
+        }
+    }
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(named);
+}
+
 // ---- threads ----
 
 struct ThreadRunResult {
@@ -316,8 +492,9 @@ ThreadRunResult runFaultedWithThreads(const TensorSetup& setup, bool full, int t
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
     TensorUpscalerPsk driver = setup.driver(full);
-    // Small enough that the skinned cells beside the fault run out of memory.
-    driver.getSolver().setByteLimit(PressureSolverPsk::BYTES_PER_LOCAL_CELL * 200);
+    // Small enough that the skinned cells beside the fault run out of memory (besides the run's one byte per fine
+    // cell).
+    driver.getSolver().setByteLimit(PressureSolverPsk::BYTES_PER_LOCAL_CELL * 200 + setup.fine->getNoCells3());
     ThreadRunResult result;
     EXPECT_TRUE(driver.findUpscaledPermeabilities(false));
     for (const auto* r :
@@ -329,8 +506,8 @@ ThreadRunResult runFaultedWithThreads(const TensorSetup& setup, bool full, int t
 }
 
 TEST(TensorUpscalerThreads, FaultedGridGivesTheSameResultsAndWarningsForOneTwoAndFourThreads) {
-    const auto fine = fixtures::makeFaultedGrid(Index3(40, 40, 20), Vertex3(10.0, 10.0, 2.0), 20, 5.0);
-    const auto coarse = fixtures::makeFaultedGrid(Index3(10, 10, 5), Vertex3(40.0, 40.0, 8.0), 5, 5.0);
+    const auto fine = fixtures::makeFaultedGrid(Index3(20, 20, 8), Vertex3(10.0, 10.0, 2.0), 8, 5.0);
+    const auto coarse = fixtures::makeFaultedGrid(Index3(5, 5, 2), Vertex3(40.0, 40.0, 8.0), 2, 5.0);
     TensorSetup setup(fine, coarse);
     const Index3 f = fine->getCell3Size();
     setup.permI = tensortest::tensorLognormal(f, 11);
@@ -348,8 +525,9 @@ TEST(TensorUpscalerThreads, FaultedGridGivesTheSameResultsAndWarningsForOneTwoAn
             size_t defined = 0;
             for (float v : one.values[0]) defined += isDef(v);
             EXPECT_GT(defined, 0u);
-            // The fixed skin makes the inner cells too large for the byte limit; the minimum extent does not.
-            EXPECT_EQ(one.warnings.size(), skinType == 0 ? 1u : 0u);
+            // The fixed skin makes the inner cells too large for the byte limit (a warning, and the count of the
+            // failed cells); the minimum extent does not.
+            EXPECT_EQ(one.warnings.size(), skinType == 0 ? 2u : 0u);
             for (int threads : {2, 4}) {
                 const ThreadRunResult many = runFaultedWithThreads(setup, full, threads);
                 EXPECT_EQ(many.warnings, one.warnings) << threads << " threads";

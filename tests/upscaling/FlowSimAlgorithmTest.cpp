@@ -1,6 +1,7 @@
 // The flow-based upscaling algorithm: construction, region choice, inputs handed to the solver and the outputs.
 #include "celloria/upscaling/FlowSimAlgorithm.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/upscaling/PressureSolverTestSupport.h"
 #include "tests/upscaling/UpscalingCoordinatorTestSupport.h"
@@ -190,10 +191,69 @@ TEST(FlowSimRun, RunsThroughTheCoordinatorAndEnsureFillsTheCellWhoseSolveFailed)
         source.get(), target.get(), kI.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
         out[1].get(), out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
         style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({2}));
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
     upscalingtest::runCoordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING, upscalingtest::intVector({0}),
                                   upscalingtest::intVector({2}), {alg}, nullptr, true);
     for (int n = 0; n < 4; ++n)
         for (const auto& o : out) EXPECT_NEAR(o->getAtCell(o->getCellFromCellIndex(n)), 3.0f, 1e-5f);
+    // The failed cell is counted once, when it is filled.
+    EXPECT_EQ(sink.texts("warning"),
+              std::vector<std::string>{"Coarse cells without a tensor after a failed pressure solve: 1, filled from "
+                                       "their neighbours; the first is (0,0,0)."});
+}
+
+// The tensor (kxx, kyy, kzz, kxy, kxz, kyz) of one target cell over the source cells of the fine layers whose
+// permeabilities `perm` gives, from the listed sources, sealed sides, finite differences.
+std::vector<float> flowSimOneCell(const shared::Ptr<PillarGrid2>& source, const shared::Ptr<PillarGrid2>& target,
+                                  const std::vector<double>& perm, const Index3Vector& sources, bool full) {
+    const Index3 counts = source->getCell3Size();
+    const auto k = psktest::cellProperty(counts, [&](int, int, int layer) { return perm[size_t(layer)]; });
+    shared::Ptr<FloatProperty> out[6];
+    for (auto& o : out) o = psktest::constantProperty(Index3(1, 1, 1), -1.0);
+    const auto style = psktest::flowStyle(FlowOptions{.boundary = 0, .crossTerms = full});
+    FlowSimAlgorithm alg(source.get(), target.get(), k.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr,
+                         out[0].get(), out[1].get(), out[2].get(), out[3].get(), out[4].get(), out[5].get(),
+                         unitsKit::DEPTH_METER, unitsKit::DEPTH_METER, style.get(), upscalingtest::intVector({0}),
+                         upscalingtest::intVector({counts.k}));
+    alg.upscaleToCell(Index3(0, 0, 0), sources);
+    std::vector<float> t;
+    for (const auto& o : out) t.push_back(o->getAtCell(Index3(0, 0, 0)));
+    return t;
+}
+
+Index3Vector flowSimLayers(const Index3& counts, std::initializer_list<int> layers) {
+    Index3Vector cells;
+    for (int k : layers)
+        for (int j = 0; j < counts.j; ++j)
+            for (int i = 0; i < counts.i; ++i) cells.push_back(Index3(i, j, k));
+    return cells;
+}
+
+// Layers of 100, 1e-3 and 1 mD and 1 m, the middle one pinched out and not among the sources (as it shares no
+// volume): the layers above and below are one group, as in the grid without it (kxx 50.5, kzz 1.980); a 4 x 4 x 5
+// box of 100 mD whose third layer has no permeability gives kxx = kyy = 80 and kzz = 0, also as a full tensor.
+TEST(FlowSimRegression, PinchedOutLayerConnectsAndSealingLayerGivesZeroKzzForBothSolvers) {
+    const auto without = upscalingtest::boxGrid(Index3(2, 2, 2), Vertex3(10.0, 10.0, 1.0));
+    const auto pinched = fixtures::makePinchedGrid(Index3(2, 2, 3), Vertex3(10.0, 10.0, 1.0), {1});
+    const auto two = upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(20.0, 20.0, 2.0));
+    const auto sealed = upscalingtest::boxGrid(Index3(4, 4, 5), Vertex3(10.0, 10.0, 1.0));
+    const auto five = upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(40.0, 40.0, 5.0));
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "diagonal");
+        const std::vector<float> expected =
+            flowSimOneCell(without, two, {100.0, 1.0}, flowSimLayers(Index3(2, 2, 2), {0, 1}), full);
+        const std::vector<float> got =
+            flowSimOneCell(pinched, two, {100.0, 1e-3, 1.0}, flowSimLayers(Index3(2, 2, 3), {0, 2}), full);
+        for (int n = 0; n < (full ? 6 : 3); ++n) EXPECT_NEAR(got[size_t(n)], expected[size_t(n)], 1e-5 * expected[0]);
+        EXPECT_NEAR(got[0], 50.5, 1e-4);
+        EXPECT_NEAR(got[2], 2.0 / 1.01, 1e-5);
+        const std::vector<float> seal = flowSimOneCell(sealed, five, {100.0, 100.0, 0.0, 100.0, 100.0},
+                                                       flowSimLayers(Index3(4, 4, 5), {0, 1, 2, 3, 4}), full);
+        EXPECT_NEAR(seal[0], 80.0, 1e-4);
+        EXPECT_NEAR(seal[1], 80.0, 1e-4);
+        for (int n = 2; n < (full ? 6 : 3); ++n) EXPECT_NEAR(seal[size_t(n)], 0.0, 1e-9 * seal[0]) << n;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The local pressure solver, its local grid and the two tensor solvers.
 #include "tests/fixtures/CaseNames.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
 #include "host/util/RecordingSink.h"
 #include "tests/upscaling/PressureSolverTestSupport.h"
@@ -941,22 +942,48 @@ TEST(PskRegression, PinchedLayerIsLeftOutOfTheFlowGridSoTheLayersAboveAndBelowCo
         numeric::Matrix3x3 none;
         EXPECT_FALSE(pskFind(run, pinched, psktest::cellBox(five, Index3(0, 0, 2), Index3(5, 5, 2)), none));
     }
-    // A solver that keeps the fine cells' volumes from call to call looks again on another grid.
-    PressureSolverDiagonalTensor keeping;
-    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 1, .boundary = 1});
-    keeping.setStyle(style.get());
-    keeping.keepFineVolumes(true);
-    numeric::Matrix3x3 first, second, third;
-    first.clear();
-    second.clear();
-    third.clear();
-    ASSERT_TRUE(barrier.find(keeping, barrier.all(), first));
-    ASSERT_TRUE(pinched.find(keeping, pinched.all(), second));
-    ASSERT_TRUE(without.find(keeping, without.all(), third));
-    numeric::Matrix3x3 fresh;
-    ASSERT_TRUE(pskFind(PskSolverRun{false, 1}, barrier, barrier.all(), fresh));
-    EXPECT_EQ(first(2, 2), fresh(2, 2));
-    EXPECT_NEAR(second(2, 2), third(2, 2), 1e-8 * third(2, 2));
+}
+
+// The run's record of the cells without volume (3 x 3 x 3 cells, the middle layer pinched out) is read for its own
+// grid only, and its bytes count in the byte limit: one column's solve (refined to 27 local cells) fits the limit
+// of 27 local cells and 27 bytes with it, not one byte less, where the column's own 3 bytes leave room.
+TEST(PskRegression, RunRecordOfCellsWithoutVolumeServesItsGridOnlyAndCountsInTheByteLimit) {
+    const Index3 counts(3, 3, 3);
+    const auto perm = psktest::cellProperty(counts, [](int, int, int k) {
+        return k == 0 ? 100.0 : k == 1 ? 1e-3 : 1.0;
+    });
+    PskInputs pinched(fixtures::makePinchedGrid(counts, Vertex3(10.0, 10.0, 1.0), {1}), perm, perm, perm);
+    PskInputs barrier(fixtures::makeBoxGrid(counts, Vertex3(10.0, 10.0, 1.0)), perm, perm, perm);
+    const CellsWithoutVolume record(*pinched.grid);
+    EXPECT_TRUE(record.any());
+    EXPECT_EQ(record.byteCount(), 27);
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 1, .boundary = 0});
+    for (const PskInputs* in : {&pinched, &barrier}) {
+        PressureSolverDiagonalTensor given, alone;
+        given.setStyle(style.get());
+        alone.setStyle(style.get());
+        given.setCellsWithoutVolume(&record);
+        numeric::Matrix3x3 a, b;
+        a.clear();
+        b.clear();
+        ASSERT_TRUE(in->find(given, in->all(), a));
+        ASSERT_TRUE(in->find(alone, in->all(), b));
+        for (int d = 0; d < 3; ++d) EXPECT_EQ(a(d, d), b(d, d)) << d;
+    }
+    const auto column = psktest::cellBox(counts, Index3(0, 0, 0), Index3(0, 0, 2));
+    for (const int64_t spare : {0, -1}) {
+        PressureSolverDiagonalTensor given, alone;
+        for (PressureSolverDiagonalTensor* s : {&given, &alone}) {
+            s->setStyle(style.get());
+            s->setByteLimit(27 * PressureSolverPsk::BYTES_PER_LOCAL_CELL + 27 + spare);
+        }
+        given.setCellsWithoutVolume(&record);
+        numeric::Matrix3x3 k;
+        k.clear();
+        EXPECT_EQ(pinched.find(given, column, k), spare == 0) << spare;
+        EXPECT_EQ(given.ranOutOfMemory(), spare != 0) << spare;
+        EXPECT_TRUE(pinched.find(alone, column, k)) << spare;
+    }
 }
 
 // A 3 x 3 x 3 block of permeabilities from 0.01 to 1e9 with sealed sides: the nine-entry fit has a negative
@@ -983,16 +1010,25 @@ TEST(PskRegression, FullTensorThatIsNotPositiveDefiniteFailsAndLeavesTheResult) 
     }
 }
 
-TEST(PskTensor, PositiveDefiniteNeedsEveryLeadingMinorPositive) {
+TEST(PskTensor, PositiveSemiDefiniteAcceptsZeroEigenvaluesAndFailsClearlyNegativeOnes) {
     numeric::Matrix3x3 k;
     k.clear();
     for (int a = 0; a < 3; ++a) k(a, a) = 2.0;
-    EXPECT_TRUE(PressureSolverFullTensor::isPositiveDefinite(k));
-    k(0, 1) = k(1, 0) = 2.0;  // second minor 0
-    EXPECT_FALSE(PressureSolverFullTensor::isPositiveDefinite(k));
-    k(0, 1) = k(1, 0) = 1.0;
-    k(2, 2) = 0.0;
-    EXPECT_FALSE(PressureSolverFullTensor::isPositiveDefinite(k));
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = 2.0;  // eigenvalue 0
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = 0.0;
+    k(2, 2) = 0.0;  // a sealing layer across K
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    // Eigenvalues about -8e-6 and -2e-6 against the tolerance 1e-6 times the trace 4: clearly negative, rounding.
+    k(1, 2) = k(2, 1) = 4e-3;
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(1, 2) = k(2, 1) = 2e-3;
+    EXPECT_TRUE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = 3.0;
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
+    k(0, 1) = k(1, 0) = std::nan("");
+    EXPECT_FALSE(PressureSolverFullTensor::isPositiveSemiDefinite(k));
 }
 
 }  // namespace

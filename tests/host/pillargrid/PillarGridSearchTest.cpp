@@ -356,6 +356,30 @@ TEST(PillarGridSearchTest, PillarPointByCornerCodeTakesTheColumnOnThatSide) {
     EXPECT_EQ(corner->getPointAt(0, 4, false), Vertex3::undef());
 }
 
+// A 2 x 1 x 3 grid of 10 x 10 x 1 m cells whose middle layer is pinched out: the walk passes through a pinched cell
+// whose centre lies in the target (inactive too, as files of the simulators mark it) but keeps only cells sharing
+// volume.
+TEST(PillarGridSearchTest, ContinuousVolumePassesThroughPinchedCellsInsideTheTarget) {
+    const auto grid = fixtures::makePinchedGrid(Index3(2, 1, 3), Vertex3(10.0, 10.0, 1.0), {1});
+    grid->setCellActive(Index3(0, 0, 1), false);
+    const Vertex3 origin(0.0, 0.0, -1000.0);
+    auto flood = [&](const Cell3& target, const Index3& start) {
+        std::map<int, int> cells;
+        IntVector found;
+        if (grid->findCellsIntersectingContinuousVolume(target, start, cells, geoEnums::FLOW_BOUNDARY_FAULTS, false,
+                                                        true, 0, 3))
+            for (const auto& entry : cells) found.push_back(entry.first);
+        return found;
+    };
+    const Cell3 column = makeBoxCell(origin + Vertex3(0, 0, -2), origin + Vertex3(10, 10, 0), true);
+    EXPECT_EQ(flood(column, Index3(0, 0, 0)), ints({0, 4}));
+    EXPECT_EQ(flood(column, Index3(0, 0, 1)), ints({0, 4}));
+    const Cell3 top = makeBoxCell(origin + Vertex3(0, 0, -1), origin + Vertex3(20, 10, 0), true);
+    EXPECT_EQ(flood(top, Index3(1, 0, 0)), ints({0, 1}));
+    // A pinched cell beside the target is a wall.
+    EXPECT_EQ(flood(column, Index3(1, 0, 1)), ints({}));
+}
+
 // A 4 x 2 x 2 grid of 10 m cells whose columns i >= 2 form a second segment, dropped by a throw; a target box
 // over the whole undisturbed grid, flooded from cell (0, 0, 0).
 struct ContinuousVolumeCase {
