@@ -69,6 +69,8 @@ void PropertyUpscalingCoordinator::addUpscale(boost::shared_ptr<PropertyUpscalin
 void PropertyUpscalingCoordinator::runAllUpscales(const DefGrid3* cells) {
     if (algorithms_.empty()) return;
     if (!cells) cells = targetGrid_->getDefCellGrid();
+    // What the last run learnt of the source cells may no longer hold.
+    if (cellsWithoutVolume_) cellsWithoutVolume_->forget();
 
     Grid3 targetLattice;
     targetLattice.setNodeSize(targetGrid_->getNode3Size());
@@ -120,4 +122,9 @@ boost::shared_ptr<CellVolumeCalculator> PropertyUpscalingCoordinator::getSourceC
 boost::shared_ptr<CellIntersectionCalculator> PropertyUpscalingCoordinator::getCellIntersections() {
     if (!intersections_) intersections_.reset(new CellIntersectionCalculator(sourceGrid_, targetGrid_));
     return intersections_;
+}
+
+boost::shared_ptr<CellsWithoutVolume> PropertyUpscalingCoordinator::getSourceCellsWithoutVolume() {
+    if (!cellsWithoutVolume_) cellsWithoutVolume_.reset(new CellsWithoutVolume(sourceGrid_));
+    return cellsWithoutVolume_;
 }

@@ -63,6 +63,9 @@ public:
     boost::shared_ptr<CellVolumeCalculator> getSourceCellVolumeCalculator();
     // The shared intersection calculator, created on first request.
     boost::shared_ptr<CellIntersectionCalculator> getCellIntersections();
+    // Which source cells have no volume, shared by every algorithm that asks (created on first request); each
+    // runAllUpscales starts it afresh, so a cell's geometry is tested at most once per run.
+    boost::shared_ptr<CellsWithoutVolume> getSourceCellsWithoutVolume();
     const PillarGrid2* getSourceGrid() const { return sourceGrid_; }
 
 private:
@@ -70,6 +73,7 @@ private:
     const PillarGrid2* targetGrid_;
     boost::shared_ptr<CellIntersectionCalculator> intersections_;
     boost::shared_ptr<CellVolumeCalculator> cellVolumes_;
+    boost::shared_ptr<CellsWithoutVolume> cellsWithoutVolume_;
     boost::shared_ptr<CellSamplingAlgorithm> sampling_;
     std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>> algorithms_;
 };

@@ -10,8 +10,10 @@
 #include "host/geometry/Index3.h"
 #include "host/geometry/Index3Vector.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class NewIntersectionAlg;
 class PillarGrid2;
@@ -20,6 +22,43 @@ class PillarGrid2;
 // (Cell3::hasNoVolume), as in a layer pinched out. Such a cell takes no part in any average or flow grid. False
 // for a null grid and a cell without geometry.
 CELLORIA_API bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
+
+// isCellWithoutVolume for the cells of one grid, each cell tested on its first query and remembered until
+// forget: what one run learns, shared by the run's algorithms so that no cell's geometry is tested twice. The
+// grid must not change while answers are remembered (a run calls forget first). One byte per cell of the grid,
+// taken on the first query. Cells outside the grid and a null grid answer false. Not thread-safe.
+class CELLORIA_API CellsWithoutVolume {
+public:
+    explicit CellsWithoutVolume(const PillarGrid2* grid);
+
+    bool isWithoutVolume(const Index3& cell) {
+        if (static_cast<unsigned>(cell.i) < static_cast<unsigned>(cells_.i) &&
+            static_cast<unsigned>(cell.j) < static_cast<unsigned>(cells_.j) &&
+            static_cast<unsigned>(cell.k) < static_cast<unsigned>(cells_.k) && !state_.empty()) {
+            const uint8_t known =
+                state_[(size_t(cells_.j) * size_t(cell.k) + size_t(cell.j)) * size_t(cells_.i) + size_t(cell.i)];
+            if (known != UNKNOWN) return known == WITHOUT_VOLUME;
+        }
+        return findWithoutVolume(cell);
+    }
+    // The same for the cell of a linear index (nj * k + j) * ni + i of the grid.
+    bool isWithoutVolumeAt(int index) {
+        if (static_cast<size_t>(index) < state_.size() && state_[static_cast<size_t>(index)] != UNKNOWN)
+            return state_[static_cast<size_t>(index)] == WITHOUT_VOLUME;
+        return findWithoutVolume(cellOf(index));
+    }
+    // Drops every remembered answer (and its bytes).
+    void forget() { std::vector<uint8_t>().swap(state_); }
+
+private:
+    enum : uint8_t { UNKNOWN = 0, WITH_VOLUME = 1, WITHOUT_VOLUME = 2 };
+    bool findWithoutVolume(const Index3& cell);
+    Index3 cellOf(int index) const;
+
+    const PillarGrid2* grid_;
+    Index3 cells_;                // the grid's cell counts; 0 for a null grid
+    std::vector<uint8_t> state_;  // by linear cell index; empty until the first query
+};
 
 class CELLORIA_API VolumeContributionCalculator {
 public:
