@@ -59,7 +59,8 @@ public:
     // The calculator that suits the sampling, shared by every algorithm that asks: the intersection calculator
     // (which runAllUpscales then fills for each target cell), the cell volume calculator, or an empty pointer.
     boost::shared_ptr<VolumeContributionCalculator> getSourceCellVolumeContributions();
-    // The shared source cell volume calculator, created on first request.
+    // The shared source cell volume calculator, created on first request; it shares the source cells of no
+    // volume, and each runAllUpscales starts its remembered volumes afresh.
     boost::shared_ptr<CellVolumeCalculator> getSourceCellVolumeCalculator();
     // The shared intersection calculator, created on first request.
     boost::shared_ptr<CellIntersectionCalculator> getCellIntersections();
@@ -69,6 +70,9 @@ public:
     const PillarGrid2* getSourceGrid() const { return sourceGrid_; }
 
 private:
+    // Makes `volumes` the shared cell volume calculator; it shares the source cells of no volume.
+    void adoptCellVolumes(boost::shared_ptr<CellVolumeCalculator> volumes);
+
     const PillarGrid2* sourceGrid_;
     const PillarGrid2* targetGrid_;
     boost::shared_ptr<CellIntersectionCalculator> intersections_;

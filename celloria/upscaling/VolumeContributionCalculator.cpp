@@ -5,6 +5,8 @@
 #include "host/geometry/Grid3.h"
 #include "host/pillargrid/PillarGrid2.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 VolumeContributionCalculator::~VolumeContributionCalculator() = default;
@@ -29,9 +31,25 @@ bool CellsWithoutVolume::findWithoutVolume(const Index3& cell) {
 Index3 CellsWithoutVolume::cellOf(int index) const { return Grid3(cells_).getCellFromCellIndex(index); }
 
 double CellVolumeCalculator::getCellVolume(Index3 cell) const {
+    const int64_t at = cellIndexWithin(cells_, cell);
+    if (at >= 0 && !volumes_.empty() && !std::isnan(volumes_[static_cast<size_t>(at)]))
+        return volumes_[static_cast<size_t>(at)];
+    return findCellVolume(cell);
+}
+
+double CellVolumeCalculator::findCellVolume(const Index3& cell) const {
+    if (!grid_ || !grid_->isCellInside3(cell)) return 0.0;
     Cell3 geometry;
-    if (!grid_ || !grid_->findCell3(cell, geometry, true) || geometry.hasNoVolume()) return 0.0;
-    return geometry.getVolume();
+    double volume = 0.0;
+    if (grid_->findCell3(cell, geometry, true) &&
+        !(noVolume_ ? noVolume_->isWithoutVolume(cell) : geometry.hasNoVolume()))
+        volume = geometry.getVolume();
+    if (volumes_.empty()) {
+        cells_ = grid_->getCell3Size();
+        volumes_.assign(static_cast<size_t>(grid_->getNoCells3()), std::numeric_limits<double>::quiet_NaN());
+    }
+    volumes_[static_cast<size_t>(grid_->getCellIndex(cell))] = volume;
+    return volume;
 }
 
 double CellVolumeCalculator::getCellVolumeContribution(Index3, Index3 source) const { return getCellVolume(source); }
