@@ -105,18 +105,10 @@ void BM_ScaleUpExecute2ThreeProperties(benchmark::State& state) {
     state.counters["coarseCells"] = static_cast<double>(g.coarse->getNoCells3());
 }
 
-struct AveragesBenchGrids {
-    shared::Ptr<PillarGrid2> fine;
-    shared::Ptr<PillarGrid2> coarse;
-    std::vector<shared::Ptr<FloatProperty>> sources;
-    IntVector tops;
-    IntVector bases;
-};
-
-const AveragesBenchGrids& averagesBenchGrids() {
-    static const AveragesBenchGrids grids = [] {
+const CoordinatorBenchGrids& averagesBenchGrids() {
+    static const CoordinatorBenchGrids grids = [] {
         const Vertex3 origin(4.5e5, 6.7e6, -2000.0);
-        AveragesBenchGrids g;
+        CoordinatorBenchGrids g;
         g.fine = fixtures::makeBoxGrid(Index3(100, 100, 100), Vertex3(10.0, 10.0, 1.0), origin, -0.05);
         g.coarse = fixtures::makeBoxGrid(Index3(10, 10, 10), Vertex3(100.0, 100.0, 10.0), origin, -0.05);
         for (int p = 0; p < 4; ++p) {
@@ -137,7 +129,7 @@ const AveragesBenchGrids& averagesBenchGrids() {
 void BM_CoordinatorTwentyFourAverages(benchmark::State& state) {
     bench::QuietSink sink;
     ms::ScopedSink scoped(sink);
-    const AveragesBenchGrids& g = averagesBenchGrids();
+    const CoordinatorBenchGrids& g = averagesBenchGrids();
     const mathEnums::AverageMethod methods[3] = {mathEnums::AVERAGE_ARITHMETIC, mathEnums::AVERAGE_GEOMETRIC,
                                                  mathEnums::AVERAGE_HARMONIC};
     std::vector<shared::Ptr<AveragingStyle>> settings;
