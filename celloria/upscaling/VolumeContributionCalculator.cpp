@@ -12,8 +12,11 @@
 VolumeContributionCalculator::~VolumeContributionCalculator() = default;
 
 bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
+    if (!grid) return false;
+    // The grid keeps Cell3's answer for its active cells (its volume grid): a cell of that grid holds rock.
+    if (grid->getVolumeGrid()->isCellDefAt(cell)) return false;
     Cell3 geometry;
-    return grid && grid->findCell3(cell, geometry, false) && geometry.hasNoVolume();
+    return grid->findCell3(cell, geometry, false) && geometry.hasNoVolume();
 }
 
 CellsWithoutVolume::CellsWithoutVolume(const PillarGrid2* grid)

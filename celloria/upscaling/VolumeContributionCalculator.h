@@ -22,7 +22,8 @@ class PillarGrid2;
 
 // Whether a cell of the grid holds no rock: its geometry (PillarGrid2::findCell3, active or not) has no volume
 // (Cell3::hasNoVolume), as in a layer pinched out. Such a cell takes no part in any average or flow grid. False
-// for a null grid and a cell without geometry.
+// for a null grid and a cell without geometry. A cell of the grid's volume grid (which keeps the same answer for
+// the active cells) is not tested again.
 CELLORIA_API bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
 
 // The linear index (nj * k + j) * ni + i of a cell within cell counts, or -1 outside them; inline, as the per-run
