@@ -132,20 +132,20 @@ Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, 
         steps[axis] = static_cast<size_t>(unitTurn[axis].i) + static_cast<size_t>(unitTurn[axis].j) * turned.i +
                       static_cast<size_t>(unitTurn[axis].k) * planeSize;
     const VirtualProperty& source = *sources_[direction];
-    // Every box cell with its place in the turned lattice.
-    auto forEachBoxCell = [&](auto visit) {
-        for (int k = 0; k < size.k; ++k)
-            for (int j = 0; j < size.j; ++j) {
-                size_t at = static_cast<size_t>(k) * steps[2] + static_cast<size_t>(j) * steps[1];
-                for (int i = 0; i < size.i; ++i, at += steps[0])
-                    visit(at, Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
-            }
-    };
-    forEachBoxCell([&](size_t at, const Index3& cell) { values[at] = source.getAtCell(cell); });
-    if (noVolume)
-        forEachBoxCell([&](size_t at, const Index3& cell) {
-            if (noVolume->isWithoutVolume(cell)) values[at] = UNDEF_FLOAT;
-        });
+    for (int k = 0; k < size.k; ++k)
+        for (int j = 0; j < size.j; ++j) {
+            size_t at = static_cast<size_t>(k) * steps[2] + static_cast<size_t>(j) * steps[1];
+            for (int i = 0; i < size.i; ++i, at += steps[0])
+                values[at] = source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
+        }
+    if (!noVolume) return lattice;
+    for (int k = 0; k < size.k; ++k)
+        for (int j = 0; j < size.j; ++j) {
+            size_t at = static_cast<size_t>(k) * steps[2] + static_cast<size_t>(j) * steps[1];
+            for (int i = 0; i < size.i; ++i, at += steps[0])
+                if (noVolume->isWithoutVolume(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k)))
+                    values[at] = UNDEF_FLOAT;
+        }
     return lattice;
 }
 
