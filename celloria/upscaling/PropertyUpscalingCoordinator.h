@@ -5,7 +5,8 @@
 // same source cell list, and the same intersection volumes, to every algorithm.
 //
 // Use: construct, addUpscale for every output, runAllUpscales, then, when every cell should hold a value,
-// ensureAllValues. runAllUpscales may be called again; nothing is reset between runs.
+// ensureAllValues. runAllUpscales may be called again; outputs are not reset between runs, while what a run learns
+// of the source cells (their volumes, which have none) is found afresh by the next.
 //
 // Failures throw std::runtime_error with the message text (the constructor's zone mapping texts below, the
 // sampling's and the calculators' during a run); a cancel request throws UserCancelledException. Cells already
