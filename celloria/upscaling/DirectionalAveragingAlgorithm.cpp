@@ -60,6 +60,18 @@ void averageDirectionalRun(IAverager& averager, float* first, int count, int str
     for (int n = 0; n < count; ++n) first[n * stride] = average;
 }
 
+// Makes the values of the box cells of no volume undefined; `steps` are the turned lattice's steps along i, j and
+// k of the box. Kept out of line: the plain read of a box stays as lean as it is without cells of no volume.
+[[gnu::noinline]] void undefineDirectionalCellsWithoutVolume(const Windex3& box, const size_t (&steps)[3],
+                                                             CellsWithoutVolume& noVolume, std::vector<float>& values) {
+    for (int k = box.lo.k; k <= box.hi.k; ++k)
+        for (int j = box.lo.j; j <= box.hi.j; ++j) {
+            size_t at = static_cast<size_t>(k - box.lo.k) * steps[2] + static_cast<size_t>(j - box.lo.j) * steps[1];
+            for (int i = box.lo.i; i <= box.hi.i; ++i, at += steps[0])
+                if (noVolume.isWithoutVolume(Index3(i, j, k))) values[at] = UNDEF_FLOAT;
+        }
+}
+
 }  // namespace
 
 DirectionalAveragingAlgorithm::DirectionalAveragingAlgorithm(const PillarGrid2* sourceGrid,
@@ -138,14 +150,7 @@ Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, 
             for (int i = 0; i < size.i; ++i, at += steps[0])
                 values[at] = source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
         }
-    if (!noVolume) return lattice;
-    for (int k = 0; k < size.k; ++k)
-        for (int j = 0; j < size.j; ++j) {
-            size_t at = static_cast<size_t>(k) * steps[2] + static_cast<size_t>(j) * steps[1];
-            for (int i = 0; i < size.i; ++i, at += steps[0])
-                if (noVolume->isWithoutVolume(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k)))
-                    values[at] = UNDEF_FLOAT;
-        }
+    if (noVolume) undefineDirectionalCellsWithoutVolume(box, steps, *noVolume, values);
     return lattice;
 }
 
