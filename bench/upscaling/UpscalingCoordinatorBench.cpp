@@ -3,6 +3,9 @@
 // and execute2 of the scale-up with three properties. Argument 0 is the number of coarse columns along I and J;
 // the fine grid has four times as many, and half as many layers as columns, dipping (4 x 4 x 4 fine cells per
 // coarse cell). The ratio of the two at one size is the figure to watch.
+// BM_CoordinatorTwentyFourAverages is the averaging work alone: 10^6 fine cells (100 x 100 x 100) onto 10 x 10 x 10
+// by zone-mapped layers, four source properties each averaged arithmetically, geometrically and harmonically, with
+// and without volume weighting: 24 averages in one run, every fine cell read by each.
 #include <benchmark/benchmark.h>
 
 #include <boost/make_shared.hpp>
@@ -102,9 +105,63 @@ void BM_ScaleUpExecute2ThreeProperties(benchmark::State& state) {
     state.counters["coarseCells"] = static_cast<double>(g.coarse->getNoCells3());
 }
 
+const CoordinatorBenchGrids& averagesBenchGrids() {
+    static const CoordinatorBenchGrids grids = [] {
+        const Vertex3 origin(4.5e5, 6.7e6, -2000.0);
+        CoordinatorBenchGrids g;
+        g.fine = fixtures::makeBoxGrid(Index3(100, 100, 100), Vertex3(10.0, 10.0, 1.0), origin, -0.05);
+        g.coarse = fixtures::makeBoxGrid(Index3(10, 10, 10), Vertex3(100.0, 100.0, 10.0), origin, -0.05);
+        for (int p = 0; p < 4; ++p) {
+            shared::Ptr<FloatProperty> values = FloatProperty::createByCellSize(g.fine->getCell3Size());
+            for (int c = 0; c < values->getSize(); ++c)
+                values->setFloatAt(c, 1.0f + static_cast<float>((c * 13 + 7 * p) % 97));
+            g.sources.push_back(values);
+        }
+        for (int k = 0; k < 10; ++k) {
+            g.tops.push_back(10 * k);
+            g.bases.push_back(10 * k + 10);
+        }
+        return g;
+    }();
+    return grids;
+}
+
+void BM_CoordinatorTwentyFourAverages(benchmark::State& state) {
+    bench::QuietSink sink;
+    ms::ScopedSink scoped(sink);
+    const CoordinatorBenchGrids& g = averagesBenchGrids();
+    const mathEnums::AverageMethod methods[3] = {mathEnums::AVERAGE_ARITHMETIC, mathEnums::AVERAGE_GEOMETRIC,
+                                                 mathEnums::AVERAGE_HARMONIC};
+    std::vector<shared::Ptr<AveragingStyle>> settings;
+    for (bool weighted : {false, true})
+        for (mathEnums::AverageMethod method : methods) {
+            settings.push_back(AveragingStyle::create());
+            settings.back()->method_ = method;
+            settings.back()->volumeWeighted_ = weighted;
+        }
+    std::vector<shared::Ptr<FloatProperty>> targets;
+    for (size_t n = 0; n < g.sources.size() * settings.size(); ++n)
+        targets.push_back(FloatProperty::createByCellSize(g.coarse->getCell3Size()));
+    for (auto _ : state) {
+        PropertyUpscalingCoordinator coordinator(g.fine.get(), g.coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, g.tops,
+                                                 g.bases, nullptr);
+        const PropertyAveragingAlgorithm::WeightProperties none;
+        size_t n = 0;
+        for (const shared::Ptr<FloatProperty>& source : g.sources)
+            for (const shared::Ptr<AveragingStyle>& s : settings)
+                coordinator.addUpscale(boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
+                    source.get(), targets[n++].get(), none, s.get()));
+        coordinator.runAllUpscales(nullptr);
+        benchmark::DoNotOptimize(targets[0]->getAtCell(Index3(0, 0, 0)));
+    }
+    state.counters["averages"] = static_cast<double>(targets.size());
+    state.counters["fineCells"] = static_cast<double>(g.fine->getNoCells3());
+}
+
 // 12 is a quick size; 50 is 200 x 200 x 100 fine cells onto 50 x 50 x 25.
 BENCHMARK(BM_CoordinatorTwoAveragesAndASum)->Arg(12)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ScaleUpExecute2ThreeProperties)->Arg(12)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CoordinatorTwentyFourAverages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

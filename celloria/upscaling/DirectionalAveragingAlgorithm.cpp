@@ -3,6 +3,7 @@
 #include "celloria/properties/Property.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "celloria/upscaling/IAverager.h"
+#include "celloria/upscaling/PropertyUpscalingCoordinator.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
 #include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/math/Undef.h"
@@ -59,6 +60,18 @@ void averageDirectionalRun(IAverager& averager, float* first, int count, int str
     for (int n = 0; n < count; ++n) first[n * stride] = average;
 }
 
+// Makes the values of the box cells of no volume undefined; `steps` are the turned lattice's steps along i, j and
+// k of the box. Kept out of line: the plain read of a box stays as lean as it is without cells of no volume.
+[[gnu::noinline]] void undefineDirectionalCellsWithoutVolume(const Windex3& box, const size_t (&steps)[3],
+                                                             CellsWithoutVolume& noVolume, std::vector<float>& values) {
+    for (int k = box.lo.k; k <= box.hi.k; ++k)
+        for (int j = box.lo.j; j <= box.hi.j; ++j) {
+            size_t at = static_cast<size_t>(k - box.lo.k) * steps[2] + static_cast<size_t>(j - box.lo.j) * steps[1];
+            for (int i = box.lo.i; i <= box.hi.i; ++i, at += steps[0])
+                if (noVolume.isWithoutVolume(Index3(i, j, k))) values[at] = UNDEF_FLOAT;
+        }
+}
+
 }  // namespace
 
 DirectionalAveragingAlgorithm::DirectionalAveragingAlgorithm(const PillarGrid2* sourceGrid,
@@ -85,25 +98,24 @@ DirectionalAveragingAlgorithm::DirectionalAveragingAlgorithm(const PillarGrid2* 
         throw std::runtime_error("Zero exponent used in power averaging algorithm");
 }
 
+void DirectionalAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
+    noVolume_ = coordinator.getSourceCellsWithoutVolume();
+}
+
 void DirectionalAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
     const int method = static_cast<int>(settings_->method_);
-    // The box is the same for every direction.
+    // The box is the same for every direction; its cells of no volume go with it.
     const Windex3 box = findIJKBounds(sources);
-    noVolume_.clear();
-    if (!sources.empty() && box.isDefined())
-        for (int k = box.lo.k; k <= box.hi.k; ++k)
-            for (int j = box.lo.j; j <= box.hi.j; ++j)
-                for (int i = box.lo.i; i <= box.hi.i; ++i)
-                    noVolume_.push_back(isCellWithoutVolume(sourceGrid_, Index3(i, j, k)) ? 1 : 0);
+    CellsWithoutVolume* noVolume = noVolume_.get();
     for (int d = 0; d < 3; ++d) {
         float value = UNDEF_FLOAT;
         if (!sources.empty()) {
             if (method == 4) {
-                const float a = getUpscaledValue(box, 0, d);
-                const float b = getUpscaledValue(box, 1, d);
+                const float a = getUpscaledValue(box, noVolume, 0, d);
+                const float b = getUpscaledValue(box, noVolume, 1, d);
                 if (isDef(a) && isDef(b)) value = std::sqrt(a * b);
             } else {
-                value = getUpscaledValue(box, method, d);
+                value = getUpscaledValue(box, noVolume, method, d);
             }
         }
         targets_[d]->setAtCell(target, value);
@@ -116,8 +128,8 @@ Windex3 DirectionalAveragingAlgorithm::findIJKBounds(const Index3Vector& sources
     return box;
 }
 
-Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, int direction,
-                                                            std::vector<float>& values) const {
+Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, CellsWithoutVolume* noVolume,
+                                                            int direction, std::vector<float>& values) const {
     const Index3 size(box.hi.i - box.lo.i + 1, box.hi.j - box.lo.j + 1, box.hi.k - box.lo.k + 1);
     const Index3 turned = rotateDirectionalOffset(size, direction);
     const Grid3 lattice(turned);
@@ -132,20 +144,18 @@ Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, 
         steps[axis] = static_cast<size_t>(unitTurn[axis].i) + static_cast<size_t>(unitTurn[axis].j) * turned.i +
                       static_cast<size_t>(unitTurn[axis].k) * planeSize;
     const VirtualProperty& source = *sources_[direction];
-    const bool knowsVolumes = noVolume_.size() == static_cast<size_t>(lattice.getNoCells());
-    size_t cell = 0;
     for (int k = 0; k < size.k; ++k)
         for (int j = 0; j < size.j; ++j) {
             size_t at = static_cast<size_t>(k) * steps[2] + static_cast<size_t>(j) * steps[1];
-            for (int i = 0; i < size.i; ++i, at += steps[0], ++cell)
-                values[at] = knowsVolumes && noVolume_[cell]
-                                 ? UNDEF_FLOAT
-                                 : source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
+            for (int i = 0; i < size.i; ++i, at += steps[0])
+                values[at] = source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
         }
+    if (noVolume) undefineDirectionalCellsWithoutVolume(box, steps, *noVolume, values);
     return lattice;
 }
 
-float DirectionalAveragingAlgorithm::getUpscaledValue(const Windex3& box, int method, int direction) {
+float DirectionalAveragingAlgorithm::getUpscaledValue(const Windex3& box, CellsWithoutVolume* noVolume, int method,
+                                                      int direction) {
     if (!box.isDefined()) return UNDEF_FLOAT;
     StandardAverager arithmetic(mathEnums::AVERAGE_ARITHMETIC);
     StandardAverager harmonic(mathEnums::AVERAGE_HARMONIC);
@@ -153,7 +163,7 @@ float DirectionalAveragingAlgorithm::getUpscaledValue(const Windex3& box, int me
     DirectionalPass passes[2];
     directionalPasses(method, passes);
 
-    const Grid3 lattice = extractRotatedMinigrid(box, direction, values_);
+    const Grid3 lattice = extractRotatedMinigrid(box, noVolume, direction, values_);
     const int n1 = lattice.getNoCellsI();
     const int n2 = lattice.getNoCellsJ();
     const int n3 = lattice.getNoCellsK();

@@ -52,12 +52,8 @@ PropertyAveragingAlgorithm::PropertyAveragingAlgorithm(const WeightProperties& w
 PropertyAveragingAlgorithm::~PropertyAveragingAlgorithm() = default;
 
 void PropertyAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
-    sourceGrid_ = coordinator.getSourceGrid();
+    noVolume_ = coordinator.getSourceCellsWithoutVolume();
     if (settings_->volumeWeighted_) contributions_ = coordinator.getSourceCellVolumeContributions();
-}
-
-bool PropertyAveragingAlgorithm::hasVolume(const Index3& source) const {
-    return !isCellWithoutVolume(sourceGrid_, source);
 }
 
 double PropertyAveragingAlgorithm::getPropertyWeight(const Index3& source) const {
@@ -155,7 +151,7 @@ void PowerAveragingAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, con
 // ---- SummationAveragingAlgorithm ----
 
 void SummationAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
-    sourceGrid_ = coordinator.getSourceGrid();
+    noVolume_ = coordinator.getSourceCellsWithoutVolume();
     cellVolumes_ = coordinator.getSourceCellVolumeCalculator();
     contributions_ = coordinator.getSourceCellVolumeContributions();
 }

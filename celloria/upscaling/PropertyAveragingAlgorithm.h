@@ -5,8 +5,8 @@
 // Weight of a source cell: the product of the defined values of the weight properties at the source cell (an
 // undefined weight value counts as 1), times, when the settings ask for volume weighting, the volume that the
 // source cell contributes to the target cell (the coordinator's calculator). Source cells of weight 0 or less
-// take no part, and so do source cells of no volume (isCellWithoutVolume on the coordinator's source grid),
-// whatever the weighting: a target cell whose source cells all have no volume is left as one without any.
+// take no part, and so do source cells of no volume (the coordinator's shared CellsWithoutVolume of its source
+// grid), whatever the weighting: a target cell whose source cells all have no volume is left as one without any.
 //   ContinuousPropertyAveragingAlgorithm  the settings' averaging method; a cell whose source cells all weigh 0
 //                                         is remembered and set to 0 by ensureAllValues before holes are filled
 //   DiscretePropertyAveragingAlgorithm    the method over the source values rounded to integers, the result
@@ -22,6 +22,7 @@
 // thread-safe.
 #include "celloria/Export.h"
 #include "celloria/upscaling/PropertyUpscalingAlgorithm.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/base/SharedPtr.h"
 #include "host/math/Averager.h"
 #include "host/util/BaseVector.h"
@@ -29,12 +30,10 @@
 #include <boost/shared_ptr.hpp>
 
 class AveragingStyle;
-class CellVolumeCalculator;
 class DefGrid3;
 class IntProperty;
 class Property;
 class VirtualProperty;
-class VolumeContributionCalculator;
 
 class CELLORIA_API PropertyAveragingAlgorithm : public PropertyUpscalingAlgorithm {
 public:
@@ -45,20 +44,20 @@ public:
     PropertyAveragingAlgorithm(const WeightProperties& weights, const AveragingStyle* settings);
     ~PropertyAveragingAlgorithm() override;
 
-    // Takes the coordinator's source grid and, with volume weighting, its contribution calculator (it may have
-    // none).
+    // Takes the coordinator's source cells of no volume and, with volume weighting, its contribution calculator
+    // (it may have none).
     void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) override;
 
 protected:
     // Whether the source cell holds rock (true before the algorithm is attached).
-    bool hasVolume(const Index3& source) const;
+    bool hasVolume(const Index3& source) const { return !noVolume_ || !noVolume_->isWithoutVolume(source); }
     // The product of the defined weight property values at the source cell.
     double getPropertyWeight(const Index3& source) const;
     // The property weight times the contributed volume, when a calculator is attached.
     double getWeight(const Index3& target, const Index3& source) const;
 
     WeightProperties weights_;
-    const PillarGrid2* sourceGrid_ = nullptr;
+    boost::shared_ptr<CellsWithoutVolume> noVolume_;
     boost::shared_ptr<VolumeContributionCalculator> contributions_;
     const AveragingStyle* settings_;
     Averager averager_;

@@ -69,6 +69,9 @@ void PropertyUpscalingCoordinator::addUpscale(boost::shared_ptr<PropertyUpscalin
 void PropertyUpscalingCoordinator::runAllUpscales(const DefGrid3* cells) {
     if (algorithms_.empty()) return;
     if (!cells) cells = targetGrid_->getDefCellGrid();
+    // What the last run learnt of the source cells may no longer hold.
+    if (cellsWithoutVolume_) cellsWithoutVolume_->forget();
+    if (cellVolumes_) cellVolumes_->forget();
 
     Grid3 targetLattice;
     targetLattice.setNodeSize(targetGrid_->getNode3Size());
@@ -106,18 +109,28 @@ boost::shared_ptr<VolumeContributionCalculator> PropertyUpscalingCoordinator::ge
         return intersections_;
     }
     if (auto volumes = boost::dynamic_pointer_cast<CellVolumeCalculator>(created)) {
-        if (!cellVolumes_) cellVolumes_ = volumes;
+        if (!cellVolumes_) adoptCellVolumes(volumes);
         return cellVolumes_;
     }
     return {};
 }
 
 boost::shared_ptr<CellVolumeCalculator> PropertyUpscalingCoordinator::getSourceCellVolumeCalculator() {
-    if (!cellVolumes_) cellVolumes_.reset(new CellVolumeCalculator(sourceGrid_));
+    if (!cellVolumes_) adoptCellVolumes(boost::shared_ptr<CellVolumeCalculator>(new CellVolumeCalculator(sourceGrid_)));
     return cellVolumes_;
 }
 
 boost::shared_ptr<CellIntersectionCalculator> PropertyUpscalingCoordinator::getCellIntersections() {
     if (!intersections_) intersections_.reset(new CellIntersectionCalculator(sourceGrid_, targetGrid_));
     return intersections_;
+}
+
+boost::shared_ptr<CellsWithoutVolume> PropertyUpscalingCoordinator::getSourceCellsWithoutVolume() {
+    if (!cellsWithoutVolume_) cellsWithoutVolume_.reset(new CellsWithoutVolume(sourceGrid_));
+    return cellsWithoutVolume_;
+}
+
+void PropertyUpscalingCoordinator::adoptCellVolumes(boost::shared_ptr<CellVolumeCalculator> volumes) {
+    cellVolumes_ = std::move(volumes);
+    cellVolumes_->shareCellsWithoutVolume(getSourceCellsWithoutVolume());
 }

@@ -5,7 +5,8 @@
 // same source cell list, and the same intersection volumes, to every algorithm.
 //
 // Use: construct, addUpscale for every output, runAllUpscales, then, when every cell should hold a value,
-// ensureAllValues. runAllUpscales may be called again; nothing is reset between runs.
+// ensureAllValues. runAllUpscales may be called again; outputs are not reset between runs, while what a run learns
+// of the source cells (their volumes, which have none) is found afresh by the next.
 //
 // Failures throw std::runtime_error with the message text (the constructor's zone mapping texts below, the
 // sampling's and the calculators' during a run); a cancel request throws UserCancelledException. Cells already
@@ -59,17 +60,25 @@ public:
     // The calculator that suits the sampling, shared by every algorithm that asks: the intersection calculator
     // (which runAllUpscales then fills for each target cell), the cell volume calculator, or an empty pointer.
     boost::shared_ptr<VolumeContributionCalculator> getSourceCellVolumeContributions();
-    // The shared source cell volume calculator, created on first request.
+    // The shared source cell volume calculator, created on first request; it shares the source cells of no
+    // volume, and each runAllUpscales starts its remembered volumes afresh.
     boost::shared_ptr<CellVolumeCalculator> getSourceCellVolumeCalculator();
     // The shared intersection calculator, created on first request.
     boost::shared_ptr<CellIntersectionCalculator> getCellIntersections();
+    // Which source cells have no volume, shared by every algorithm that asks (created on first request); each
+    // runAllUpscales starts it afresh, so a cell's geometry is tested at most once per run.
+    boost::shared_ptr<CellsWithoutVolume> getSourceCellsWithoutVolume();
     const PillarGrid2* getSourceGrid() const { return sourceGrid_; }
 
 private:
+    // Makes `volumes` the shared cell volume calculator; it shares the source cells of no volume.
+    void adoptCellVolumes(boost::shared_ptr<CellVolumeCalculator> volumes);
+
     const PillarGrid2* sourceGrid_;
     const PillarGrid2* targetGrid_;
     boost::shared_ptr<CellIntersectionCalculator> intersections_;
     boost::shared_ptr<CellVolumeCalculator> cellVolumes_;
+    boost::shared_ptr<CellsWithoutVolume> cellsWithoutVolume_;
     boost::shared_ptr<CellSamplingAlgorithm> sampling_;
     std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>> algorithms_;
 };

@@ -2,6 +2,7 @@
 
 #include "celloria/properties/Property.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
+#include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/geometry/Angle.h"
 #include "host/geometry/Grid3.h"
 #include "host/math/Undef.h"
@@ -286,6 +287,8 @@ bool ScaleUpPropAlg::walkTargetCells(bool useFilter, int progressTotal, bool dow
     const int nk = targetGrid3.getNoCellsK();
     Vertex3 frame[3];
     if (downScale) makeDownScaleFrame(frame);
+    // Source cells of no volume take no part in any average; each is tested once in the run.
+    CellsWithoutVolume noVolume(source_);
     IntVector list;
     for (int i = 0; i < ni; ++i) {
         for (int j = 0; j < nj; ++j) {
@@ -303,6 +306,9 @@ bool ScaleUpPropAlg::walkTargetCells(bool useFilter, int progressTotal, bool dow
                     continue;
                 }
                 if (!findIntersectingCells(cell, k, target_->getCellIndex(cellIndex), list)) continue;
+                list.erase(std::remove_if(list.begin(), list.end(),
+                                          [&noVolume](int c) { return noVolume.isWithoutVolumeAt(c); }),
+                           list.end());
                 onCell(cellIndex, cell, list);
             }
         }

@@ -2,21 +2,57 @@
 
 #include "celloria/upscaling/NewIntersectionAlg.h"
 #include "host/geometry/Cell3.h"
+#include "host/geometry/Grid3.h"
 #include "host/pillargrid/PillarGrid2.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 VolumeContributionCalculator::~VolumeContributionCalculator() = default;
 
 bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
+    if (!grid) return false;
+    // The grid keeps Cell3's answer for its active cells (its volume grid): a cell of that grid holds rock.
+    if (grid->getVolumeGrid()->isCellDefAt(cell)) return false;
     Cell3 geometry;
-    return grid && grid->findCell3(cell, geometry, false) && geometry.hasNoVolume();
+    return grid->findCell3(cell, geometry, false) && geometry.hasNoVolume();
 }
 
+CellsWithoutVolume::CellsWithoutVolume(const PillarGrid2* grid)
+    : grid_(grid), cells_(grid ? grid->getCell3Size() : Index3(0, 0, 0)) {}
+
+bool CellsWithoutVolume::findWithoutVolume(const Index3& cell) {
+    const Grid3 lattice(cells_);
+    if (!lattice.isCellInside(cell)) return false;
+    if (state_.empty()) state_.assign(static_cast<size_t>(lattice.getNoCells()), UNKNOWN);
+    const bool without = isCellWithoutVolume(grid_, cell);
+    state_[static_cast<size_t>(lattice.getCellIndex(cell))] = without ? WITHOUT_VOLUME : WITH_VOLUME;
+    return without;
+}
+
+Index3 CellsWithoutVolume::cellOf(int index) const { return Grid3(cells_).getCellFromCellIndex(index); }
+
 double CellVolumeCalculator::getCellVolume(Index3 cell) const {
+    const int64_t at = cellIndexWithin(cells_, cell);
+    if (at >= 0 && !volumes_.empty() && !std::isnan(volumes_[static_cast<size_t>(at)]))
+        return volumes_[static_cast<size_t>(at)];
+    return findCellVolume(cell);
+}
+
+double CellVolumeCalculator::findCellVolume(const Index3& cell) const {
+    if (!grid_ || !grid_->isCellInside3(cell)) return 0.0;
     Cell3 geometry;
-    if (!grid_ || !grid_->findCell3(cell, geometry, true) || geometry.hasNoVolume()) return 0.0;
-    return geometry.getVolume();
+    double volume = 0.0;
+    if (grid_->findCell3(cell, geometry, true) &&
+        !(noVolume_ ? noVolume_->isWithoutVolume(cell) : geometry.hasNoVolume()))
+        volume = geometry.getVolume();
+    if (volumes_.empty()) {
+        cells_ = grid_->getCell3Size();
+        volumes_.assign(static_cast<size_t>(grid_->getNoCells3()), std::numeric_limits<double>::quiet_NaN());
+    }
+    volumes_[static_cast<size_t>(grid_->getCellIndex(cell))] = volume;
+    return volume;
 }
 
 double CellVolumeCalculator::getCellVolumeContribution(Index3, Index3 source) const { return getCellVolume(source); }

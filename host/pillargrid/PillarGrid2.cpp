@@ -140,6 +140,11 @@ bool PillarGrid2::setPillar(const Index2& node, const Vertex3& top, const Vertex
     pillar.top_ = top;
     pillar.bottom_ = bottom;
     pillar.defined_ = allDef(top) && allDef(bottom);
+    // The cells of the (up to) four columns that share the pillar changed shape.
+    for (int dj = -1; dj <= 0; ++dj)
+        for (int di = -1; di <= 0; ++di)
+            if (isCellInside(Index2(node.i + di, node.j + dj)))
+                for (int k = 0; k < getNoCellsK(); ++k) updateVolumeAt(Index3(node.i + di, node.j + dj, k));
     dropDerived();
     return true;
 }
@@ -168,8 +173,8 @@ bool PillarGrid2::setCellActive(const Index3& cell, bool active) {
 }
 
 void PillarGrid2::updateVolumeAt(const Index3& cell) {
-    double z[Cell3::NO_CORNERS];
-    volumeCells_->setCellDefAt(getCellIndex(cell), hasCellVolume(Index2(cell.i, cell.j), cell.k, cell.k + 1, z, true));
+    Cell3 geometry;
+    volumeCells_->setCellDefAt(getCellIndex(cell), findCell3(cell, geometry, true) && !geometry.hasNoVolume());
 }
 
 bool PillarGrid2::setZones(const std::vector<Zone>& zones) {

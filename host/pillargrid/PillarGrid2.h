@@ -194,10 +194,10 @@ public:
     // 2m and 2m + 1 are the halves of one face. False as findVerticesInCellAt.
     bool findRightHandTriangles(const Index3& cell, Triangle3 (&triangles)[12]) const;
 
-    // The mask of active cells, and the mask of active cells with volume (the volume grid: inactive
-    // cells never count). Both have the grid's cell counts and a bit array, belong to the grid, follow
-    // its edits and stay the same objects for its lifetime; never null. A caller that must keep one
-    // beyond the grid takes a reference (shared::Ptr<const DefGrid3>).
+    // The mask of active cells, and the mask of active cells with volume (the volume grid: inactive cells and
+    // cells of no volume, Cell3::hasNoVolume, never count). Both have the grid's cell counts and a bit array,
+    // belong to the grid, follow its edits and stay the same objects for its lifetime; never null. A caller
+    // that must keep one beyond the grid takes a reference (shared::Ptr<const DefGrid3>).
     const DefGrid3* getDefCellGrid() const { return defCells_.get(); }
     const DefGrid3* getVolumeGrid() const { return volumeCells_.get(); }
 

@@ -588,4 +588,29 @@ INSTANTIATE_TEST_SUITE_P(
         upavNoVolumeDirectional("directional cardwell parsons", 4, 1, 4.8f)),
     fixtures::CaseName());
 
+// Two target cells whose boxes differ in size, both over the pinched layer 1 of a 2 x 1 x 4 source grid:
+// target layer 0 takes source layers 0 to 2, target layer 1 layers 1 and 2. Each box leaves its own pinched
+// cells out: K by arithmetic-harmonic is harmonic(3, 12) = 4.8 and then 12 (layer 2 alone).
+TEST(UpavNoVolumeDirectional, BoxesOfDifferentSizesLeaveTheirPinchedCellsOut) {
+    const Index3 sourceCells(2, 1, 4);
+    shared::Ptr<PillarGrid2> fine = fixtures::makePinchedGrid(sourceCells, Vertex3(1, 1, 1), {1});
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 2), Vertex3(2, 1, 1.5));
+    shared::Ptr<FloatProperty> source = floatProperty(sourceCells, 0.001f,
+                                                      {{Index3(0, 0, 0), 2.0f},
+                                                       {Index3(1, 0, 0), 4.0f},
+                                                       {Index3(0, 0, 2), 8.0f},
+                                                       {Index3(1, 0, 2), 16.0f},
+                                                       {Index3(0, 0, 3), 32.0f},
+                                                       {Index3(1, 0, 3), 64.0f}});
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 2), kUpavU);
+    shared::Ptr<DirectionalAveragingStyle> settings = DirectionalAveragingStyle::create();
+    settings->method_ = DirectionalAveragingStyle::AveragingMethod(0);
+    upscalingtest::runCoordinator(
+        fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0, 1}), intVector({3, 3}),
+        {boost::make_shared<DirectionalAveragingAlgorithm>(fine.get(), source.get(), source.get(), source.get(),
+                                                           target.get(), target.get(), target.get(), settings.get())});
+    EXPECT_NEAR(target->getAtCell(Index3(0, 0, 0)), 4.8f, 1e-5);
+    EXPECT_NEAR(target->getAtCell(Index3(0, 0, 1)), 12.0f, 1e-5);
+}
+
 }  // namespace

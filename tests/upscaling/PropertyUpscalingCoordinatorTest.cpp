@@ -1,3 +1,4 @@
+#include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/upscaling/CellSamplingAlgorithm.h"
 #include "celloria/upscaling/PropertyAveragingAlgorithm.h"
@@ -374,6 +375,34 @@ TEST(UpcRun, VolumeWeightedAlgorithmsShareOneIntersectionCalculatorComputedOnceP
     const std::vector<int> expected{1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(first->calculationsSeen, expected);
     EXPECT_EQ(second->calculationsSeen, expected);
+}
+
+// What a run learns of the source cells (their volumes, which have none) ends with it: the source grid edited
+// between two runs, a cell pinched out, the second run leaves it out of the averages, weighted or not.
+TEST(UpcRun, SecondRunAfterTheSourceGridChangedSeesTheNewVolumes) {
+    shared::Ptr<PillarGrid2> fine = upscalingtest::boxGrid(Index3(2, 1, 1), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> coarse = upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(2, 1, 1));
+    shared::Ptr<FloatProperty> source = upscalingtest::floatProperty(Index3(2, 1, 1), 2.0f, {{Index3(1, 0, 0), 4.0f}});
+    std::vector<shared::Ptr<FloatProperty>> targets;
+    std::vector<shared::Ptr<AveragingStyle>> settings;
+    PropertyUpscalingCoordinator coordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS,
+                                             upscalingtest::intVector({0}), upscalingtest::intVector({1}), nullptr);
+    for (bool weighted : {false, true}) {
+        settings.push_back(AveragingStyle::create());
+        settings.back()->method_ = mathEnums::AVERAGE_ARITHMETIC;
+        settings.back()->volumeWeighted_ = weighted;
+        targets.push_back(upscalingtest::floatProperty(Index3(1, 1, 1), UNDEF_FLOAT));
+        coordinator.addUpscale(boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
+            source.get(), targets.back().get(), PropertyAveragingAlgorithm::WeightProperties(), settings.back().get()));
+    }
+    coordinator.runAllUpscales(nullptr);
+    for (const auto& target : targets) EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 3.0f);
+
+    const double flat[Cell3::NO_CORNERS] = {-1001, -1001, -1001, -1001, -1001, -1001, -1001, -1001};
+    ASSERT_TRUE(fine->setCellCorners(Index3(1, 0, 0), flat));
+    ASSERT_TRUE(fine->createSortGrid());
+    coordinator.runAllUpscales(nullptr);
+    for (const auto& target : targets) EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 2.0f);
 }
 
 TEST(UpcRun, MaskOfOtherCountsVisitsOnlyCellsInsideTheTargetGrid) {

@@ -464,9 +464,9 @@ double plainWeightedMean(const std::vector<std::pair<double, double>>& values, i
     }
 }
 
-// The pinched layer holds 100 among values of 1 to 8: any weight it gets shows in every mean. A partly
-// pinched cell keeps its volume.
-TEST(ScaleUpPropAlgRun, PinchedLayerTakesNoPartAndPinchOutsKeepTheirVolume) {
+// The pinched layer holds 100 among values of 1 to 8: any weight it gets shows in every mean, weighted by the
+// shared volumes or not weighted at all. A partly pinched cell keeps its volume.
+TEST(ScaleUpPropAlgRun, PinchedLayerTakesNoPartWeightedOrNotAndPinchOutsKeepTheirVolume) {
     shared::Ptr<PillarGrid2> fine = fixtures::makePinchOutGrid();
     // Two coarse columns of 2 x 2 fine ones over the fine grid's whole thickness.
     fixtures::GridSpec coarse = fixtures::pinchOutGridSpec();
@@ -504,28 +504,35 @@ TEST(ScaleUpPropAlgRun, PinchedLayerTakesNoPartAndPinchOutsKeepTheirVolume) {
         {"geometric", mathEnums::AVERAGE_GEOMETRIC, 0.0},   {"sum", mathEnums::AVERAGE_SUM, 0.0},
         {"most of", mathEnums::AVERAGE_MOST_OF, 0.0},       {"power 0.5", mathEnums::AVERAGE_ARITHMETIC, 0.5},
         {"power -2", mathEnums::AVERAGE_ARITHMETIC, -2.0}};
-    for (const MeanCase& mean : means) {
-        SCOPED_TRACE(mean.name);
-        shared::Ptr<ScaleUpPropStyle> style = ScaleUpPropStyle::create();
-        style->setAverageMethod(mathEnums::AverageMethod(mean.method));
-        style->usePowerMethod(mean.exponent != 0.0);
-        style->setPowerExpon(mean.exponent);
-        TestAlg alg(target.get(), fine.get(), nullptr, style.get(), nullptr);
-        alg.setZoneMap(IntVector{0}, IntVector{3});
-        alg.setTopBaseZoneIndices(IntVector{0}, IntVector{0});
-        shared::Ptr<FloatProperty> result = makeProperty(Index3(2, 1, 1), {U, U});
-        BoolVector write{ByteBool(true)};
-        ASSERT_TRUE(alg.execute2(BaseVector<Property*>{result.get()}, BaseVector<const Property*>{source.get()},
-                                 BaseVector<const ScaleUpPropStyle*>{style.get()},
-                                 BaseVector<BaseVector<const Property*>>(1), false, write));
-        for (int c = 0; c < 2; ++c)
-            expectNear(result->getFloatAt(c), plainWeightedMean(reference[c], mean.method, mean.exponent));
-        if (mean.exponent != 0.0) continue;
-        result = makeProperty(Index3(2, 1, 1), {U, U});
-        ASSERT_TRUE(alg.execute(result.get(), source.get(), {}));
-        for (int c = 0; c < 2; ++c)
-            expectNear(result->getFloatAt(c), plainWeightedMean(reference[c], mean.method, 0.0));
-    }
+    // Without weighting every unpinched cell weighs 1.
+    std::vector<std::pair<double, double>> unweighted[2] = {reference[0], reference[1]};
+    for (auto& cells : unweighted)
+        for (auto& cell : cells) cell.second = 1.0;
+    for (const bool weighted : {true, false})
+        for (const MeanCase& mean : means) {
+            SCOPED_TRACE(std::string(mean.name) + (weighted ? " weighted" : " unweighted"));
+            const std::vector<std::pair<double, double>>* expected = weighted ? reference : unweighted;
+            shared::Ptr<ScaleUpPropStyle> style = ScaleUpPropStyle::create();
+            style->setAverageMethod(mathEnums::AverageMethod(mean.method));
+            style->usePowerMethod(mean.exponent != 0.0);
+            style->setPowerExpon(mean.exponent);
+            style->useExactVWeight(weighted);
+            TestAlg alg(target.get(), fine.get(), nullptr, style.get(), nullptr);
+            alg.setZoneMap(IntVector{0}, IntVector{3});
+            alg.setTopBaseZoneIndices(IntVector{0}, IntVector{0});
+            shared::Ptr<FloatProperty> result = makeProperty(Index3(2, 1, 1), {U, U});
+            BoolVector write{ByteBool(true)};
+            ASSERT_TRUE(alg.execute2(BaseVector<Property*>{result.get()}, BaseVector<const Property*>{source.get()},
+                                     BaseVector<const ScaleUpPropStyle*>{style.get()},
+                                     BaseVector<BaseVector<const Property*>>(1), false, write));
+            for (int c = 0; c < 2; ++c)
+                expectNear(result->getFloatAt(c), plainWeightedMean(expected[c], mean.method, mean.exponent));
+            if (mean.exponent != 0.0) continue;
+            result = makeProperty(Index3(2, 1, 1), {U, U});
+            ASSERT_TRUE(alg.execute(result.get(), source.get(), {}));
+            for (int c = 0; c < 2; ++c)
+                expectNear(result->getFloatAt(c), plainWeightedMean(expected[c], mean.method, 0.0));
+        }
 }
 
 TEST(ScaleUpPropAlgRun, HoleFillingOfWeightedSumAveragesTheNeighbours) {

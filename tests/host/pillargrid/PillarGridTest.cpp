@@ -135,6 +135,44 @@ TEST(PillarGrid2Test, PinchedCellsHaveNoVolume) {
     EXPECT_NEAR(cell.getVolume(), 0.0, 1e-9);
 }
 
+// The volume grid holds the active cells that Cell3's predicate gives volume: on a grid with a pinched layer and
+// pinch-outs, also where a pillar moved onto its neighbour leaves cells of full thickness but no width, and
+// where a cell is made inactive.
+TEST(PillarGrid2Test, VolumeGridAgreesWithTheCellPredicate) {
+    shared::Ptr<PillarGrid2> grid = fixtures::makePinchOutGrid();
+    auto expectAgreement = [&grid](const char* stage) {
+        SCOPED_TRACE(stage);
+        const Index3 n = grid->getCell3Size();
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    Cell3 geometry;
+                    const bool volume = grid->findCell3(cell, geometry, true) && !geometry.hasNoVolume();
+                    EXPECT_EQ(grid->getVolumeGrid()->isCellDefAt(cell), volume) << i << "," << j << "," << k;
+                }
+    };
+    expectAgreement("built");
+    EXPECT_FALSE(grid->getVolumeGrid()->isCellDefAt(Index3(0, 0, 1)));  // the pinched layer
+    EXPECT_TRUE(grid->getVolumeGrid()->isCellDefAt(Index3(3, 0, 2)));   // a pinch-out keeps its volume
+
+    // Pillars (1, 0) and (1, 1) onto pillars (0, 0) and (0, 1): the cells of column (0, 0) keep their thickness
+    // but lose their width.
+    ASSERT_TRUE(grid->getVolumeGrid()->isCellDefAt(Index3(0, 0, 0)));
+    for (int j = 0; j < 2; ++j) {
+        const Pillar* kept = grid->getPillarAt(Index2(0, j));
+        ASSERT_TRUE(kept);
+        const Vertex3 top = kept->getTop(), bottom = kept->getBottom();
+        ASSERT_TRUE(grid->setPillar(Index2(1, j), top, bottom));
+    }
+    EXPECT_FALSE(grid->getVolumeGrid()->isCellDefAt(Index3(0, 0, 0)));
+    expectAgreement("pillars moved");
+
+    ASSERT_TRUE(grid->setCellActive(Index3(2, 1, 0), false));
+    EXPECT_FALSE(grid->getVolumeGrid()->isCellDefAt(Index3(2, 1, 0)));
+    expectAgreement("cell made inactive");
+}
+
 TEST(PillarGrid2Test, HasCellVolumeReadsTheStackTopFirstAndRefusesBadInput) {
     auto grid = fixtures::makeBoxGrid(Index3(2, 2, 4), Vertex3(10.0, 10.0, 1.0), Vertex3(0.0, 0.0, 0.0));
     double z[8];
