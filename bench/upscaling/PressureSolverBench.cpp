@@ -92,7 +92,7 @@ const SolverBenchBlock& solverBenchBlock(int n) {
     b.one = FloatProperty::createByCellSize(counts);
     for (int c = 0; c < b.one->getSize(); ++c) b.one->setFloatAt(c, 1.0f);
     for (int c = 0; c < n * n * n; ++c) b.cells[c] = c;
-    b.noVolume = std::make_shared<const CellsWithoutVolume>(*b.grid);
+    b.noVolume = CellsWithoutVolume::ofEveryCell(*b.grid);
     made.emplace_back(n, std::move(b));
     return made.back().second;
 }

@@ -1,6 +1,7 @@
 #include "celloria/upscaling/CellsWithoutVolume.h"
 
 #include "celloria/upscaling/VolumeContributionCalculator.h"
+#include "host/geometry/Grid3.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/AllocationGuard.h"
 
@@ -11,20 +12,38 @@ int64_t CellsWithoutVolume::byteCountFor(const PillarGrid2& grid) {
     return int64_t(std::max(n.i, 0)) * std::max(n.j, 0) * std::max(n.k, 0);
 }
 
-CellsWithoutVolume::CellsWithoutVolume(const PillarGrid2& grid) : grid_(&grid), counts_(grid.getCell3Size()) {
+CellsWithoutVolume::CellsWithoutVolume(const PillarGrid2* grid)
+    : grid_(grid), cells_(grid ? grid->getCell3Size() : Index3(0, 0, 0)) {}
+
+std::unique_ptr<CellsWithoutVolume> CellsWithoutVolume::ofEveryCell(const PillarGrid2& grid) {
     sys::allocationGuard();
-    noVolume_.assign(size_t(byteCountFor(grid)), 0);
-    const int rows = std::max(counts_.j, 0) * std::max(counts_.k, 0);
+    auto cells = std::make_unique<CellsWithoutVolume>(&grid);
+    const Index3 n = cells->cells_;
+    cells->state_.assign(size_t(byteCountFor(grid)), WITH_VOLUME);
+    const int rows = std::max(n.j, 0) * std::max(n.k, 0);
     bool any = false;
 #pragma omp parallel for schedule(static) reduction(|| : any)
     for (int row = 0; row < rows; ++row) {
-        const int j = row % counts_.j, k = row / counts_.j;
-        uint8_t* states = noVolume_.data() + size_t(row) * size_t(counts_.i);
-        for (int i = 0; i < counts_.i; ++i)
-            if (isCellWithoutVolume(grid_, Index3(i, j, k))) {
-                states[i] = 1;
+        const int j = row % n.j, k = row / n.j;
+        uint8_t* states = cells->state_.data() + size_t(row) * size_t(n.i);
+        for (int i = 0; i < n.i; ++i)
+            if (isCellWithoutVolume(&grid, Index3(i, j, k))) {
+                states[i] = WITHOUT_VOLUME;
                 any = true;
             }
     }
-    any_ = any;
+    cells->any_ = any;
+    return cells;
 }
+
+bool CellsWithoutVolume::findWithoutVolume(const Index3& cell) {
+    const Grid3 lattice(cells_);
+    if (!lattice.isCellInside(cell)) return false;
+    if (state_.empty()) state_.assign(static_cast<size_t>(lattice.getNoCells()), UNKNOWN);
+    const bool without = isCellWithoutVolume(grid_, cell);
+    state_[static_cast<size_t>(lattice.getCellIndex(cell))] = without ? WITHOUT_VOLUME : WITH_VOLUME;
+    any_ = any_ || without;
+    return without;
+}
+
+Index3 CellsWithoutVolume::cellOf(int index) const { return Grid3(cells_).getCellFromCellIndex(index); }

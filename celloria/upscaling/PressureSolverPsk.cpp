@@ -98,7 +98,7 @@ void PressureSolverPsk::warnFailedSolves(int count, const Index3& first, bool fi
 std::unique_ptr<CellsWithoutVolume> PressureSolverPsk::findCellsWithoutVolume(const PillarGrid2& grid) const {
     if (CellsWithoutVolume::byteCountFor(grid) >= byteLimit_) return nullptr;
     try {
-        return std::make_unique<CellsWithoutVolume>(grid);
+        return CellsWithoutVolume::ofEveryCell(grid);
     } catch (const std::bad_alloc&) {
         ms::warning("Not enough memory to note which fine cells have no volume: each coarse cell looks at its own.");
         return nullptr;
@@ -287,7 +287,7 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
 
         // Cells of no volume, and the layers that hold nothing else: from the run's record of this grid when there
         // is one (nothing to look at when the grid has none), else looked at once in this finder call.
-        callNoVolume_ = runNoVolume_ && &runNoVolume_->getGrid() == grid ? runNoVolume_ : nullptr;
+        callNoVolume_ = runNoVolume_ && runNoVolume_->getGrid() == grid ? runNoVolume_ : nullptr;
         noVolume_.resize(0);
         anyNoVolume_ = false;
         std::vector<char> layerHasVolume(size_t(nk_), 1);

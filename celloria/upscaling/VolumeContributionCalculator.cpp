@@ -19,20 +19,6 @@ bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
     return grid->findCell3(cell, geometry, false) && geometry.hasNoVolume();
 }
 
-CellsWithoutVolume::CellsWithoutVolume(const PillarGrid2* grid)
-    : grid_(grid), cells_(grid ? grid->getCell3Size() : Index3(0, 0, 0)) {}
-
-bool CellsWithoutVolume::findWithoutVolume(const Index3& cell) {
-    const Grid3 lattice(cells_);
-    if (!lattice.isCellInside(cell)) return false;
-    if (state_.empty()) state_.assign(static_cast<size_t>(lattice.getNoCells()), UNKNOWN);
-    const bool without = isCellWithoutVolume(grid_, cell);
-    state_[static_cast<size_t>(lattice.getCellIndex(cell))] = without ? WITHOUT_VOLUME : WITH_VOLUME;
-    return without;
-}
-
-Index3 CellsWithoutVolume::cellOf(int index) const { return Grid3(cells_).getCellFromCellIndex(index); }
-
 double CellVolumeCalculator::getCellVolume(Index3 cell) const {
     const int64_t at = cellIndexWithin(cells_, cell);
     if (at >= 0 && !volumes_.empty() && !std::isnan(volumes_[static_cast<size_t>(at)]))

@@ -7,6 +7,7 @@
 // Volumes are in the grids' length unit cubed. A cell without geometry has volume 0. The grids belong to the
 // host and must outlive the calculators. Not thread-safe.
 #include "celloria/Export.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "host/geometry/Index3.h"
 #include "host/geometry/Index3Vector.h"
 
@@ -25,49 +26,6 @@ class PillarGrid2;
 // for a null grid and a cell without geometry. A cell of the grid's volume grid (which keeps the same answer for
 // the active cells) is not tested again.
 CELLORIA_API bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
-
-// The linear index (nj * k + j) * ni + i of a cell within cell counts, or -1 outside them; inline, as the per-run
-// memories below are read once per cell and average.
-inline int64_t cellIndexWithin(const Index3& counts, const Index3& cell) {
-    if (static_cast<unsigned>(cell.i) >= static_cast<unsigned>(counts.i) ||
-        static_cast<unsigned>(cell.j) >= static_cast<unsigned>(counts.j) ||
-        static_cast<unsigned>(cell.k) >= static_cast<unsigned>(counts.k))
-        return -1;
-    return (int64_t(counts.j) * cell.k + cell.j) * counts.i + cell.i;
-}
-
-// isCellWithoutVolume for the cells of one grid, each cell tested on its first query and remembered until
-// forget: what one run learns, shared by the run's algorithms so that no cell's geometry is tested twice. The
-// grid must not change while answers are remembered (a run calls forget first). One byte per cell of the grid,
-// taken on the first query. Cells outside the grid and a null grid answer false. Not thread-safe.
-class CELLORIA_API CellsWithoutVolume {
-public:
-    explicit CellsWithoutVolume(const PillarGrid2* grid);
-
-    bool isWithoutVolume(const Index3& cell) {
-        const int64_t at = cellIndexWithin(cells_, cell);
-        if (at >= 0 && !state_.empty() && state_[static_cast<size_t>(at)] != UNKNOWN)
-            return state_[static_cast<size_t>(at)] == WITHOUT_VOLUME;
-        return findWithoutVolume(cell);
-    }
-    // The same for the cell of a linear index (nj * k + j) * ni + i of the grid.
-    bool isWithoutVolumeAt(int index) {
-        if (static_cast<size_t>(index) < state_.size() && state_[static_cast<size_t>(index)] != UNKNOWN)
-            return state_[static_cast<size_t>(index)] == WITHOUT_VOLUME;
-        return findWithoutVolume(cellOf(index));
-    }
-    // Drops every remembered answer (and its bytes).
-    void forget() { std::vector<uint8_t>().swap(state_); }
-
-private:
-    enum : uint8_t { UNKNOWN = 0, WITH_VOLUME = 1, WITHOUT_VOLUME = 2 };
-    bool findWithoutVolume(const Index3& cell);
-    Index3 cellOf(int index) const;
-
-    const PillarGrid2* grid_;
-    Index3 cells_;                // the grid's cell counts; 0 for a null grid
-    std::vector<uint8_t> state_;  // by linear cell index; empty until the first query
-};
 
 class CELLORIA_API VolumeContributionCalculator {
 public:

@@ -954,15 +954,15 @@ TEST(PskRegression, RunRecordOfCellsWithoutVolumeServesItsGridOnlyAndCountsInThe
     });
     PskInputs pinched(fixtures::makePinchedGrid(counts, Vertex3(10.0, 10.0, 1.0), {1}), perm, perm, perm);
     PskInputs barrier(fixtures::makeBoxGrid(counts, Vertex3(10.0, 10.0, 1.0)), perm, perm, perm);
-    const CellsWithoutVolume record(*pinched.grid);
-    EXPECT_TRUE(record.any());
-    EXPECT_EQ(record.byteCount(), 27);
+    const std::unique_ptr<CellsWithoutVolume> record = CellsWithoutVolume::ofEveryCell(*pinched.grid);
+    EXPECT_TRUE(record->any());
+    EXPECT_EQ(record->byteCount(), 27);
     const auto style = psktest::flowStyle(FlowOptions{.algorithm = 1, .boundary = 0});
     for (const PskInputs* in : {&pinched, &barrier}) {
         PressureSolverDiagonalTensor given, alone;
         given.setStyle(style.get());
         alone.setStyle(style.get());
-        given.setCellsWithoutVolume(&record);
+        given.setCellsWithoutVolume(record.get());
         numeric::Matrix3x3 a, b;
         a.clear();
         b.clear();
@@ -977,7 +977,7 @@ TEST(PskRegression, RunRecordOfCellsWithoutVolumeServesItsGridOnlyAndCountsInThe
             s->setStyle(style.get());
             s->setByteLimit(27 * PressureSolverPsk::BYTES_PER_LOCAL_CELL + 27 + spare);
         }
-        given.setCellsWithoutVolume(&record);
+        given.setCellsWithoutVolume(record.get());
         numeric::Matrix3x3 k;
         k.clear();
         EXPECT_EQ(pinched.find(given, column, k), spare == 0) << spare;
