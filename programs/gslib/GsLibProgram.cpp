@@ -579,7 +579,7 @@ namespace {
 
 // Where a named file lies, for telling two names of one file apart from two files.
 struct FileIdentity {
-    std::string normal;  // absolute and normal, links of the existing folders followed
+    std::string normal;  // absolute and normal, links followed as far as the path exists
     bool exists = false;
     dev_t device = 0;
     ino_t inode = 0;

@@ -65,8 +65,8 @@ bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error)
 bool isNoFile(const std::string& name);
 
 // The pairs of `files` that are one file where one of them is written: an output named like an input or like
-// another output would destroy it. One file: the same name once made absolute and normal (links of existing
-// folders followed), or the same device and inode where both exist. An input named by a no-file name is no file.
+// another output would destroy it. One file: the same name once made absolute and normal (links followed as far
+// as the path exists), or the same device and inode where both exist. An input named by a no-file name is no file.
 // In line order; `first` and `second` index `files`, `message` is the ERROR line naming both.
 struct FileClash {
     size_t first = 0, second = 0;
