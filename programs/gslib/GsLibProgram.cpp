@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace gslib {
 
 using Qmk::Geostat::GsLibParams;
@@ -64,7 +66,8 @@ std::string valueText(double v) {
 // The physical lines of a layout, read one after the other.
 class LineReader {
 public:
-    explicit LineReader(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    LineReader(std::vector<std::string> lines, std::vector<NamedFile>& files)
+        : lines_(std::move(lines)), files_(files) {}
 
     // The next line's first `count` words as numbers.
     bool numbers(size_t count, const char* what, std::vector<double>& values, std::string& error) {
@@ -117,7 +120,10 @@ public:
     }
     // The line last read asks for what the programs read but do not carry out; `asksFor` names it.
     bool notDone(const char* what, const std::string& asksFor, std::string& error) const {
-        error = "ERROR: parameter line " + std::to_string(lastLine()) + " (" + what + ") asks for " + asksFor +
+        return notDoneAt(lastLine(), what, asksFor, error);
+    }
+    bool notDoneAt(int line, const char* what, const std::string& asksFor, std::string& error) const {
+        error = "ERROR: parameter line " + std::to_string(line) + " (" + what + ") asks for " + asksFor +
                 ", which the program does not do";
         return false;
     }
@@ -160,6 +166,18 @@ public:
         value = words[0];
         return true;
     }
+    // A file name that the run reads, or writes, recorded with its line for the check of clashing files.
+    bool input(const char* what, std::string& value, std::string& error) { return file(what, false, value, error); }
+    bool output(const char* what, std::string& value, std::string& error) { return file(what, true, value, error); }
+    bool file(const char* what, bool written, std::string& value, std::string& error) {
+        if (!name(what, value, error)) return false;
+        record(what, value, written);
+        return true;
+    }
+    // Records the name the line last read gave.
+    void record(const char* what, const std::string& value, bool written) {
+        files_.push_back({lastLine(), what, value, written});
+    }
     bool skip(const char* what, std::string& error) {
         std::vector<std::string> words;
         return take(what, words, error);
@@ -183,6 +201,7 @@ private:
     }
 
     std::vector<std::string> lines_;
+    std::vector<NamedFile>& files_;
     size_t next_ = 0;
 };
 
@@ -267,9 +286,23 @@ bool readCategorical(LineReader& r, GsLibParams& p, std::string& e) {
            r.notDone("continuous or categorical", "a continuous variable (ivtype " + std::to_string(p.ivtype) + ")", e);
 }
 
-// The programs write one realization per run.
+// The programs write one realization per run: fewer is no run, more is what they do not do.
 bool readRealizations(LineReader& r, std::string& e) {
-    return readOnly(r, "number of realizations", 1.0, "more than one realization", e);
+    const char* what = "number of realizations";
+    double v = 0.0;
+    if (!r.number(what, v, e)) return false;
+    if (v < 1.0) return r.outOfRange(what, "a run writes one realization, not " + valueText(v), e);
+    return v == 1.0 || r.notDone(what, "more than one realization (" + valueText(v) + ")", e);
+}
+
+// Median IK kriges every category with one variogram, that of the category nearest the cutoff (the first of two
+// equally near); full IK takes the first category's as the block's variogram.
+void takeBlockVariogram(GsLibParams& p, double cutoff) {
+    size_t chosen = 0;
+    if (p.mik == 1)
+        for (size_t c = 1; c < size_t(p.ncat); ++c)
+            if (std::fabs(p.categories[c] - cutoff) < std::fabs(p.categories[chosen] - cutoff)) chosen = c;
+    p.variogram = p.variograms[chosen];
 }
 
 // "nst c0", then per structure "it cc ang1 ang2 ang3" and "a_hmax a_hmin a_vert".
@@ -295,15 +328,15 @@ bool parseKt3d(LineReader& r, ParsedParams& out, std::string& e) {
     GsLibParams& p = out.params;
     std::vector<double> v;
     std::vector<int> n;
-    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.input("file with data", p.datafl, e)) return false;
     if (!r.integers(7, "columns for DH,X,Y,Z,var,sec var", n, e)) return false;
     out.colX = n[1], out.colY = n[2], out.colZ = n[3], out.colValue = n[4], out.colSecondary = n[6];
     if (!readTrim(r, p, e)) return false;
     if (!readOnly(r, "option", 0.0, "cross-validation or a jackknife", e) || !r.skip("file with jackknife data", e))
         return false;
     if (!r.numbers(5, "columns of the jackknife data", v, e)) return false;
-    if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
-    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!r.input("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
+    if (!r.output("file for debugging output", p.dbgfl, e) || !r.output("file for output", p.outfl, e)) return false;
     if (!readGridLines(r, p, e)) return false;
     if (!r.numbers(3, "block discretization", v, e)) return false;
     if (v[0] != 1.0 || v[1] != 1.0 || v[2] != 1.0)
@@ -323,7 +356,7 @@ bool parseKt3d(LineReader& r, ParsedParams& out, std::string& e) {
     for (double d : v)
         if (d != 0.0) return r.notDone("drift", "drift terms", e);
     if (!readOnly(r, "variable or trend", 0.0, "an estimate of the trend", e)) return false;
-    if (!r.name("gridded file with drift/mean", p.secfl, e)) return false;
+    if (!r.input("gridded file with drift/mean", p.secfl, e)) return false;
     if (!r.integer("column number in gridded file", out.secondaryColumn, e)) return false;
     return readVariogram(r, p.variogram, e);
 }
@@ -358,14 +391,14 @@ bool parseIk3d(LineReader& r, ParsedParams& out, std::string& e) {
         return false;
     if (!r.numbers(4, "columns of the jackknife data", v, e)) return false;
     if (!parseCategories(r, p, e)) return false;
-    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.input("file with data", p.datafl, e)) return false;
     if (!r.integers(5, "columns for DH,X,Y,Z and variable", n, e)) return false;
     out.colX = n[1], out.colY = n[2], out.colZ = n[3], out.colValue = n[4];
-    if (!r.name("file with soft indicator input", out.softFile, e)) return false;
+    if (!r.input("file with soft indicator input", out.softFile, e)) return false;
     out.softLine = r.lastLine();
     if (!r.numbers(7, "columns for X,Y,Z and indicators", v, e)) return false;
     if (!readTrim(r, p, e) || !r.integer("debugging level", p.idbg, e)) return false;
-    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!r.output("file for debugging output", p.dbgfl, e) || !r.output("file for output", p.outfl, e)) return false;
     if (!readGridLines(r, p, e)) return false;
     if (!readDataCounts(r, "min, max data for kriging", p, e)) return false;
     if (!readTriple(r, "maximum search radii", p.radius, p.radius1, p.radius2, e)) return false;
@@ -378,7 +411,7 @@ bool parseIk3d(LineReader& r, ParsedParams& out, std::string& e) {
     p.variograms.assign(size_t(p.ncat), GsLibVariogram());
     for (GsLibVariogram& vg : p.variograms)
         if (!readVariogram(r, vg, e)) return false;
-    p.variogram = p.variograms.front();
+    takeBlockVariogram(p, p.catMin);
     return true;
 }
 
@@ -389,19 +422,24 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     p.secVariance = 1.0;
     std::vector<double> v;
     std::vector<int> n;
-    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.input("file with data", p.datafl, e)) return false;
     if (!r.integers(6, "columns for X,Y,Z,vr,wt,sec.var.", n, e)) return false;
     out.colX = n[0], out.colY = n[1], out.colZ = n[2], out.colValue = n[3], out.colWeight = n[4];
     out.colSecondary = n[5];
-    if (out.colWeight != 0) return r.notDone("columns for X,Y,Z,vr,wt,sec.var.", "declustering weights", e);
+    const int columnsLine = r.lastLine();
     if (!readTrim(r, p, e) || !r.integer("transform the data", p.itrans, e)) return false;
+    // Declustering weights shape the normal-score transform alone: without it a weight column changes nothing.
+    if (out.colWeight != 0 && p.itrans != 0)
+        return r.notDoneAt(columnsLine, "columns for X,Y,Z,vr,wt,sec.var.", "declustering weights", e);
     if (partner) {
         if (!r.integers(2, "secondary variable cutoffs, ncuts", n, e)) return false;
         p.cutsFromFile = n[0], p.ncuts = n[1];
-        if (!r.name("file with cutoffs", p.cutfl, e)) return false;
+        if (!r.input("file with cutoffs", p.cutfl, e)) return false;
     }
+    // The transform table is written with the normal-score transform only; otherwise the line names no file.
     if (!r.name("file for output trans table", p.transfl, e)) return false;
-    if (!r.integer("consider ref. dist", p.ismooth, e) || !r.name("file with ref. dist", p.smthfl, e)) return false;
+    if (p.itrans == 1 && !isNoFile(p.transfl)) r.record("file for output trans table", p.transfl, true);
+    if (!r.integer("consider ref. dist", p.ismooth, e) || !r.input("file with ref. dist", p.smthfl, e)) return false;
     if (!r.integers(2, "columns for primary and wt or secondary", n, e)) return false;
     p.icolvr = n[0], p.icolwt = n[1];
     if (!r.numbers(2, "zmin,zmax (tail extrapolation)", v, e)) return false;
@@ -412,8 +450,8 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
         if (!r.numbers(2, tail, v, e)) return false;
         if (v[0] != 1.0) return r.notDone(tail, "tail option " + valueText(v[0]), e);
     }
-    if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
-    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!r.input("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
+    if (!r.output("file for debugging output", p.dbgfl, e) || !r.output("file for output", p.outfl, e)) return false;
     if (!readRealizations(r, e)) return false;
     if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
     CountLines counts{0, "min and max original data", 0, "number of simulated nodes"};
@@ -436,15 +474,15 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (partner) {
         if (!r.number("correlation coefficient", p.rho, e) || !r.number("variance reduction", p.varred, e))
             return false;
-        if (!r.name("file for bivariate transform", p.btfl, e) || !readFirstColumn(r, "column", e)) return false;
+        if (!r.input("file for bivariate transform", p.btfl, e) || !readFirstColumn(r, "column", e)) return false;
     }
-    if (!r.name("file with LVM, EXDR, or COLC variable", p.secfl, e)) return false;
+    if (!r.input("file with LVM, EXDR, or COLC variable", p.secfl, e)) return false;
     if (!r.integer("column for secondary variable", out.secondaryColumn, e)) return false;
     if (partner) {
-        if (!r.name("file with locally varying azimuth", p.lvafl, e) || !readFirstColumn(r, "column", e)) return false;
-        if (!r.name("file with locally varying correlation", p.lvccfl, e) || !readFirstColumn(r, "column", e))
+        if (!r.input("file with locally varying azimuth", p.lvafl, e) || !readFirstColumn(r, "column", e)) return false;
+        if (!r.input("file with locally varying correlation", p.lvccfl, e) || !readFirstColumn(r, "column", e))
             return false;
-        if (!r.name("file with biased cell visitation order", p.bcvfl, e) || !readFirstColumn(r, "column", e))
+        if (!r.input("file with biased cell visitation order", p.bcvfl, e) || !readFirstColumn(r, "column", e))
             return false;
     }
     return readVariogram(r, p.variogram, e);
@@ -455,18 +493,22 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     std::vector<double> v;
     std::vector<int> n;
     if (!readCategorical(r, p, e) || !parseCategories(r, p, e)) return false;
-    if (!r.name("file with data", p.datafl, e)) return false;
+    if (!r.input("file with data", p.datafl, e)) return false;
     if (!r.integers(4, "columns for X,Y,Z and variable", n, e)) return false;
     out.colX = n[0], out.colY = n[1], out.colZ = n[2], out.colValue = n[3];
     if (partner) {
-        if (!r.name("file with gridded indicator prior mean", p.secfl, e)) return false;
+        if (!r.input("file with gridded indicator prior mean", p.secfl, e)) return false;
     } else {
-        if (!r.name("file with soft indicator input", out.softFile, e)) return false;
+        if (!r.input("file with soft indicator input", out.softFile, e)) return false;
         out.softLine = r.lastLine();
         if (!r.numbers(8, "columns for soft indicators", v, e)) return false;
-        if (!readOnly(r, "Markov-Bayes simulation", 0.0, "the Markov-Bayes simulation", e) ||
-            !r.numbers(5, "calibration B(z) values", v, e))
-            return false;
+        // The Markov-Bayes switch acts on soft data only, which the run refuses where they exist: either value
+        // gives the same result.
+        int markovBayes = 0;
+        if (!r.integer("Markov-Bayes simulation", markovBayes, e)) return false;
+        if (markovBayes != 0 && markovBayes != 1)
+            return r.outOfRange("Markov-Bayes simulation", "0 (no) or 1 (yes) expected", e);
+        if (!r.numbers(5, "calibration B(z) values", v, e)) return false;
     }
     if (!readTrim(r, p, e)) return false;
     if (!r.integers(2, "zmin,zmax (tail extrapolation)", n, e)) return false;
@@ -475,11 +517,11 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!r.numbers(2, "lower tail option", v, e) || !r.numbers(2, "middle option", v, e)) return false;
     if (!r.numbers(2, "upper tail option", v, e) || !r.skip("file with tabulated values", e)) return false;
     if (!r.numbers(2, "columns for variable, weight", v, e)) return false;
-    if (!r.name("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
-    if (!r.name("file for debugging output", p.dbgfl, e) || !r.name("file for output", p.outfl, e)) return false;
+    if (!r.input("file with keyout", p.keyoutfl, e) || !r.integer("debugging level", p.idbg, e)) return false;
+    if (!r.output("file for debugging output", p.dbgfl, e) || !r.output("file for output", p.outfl, e)) return false;
     if (!readRealizations(r, e)) return false;
     if (!readGridLines(r, p, e) || !r.integer("random number seed", p.seed, e)) return false;
-    if (partner && !r.name("file for biased cell visitation order", p.bcvfl, e)) return false;
+    if (partner && !r.input("file for biased cell visitation order", p.bcvfl, e)) return false;
     CountLines counts{0, "maximum original data", 0, "maximum previous nodes"};
     if (!r.integer(counts.dataWhat, p.ndmax, e)) return false;
     counts.data = r.lastLine();
@@ -495,6 +537,7 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (!readTriple(r, "size of covariance lookup table", p.nxctx, p.nyctx, p.nzctx, e)) return false;
     if (!r.integers(2, "full IK or median approximation, cutoff", n, e)) return false;
     p.mik = n[0];
+    const int cutoff = n[1];
     if (!partner) {
         if (!r.integer("ktype", p.ktype, e)) return false;
         out.ktypeLine = r.lineNumber() - 1;
@@ -505,14 +548,14 @@ bool parseSiSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
         if (!partner) continue;
         std::string lva, lvcc;
         double rho = 0.0;
-        if (!r.name("file with local azimuth", lva, e) || !r.number("correlation coefficient", rho, e) ||
-            !r.name("file with local varying correlation coefficient", lvcc, e))
+        if (!r.input("file with local azimuth", lva, e) || !r.number("correlation coefficient", rho, e) ||
+            !r.input("file with local varying correlation coefficient", lvcc, e))
             return false;
         p.lvaFiles.push_back(lva);
         p.rhos.push_back(rho);
         p.lvccFiles.push_back(lvcc);
     }
-    p.variogram = p.variograms.front();
+    takeBlockVariogram(p, cutoff);
     return true;
 }
 
@@ -531,6 +574,60 @@ const char* programName(Program program) {
 }
 
 bool isNoFile(const std::string& name) { return name.empty() || name == "NOT_EXISTING" || name == "nofile"; }
+
+namespace {
+
+// Where a named file lies, for telling two names of one file apart from two files.
+struct FileIdentity {
+    std::string normal;  // absolute and normal, links followed as far as the path exists
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    explicit FileIdentity(const std::string& path) {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path full = fs::absolute(path, ec);
+        if (ec) full = path;
+        const fs::path resolved = fs::weakly_canonical(full, ec);
+        normal = (ec ? full.lexically_normal() : resolved).string();
+        struct stat st = {};
+        if (::stat(path.c_str(), &st) == 0) exists = true, device = st.st_dev, inode = st.st_ino;
+    }
+    bool sameAs(const FileIdentity& other) const {
+        return normal == other.normal || (exists && other.exists && device == other.device && inode == other.inode);
+    }
+};
+
+std::string describe(const NamedFile& f) {
+    return f.line > 0 ? "parameter line " + std::to_string(f.line) + " (" + f.what + ")" : f.what;
+}
+
+}  // namespace
+
+std::vector<FileClash> findFileClashes(const std::vector<NamedFile>& files) {
+    std::vector<FileClash> clashes;
+    std::vector<FileIdentity> where;
+    where.reserve(files.size());
+    for (const NamedFile& f : files) where.emplace_back(f.path);
+    const auto counts = [&](size_t n) { return files[n].output || !isNoFile(files[n].path); };
+    for (size_t b = 1; b < files.size(); ++b)
+        for (size_t a = 0; a < b; ++a) {
+            if (!files[a].output && !files[b].output) continue;
+            if (!counts(a) || !counts(b) || !where[a].sameAs(where[b])) continue;
+            // The output first, then what it would overwrite; two outputs in line order.
+            const bool swap = !files[a].output;
+            const NamedFile& first = swap ? files[b] : files[a];
+            const NamedFile& second = swap ? files[a] : files[b];
+            const std::string names = first.path == second.path ? first.path : first.path + " and " + second.path;
+            clashes.push_back({a, b,
+                               "ERROR: " + describe(first) + " and " + describe(second) + " name one file (" + names +
+                                   "): " +
+                                   (second.output ? "one output would overwrite the other"
+                                                  : "the output would overwrite the input")});
+        }
+    return clashes;
+}
 
 bool parseParameterText(Program program, const std::string& text, ParsedParams& out, std::string& error) {
     std::istringstream in(text);
@@ -561,7 +658,8 @@ bool parseParameterText(Program program, const std::string& text, ParsedParams& 
     out.params = GsLibParams();
     out.softFile.clear();
     out.softLine = 0;
-    LineReader reader(std::move(lines));
+    out.files.clear();
+    LineReader reader(std::move(lines), out.files);
     switch (program) {
     case Program::Kt3d: return parseKt3d(reader, out, error);
     case Program::Ik3d: return parseIk3d(reader, out, error);

@@ -12,8 +12,17 @@ enum class Program { Kt3d, Ik3d, SgSim, SgSimPartner, SiSim, SiSimPartner };
 
 const char* programName(Program program);
 
-// What a parameter file holds beyond the block: the data columns (1-based, 0 none) and owned text storage
-// for the title.
+// A file named on a parameter line: read by the run (an input) or written by it (an output). Line 0 is a file
+// named elsewhere (the parameter file itself, the default debug file); `what` then describes it whole.
+struct NamedFile {
+    int line = 0;
+    std::string what;
+    std::string path;
+    bool output = false;
+};
+
+// What a parameter file holds beyond the block: the data columns (1-based, 0 none), owned text storage
+// for the title, and the files it names.
 struct ParsedParams {
     Qmk::Geostat::GsLibParams params;
     std::string title;
@@ -22,6 +31,10 @@ struct ParsedParams {
     int ktypeLine = 0;        // parameter line of an indicator program's ktype, for the run's check of it
     std::string softFile;     // soft indicator input (ik3d, sisim): used where it exists, so the run refuses it
     int softLine = 0;         // its parameter line
+    // The files of its lines in line order, as far as the file was read: every input it names (no-file names
+    // included, the check skips them) and the outputs the run writes (the transform table only where it is
+    // written).
+    std::vector<NamedFile> files;
 };
 
 // The whole parameter file as text; false with `error` when it can not be opened (a folder, say).
@@ -50,6 +63,16 @@ bool readGeoEas(const std::string& path, GeoEasTable& table, std::string& error)
 
 // True for the data file names that mean "no such input".
 bool isNoFile(const std::string& name);
+
+// The pairs of `files` that are one file where one of them is written: an output named like an input or like
+// another output would destroy it. One file: the same name once made absolute and normal (links followed as far
+// as the path exists), or the same device and inode where both exist. An input named by a no-file name is no file.
+// In line order; `first` and `second` index `files`, `message` is the ERROR line naming both.
+struct FileClash {
+    size_t first = 0, second = 0;
+    std::string message;
+};
+std::vector<FileClash> findFileClashes(const std::vector<NamedFile>& files);
 
 // The whole run of one program as its main calls it; returns the process exit status.
 int runProgram(Program program, int argc, char** argv);

@@ -529,6 +529,22 @@ int runProgram(Program program, int argc, char** argv) {
     Result result;
     bool ok = parseParameterText(program, parameterText, pp, error);
     std::string dbgPath = pp.params.dbgfl.empty() ? defaultDebugName(parameterFile) : pp.params.dbgfl;
+    // No output may overwrite an input or another output, the debug file included: checked over the lines read
+    // (all of them, or those before a parse failure) before anything is written. A debug file in the clash is
+    // not written at all.
+    bool writeDebug = true;
+    {
+        std::vector<NamedFile> files = {{0, "the parameter file", parameterFile, false}};
+        if (pp.params.dbgfl.empty()) files.push_back({0, "the debug file", dbgPath, true});
+        files.insert(files.end(), pp.files.begin(), pp.files.end());
+        for (const FileClash& clash : findFileClashes(files)) {
+            // An output of the debug file's very name is the debug file, or clashes with it.
+            for (const size_t n : {clash.first, clash.second})
+                if (files[n].output && files[n].path == dbgPath) writeDebug = false;
+            error = ok ? clash.message : error + '\n' + clash.message;
+            ok = false;
+        }
+    }
     if (ok) {
         try {
             ok = run(program, pp, dbg, result, error);
@@ -545,7 +561,7 @@ int runProgram(Program program, int argc, char** argv) {
     }
     if (ok && !hooks.noResult && !hooks.crash) ok = writeResult(pp.params.outfl, name, pp.params, result, hooks, error);
     if (!ok) dbg.error(error);
-    dbg.write(dbgPath);
+    if (writeDebug) dbg.write(dbgPath);
     if (hooks.crash) std::abort();
     if (!ok) return 1;
     return hooks.exitStatus >= 0 ? hooks.exitStatus : 0;

@@ -176,7 +176,8 @@ void carrySgsimPartner(const GsLibParams& r, GsLibParams& e) {
 }
 
 // The categories and their variogram groups, one per facies in use, in position order; the programs take the
-// first group as the block's variogram.
+// first group as the block's variogram (under the median approximation the cutoff's, where every group is the
+// zone's variogram).
 void carryCategories(const GsLibParams& r, GsLibParams& e) {
     e.ivtype = r.ivtype, e.ncat = r.ncat, e.categories = r.categories, e.globalPdf = r.globalPdf;
     e.datafl = r.datafl, e.mik = r.mik;

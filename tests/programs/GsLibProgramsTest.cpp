@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <tuple>
@@ -118,7 +120,17 @@ std::string sgsimParameters(const std::string& datafl, const std::string& keyout
     return s.str();
 }
 
-std::string sisimParameters(bool partner, bool median) {
+// One variogram group of an indicator parameter file: one structure of type `it`.
+std::string variogramGroup(double nugget, int it, double cc, double azimuth, double hmax, double hmin) {
+    std::ostringstream s;
+    s << "1 " << nugget << "  -nst, nugget effect\n"
+      << it << " " << cc << " " << azimuth << " 0.0 0.0  -it,cc,ang1,ang2,ang3\n"
+      << hmax << " " << hmin << " 1.0  -a_hmax, a_hmin, a_vert\n";
+    return s.str();
+}
+
+// Without `groups` each category gets a variogram of its own (sisim) or the same one (ik3d).
+std::string sisimParameters(bool partner, bool median, const std::vector<std::string>& groups = {}) {
     std::ostringstream s;
     s << "START OF PARAMETERS:\n0  -1=continuous(cdf), 0=categorical(pdf)\n3  -number thresholds/categories\n"
       << "0 2 5   -thresholds / categories\n0.2 0.3 0.5   -global cdf / pdf\n"
@@ -143,15 +155,14 @@ std::string sisimParameters(bool partner, bool median) {
       << (median ? "1 0" : "0 0") << "  -0=full IK, 1=median approx. (cutoff)\n";
     if (!partner) s << "0  -ktype 0=SK, 1=OK\n";
     for (int c = 0; c < 3; ++c) {
-        s << "1 0.0  -nst, nugget effect\n1 " << (0.16 + 0.05 * c) << " " << 10 * c
-          << " 0.0 0.0  -it,cc,ang1,ang2,ang3\n5.0 5.0 1.0  -a_hmax, a_hmin, a_vert\n";
+        s << (groups.empty() ? variogramGroup(0.0, 1, 0.16 + 0.05 * c, 10 * c, 5.0, 5.0) : groups[size_t(c)]);
         if (partner) s << "nofile  -file with local azimuth\n-9999  -correlation coefficient\nnofile  -lvcc\n";
     }
     return s.str();
 }
 
 // An ik3d parameter file over cats.dat: three categories on a 10 x 6 x 1 grid.
-std::string ik3dParameters() {
+std::string ik3dParameters(const std::vector<std::string>& groups = {}) {
     std::ostringstream s;
     s << "START OF PARAMETERS:\n0  -1=continuous(cdf), 0=categorical(pdf)\n0  -option\njack.dat -file\n"
       << "1 2 0 3  -columns for X,Y,Z,vr\n3  -number thresholds/categories\n0 2 5   -thresholds / categories\n"
@@ -160,14 +171,14 @@ std::string ik3dParameters() {
       << "0  -debugging level\nrun.dbg  -dbg\nrun_result.out  -out\n10 0.0 1.0  -nx\n6 0.0 1.0  -ny\n"
       << "1 0.0 1.0  -nz\n1 8  -min, max data\n30.0 30.0 5.0 -radii\n0.0 0.0 0.0 -angles\n0  -octant\n"
       << "0 0  -0=full IK, 1=median approx. (cutoff)\n0  -ktype 0=SK, 1=OK\n";
-    for (int c = 0; c < 3; ++c)
-        s << "1 0.0  -nst, nugget effect\n1 0.2 0.0 0.0 0.0  -it,cc\n8.0 8.0 1.0  -a_hmax, a_hmin, a_vert\n";
+    for (int c = 0; c < 3; ++c) s << (groups.empty() ? variogramGroup(0.0, 1, 0.2, 0.0, 8.0, 8.0) : groups[size_t(c)]);
     return s.str();
 }
 
-// Runs a program in `folder` with CELLORIA_STANDIN set to `hooks`; the raw wait status.
+// Runs a program in `folder` with CELLORIA_STANDIN set to `hooks`, its standard error into `errors` (discarded
+// when empty); the raw wait status.
 pid_t spawnProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
-                   const std::string& hooks) {
+                   const std::string& hooks, const std::string& errors = "") {
     const std::string path = std::string(CELLORIA_GSLIB_DIR) + "/" + program;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -176,8 +187,9 @@ pid_t spawnProgram(const std::string& program, const std::string& folder, const 
             unsetenv("CELLORIA_STANDIN");
         else
             setenv("CELLORIA_STANDIN", hooks.c_str(), 1);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, 2);
+        const int sink =
+            errors.empty() ? open("/dev/null", O_WRONLY) : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (sink >= 0) dup2(sink, 2);
         execl(path.c_str(), path.c_str(), parameterFile.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }
@@ -185,10 +197,18 @@ pid_t spawnProgram(const std::string& program, const std::string& folder, const 
 }
 
 int runProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
-               const std::string& hooks = "") {
+               const std::string& hooks = "", const std::string& errors = "") {
     int status = 0;
-    waitpid(spawnProgram(program, folder, parameterFile, hooks), &status, 0);
+    waitpid(spawnProgram(program, folder, parameterFile, hooks, errors), &status, 0);
     return status;
+}
+
+// `text` with the first `from` replaced by `to`.
+std::string edited(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
 }
 
 void writeKeyout4x3x2(const std::string& path) {
@@ -295,7 +315,7 @@ TEST(GsLibParameterFile, SisimLayoutsReadOneGroupPerCategory) {
         EXPECT_EQ(pp.params.rhos.size(), partner ? 3u : 0u);
         // One variogram group short: a missing line.
         std::string text = sisimParameters(partner, false);
-        const size_t cut = text.rfind("1 0.0  -nst");
+        const size_t cut = text.rfind('\n', text.rfind("-nst")) + 1;
         EXPECT_FALSE(gslib::parseParameterText(partner ? Program::SiSimPartner : Program::SiSim, text.substr(0, cut),
                                                pp, error));
         EXPECT_NE(error.find("missing"), std::string::npos) << error;
@@ -417,6 +437,13 @@ TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
          outOfRange(10, "zmin,zmax (tail extrapolation)", "zmax lies below zmin")},
         {Program::SiSim, "0 5  -zmin", "5 0  -zmin",
          outOfRange(13, "zmin,zmax (tail extrapolation)", "zmax lies below zmin")},
+        // No realization was refused as "more than one realization (0)".
+        {Program::SgSim, "1   -number of realizations", "0   -number of realizations",
+         outOfRange(17, "number of realizations", "a run writes one realization, not 0")},
+        {Program::SiSim, "1 -number of realizations", "-2 -number of realizations",
+         outOfRange(23, "number of realizations", "a run writes one realization, not -2")},
+        {Program::SiSim, "0  -Markov-Bayes", "2  -Markov-Bayes",
+         outOfRange(10, "Markov-Bayes simulation", "0 (no) or 1 (yes) expected")},
     });
 }
 
@@ -487,7 +514,8 @@ TEST(GsLibParameterFile, WhatAProgramDoesNotDoIsRefusedNamingItsLine) {
         {Program::Ik3d, "0  -1=continuous", "1  -1=continuous",
          notDone(2, "continuous or categorical", "a continuous variable (ivtype 1)")},
         {Program::Ik3d, "0  -option\n", "1  -option\n", notDone(3, "option", cross + std::string(" (1)"))},
-        {Program::SgSim, "1  2  3  4  0  0   -columns", "1  2  3  4  5  0   -columns",
+        {Program::SgSim, "1  2  3  4  0  0   -columns for X,Y,Z,vr,wt,sec.var.\n-1e21 1e21   -trimming limits\n0",
+         "1  2  3  4  5  0   -columns for X,Y,Z,vr,wt,sec.var.\n-1e21 1e21   -trimming limits\n1",
          notDone(3, "columns for X,Y,Z,vr,wt,sec.var.", "declustering weights")},
         {Program::SgSim, "1 -3.5   -lower tail", "2 -3.5   -lower tail",
          notDone(11, "lower tail option, parameter", "tail option 2")},
@@ -500,12 +528,14 @@ TEST(GsLibParameterFile, WhatAProgramDoesNotDoIsRefusedNamingItsLine) {
          notDone(41, "column", "a column other than the first (2)")},
         {Program::SiSim, "0  -1=continuous", "1  -1=continuous",
          notDone(2, "continuous or categorical", "a continuous variable (ivtype 1)")},
-        {Program::SiSim, "0  -Markov-Bayes", "1  -Markov-Bayes",
-         notDone(10, "Markov-Bayes simulation", "the Markov-Bayes simulation (1)")},
         {Program::SiSim, "1 -number of realizations", "3 -number of realizations",
          notDone(23, "number of realizations", "more than one realization (3)")},
         // What the programs do: the first column, kriging types other than 3, the linear tails.
         {Program::SgSimPartner, "lva.dat    -file with Locally varying azimuth\n1", "lva.dat    -file\n1.0", ""},
+        // Settings that change nothing here: a weight column without the transform, the Markov-Bayes switch
+        // without soft data (an existing soft file is refused by the run).
+        {Program::SgSim, "1  2  3  4  0  0   -columns", "1  2  3  4  5  0   -columns", ""},
+        {Program::SiSim, "0  -Markov-Bayes", "1  -Markov-Bayes", ""},
         {Program::SgSim, "0  -ktype", "4  -ktype", ""},
         {Program::Kt3d, "1 1 1  -x,y", "1.0 1 1e0  -x,y", ""},
     });
@@ -795,6 +825,115 @@ TEST_F(GsLibPrograms, ExistingSoftIndicatorFileIsRefusedNamingItsLine) {
     }
 }
 
+// ik3d with its output file named like its data file ran with exit status 0, the data gone; a debug file named like
+// the output replaced the result with debug text. An output or debug file that is one file with an input (the
+// parameter file too) or with another output is refused naming both lines, before anything is written: by name
+// once normal, or by identity (a hard link). A debug file in the clash is not written at all, even when the
+// parameter file fails to parse; the refusal then goes to standard error.
+TEST_F(GsLibPrograms, OutputNamedLikeAnInputOrAnotherOutputIsRefusedBeforeAnythingIsWritten) {
+    const std::string overwritesInput = "): the output would overwrite the input";
+    const std::string overwritesOutput = "): one output would overwrite the other";
+    const std::string kt3d = kt3dParameters("wells.dat", "keyout.dat", 4, 3, 2);
+    const std::string sgsim = sgsimParameters("wells.dat", "nofile", 4, 3, 2, false, false);
+    const std::string sgsimPartner =
+        edited(sgsimParameters("wells.dat", "nofile", 4, 3, 2, true, false), "lva.dat", "nofile");
+    const std::string sisimData = edited(sisimParameters(false, false), "NOT_EXISTING", "cats.dat");
+    const std::string sisimPartner = sisimParameters(true, false);
+    struct Clash {
+        const char* program;
+        std::string parameters;
+        std::string message;  // an ERROR line of the run
+        bool debugWritten;    // else the refusal is on standard error
+        std::string parameterFile = "run.par";
+    };
+    const std::vector<Clash> clashes = {
+        {"ik3d.exe", edited(ik3dParameters(), "run_result.out", "cats.dat"),
+         "parameter line 16 (file for output) and parameter line 9 (file with data) name one file (cats.dat" +
+             overwritesInput,
+         true},
+        {"ik3d.exe", edited(ik3dParameters(), "run.dbg", "run_result.out"),
+         "parameter line 15 (file for debugging output) and parameter line 16 (file for output) name one file "
+         "(run_result.out" +
+             overwritesOutput,
+         false},
+        {"kt3d.exe", edited(kt3d, "run_result.out", "./sub/../wells.dat"),
+         "parameter line 11 (file for output) and parameter line 2 (file with data) name one file (./sub/../wells.dat "
+         "and wells.dat" +
+             overwritesInput,
+         true},
+        {"kt3d.exe", edited(kt3d, "run.dbg", "keyout.dat"),
+         "parameter line 10 (file for debugging output) and parameter line 8 (file with keyout) name one file "
+         "(keyout.dat" +
+             overwritesInput,
+         false},
+        {"sgsim.exe",
+         edited(edited(sgsim, "0   -transform", "1   -transform"), "nofile   -file for output trans", "wells.dat   -t"),
+         "parameter line 6 (file for output trans table) and parameter line 2 (file with data) name one file "
+         "(wells.dat" +
+             overwritesInput,
+         true},
+        {"sgsim.exe", edited(sgsim, "run_result.out", "run.par"),
+         "parameter line 16 (file for output) and the parameter file name one file (run.par" + overwritesInput, true},
+        {"sisim.exe", edited(sisimData, "run_result.out", "hard.dat"),
+         "parameter line 22 (file for output) and parameter line 6 (file with data) name one file (hard.dat and "
+         "cats.dat" +
+             overwritesInput,
+         true},
+        {"sisim_brenmor.exe", edited(sisimPartner, "nofile  -file with local azimuth", "run_result.out  -lva"),
+         "parameter line 19 (file for output) and parameter line 38 (file with local azimuth) name one file "
+         "(run_result.out" +
+             overwritesInput,
+         true},
+        {"sgsim_brenmor.exe", edited(sgsimPartner, "nofile    -bcv", "run.dbg    -bcv"),
+         "parameter line 17 (file for debugging output) and parameter line 44 (file with biased cell visitation "
+         "order) name one file (run.dbg" +
+             overwritesInput,
+         false},
+        // A parse failure after the debug line, and one before it (the default debug name is the parameter file's).
+        {"kt3d.exe", edited(kt3d, "run.dbg", "run.par").substr(0, kt3d.rfind("10.0 10.0 5.0")),
+         "parameter line 10 (file for debugging output) and the parameter file name one file (run.par" +
+             overwritesInput,
+         false},
+        {"kt3d.exe", kt3d.substr(0, kt3d.find("-1e21")),
+         "the debug file and the parameter file name one file (run.dbg" + overwritesInput, false, "run.dbg"},
+    };
+    WorkFolder errorsFolder;
+    const std::string errors = errorsFolder.file("stderr.txt");
+    for (const Clash& c : clashes) {
+        std::filesystem::remove_all(folder.path());
+        std::filesystem::create_directory(folder.path());
+        writeWells();
+        writeKeyout4x3x2(folder.file("keyout.dat"));
+        writeText(folder.file("cats.dat"), "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n0 0 0 0\n5 5 0 2\n9 2 0 5\n");
+        std::filesystem::create_hard_link(folder.file("cats.dat"), folder.file("hard.dat"));
+        writeText(folder.file("run_result.out"), "an earlier result\n");
+        writeText(folder.file(c.parameterFile), c.parameters);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            before[entry.path().filename().string()] = readWholeFile(entry.path());
+
+        const int status = runProgram(c.program, dir(), c.parameterFile, "", errors);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.program << ": " << c.message;
+        std::map<std::string, std::string> after;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            after[entry.path().filename().string()] = readWholeFile(entry.path());
+        std::string debug;
+        if (c.debugWritten) {
+            debug = after["run.dbg"];
+            after.erase("run.dbg");
+        }
+        EXPECT_EQ(after, before) << c.program << ": " << c.message;
+        const std::string reported = c.debugWritten ? debug : readWholeFile(errors);
+        EXPECT_NE(reported.find("ERROR: " + c.message), std::string::npos) << c.program << ":\n" << reported;
+    }
+
+    // Inputs may share a file, and a no-file name is no file: an unused secondary file named like the data, and
+    // the transform table's "nofile" without the transform.
+    writeText(folder.file("run.par"), edited(sgsim, "nofile   -file with LVM", "wells.dat   -file with LVM"));
+    EXPECT_EQ(runProgram("sgsim.exe", dir(), "run.par"), 0);
+}
+
 // "kt3d.exe --help" left a "--help.dbg" in the working folder: without a readable parameter file there is no
 // debug file.
 TEST_F(GsLibPrograms, NoDebugFileWithoutAParameterFile) {
@@ -884,6 +1023,44 @@ TEST_F(GsLibPrograms, SisimAndIk3dResults) {
         EXPECT_GE(std::min({a, b, c}), 0.0);
     }
     EXPECT_NEAR(std::stod(lines[5]), 1.0, 1e-5);  // the datum of category 0 at node 0
+}
+
+// Median IK with the cutoff at category 2 of 0 / 2 / 5 kriged every category with category 0's variogram. Every
+// category takes the variogram of the category nearest the cutoff: the run equals full IK with that variogram
+// given to every category, and differs from one with the first category's.
+TEST_F(GsLibPrograms, MedianIkKrigesEveryCategoryWithTheCutoffsVariogram) {
+    writeText(folder.file("cats.dat"),
+              "TARVIK: Upscaled logs\n4\nx\ny\nz\nvalue\n0 0 0 0\n5 5 0 2\n9 2 0 5\n"
+              "2 4 0 5\n7 1 0 0\n4 2 0 2\n");
+    const std::vector<std::string> own = {variogramGroup(0.0, 1, 0.16, 0.0, 3.0, 3.0),
+                                          variogramGroup(0.05, 2, 0.16, 60.0, 12.0, 4.0),
+                                          variogramGroup(0.1, 3, 0.15, 0.0, 6.0, 6.0)};
+    const std::vector<std::string> second(3, own[1]), first(3, own[0]);
+    struct Program {
+        const char* name;
+        std::function<std::string(const std::vector<std::string>&)> parameters;
+    };
+    const auto withData = [](std::string text) {
+        text.replace(text.find("NOT_EXISTING"), 12, "cats.dat");
+        return text;
+    };
+    for (const Program& program :
+         {Program{"ik3d.exe", [](const auto& g) { return ik3dParameters(g); }},
+          Program{"sisim.exe", [&](const auto& g) { return withData(sisimParameters(false, false, g)); }},
+          Program{"sisim_brenmor.exe", [&](const auto& g) { return withData(sisimParameters(true, false, g)); }}}) {
+        const auto result = [&](const std::vector<std::string>& groups, const std::string& mik) {
+            std::string text = program.parameters(groups);
+            text.replace(text.find("0 0  -0=full IK"), 3, mik);
+            writeText(folder.file("run.par"), text);
+            const int status = runProgram(program.name, dir(), "run.par");
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << program.name << ' ' << mik;
+            return readWholeFile(folder.file("run_result.out"));
+        };
+        const std::string cutoffCategory = result(second, "0 0");
+        EXPECT_EQ(result(own, "1 2"), cutoffCategory) << program.name;
+        EXPECT_EQ(result(own, "1 3"), cutoffCategory) << program.name << ": 3 lies nearest category 2";
+        EXPECT_NE(result(first, "0 0"), cutoffCategory) << program.name;
+    }
 }
 
 TEST_F(GsLibPrograms, PartnerSgsimListsSecondaryClasses) {
