@@ -315,8 +315,8 @@ void checkLogCurve(const LasData& las, const LasCurve& curve, bool discrete) {
         if (!isDef(value)) continue;
         const double v = value;
         const std::string shown = valueText(v);
+        const bool tooPermeable = permeability && v * factor > kMaxPermeability;
         std::string what;
-        bool nullLike = std::fabs(v) >= kNullLike;
         if (discrete && v != std::floor(v))
             what = "facies code " + shown + " of curve " + name + " is not a whole number";
         else if (discrete && (v < 0 || v > kMaxFaciesCode))
@@ -332,13 +332,12 @@ void checkLogCurve(const LasData& las, const LasCurve& curve, bool discrete) {
                                             : "");
         else if (permeability && v < 0)
             what = "negative permeability " + shown + " in curve " + name;
-        else if (permeability && v * factor > kMaxPermeability)
+        else if (tooPermeable)
             what =
-                "permeability " + shown + unitText + " in curve " + name + " is above 10^9 mD, more than any rock has",
-            nullLike = true;
+                "permeability " + shown + unitText + " in curve " + name + " is above 10^9 mD, more than any rock has";
         else
             continue;
-        throw InputFault{las.rowLines[n], what + (nullLike ? nullHint : "")};
+        throw InputFault{las.rowLines[n], what + (tooPermeable || std::fabs(v) >= kNullLike ? nullHint : "")};
     }
 }
 
