@@ -25,6 +25,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/AllocationGuard.h"
 #include "host/util/BatchedProgress.h"
+#include "host/util/MessageText.h"
 #include "host/util/Messages.h"
 
 namespace {
@@ -721,7 +722,8 @@ bool CornerPointFile::parse(std::string_view text, const CString& sourceName, sh
                             std::vector<CornerPointKeyword>* keywords, Layout* layout) {
     CString message;
     try {
-        parseText(text, grid, keywords, layout);
+        // A file saved with a byte-order mark reads as without it, as the host's other readers take theirs.
+        parseText(str::withoutByteOrderMark(text), grid, keywords, layout);
         return true;
     } catch (const FormatError& error) {
         message.Format("%s, line %d: %s", sourceName.GetString(), error.line, error.message().c_str());
@@ -729,16 +731,21 @@ bool CornerPointFile::parse(std::string_view text, const CString& sourceName, sh
         error->Delete();
         message.Format("%s: not enough memory to read the grid", sourceName.GetString());
     } catch (const CornerPointCancelled&) { return false; }
-    return ms::error(message);
+    // The message quotes the file's text: invisible bytes in it are shown.
+    return ms::error(CString(str::visibleText(message.GetString()).c_str()));
 }
 
 bool CornerPointFile::read(const CString& fileName, shared::Ptr<PillarGrid2>& grid,
                            std::vector<CornerPointKeyword>* keywords, Layout* layout) {
     std::ifstream file(fileName.GetString(), std::ios::binary);
-    if (!file) return ms::error("Cannot open the grid file " + fileName);
+    if (!file)
+        return ms::error(
+            CString(str::visibleText("Cannot open the grid file " + std::string(fileName.GetString())).c_str()));
     std::ostringstream content;
     content << file.rdbuf();
-    if (file.bad()) return ms::error("Cannot read the grid file " + fileName);
+    if (file.bad())
+        return ms::error(
+            CString(str::visibleText("Cannot read the grid file " + std::string(fileName.GetString())).c_str()));
     return parse(content.str(), fileName, grid, keywords, layout);
 }
 

@@ -22,8 +22,11 @@
 // as written (n*value takes the memory of one value) and expands them only into the grid and the keywords
 // it returns, so a short text that declares a large grid is refused for its faults without allocating it.
 //
+// A UTF-8 byte-order mark at the start of the text is skipped.
+//
 // Failures: every entry returns false and reports one message through ms::error naming the file (the
-// source name for text) and, for a format fault, the line: "<file>, line <n>: <what is wrong>". Nothing
+// source name for text) and, for a format fault, the line: "<file>, line <n>: <what is wrong>"; text quoted from
+// the file shows control and invisible characters as <U+XXXX> (str::visibleText). Nothing
 // is thrown; outputs are left unchanged on failure. A cancel request (polled through ms::progress calls while
 // the values are read and written, one per 65,536 values) stops an entry with false and no message. Thread-safe as far as the grid passed
 // in is not shared with a writer.

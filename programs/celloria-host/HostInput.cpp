@@ -2,6 +2,7 @@
 
 #include "host/math/Undef.h"
 #include "host/pillargrid/CornerPointFile.h"
+#include "host/util/MessageText.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +28,11 @@ std::string placeOf(const std::string& source, int line) {
     return line > 0 ? source + ", line " + std::to_string(line) : source;
 }
 
+// A reader's message: the place and what is wrong, with whatever it quotes from the file made visible.
+std::string faultMessage(const std::string& source, const InputFault& fault) {
+    return str::visibleText(placeOf(source, fault.line) + ": " + fault.what);
+}
+
 std::string upperOf(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -36,14 +42,6 @@ std::string upperOf(std::string_view text) {
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
-// The text without a UTF-8 byte-order mark at its start: every reader takes its file as the project file's
-// parser does.
-std::string_view withoutByteOrderMark(std::string_view text) {
-    constexpr std::string_view mark = "\xEF\xBB\xBF";
-    if (text.substr(0, mark.size()) == mark) text.remove_prefix(mark.size());
     return text;
 }
 
@@ -242,6 +240,105 @@ void readLas(std::string_view text, LasData& out) {
     out.rowLines = std::move(rowLines);
     curves.erase(curves.begin());
     out.curves = std::move(curves);
+}
+
+// ---- log values ----
+
+// The spellings of percent as a unit (in upper case): a porosity under any of them is refused, as porosity is
+// read as a fraction.
+constexpr std::string_view kPercentUnits[] = {"%", "PU", "P.U.", "PCT", "PERCENT"};
+
+// The permeability units read (in upper case) and their factor into millidarcy, the unit the run models in.
+struct PermeabilityUnit {
+    std::string_view name;
+    double toMillidarcy;
+};
+constexpr PermeabilityUnit kPermeabilityUnits[] = {{"MD", 1.0}, {"D", 1000.0}};
+
+// No rock is more permeable (in mD); a larger value is a marker or a fault of the file.
+constexpr double kMaxPermeability = 1e9;
+// A log value this far from zero (either side) is more likely a null marker than a measurement.
+constexpr double kNullLike = 999;
+
+const PermeabilityUnit* permeabilityUnitOf(std::string_view unit) {
+    const std::string upper = upperOf(unit);
+    for (const PermeabilityUnit& known : kPermeabilityUnits)
+        if (known.name == upper) return &known;
+    return nullptr;
+}
+
+bool isPorosityCurve(const LasCurve& curve) {
+    return curve.mnemonic.rfind("PHI", 0) == 0 || curve.mnemonic.rfind("POR", 0) == 0;
+}
+
+// A value for a message: the shortest text that reads back as the same float, which is the text as written
+// wherever the file's text was no longer than a float holds.
+std::string valueText(double value) {
+    char text[40];
+    const auto end = std::isfinite(value) && std::fabs(value) <= double(UNDEF_FLOAT)
+                         ? std::to_chars(text, text + sizeof text, float(value)).ptr
+                         : std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// Whether a porosity curve's values read as percent: every defined value within 0..100 and at least half of
+// them above 1.
+bool looksLikePercent(const LasCurve& curve) {
+    size_t defined = 0, above = 0;
+    for (const float value : curve.values) {
+        if (!isDef(value)) continue;
+        if (value < 0 || value > 100) return false;
+        ++defined;
+        above += value > 1 ? 1 : 0;
+    }
+    return defined > 0 && 2 * above >= defined;
+}
+
+// Refuses a curve whose unit or values the run cannot take; see checkLogValues.
+void checkLogCurve(const LasData& las, const LasCurve& curve, bool discrete) {
+    const std::string unit = upperOf(curve.unit);
+    const bool porosity = !discrete && isPorosityCurve(curve);
+    const bool permeability = !discrete && isPermeabilityCurve(curve);
+    const std::string& name = curve.mnemonic;
+    if (porosity && std::find(std::begin(kPercentUnits), std::end(kPercentUnits), unit) != std::end(kPercentUnits))
+        throw InputFault{curve.line, "the porosity curve " + name + " is in percent (unit " + curve.unit +
+                                         "); porosity is read as a fraction (V/V)"};
+    if (permeability && !unit.empty() && !permeabilityUnitOf(unit))
+        throw InputFault{curve.line, "the permeability curve " + name + " is in \"" + curve.unit +
+                                         "\"; permeability is read in MD (millidarcy) or D (darcy)"};
+    const double factor = logValueFactor(curve, discrete);
+    const std::string unitText = factor == 1.0 ? " mD" : " " + curve.unit;
+    const std::string nullHint =
+        "; it may be a null value that the file does not declare (its NULL is " + valueText(las.nullValue) + ")";
+    for (size_t n = 0; n < curve.values.size() && n < las.rowLines.size(); ++n) {
+        const float value = curve.values[n];
+        if (!isDef(value)) continue;
+        const double v = value;
+        const std::string shown = valueText(v);
+        const bool tooPermeable = permeability && v * factor > kMaxPermeability;
+        std::string what;
+        if (discrete && v != std::floor(v))
+            what = "facies code " + shown + " of curve " + name + " is not a whole number";
+        else if (discrete && (v < 0 || v > kMaxFaciesCode))
+            what = "facies code " + shown + " of curve " + name + " is outside 0.." + std::to_string(kMaxFaciesCode);
+        else if (porosity && v < 0)
+            what = "negative porosity " + shown + " in curve " + name;
+        else if (porosity && v > 1)
+            // A porosity above 1 that could be a percentage says so: the unit may name percent in a way not known
+            // here.
+            what = "porosity " + shown + " in curve " + name + " is above 1: porosity is read as a fraction (V/V)" +
+                   (looksLikePercent(curve) ? ", and the values look like percent (" +
+                                                  (curve.unit.empty() ? "no unit" : "unit " + curve.unit) + ")"
+                                            : "");
+        else if (permeability && v < 0)
+            what = "negative permeability " + shown + " in curve " + name;
+        else if (tooPermeable)
+            what =
+                "permeability " + shown + unitText + " in curve " + name + " is above 10^9 mD, more than any rock has";
+        else
+            continue;
+        throw InputFault{las.rowLines[n], what + (tooPermeable || std::fabs(v) >= kNullLike ? nullHint : "")};
+    }
 }
 
 // ---- survey ----
@@ -754,85 +851,70 @@ const LasCurve* LasData::find(std::string_view mnemonic) const {
 bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error) {
     try {
         LasData data;
-        readLas(withoutByteOrderMark(text), data);
+        readLas(str::withoutByteOrderMark(text), data);
         out = std::move(data);
         return true;
     } catch (const InputFault& fault) {
-        error = placeOf(source, fault.line) + ": " + fault.what;
+        error = faultMessage(source, fault);
         return false;
     }
 }
 
+bool isPermeabilityCurve(const LasCurve& curve) {
+    return curve.mnemonic.rfind("PERM", 0) == 0 || permeabilityUnitOf(curve.unit) != nullptr;
+}
+
+double logValueFactor(const LasCurve& curve, bool discrete) {
+    if (discrete || !isPermeabilityCurve(curve)) return 1.0;
+    const PermeabilityUnit* unit = permeabilityUnitOf(curve.unit);
+    return unit ? unit->toMillidarcy : 1.0;
+}
+
 bool checkLogValues(const LasData& las, const LasCurve& curve, bool discrete, const std::string& source,
                     std::string& error) {
-    const std::string unit = upperOf(curve.unit);
-    const bool porosity = curve.mnemonic.rfind("PHI", 0) == 0 || curve.mnemonic.rfind("POR", 0) == 0;
-    const bool permeability = curve.mnemonic.rfind("PERM", 0) == 0 || unit == "MD" || unit == "D";
-    if (porosity && (unit == "%" || unit == "PU")) {
-        error = placeOf(source, curve.line) + ": the porosity curve " + curve.mnemonic + " is in percent (unit " +
-                curve.unit + "); porosity is read as a fraction (V/V)";
+    try {
+        checkLogCurve(las, curve, discrete);
+        return true;
+    } catch (const InputFault& fault) {
+        error = faultMessage(source, fault);
         return false;
     }
-    // A porosity above 1 that could be a percentage says so: the unit may name percent in a way not known here.
-    const std::string percentHint =
-        ", and the values look like percent (" + (curve.unit.empty() ? "no unit" : "unit " + curve.unit) + ")";
-    for (size_t n = 0; n < curve.values.size() && n < las.rowLines.size(); ++n) {
-        const float value = curve.values[n];
-        if (!isDef(value)) continue;
-        char text[300];
-        const double v = value;
-        const char* name = curve.mnemonic.c_str();
-        if (discrete && v != std::floor(v))
-            std::snprintf(text, sizeof text, "facies code %g of curve %s is not a whole number", v, name);
-        else if (discrete && (v < 0 || v > kMaxFaciesCode))
-            std::snprintf(text, sizeof text, "facies code %g of curve %s is outside 0..%d", v, name, kMaxFaciesCode);
-        else if (discrete)
-            continue;
-        else if (porosity && v < 0)
-            std::snprintf(text, sizeof text, "negative porosity %g in curve %s", v, name);
-        else if (porosity && v > 1)
-            std::snprintf(text, sizeof text,
-                          "porosity %g in curve %s is above 1: porosity is read as a fraction (V/V)%s", v, name,
-                          v <= 100 ? percentHint.c_str() : "");
-        else if (permeability && v < 0)
-            std::snprintf(text, sizeof text, "negative permeability %g in curve %s", v, name);
-        else
-            continue;
-        error = placeOf(source, las.rowLines[n]) + ": " + text;
-        return false;
-    }
-    return true;
 }
 
 bool parseSurvey(std::string_view text, const std::string& source, std::vector<SurveyStation>& out,
                  std::string& error) {
     try {
         std::vector<SurveyStation> stations;
-        readSurvey(withoutByteOrderMark(text), stations);
+        readSurvey(str::withoutByteOrderMark(text), stations);
         out = std::move(stations);
         return true;
     } catch (const InputFault& fault) {
-        error = placeOf(source, fault.line) + ": " + fault.what;
+        error = faultMessage(source, fault);
         return false;
     }
 }
 
 bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error) {
-    text = withoutByteOrderMark(text);
+    text = str::withoutByteOrderMark(text);
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         // The library's text names the byte; the line is what a user looks for.
+        const size_t at = e.byte > 0 ? e.byte - 1 : 0;
         std::string what = e.what();
         if (const size_t colon = what.find("syntax error"); colon != std::string::npos) what = what.substr(colon);
-        error = placeOf(source, lineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": " + what;
+        // The parser names the '/' it cannot read; a user who wrote a comment needs the rule instead.
+        const std::string_view rest = text.substr(std::min(at, text.size()));
+        if (rest.rfind("//", 0) == 0 || rest.rfind("/*", 0) == 0)
+            what = "a comment (\"" + std::string(rest.substr(0, 2)) + "\"): JSON allows no comments";
+        error = str::visibleText(placeOf(source, lineAt(text, at)) + ": " + what);
         return false;
     } catch (const Json::exception& e) {
         // A number beyond the range of a double is refused as it is read (no place is kept).
         std::string what = e.what();
         if (const size_t end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
-        error = source + ": " + what;
+        error = str::visibleText(source + ": " + what);
         return false;
     }
     try {
@@ -842,10 +924,10 @@ bool parseProject(std::string_view text, const std::string& source, ProjectSpec&
         out = std::move(spec);
         return true;
     } catch (const InputFault& fault) {
-        error = placeOf(source, fault.line) + ": " + fault.what;
+        error = faultMessage(source, fault);
         return false;
     } catch (const Json::exception& e) {
-        error = source + ": " + e.what();
+        error = str::visibleText(source + ": " + e.what());
         return false;
     }
 }

@@ -44,13 +44,21 @@ struct LasData {
     const LasCurve* find(std::string_view mnemonic) const;
 };
 bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error);
-// Checks the values of a curve a run uses: facies codes (discrete) are whole numbers 0..kMaxFaciesCode; a
-// porosity curve (mnemonic PHI... or POR...) is a fraction: not in percent (unit % or PU), not negative and
-// not above 1 (values up to 100 are said to look like percent, whatever the unit); a permeability curve
-// (mnemonic PERM..., or unit MD or D: millidarcy, darcy) is not negative. False with
-// "<source>, line <n>: <what is wrong>" in `error`.
+// Checks the unit and values of a curve a run uses: facies codes (discrete) are whole numbers 0..kMaxFaciesCode; a
+// porosity curve (mnemonic PHI... or POR...) is a fraction: under no spelling of percent (%, PU, P.U., PCT,
+// PERCENT, any case), not negative and not above 1 (the message adds that the values look like percent when all
+// of them lie in 0..100 and at least half above 1); a permeability curve (isPermeabilityCurve) is in MD
+// (millidarcy), D (darcy) or has no unit (read as millidarcy), is not negative and not above 10^9 mD. A refused
+// value far from any rock's (at least 999 either side, or a permeability above 10^9 mD) may be a null value the
+// file does not declare, and the message says so. Values are quoted as the shortest text of their float. False
+// with "<source>, line <n>: <what is wrong>" in `error`.
 bool checkLogValues(const LasData& las, const LasCurve& curve, bool discrete, const std::string& source,
                     std::string& error);
+// Whether a curve holds permeability: mnemonic PERM..., or unit MD or D.
+bool isPermeabilityCurve(const LasCurve& curve);
+// The factor that turns a curve's values into the unit the run models in, as depths in feet are turned into
+// metres: 1000 for a permeability in darcy (unit D, into millidarcy), 1 for every other curve and for codes.
+double logValueFactor(const LasCurve& curve, bool discrete);
 
 // ---- deviation survey ----
 // Whitespace-separated rows "MD X Y TVD"; '#' starts a comment; an optional first row of column names

@@ -24,6 +24,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/shapes/Distribution2.h"
 #include "host/simgrid/ISimDomain.h"
+#include "host/util/MessageText.h"
 #include "host/util/Messages.h"
 #include "host/wells/WellLog.h"
 #include "host/wells/WellTrace3.h"
@@ -81,6 +82,10 @@ private:
 struct StepFailure {
     std::string message;
 };
+
+// The run's messages quote names and paths from the user: whatever a terminal would act on is made visible.
+bool fail(const std::string& message) { return ms::error(CString(str::visibleText(message).c_str())); }
+void warn(const std::string& message) { ms::warning(CString(str::visibleText(message).c_str())); }
 
 // The cancel poll of the write step's own loops (the archive's bytes, the report's cells): a progress call every
 // 65,536 values, as the grid files make them; a cancel throws the step's failure.
@@ -202,9 +207,14 @@ std::vector<WellInput> readWells(const ProjectSpec& project, const fs::path& fol
     return wells;
 }
 
-shared::Ptr<WellLog> logOf(const LasData& las, const LasCurve& curve) {
+// A curve as a well log, its values in the unit the run models in (logValueFactor).
+shared::Ptr<WellLog> logOf(const LasData& las, const LasCurve& curve, bool discrete) {
     shared::Ptr<WellLog> log = WellLog::create();
-    for (size_t s = 0; s < las.depths.size(); ++s) log->addSample(las.depths[s], curve.values[s]);
+    const double factor = logValueFactor(curve, discrete);
+    for (size_t s = 0; s < las.depths.size(); ++s) {
+        const float value = curve.values[s];
+        log->addSample(las.depths[s], factor == 1.0 || !isDef(value) ? value : float(value * factor));
+    }
     return log;
 }
 
@@ -256,14 +266,14 @@ UpscaledData upscale(const UpscaleSpec& spec, const ProjectSpec& project, const 
         if (!curve) throw StepFailure{well.spec.logs + ": no curve " + spec.log + " (upscaling of " + spec.log + ")"};
         std::string error;
         if (!checkLogValues(well.las, *curve, spec.discrete, well.spec.logs, error)) throw StepFailure{error};
-        shared::Ptr<WellLog> log = logOf(well.las, *curve);
+        shared::Ptr<WellLog> log = logOf(well.las, *curve, spec.discrete);
         logs.push_back(log);
         WellLog* biasLog = nullptr;
         if (bias) {
             const LasCurve* codes = well.las.find(bias->spec.log);
             if (!codes)
                 throw StepFailure{well.spec.logs + ": no curve " + bias->spec.log + " (bias of " + spec.log + ")"};
-            logs.push_back(logOf(well.las, *codes));
+            logs.push_back(logOf(well.las, *codes, true));
             biasLog = logs.back().get();
         }
         if (!alg.addLog(well.trace.get(), wellEnums::DEPTH_Z, log.get(), biasLog, UniqueTag(1, int32_t(w) + 1),
@@ -311,10 +321,8 @@ std::vector<int> upscaledCellsPerWell(const std::vector<WellInput>& wells, const
 void warnOfWellsWithoutCells(const std::vector<WellInput>& wells, const std::vector<int>& cells) {
     for (size_t w = 0; w < wells.size(); ++w)
         if (cells[w] == 0)
-            ms::warning(CString(("well " + wells[w].spec.name + " (" + wells[w].spec.logs +
-                                 ") gives no upscaled cell: no defined sample of its logs lies in a cell that its "
-                                 "path crosses")
-                                    .c_str()));
+            warn("well " + wells[w].spec.name + " (" + wells[w].spec.logs +
+                 ") gives no upscaled cell: no defined sample of its logs lies in a cell that its path crosses");
 }
 
 void fillChain(DanZoneStyle& dan, const std::vector<std::string>& steps) {
@@ -640,8 +648,7 @@ void checkZonesHaveData(const ProjectSpec& project, const PillarGrid2& grid, con
             if (needsWellData(found->second))
                 throw StepFailure{text + ", and method " + std::to_string(found->second.method) +
                                   " models from the wells' data"};
-            ms::warning(
-                CString((text + "; method " + std::to_string(found->second.method) + " models it without").c_str()));
+            warn(text + "; method " + std::to_string(found->second.method) + " models it without");
         }
     }
 }
@@ -693,9 +700,8 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
         }
         for (const auto& [code, own] : method.facies)
             if (!zoneCodes.count(code))
-                ms::warning(CString((where + ": the settings of facies " + std::to_string(code) + " are not used: " +
-                                     spec.faciesOf + " holds no cell of code " + std::to_string(code) + " in the zone")
-                                        .c_str()));
+                warn(where + ": the settings of facies " + std::to_string(code) + " are not used: " + spec.faciesOf +
+                     " holds no cell of code " + std::to_string(code) + " in the zone");
         if (facies) {
             settings->getFacies().use(true);
             settings->getFacies().setFacies(facies);
@@ -954,15 +960,27 @@ std::vector<ReportSample> logSamplesOf(const UpscaledData& data, const UpscaledD
 
 // The unit of a log in the LAS headers of the wells (the first well that has the curve). LAS headers are written
 // in upper case, where "MD" is millidarcy: it is shown as mD, which beside a survey's MD cannot pass for measured
-// depth.
+// depth. Permeability is modelled in mD whatever unit it was read in; the units read in are named when one is
+// other than mD ("mD, read in D").
 std::string unitOf(const std::vector<WellInput>& wells, const std::string& log) {
+    const LasCurve* first = nullptr;
+    std::vector<std::string> read;  // the log's units as the wells write them, each once
+    bool converted = false;
     for (const WellInput& well : wells)
         if (const LasCurve* curve = well.las.find(log)) {
-            if (curve->unit.empty()) return "no unit";
-            if (curve->unit == "MD" || curve->unit == "md") return "mD";
-            return curve->unit;
+            if (!first) first = curve;
+            const std::string unit = curve->unit.empty() ? "no unit" : curve->unit;
+            if (std::find(read.begin(), read.end(), unit) == read.end()) read.push_back(unit);
+            converted = converted || logValueFactor(*curve, false) != 1.0;
         }
-    return "no unit";
+    if (converted) {
+        std::string units;
+        for (const std::string& unit : read) units += (units.empty() ? "" : ", ") + unit;
+        return "mD, read in " + units;
+    }
+    if (!first || first->unit.empty()) return "no unit";
+    if (first->unit == "MD" || first->unit == "md") return "mD";
+    return first->unit;
 }
 
 // "sand (code 1)", or "code 1" without a name.
@@ -1474,7 +1492,7 @@ void replaceOutput(const fs::path& staging, const fs::path& output) {
         throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
     }
     fs::remove_all(aside, ec);
-    if (ec) ms::warning(CString((aside + ": the earlier output could not be removed (" + ec.message() + ")").c_str()));
+    if (ec) warn(aside + ": the earlier output could not be removed (" + ec.message() + ")");
 }
 
 // The run writes its results for one grid, whose ACTNUM marks active only the cells where every result holds a
@@ -1631,7 +1649,7 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
     // Out of memory names the step under way (and its file), else the run's message would not say where.
     auto outOfMemory = [&] {
         if (step.empty()) return ms::outOfMemory();
-        return ms::error(CString((step + ": out of memory").c_str()));
+        return fail(step + ": out of memory");
     };
     try {
         std::vector<ArchiveItem> items;
@@ -1640,18 +1658,16 @@ bool runProject(const RunOptions& options, std::string* report, std::vector<Arch
         if (report) *report = text;
         return true;
     } catch (const StepFailure& failure) {
-        if (!failure.message.empty()) ms::error(CString(failure.message.c_str()));
-        return false;
+        return failure.message.empty() ? false : fail(failure.message);
     } catch (CMemoryException* e) {
         e->Delete();
         return outOfMemory();
     } catch (CException* e) {
-        ms::error(e->message());
+        const std::string message = e->message().GetString();
         e->Delete();
-        return false;
+        return fail(message);
     } catch (const std::bad_alloc&) { return outOfMemory(); } catch (const fs::filesystem_error& e) {
-        ms::error(CString(pathError(e.path1(), e.code()).c_str()));
-        return false;
+        return fail(pathError(e.path1(), e.code()));
     }
 }
 
@@ -1724,13 +1740,13 @@ bool readArchive(const fs::path& file, std::vector<ArchiveItem>& items) {
             int32_t version = 0, count = 0;
             ar >> magic;
             if (magic != kArchiveMagic) {
-                ms::error(CString((name + ": not a project archive of celloria-host").c_str()));
+                fail(name + ": not a project archive of celloria-host");
                 ar.Abort();
                 return false;
             }
             ar >> version;
             if (version < 1 || version > kArchiveVersion) {
-                ms::error(CString((name + ": archive version " + std::to_string(version) + " is not known").c_str()));
+                fail(name + ": archive version " + std::to_string(version) + " is not known");
                 ar.Abort();
                 return false;
             }

@@ -2,9 +2,10 @@
 // Usage: celloria-host [options] <project-folder>   runs the project's workflow (project.json)
 //        celloria-host info <archive>              lists what a project archive holds
 // A folder without its project file, or a path that the system cannot look at, is an error (exit 1).
+#include "host/util/ApplicationFolder.h"
+#include "host/util/MessageText.h"
 #include "host/util/Messages.h"
 #include "programs/celloria-host/HostWorkflow.h"
-#include "host/util/ApplicationFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,7 +27,8 @@ namespace {
 // Host messages go to the terminal: messages to stderr, print lines to stdout; a progress line on stderr
 // only when it is a terminal. Questions take the answer given on the command line (a button index), else
 // their default; Ctrl-C sets the cancel flag, which the library sees through ms::isCancelRequested and the
-// false answers of the progress calls.
+// false answers of the progress calls. A progress text shows the characters a terminal would act on made visible
+// (str::visibleText), as the host's own messages do, so that it stays on its line.
 class ConsoleSink : public ms::Sink {
 public:
     explicit ConsoleSink(std::optional<int> answer) : answer_(answer), terminal_(isatty(STDERR_FILENO) == 1) {}
@@ -51,13 +53,20 @@ public:
         return chosen;
     }
     bool progressText(const CString& text) override {
-        text_ = text.GetString();
+        text_ = str::visibleText(text.GetString());
         show(-1);
         return !isCancelRequested();
     }
     bool progress(int done, int total) override {
         if (total > 0) show(int(100.0 * done / total));
         return !isCancelRequested();
+    }
+
+    // Ends the progress line, so that what the program prints next starts a line of its own.
+    void clearProgress() {
+        if (!shown_) return;
+        std::fputs("\r\033[K", stderr);
+        shown_ = false;
     }
 
 private:
@@ -70,11 +79,6 @@ private:
             std::snprintf(line, sizeof line, "\r%.120s\033[K", text_.c_str());
         std::fputs(line, stderr);
         shown_ = true;
-    }
-    void clearProgress() {
-        if (!shown_) return;
-        std::fputs("\r\033[K", stderr);
-        shown_ = false;
     }
 
     std::optional<int> answer_;
@@ -129,7 +133,7 @@ bool isFolder(const std::filesystem::path& folder) {
 }
 
 int run(const std::vector<std::string>& positional, const std::string& output, const std::string& appFolder,
-        hostrun::RunOptions& options) {
+        hostrun::RunOptions& options, ConsoleSink& console) {
     if (positional.size() == 2 && positional[0] == "info") return runInfo(positional[1].c_str());
     if (positional.size() != 1) return usage();
     // Every path given is made absolute against the folder the program started in, before anything runs: the
@@ -138,19 +142,19 @@ int run(const std::vector<std::string>& positional, const std::string& output, c
     if (!appFolder.empty()) {
         const std::filesystem::path folder = absolutePath(appFolder);
         if (!isFolder(folder)) {
-            ms::error(CString("Application folder not found: ") + folder.string().c_str());
+            ms::error(CString(str::visibleText("Application folder not found: " + folder.string()).c_str()));
             return 1;
         }
         sys::setApplicationFolder(CString(folder.string().c_str()));
     }
     const std::filesystem::path project = absolutePath(positional[0]);
     if (!isFolder(project)) {
-        ms::error(CString("Project folder not found: ") + project.string().c_str());
+        ms::error(CString(str::visibleText("Project folder not found: " + project.string()).c_str()));
         return 1;
     }
     // The project file is named within the project folder (an absolute name stays as it is).
     options.projectFile = (project / options.projectFile).string();
-    std::printf("Celloria %s on project %s\n", celloriaVersion(), project.string().c_str());
+    std::printf("Celloria %s on project %s\n", celloriaVersion(), str::visibleText(project.string()).c_str());
     std::fflush(stdout);
 
     options.project = project;
@@ -159,6 +163,8 @@ int run(const std::vector<std::string>& positional, const std::string& output, c
     const bool ok = hostrun::runProject(options, &report, nullptr, &times);
     std::signal(SIGINT, SIG_DFL);
     cancelTarget.store(nullptr);
+    // The last step's progress line ("Writing the results ...") is still on the terminal.
+    console.clearProgress();
     if (!ok) {
         std::printf("failed: no output written\n");
         return 1;
@@ -168,8 +174,8 @@ int run(const std::vector<std::string>& positional, const std::string& output, c
     for (const hostrun::StepTime& t : times) std::printf("  %-48s %8.3f s\n", t.step.c_str(), t.seconds);
     std::string files = hostrun::kResultsFile;
     if (std::filesystem::exists(outputFolder / hostrun::kFaciesFile)) files += std::string(", ") + hostrun::kFaciesFile;
-    std::printf("\nWritten to %s: %s, %s, %s\n", outputFolder.string().c_str(), files.c_str(), hostrun::kReportFile,
-                hostrun::kArchiveFile);
+    std::printf("\nWritten to %s: %s, %s, %s\n", str::visibleText(outputFolder.string()).c_str(), files.c_str(),
+                hostrun::kReportFile, hostrun::kArchiveFile);
     return 0;
 }
 
@@ -218,9 +224,9 @@ int main(int argc, char** argv) {
     sigaddset(&interrupt, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
     try {
-        return run(positional, output, appFolder, options);
+        return run(positional, output, appFolder, options, console);
     } catch (const std::filesystem::filesystem_error& e) {
-        ms::error(CString(hostrun::pathError(e.path1(), e.code()).c_str()));
+        ms::error(CString(str::visibleText(hostrun::pathError(e.path1(), e.code())).c_str()));
         return 1;
     }
 }

@@ -29,7 +29,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -511,6 +514,42 @@ TEST(CelloriaHostProgram, HelpPrintsTheUsageAndSucceeds) {
     }
 }
 
+// Regression: on a terminal the last progress line ("Writing the results ...") was left standing, and the report's
+// first line followed it on the same line.
+TEST(CelloriaHostProgram, RegressionTheLastProgressLineIsClearedBeforeTheReport) {
+    HostProject project;
+    const std::string folder = project.folder.path().string();
+    // The program's output and errors go to a terminal of its own, whose other end the test reads.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const std::string side = ptsname(terminal);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int program = open(side.c_str(), O_RDWR);
+        if (program < 0 || dup2(program, STDOUT_FILENO) < 0 || dup2(program, STDERR_FILENO) < 0) _exit(127);
+        execl(CELLORIA_HOST_EXE, "celloria-host", folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string printed;
+    char buffer[4096];
+    // The read fails (EIO) once the program has ended and its side is closed.
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) printed.append(buffer, size_t(got));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+    const size_t writing = printed.rfind("Writing the ");
+    const size_t report = printed.find("Grid: ");
+    ASSERT_NE(writing, std::string::npos) << printed;
+    ASSERT_NE(report, std::string::npos) << printed;
+    ASSERT_LT(writing, report);
+    EXPECT_NE(printed.substr(writing, report - writing).find("\r\033[K"), std::string::npos)
+        << ::testing::PrintToString(printed.substr(writing, report - writing));
+}
+
 // Regression: a path that the system could not look at (a name too long, a loop of links, a folder the user may
 // not enter) ended the program with an uncaught filesystem_error (exit 134) instead of an error naming it.
 TEST(CelloriaHostProgram, RegressionAPathItCannotLookAtIsAnErrorNamingItAndTheReason) {
@@ -555,8 +594,8 @@ TEST(CelloriaHostProgram, RegressionAFolderTheUserMayNotEnterIsAnErrorNamingIt) 
         << closed.printed;
 }
 
-// Regression: a LAS file or a survey that started with a UTF-8 byte-order mark was refused, while the project file
-// with one was read.
+// Regression: a LAS file, a survey or a grid file that started with a UTF-8 byte-order mark was refused, while the
+// project file with one was read.
 TEST(CelloriaHostReaders, RegressionAByteOrderMarkIsSkippedByEveryReader) {
     const std::string mark = "\xEF\xBB\xBF";
     hostinput::LasData las, marked;
@@ -575,6 +614,15 @@ TEST(CelloriaHostReaders, RegressionAByteOrderMarkIsSkippedByEveryReader) {
     hostinput::ProjectSpec spec;
     ASSERT_TRUE(hostinput::parseProject(mark + hostProjectText(), "project.json", spec, error)) << error;
     EXPECT_EQ(spec.models.size(), 2u);
+
+    // Regression: the grid reader refused the mark before SPECGRID, quoting it unseen.
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    shared::Ptr<PillarGrid2> grid;
+    EXPECT_TRUE(CornerPointFile::parse(mark + hostGridText(), "grid.grdecl", grid, nullptr, nullptr));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->getCell3Size().k, kHostNk);
+    EXPECT_EQ(sink.count("error"), 0) << ::testing::PrintToString(sink.texts("error"));
 }
 
 // ---- malformed inputs ----
@@ -616,13 +664,16 @@ std::string hostReplaced(std::string text, const std::string& from, const std::s
     return text.replace(text.find(from), from.size(), to);
 }
 
-// Well w's log with a permeability curve PERM (in mD) after the others, holding `value` at sample n.
-std::string hostLasWithPermeability(int well, int n, const std::string& value) {
-    std::string text = hostReplaced(hostLasText(well), " FACIES. : code\n", " FACIES. : code\n PERM.MD : perm.\n");
+// Well w's log with a permeability curve PERM (in `unit`) after the others, holding `value` at sample n and `other`
+// elsewhere.
+std::string hostLasWithPermeability(int well, int n, const std::string& value, const std::string& other = "120",
+                                    const std::string& unit = "MD") {
+    std::string text =
+        hostReplaced(hostLasText(well), " FACIES. : code\n", " FACIES. : code\n PERM." + unit + " : perm.\n");
     size_t start = text.find("~ASCII\n") + 7;
     for (int row = 0; row < kHostSamples; ++row) {
         const size_t end = text.find('\n', start);
-        const std::string added = " " + (row == n ? value : std::string("120"));
+        const std::string added = " " + (row == n ? value : other);
         text.insert(end, added);
         start = end + added.size() + 1;
     }
@@ -786,15 +837,24 @@ const HostBadInput kHostBadInputs[] = {
     // Impossible log values went into the model: a porosity of 1e30 gave a result cell of 3.3e29.
     {"LAS porosity above 1", "W1.las", [] { return hostLasWithRow(0, 2, "1992.5 1e30 0"); },
      "W1.las, line 14: porosity 1e+30 in curve PHIT is above 1: porosity is read as a fraction (V/V)"},
-    {"LAS porosity in percent under the unit PCT", "W2.las", [] { return hostLasText(1, 0, "PCT"); },
-     "W2.las, line 12: porosity 8 in curve PHIT is above 1: porosity is read as a fraction (V/V), and the values "
-     "look like percent (unit PCT)"},
+    // Regression: a tight rock in percent (values at or below 1) under PCT was modelled as a fraction.
+    {"LAS tight porosity in percent under the unit PCT", "W2.las",
+     [] { return hostReplaced(hostLasText(1), "PHIT.V/V", "PHIT.PCT"); },
+     "W2.las, line 9: the porosity curve PHIT is in percent (unit PCT); porosity is read as a fraction (V/V)"},
     {"LAS porosity in percent under the unit P.U.", "W2.las", [] { return hostLasText(1, 0, "P.U."); },
-     "and the values look like percent (unit P.U.)"},
+     "W2.las, line 9: the porosity curve PHIT is in percent (unit P.U.)"},
     {"LAS porosity in percent without a unit", "W2.las", [] { return hostLasText(1, 0, ""); },
      "and the values look like percent (no unit)"},
     {"LAS negative permeability", "W1.las", [] { return hostLasWithPermeability(0, 4, "-5"); },
      "W1.las, line 17: negative permeability -5 in curve PERM", HostCondition::none, hostProjectWithPermeability},
+    // Regression: a permeability of 1e35 mD went into the model.
+    {"LAS permeability no rock has", "W1.las", [] { return hostLasWithPermeability(0, 4, "1e35"); },
+     "W1.las, line 17: permeability 1e+35 mD in curve PERM is above 10^9 mD, more than any rock has; it may be a null "
+     "value that the file does not declare (its NULL is -999.25)",
+     HostCondition::none, hostProjectWithPermeability},
+    {"LAS permeability in an unknown unit", "W1.las", [] { return hostLasWithPermeability(0, 4, "1", "1", "M2"); },
+     "W1.las, line 11: the permeability curve PERM is in \"M2\"; permeability is read in MD (millidarcy) or D (darcy)",
+     HostCondition::none, hostProjectWithPermeability},
     // Codes above the library's per-facies limit failed the modelling without a reason, and codes beyond the int
     // range became undefined: an empty facies model.
     {"LAS facies code above the maximum", "W3.las", [] { return hostLasWithRow(2, 5, "1995.5 0.1 300"); },
@@ -819,6 +879,15 @@ const HostBadInput kHostBadInputs[] = {
     {"grid file name too long for the system", "project.json",
      [] { return hostReplaced(hostProjectText(), "grid.grdecl", std::string(300, 'g')); },
      "cannot be accessed (File name too long)"},
+    // Regression: the parser's own words ("invalid literal; last read: '/'").
+    {"comment in the project", "project.json",
+     [] { return hostReplaced(hostProjectText(), "{\n", "{\n  // the test's project\n"); },
+     "project.json, line 2: a comment (\"//\"): JSON allows no comments"},
+    // Regression: a refused name was printed raw: its escape sequence cleared the terminal, its line break split the
+    // error line.
+    {"control characters in a name", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\"name\": \"Top\"", "\"name\": \"Top\\u001b[2J\\nX\""); },
+     "\"Top<U+001B>[2J<U+000A>X\""},
     {"project key given twice", "project.json",
      [] { return hostReplaced(hostProjectText(), "\n  \"zones\"", "\n  \"grid\": \"other.grdecl\",\n  \"zones\""); },
      "project.json, line 3: key \"grid\" given twice in one object"},
@@ -988,6 +1057,8 @@ TEST_P(CelloriaHostBadInput, FailsWithItsMessageAndLeavesEarlierOutputs) {
     EXPECT_FALSE(sys::runProcess(CELLORIA_HOST_EXE, command.c_str(), true, false, &started, "", &exitCode, &output));
     EXPECT_EQ(exitCode, 1);
     EXPECT_NE(std::string(output.GetString()).find(bad.message), std::string::npos) << output.GetString();
+    // Nothing the user wrote reaches the terminal as an escape sequence.
+    EXPECT_EQ(std::string(output.GetString()).find('\x1b'), std::string::npos) << output.GetString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostBadInput, testing::ValuesIn(kHostBadInputs),
@@ -1081,6 +1152,148 @@ INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostZoneWithoutData, testing::ValuesIn(k
                              return fixtures::caseName(info.param.name);
                          });
 
+
+// ---- units of the logs ----
+
+// One rule of the units a log is read in: a curve under a unit, its values, and what the reader makes of it.
+struct HostUnitRule {
+    const char* name;
+    const char* curve;  // "MNEM.UNIT"
+    std::vector<const char*> values;
+    const char* refused;      // part of the error ("": the curve is taken)
+    const char* unsaid = "";  // not part of the error
+    double factor = 1;        // taken: the factor into the unit the run models in
+};
+
+void PrintTo(const HostUnitRule& rule, std::ostream* out) { *out << rule.name; }
+
+const HostUnitRule kHostUnitRules[] = {
+    // Regression: a permeability in darcy was modelled as millidarcy.
+    {"permeability in darcy", "PERM.D", {"0.12", "1.5"}, "", "", 1000},
+    {"permeability in darcy, lower case", "PERM.d", {"0.12", "1.5"}, "", "", 1000},
+    {"permeability in millidarcy", "PERM.MD", {"120", "1500"}, "", "", 1},
+    {"permeability without a unit", "PERM.", {"120", "1500"}, "", "", 1},
+    {"permeability in an unknown unit",
+     "PERM.M2",
+     {"1e-13"},
+     "w.las, line 8: the permeability curve PERM is in \"M2\"; permeability is read in MD (millidarcy) or D (darcy)"},
+    // Regression: 1e35 mD went into the model.
+    {"permeability no rock has",
+     "PERM.MD",
+     {"120", "1e35"},
+     "w.las, line 11: permeability 1e+35 mD in curve PERM is above 10^9 mD, more than any rock has; it may be a null "
+     "value that the file does not declare (its NULL is -999.25)"},
+    {"permeability in darcy no rock has",
+     "PERM.D",
+     {"0.1", "2e6"},
+     "w.las, line 11: permeability 2e+06 D in curve PERM is above 10^9 mD"},
+    {"negative permeability beside the NULL value",
+     "PERM.MD",
+     {"120", "-9999"},
+     "w.las, line 11: negative permeability -9999 in curve PERM; it may be a null value that the file does not "
+     "declare (its NULL is -999.25)"},
+    {"negative permeability",
+     "PERM.MD",
+     {"-5"},
+     "w.las, line 10: negative permeability -5 in curve PERM",
+     "null value"},
+    // Regression: a tight rock logged in percent was read as a fraction under PCT, P.U. and percent.
+    {"tight porosity under %",
+     "PHIT.%",
+     {"0.30", "0.89"},
+     "w.las, line 8: the porosity curve PHIT is in percent (unit %); porosity is read as a fraction (V/V)"},
+    {"tight porosity under PU", "PHIT.PU", {"0.30", "0.89"}, "the porosity curve PHIT is in percent (unit PU)"},
+    {"tight porosity under P.U. with dots",
+     "PHIT.P.U.",
+     {"0.30", "0.89"},
+     "the porosity curve PHIT is in percent (unit P.U.)"},
+    {"tight porosity under PCT", "PHIT.PCT", {"0.30", "0.89"}, "the porosity curve PHIT is in percent (unit PCT)"},
+    {"tight porosity under percent",
+     "PHIT.percent",
+     {"0.30", "0.89"},
+     "the porosity curve PHIT is in percent (unit percent)"},
+    {"porosity as a fraction", "PHIT.V/V", {"0.30", "0.89"}, "", "", 1},
+    {"porosity in percent without a unit",
+     "PHIT.",
+     {"12", "25.5"},
+     "w.las, line 10: porosity 12 in curve PHIT is above 1: porosity is read as a fraction (V/V), and the values "
+     "look like percent (no unit)"},
+    // Regression: quoted as "porosity 1" with the hint that the fractions beside it looked like percent.
+    {"porosity just above 1",
+     "PHIT.V/V",
+     {"0.25", "1.0000001", "0.3"},
+     "w.las, line 11: porosity 1.0000001 in curve PHIT is above 1: porosity is read as a fraction (V/V)",
+     "percent"},
+    {"porosity of a null value not declared",
+     "PHIT.V/V",
+     {"0.25", "-9999"},
+     "negative porosity -9999 in curve PHIT; it may be a null value that the file does not declare"},
+};
+
+// Regression: a permeability log in darcy was modelled as millidarcy (a sand mean of 49 instead of 113 mD), and the
+// report said "unit mD". The same logs in mD and in D give the same upscaled cells and results.
+TEST(CelloriaHostRun, RegressionAPermeabilityInDarcyIsModelledInMillidarcyAndTheReportSaysSo) {
+    const std::string project =
+        hostReplaced(hostProjectWithPermeability(), "\n  ]\n}",
+                     ",\n    { \"output\": \"Perm\", \"data\": \"PermWells\", \"zones\": { \"Top\": { \"method\": 7 }, "
+                     "\"Base\": { \"method\": 7 } } }\n  ]\n}");
+    std::vector<hostrun::ArchiveItem> written[2];
+    std::string report[2];
+    for (int darcy = 0; darcy < 2; ++darcy) {
+        HostProject host;
+        writeHostFile(host.folder.path() / "project.json", project);
+        for (int w = 0; w < 3; ++w)
+            writeHostFile(host.folder.path() / (std::string(kHostWells[w].name) + ".las"),
+                          darcy ? hostLasWithPermeability(w, 13 + 7 * w, "0.45", "0.12", "D")
+                                : hostLasWithPermeability(w, 13 + 7 * w, "450", "120", "MD"));
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(hostrun::runProject(host.options(), &report[darcy], &written[darcy]))
+            << ::testing::PrintToString(sink.texts("error"));
+    }
+    for (const char* label : {"property PermWells", "property Perm"}) {
+        const hostrun::ArchiveItem* md = hostItem(written[0], label);
+        const hostrun::ArchiveItem* d = hostItem(written[1], label);
+        ASSERT_TRUE(md && d) << label;
+        ASSERT_EQ(md->bits.size(), d->bits.size());
+        for (size_t cell = 0; cell < md->bits.size(); ++cell) {
+            const float expected = md->valueAt(cell);
+            if (isDef(expected))
+                EXPECT_NEAR(d->valueAt(cell), expected, 1e-5 * expected) << label << " cell " << cell;
+            else
+                EXPECT_FALSE(isDef(d->valueAt(cell))) << label << " cell " << cell;
+        }
+    }
+    EXPECT_NE(report[0].find("  Perm (log PERM, unit mD)\n"), std::string::npos) << report[0];
+    EXPECT_NE(report[1].find("  Perm (log PERM, unit mD, read in D)\n"), std::string::npos) << report[1];
+}
+
+class CelloriaHostUnitRule : public testing::TestWithParam<HostUnitRule> {};
+
+TEST_P(CelloriaHostUnitRule, IsReadOrRefusedNamingTheUnit) {
+    const HostUnitRule& rule = GetParam();
+    std::string text =
+        "~VERSION\n VERS. 2.0 : version\n WRAP. NO : one line per depth\n~WELL\n NULL. -999.25 : null value\n"
+        "~CURVE\n DEPT.M : depth\n " +
+        std::string(rule.curve) + " : log\n~ASCII\n";
+    for (size_t n = 0; n < rule.values.size(); ++n) text += std::to_string(1000 + n) + " " + rule.values[n] + "\n";
+    hostinput::LasData las;
+    std::string error;
+    ASSERT_TRUE(hostinput::parseLas(text, "w.las", las, error)) << error;
+    const bool taken = hostinput::checkLogValues(las, las.curves[0], false, "w.las", error);
+    EXPECT_EQ(taken, *rule.refused == 0) << error;
+    if (taken) {
+        EXPECT_EQ(hostinput::logValueFactor(las.curves[0], false), rule.factor);
+        return;
+    }
+    EXPECT_NE(error.find(rule.refused), std::string::npos) << error;
+    if (*rule.unsaid) { EXPECT_EQ(error.find(rule.unsaid), std::string::npos) << error; }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostUnitRule, testing::ValuesIn(kHostUnitRules),
+                         [](const testing::TestParamInfo<HostUnitRule>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
 
 // ---- two runs on one output ----
 

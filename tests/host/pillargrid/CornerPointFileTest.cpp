@@ -428,7 +428,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadDeck{"StrayNumber", "$HEAD 12\n", "line 5: expected a keyword, found '12'"},
         BadDeck{"OpenQuote", "SPECGRID\n1 1 1 1 'F /\n", "line 2: unterminated quoted text"},
         BadDeck{"IntOutOfRange", "$HEAD ZCORN 8*1 /\nFIPNUM 3000000000 /\n",
-                "line 6: FIPNUM holds an integer out of range"}),
+                "line 6: FIPNUM holds an integer out of range"},
+        // Regression: invisible bytes of the file were quoted unseen, or acted on by the terminal.
+        BadDeck{"ByteOrderMarkInside", "$HEAD\xEF\xBB\xBFZCORN 8*1 /\n",
+                "line 5: expected a keyword, found '<U+FEFF>ZCORN'"},
+        BadDeck{"EscapeSequence", "$HEAD ZCORN 7*1 \x1b[2J /\n", "line 5: '<U+001B>[2J' is not a number (ZCORN)"}),
     [](const ::testing::TestParamInfo<BadDeck>& info) { return std::string(info.param.name); });
 
 TEST(CornerPointFileTest, FileAndKeywordFaultsAreReported) {
