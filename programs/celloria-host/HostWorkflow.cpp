@@ -7,6 +7,7 @@
 #include "celloria/dataanalysis/DanFaciesProportion.h"
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/MainPropModAlg.h"
@@ -33,6 +34,7 @@
 #include "programs/celloria-host/HostInput.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -1423,6 +1425,82 @@ private:
     int fd_ = -1;
 };
 
+// Whether `name` is that of a folder a run makes beside the output folder `base`: "<base>.<kind>-XXXXXX", as mkdtemp
+// makes it.
+bool isMadeBeside(const std::string& name, const std::string& base, const std::string& kind) {
+    const std::string prefix = base + "." + kind + "-";
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// What an earlier run on the output left when it was ended outright (SIGKILL cannot be caught): its staging
+// folder (with the files it was writing), the earlier output moved aside while the new one took its place, and
+// its engines' work folder. Called while the run holds the output's lock, so none of them belongs to a run still
+// going. An earlier output moved aside is put back when no output took its place; the rest is removed, and one
+// line says so.
+void removeLeftovers(const fs::path& output) {
+    const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    const std::string base = output.filename().string();
+    std::vector<fs::path> left, aside;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
+        std::error_code typeError;
+        if (!entry.is_directory(typeError) || entry.is_symlink(typeError)) continue;
+        const std::string name = entry.path().filename().string();
+        if (isMadeBeside(name, base, "old"))
+            aside.push_back(entry.path());
+        else if (isMadeBeside(name, base, "tmp") || isMadeBeside(name, base, "work"))
+            left.push_back(entry.path());
+    }
+    if (left.empty() && aside.empty()) return;
+    std::string restored;
+    if (!aside.empty() && !fs::exists(fs::symlink_status(output, ec))) {
+        fs::rename(aside.front(), output, ec);
+        if (!ec) {
+            restored = aside.front().filename().string();
+            aside.erase(aside.begin());
+        }
+    }
+    left.insert(left.end(), aside.begin(), aside.end());
+    std::string removed;
+    for (const fs::path& folder : left) {
+        fs::remove_all(folder, ec);
+        removed +=
+            (removed.empty() ? "" : ", ") + folder.filename().string() + (ec ? " (failed: " + ec.message() + ")" : "");
+    }
+    std::string text = output.string() + ": an earlier run on this output was ended before it finished";
+    if (!removed.empty()) text += "; removed what it left: " + removed;
+    if (!restored.empty()) text += "; its earlier output (" + restored + ") is put back";
+    ms::warning(CString(text.c_str()));
+}
+
+// The folder that the stand-alone programs' work folders go in for one run, beside the output folder
+// ("<output>.work-XXXXXX"), made the library's temporary folder for the run: a run ended outright leaves it where
+// the next run on the output finds and removes it. Removed with what it holds at the run's end; the earlier
+// setting is put back.
+class EngineWorkFolder {
+public:
+    explicit EngineWorkFolder(const fs::path& output) : previous_(GeoEASKit::getTempDir()) {
+        std::string pattern = output.string() + ".work-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw StepFailure{output.string() + ": cannot create a folder beside it (" + std::strerror(errno) + ")"};
+        path_ = pattern;
+        GeoEASKit::setTempDir(CString(path_.string().c_str()));
+    }
+    ~EngineWorkFolder() {
+        GeoEASKit::setTempDir(previous_);
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    EngineWorkFolder(const EngineWorkFolder&) = delete;
+    EngineWorkFolder& operator=(const EngineWorkFolder&) = delete;
+
+private:
+    CString previous_;
+    fs::path path_;
+};
+
 // Refuses an earlier output folder that a run cannot replace: one holding anything but a run's outputs (not
 // this program's to delete), or one whose files cannot be removed (read-only), which would be left behind
 // beside the new one. Checked before anything is modelled, and again when the outputs are put in place.
@@ -1522,6 +1600,8 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     // A path the system cannot look at is named as such before the lock is tried on it.
     pathStatus(output, false);
     const OutputLock lock(output);
+    removeLeftovers(output);
+    const EngineWorkFolder work(output);
 
     ProjectSpec project;
     std::string error;

@@ -29,7 +29,13 @@
 #include <utility>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -1135,6 +1141,167 @@ TEST(CelloriaHostProgram, RegressionASecondRunOnAnOutputInUseRefusesAtOnce) {
     EXPECT_EQ(after.exitCode, 0) << after.printed;
     EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
     EXPECT_FALSE(fs::exists(project.output() / ".lock"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a run ended outright ----
+
+// Starts a program with the test's environment and `extra` ("NAME=value", replacing a variable of that name), its
+// stdout and stderr into `log`; its pid, or -1.
+pid_t spawnWithEnvironment(std::vector<std::string> args, const std::vector<std::string>& extra,
+                           const std::string& log) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const auto replaced = [&](const std::string& e) {
+            return variable.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0;
+        };
+        if (std::none_of(extra.begin(), extra.end(), replaced)) environment.push_back(variable);
+    }
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    const auto pointers = [](std::vector<std::string>& texts) {
+        std::vector<char*> out;
+        for (std::string& text : texts) out.push_back(text.data());
+        out.push_back(nullptr);
+        return out;
+    };
+    std::vector<char*> argv = pointers(args), envp = pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The state letter and the parent of a process from /proc ('\0' when it is gone).
+std::pair<char, pid_t> processState(pid_t pid) {
+    const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size()) return {'\0', 0};
+    return {stat[close + 2], pid_t(std::atoi(stat.c_str() + close + 4))};
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        const pid_t pid = pid_t(std::atoi(name.c_str()));
+        if (processState(pid).second == parent) children.push_back(pid);
+    }
+    return children;
+}
+
+// Whether a process still runs: one that is gone, or ended and not yet reaped, does not.
+bool isRunning(pid_t pid) {
+    const char state = processState(pid).first;
+    return state != '\0' && state != 'Z' && state != 'X';
+}
+
+// Calls `done` every 20 ms until it is true or `seconds` have passed; its last answer.
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct KilledRun {
+    const char* name;
+    const char* stopAt;  // the progress text the run is killed at; null: killed while a stand-alone program runs
+};
+
+// Regression: a run ended by SIGKILL left its staging folder (with complete-looking results) beside the output for
+// good, and its stand-alone program ran on without it, with its work folder in the temporary folder; the next run
+// on that output neither removed nor mentioned them.
+TEST(CelloriaHostProgram, RegressionARunKilledAtAnyStepLeavesNothingOnceTheNextRunOnItsOutputIsDone) {
+    const std::string app = fs::path(CELLORIA_GSLIB_DIR).parent_path().string();
+    const KilledRun steps[] = {
+        {"reading", "Reading the project"}, {"modelling", nullptr}, {"writing", "Writing the archive"}};
+    for (const KilledRun& step : steps) {
+        SCOPED_TRACE(step.name);
+        HostProject project;
+        writeHostFile(project.folder.path() / "project.json", hostProgramsProjectText());
+        const std::vector<std::string> projectFiles = namesIn(project.folder.path());
+        WorkFolder temporary, logs;
+        const std::vector<std::string> privateTemp{"TMPDIR=" + temporary.path().string()};
+        const auto run = [&](std::vector<std::string> args, const std::vector<std::string>& extra) {
+            return spawnWithEnvironment(std::move(args), extra, logs.file("log.txt"));
+        };
+        // An earlier output, which stays whole.
+        int status = 0;
+        waitpid(run({CELLORIA_HOST_STOP_AT_EXE, "-", app, project.folder.path().string()}, privateTemp), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readWholeFile(logs.file("log.txt"));
+        const std::string earlierReport = readWholeFile(project.output() / hostrun::kReportFile);
+
+        std::vector<std::string> environment = privateTemp;
+        if (!step.stopAt) environment.push_back("CELLORIA_STANDIN=sleep=60");
+        const pid_t killed =
+            run({CELLORIA_HOST_STOP_AT_EXE, step.stopAt ? step.stopAt : "-", app, project.folder.path().string()},
+                environment);
+        ASSERT_GT(killed, 0);
+        pid_t engine = 0;
+        if (step.stopAt) {
+            ASSERT_EQ(waitpid(killed, &status, WUNTRACED), killed);
+            ASSERT_TRUE(WIFSTOPPED(status)) << readWholeFile(logs.file("log.txt"));
+        } else {
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const std::vector<pid_t> children = childrenOf(killed);
+                    engine = children.empty() ? 0 : children.front();
+                    return engine != 0;
+                },
+                60))
+                << readWholeFile(logs.file("log.txt"));
+        }
+        kill(killed, SIGKILL);
+        waitpid(killed, &status, 0);
+        if (engine) {
+            EXPECT_TRUE(waitFor([&] { return !isRunning(engine); }, 10)) << "the stand-alone program runs on";
+            if (isRunning(engine)) kill(engine, SIGKILL);
+        }
+        // What the killed run left beside the output besides its lock file.
+        std::vector<std::string> left;
+        for (const std::string& name : namesIn(project.folder.path()))
+            if (name.rfind("output.", 0) == 0 && name != "output.lock") left.push_back(name);
+        if (std::string(step.name) == "writing") {
+            EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) {
+                return n.rfind("output.tmp-", 0) == 0;
+            })) << ::testing::PrintToString(left);
+        }
+        EXPECT_EQ(readWholeFile(project.output() / hostrun::kReportFile), earlierReport);
+
+        const pid_t next = run({CELLORIA_HOST_EXE, "--app-folder", app, project.folder.path().string()}, privateTemp);
+        waitpid(next, &status, 0);
+        const std::string printed = readWholeFile(logs.file("log.txt"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+        // One line names what was removed; a lock file alone is taken over without a word.
+        const std::string said = "warning: " + project.output().string() +
+                                 ": an earlier run on this output was ended before it finished; removed what it left: ";
+        EXPECT_EQ(printed.find(said) != std::string::npos, !left.empty()) << printed;
+        std::vector<std::string> expected = projectFiles;
+        expected.push_back("output");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesIn(project.folder.path()), expected);
+        EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
