@@ -128,6 +128,7 @@ struct WellInput {
     WellSpec spec;
     shared::Ptr<WellTrace3> trace;
     LasData las;
+    int sameFilesAs = -1;  // an earlier well whose survey and logs are the same files (-1: none)
 };
 
 // One upscaled log: its settings, the well data and the property of the upscaled cells.
@@ -199,6 +200,14 @@ std::vector<WellInput> readWells(const ProjectSpec& project, const fs::path& fol
         well.trace = traceOf(stations, survey.string());
         const fs::path logs = folder / spec.logs;
         if (!parseLas(readText(logs), logs.string(), well.las, error)) throw StepFailure{error};
+        // A well given again under another name: both its files are those of an earlier well.
+        const auto same = [](const fs::path& a, const fs::path& b) {
+            std::error_code ec;
+            return fs::equivalent(a, b, ec) && !ec;
+        };
+        for (size_t w = 0; w < wells.size() && well.sameFilesAs < 0; ++w)
+            if (same(survey, folder / wells[w].spec.survey) && same(logs, folder / wells[w].spec.logs))
+                well.sameFilesAs = int(w);
         wells.push_back(std::move(well));
     }
     return wells;
@@ -309,10 +318,19 @@ std::vector<int> upscaledCellsPerWell(const std::vector<WellInput>& wells, const
 }
 
 // A well whose path crosses the grid but none of whose samples lies in a cell (all above the reservoir, or
-// undefined there) adds nothing to the model: said for each such well.
+// undefined there) adds nothing to the model: said for each such well. So is a well given again under another
+// name (its survey and logs the files of an earlier well), naming that well.
 void warnOfWellsWithoutCells(const std::vector<WellInput>& wells, const std::vector<int>& cells) {
     for (size_t w = 0; w < wells.size(); ++w)
-        if (cells[w] == 0)
+        if (wells[w].sameFilesAs >= 0) {
+            const WellInput& first = wells[size_t(wells[w].sameFilesAs)];
+            ms::warning(
+                CString(("well " + wells[w].spec.name + " (" + wells[w].spec.survey + ", " + wells[w].spec.logs +
+                         ") adds no data of its own: its survey and logs are those of "
+                         "well " +
+                         first.spec.name)
+                            .c_str()));
+        } else if (cells[w] == 0)
             ms::warning(CString(("well " + wells[w].spec.name + " (" + wells[w].spec.logs +
                                  ") gives no upscaled cell: no defined sample of its logs lies in a cell that its "
                                  "path crosses")
@@ -1581,6 +1599,17 @@ void requireSharedZone(const ProjectSpec& project, const std::string& projectFil
                       "projects of their own"};
 }
 
+// A grid without an active cell (ACTNUM 0 everywhere) holds nothing to model: refused naming the grid file, before a
+// well's path is blamed for crossing no active cell.
+void requireActiveCell(const PillarGrid2& grid, const fs::path& gridFile) {
+    const Index3 n = grid.getCell3Size();
+    for (int k = 0; k < n.k; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i)
+                if (grid.isCellActive(Index3(i, j, k))) return;
+    throw StepFailure{gridFile.string() + ": the grid has no active cell (ACTNUM is 0 in every cell)"};
+}
+
 // `step` names the step under way, for a failure that has no message of its own (out of memory).
 std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times,
                 std::string& step) {
@@ -1623,6 +1652,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         throw StepFailure{""};  // the reader reported the file and line
     }
     const Index3 n = grid->getCell3Size();
+    requireActiveCell(*grid, gridFile);
     for (const ZoneSpec& z : project.zones)
         if (z.lastLayer >= n.k)
             throw StepFailure{projectFile.string() + ": zone " + z.name + " ends at layer " +

@@ -733,7 +733,23 @@ const HostBadInput kHostBadInputs[] = {
          const std::string base = R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })";
          return t.replace(t.find(base), base.size(), R"("Base": { "method": 10 })");
      },
-     "model Poro, zone Base: method 10 models facies codes, and PoroWells is not a discrete upscaled property"},
+     "project.json: models[1].zones.Base.method: method 10 makes a facies model (indicator simulation), and "
+     "PoroWells, the data of model Poro, is continuous (not a discrete upscaled property)"},
+    // Regression: methods 9 and 11 on continuous data failed after modelling had begun, without a reason.
+    {"truncated Gaussian simulation on continuous data", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })",
+                             R"("Base": { "method": 9 })");
+     },
+     "project.json: models[1].zones.Base.method: method 9 makes a facies model (truncated Gaussian simulation), "
+     "and PoroWells, the data of model Poro, is continuous"},
+    {"facies method as a facies' method on continuous data", "project.json",
+     [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 11 })"); },
+     "project.json: models[1].zones.Top.facies.0.method: method 11 makes a facies model (truncated Gaussian "
+     "simulation, second method), and PoroWells, the data of model Poro, is continuous"},
+    // Regression: a grid without an active cell was refused as a well's path crossing no active cell.
+    {"grid without an active cell", "grid.grdecl", [] { return hostGridText() + "ACTNUM\n48*0\n/\n"; },
+     "grid.grdecl: the grid has no active cell (ACTNUM is 0 in every cell)"},
     {"facies record without data or proportion", "project.json",
      [] { return hostFaciesRecordsProject(R"({ "5": { "variogram": { "range": [200, 200, 5] } } })"); },
      "model Facies, zone Top, facies 5: no upscaled cell of the zone holds it, and the project gives no proportion"},
@@ -897,6 +913,93 @@ const HostBadInput kHostBadInputs[] = {
      },
      "model Poro, zone Top, facies 0: no settings for this facies"},
 };
+
+// ---- names ----
+
+struct HostNameCase {
+    const char* name;
+    bool facies;        // the name of facies code 1, else of the first well
+    std::string text;   // the name as project.json writes it (a JSON string's inside)
+    const char* error;  // part of the error; null: accepted, and read as `read`
+    std::string read = "";
+};
+
+void PrintTo(const HostNameCase& c, std::ostream* out) { *out << c.name; }
+
+const HostNameCase kHostNameCases[] = {
+    {"well name with slash space and dash", false, "15/9-F-12 A", nullptr, "15/9-F-12 A"},
+    {"well name with a dash", false, "P1-copy", nullptr, "P1-copy"},
+    {"well name in other scripts", false, "Br\u00f8nn \u03a9-2 \u4e95", nullptr,
+     "Br\xC3\xB8nn \xCE\xA9-2 \xE4\xBA\x95"},
+    {"well name with a no-break space", false, "P\\u00a01", nullptr,
+     "P\xC2\xA0"
+     "1"},
+    {"well name with a line break", false, "P\\n1", "wells[0].name: a name holds a line break or another control"},
+    {"well name with DEL", false, "P\\u007f1", "wells[0].name: a name holds a line break"},
+    {"well name with a C1 control", false, "P\\u00851", "wells[0].name: a name holds a line break"},
+    {"well name with a line separator", false, "P\\u20281", "wells[0].name: a name holds a line break"},
+    {"well name not UTF-8", false,
+     "P\xFF"
+     "1",
+     "UTF-8"},
+    {"well name of another well", false, "W2", "wells[1].name: well \"W2\" given twice"},
+    {"facies name in another language", true, "gr\u00e8s fin", nullptr, "gr\xC3\xA8s fin"},
+    // Regression: these started a line of their own in report.txt.
+    {"facies name with a paragraph separator", true, "sand\\u2029WARNING",
+     "upscaling[0].facies_names.1: a name holds a line break"},
+    {"facies name with a C1 control", true, "sand\\u009b2J", "upscaling[0].facies_names.1: a name holds a line break"},
+};
+
+class CelloriaHostNames : public testing::TestWithParam<HostNameCase> {};
+
+// Regression: a well's name had to be up to 32 letters, digits and '_', so the names a field uses were refused.
+TEST_P(CelloriaHostNames, PrintableNamesAreTakenAndControlCharactersRefused) {
+    const HostNameCase& c = GetParam();
+    const std::string text = c.facies
+                                 ? hostProjectWithFaciesNames(R"({ "0": "shale", "1": ")" + c.text + "\" }")
+                                 : hostReplaced(hostProjectText(), R"("name": "W1")", R"("name": ")" + c.text + "\"");
+    hostinput::ProjectSpec spec;
+    std::string error;
+    const bool ok = hostinput::parseProject(text, "project.json", spec, error);
+    if (c.error) {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(c.facies ? spec.upscaling[0].faciesNames.at(1) : spec.wells[0].name, c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostNames, testing::ValuesIn(kHostNameCases),
+                         [](const testing::TestParamInfo<HostNameCase>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
+
+// Regression: a well given again under another name (the survey and LAS file of another well) was warned of as
+// one whose samples lie in no cell. A field's name reaches the report as written.
+TEST(CelloriaHostRun, RegressionAWellGivenTwiceUnderTwoNamesIsSaidToHaveTheFilesOfTheOther) {
+    HostProject project;
+    std::string text = hostReplaced(hostProjectText(), R"("name": "W1")", R"("name": "15/9-F-12 A")");
+    text = hostReplaced(text, R"({ "name": "W3", "survey": "W3.dev", "logs": "W3.las" })",
+                        R"({ "name": "W3", "survey": "W3.dev", "logs": "W3.las" },
+             { "name": "P1-copy", "survey": "W1.dev", "logs": "./W1.las" })");
+    writeHostFile(project.folder.path() / "project.json", text);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    std::string report;
+    ASSERT_TRUE(hostrun::runProject(project.options(), &report)) << ::testing::PrintToString(sink.texts("error"));
+    const std::vector<std::string> warnings = sink.texts("warning");
+    const auto about = [&](const std::string& text) {
+        return std::count_if(warnings.begin(), warnings.end(),
+                             [&](const std::string& w) { return w.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(about("well P1-copy (W1.dev, ./W1.las) adds no data of its own: its survey and logs are those of well "
+                    "15/9-F-12 A"),
+              1)
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ(about("well P1-copy"), 1) << ::testing::PrintToString(warnings);
+    EXPECT_NE(report.find("\nWell 15/9-F-12 A: 4 upscaled cells\n"), std::string::npos) << report;
+}
 
 // Sets a row's condition up for its lifetime.
 class HostConditionScope {
