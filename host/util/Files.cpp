@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,21 +123,63 @@ private:
     int fd_;
 };
 
-// Owns the spawn attributes and file actions of one start.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
+// The file that exec runs for a program name: the name itself when it holds a '/', else the first executable file
+// of that name in the folders of PATH (as the shell finds it); empty when there is none.
+std::string programPath(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* variable = std::getenv("PATH");
+    const std::string folders = variable ? variable : "/bin:/usr/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + program;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
     }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+    return std::string();
+}
+
+// Ends a child that could not start its program, telling the parent why through `report`.
+[[noreturn]] void failStart(int report, int error) {
+    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+// The child's side of a start, between fork and exec: only calls that are safe there in a process with threads.
+// A failure writes its errno to `report` (closed by a successful exec) and ends the child.
+[[noreturn]] void startChild(const char* path, char* const* argv, const char* folder, int output, int report, int maxFd,
+                             pid_t parent) {
+    ::setpgid(0, 0);
+    // The program ends with the host: a host killed without a chance to end it (SIGKILL) leaves no engine running
+    // on. A host that ended before this took effect is seen by its parent having changed.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failStart(report, errno);
+    if (::getppid() != parent) ::_exit(127);
+    if (folder && ::chdir(folder) != 0) failStart(report, errno);
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0) failStart(report, errno);
+    if (input != STDIN_FILENO) {
+        ::dup2(input, STDIN_FILENO);
+        ::close(input);
     }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
+    if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(output, STDERR_FILENO) < 0) failStart(report, errno);
+    // Nothing else of the host reaches the program; `report` closes at the exec.
+    for (int fd = STDERR_FILENO + 1; fd < report; ++fd) ::close(fd);
+    if (::close_range(unsigned(report) + 1, ~0U, 0) != 0)
+        for (int fd = report + 1; fd < maxFd; ++fd) ::close(fd);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD})
+        ::sigaction(signal, &byDefault, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path, argv, environ);
+    failStart(report, errno);
+}
 
 // The child of one run: its pipe and its reaping. Whatever way the run ends (also by an exception), the
 // destructor leaves no child of ours behind.
@@ -254,31 +298,54 @@ bool runProcess(const CString& application, const CString& commandLine, bool /*w
     Fd writeEnd(ends[1]);
     ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
-    SpawnSetup setup;
-    if (!folder.IsEmpty()) posix_spawn_file_actions_addchdir_np(&setup.actions, folder);
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&setup.actions, writeEnd.get(), STDERR_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGCHLD})
-        sigaddset(&defaults, signal);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-
+    // The program path as posix_spawnp would search it: a name without '/' is looked up in PATH here, so that the
+    // child after fork only makes calls that are safe there.
+    const std::string path = programPath(program);
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    const int failure = ::posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
-    if (failure != 0) {
-        ms::messageLog("Can not start " + CString(program) + ": " + CString(std::generic_category().message(failure)));
+    int reportEnds[2];  // the child's errno when it cannot start the program; closed by a successful exec
+    if (::pipe2(reportEnds, O_CLOEXEC) != 0) {
+        ms::messageLog("Can not make the output pipe for " + CString(program));
+        return false;
+    }
+    Fd reportRead(reportEnds[0]);
+    Fd reportWrite(reportEnds[1]);
+    rlimit files{};
+    const int maxFd =
+        ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < rlim_t(INT_MAX)
+            ? int(files.rlim_cur)
+            : 65536;
+    const pid_t parent = ::getpid();
+    // Every signal stays blocked across fork, so that no handler of this process runs in the child before the
+    // child has reset them.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        startChild(path.c_str(), argv.data(), folder.IsEmpty() ? nullptr : folder.GetString(), writeEnd.get(),
+                   reportWrite.get(), maxFd, parent);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) {
+        ms::messageLog("Can not start " + CString(program) + ": " +
+                       CString(std::generic_category().message(forkError)));
+        return false;
+    }
+    // Also set here, so that the group exists before anything signals it.
+    ::setpgid(pid, pid);
+    reportWrite.close();
+    int childError = 0;
+    ssize_t got;
+    do got = ::read(reportRead.get(), &childError, sizeof childError);
+    while (got < 0 && errno == EINTR);
+    if (got == ssize_t(sizeof childError)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        ms::messageLog("Can not start " + CString(program) + ": " +
+                       CString(std::generic_category().message(childError)));
         return false;
     }
     if (started) *started = true;

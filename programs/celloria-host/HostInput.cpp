@@ -470,6 +470,41 @@ std::string nameOf(const Json& value, const JsonPlace& place) {
     return name;
 }
 
+// The code point of the UTF-8 sequence at text[at] and its length; nullopt for bytes that are not well-formed UTF-8
+// (a stray continuation byte, a sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
+std::optional<std::pair<char32_t, size_t>> codePointAt(std::string_view text, size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) return std::pair<char32_t, size_t>{lead, 1};
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return std::nullopt;
+    char32_t c = lead & (0x7F >> length);
+    for (size_t n = 1; n < length; ++n) {
+        const unsigned char next = static_cast<unsigned char>(text[at + n]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return std::pair<char32_t, size_t>{c, length};
+}
+
+// A name that a user reads in the report and the messages (a well's, a facies code's): any text of printable
+// characters in UTF-8, in any script, with spaces and punctuation. A control character (C0, DEL, C1 U+0080 to
+// U+009F) or a line or paragraph separator (U+2028, U+2029) is refused: it would break the line it is shown in.
+// Where such a name becomes part of a file name or a keyword, a safe form is derived there.
+std::string printableNameOf(const Json& value, const JsonPlace& place) {
+    const std::string name = stringOf(value, place);
+    for (size_t at = 0; at < name.size();) {
+        const auto decoded = codePointAt(name, at);
+        if (!decoded) badValue(place, "a name is not valid UTF-8 text");
+        const char32_t c = decoded->first;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
+            badValue(place, "a name holds a line break or another control character");
+        at += decoded->second;
+    }
+    return name;
+}
+
 // Whether a name is a keyword of the grid files that simulators read: upper case, at most 8 characters, a cell
 // keyword name (none of the format's own, such as ACTNUM or ZCORN).
 bool isGridKeyword(const std::string& keyword) {
@@ -608,6 +643,34 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
     return out;
 }
 
+// What a method that models facies codes makes, for messages; null for a method that does not.
+const char* faciesModelOf(int method) {
+    switch (method) {
+    case geoEnums::INTERP_TGSIM: return "a facies model (truncated Gaussian simulation)";
+    case geoEnums::INTERP_SISIM: return "a facies model (indicator simulation)";
+    case geoEnums::INTERP_TGTSIM: return "a facies model (truncated Gaussian simulation, second method)";
+    case geoEnums::INTERP_OBJECT: return "a facies model (object modelling)";
+    case geoEnums::INTERP_INDICATOR_KRIGING: return "a facies model (indicator kriging)";
+    default: return nullptr;
+    }
+}
+
+// A model of continuous data (its upscaled property is not discrete) takes no method that makes facies codes, in a
+// zone or as a facies' method under method 12: the library would fail while modelling, without a reason.
+void refuseFaciesMethods(const ModelSpec& model, const JsonPlace& zones) {
+    const auto refuse = [&](int method, const JsonPlace& place) {
+        if (const char* makes = faciesModelOf(method))
+            badValue(place.at("method"), "method " + std::to_string(method) + " makes " + makes + ", and " +
+                                             model.data + ", the data of model " + model.output +
+                                             ", is continuous (not a discrete upscaled property)");
+    };
+    for (const auto& [zone, method] : model.zones) {
+        refuse(method.method, zones.at(zone));
+        for (const auto& [code, own] : method.facies)
+            refuse(own.method, zones.at(zone).at("facies").at(std::to_string(code)));
+    }
+}
+
 int averageOf(const Json& value, const JsonPlace& place) {
     static const std::map<std::string, int> names = {{"arithmetic", 0}, {"harmonic", 1}, {"geometric", 2},
                                                      {"sum", 3},        {"most_of", 6},  {"mid_interval", 16}};
@@ -684,7 +747,7 @@ void readProject(const Json& root, ProjectSpec& out) {
         const JsonPlace p = top.at("wells").at(n);
         expectObject(wells[n], p);
         expectKeys(wells[n], p, {"name", "survey", "logs"});
-        WellSpec well{nameOf(member(wells[n], p, "name"), p.at("name")),
+        WellSpec well{printableNameOf(member(wells[n], p, "name"), p.at("name")),
                       fileNameOf(member(wells[n], p, "survey"), p.at("survey")),
                       fileNameOf(member(wells[n], p, "logs"), p.at("logs"))};
         for (const WellSpec& other : out.wells)
@@ -727,11 +790,7 @@ void readProject(const Json& root, ProjectSpec& out) {
             expectObject(item["facies_names"], w);
             std::map<int, std::string> keys;
             for (const auto& entry : item["facies_names"].items()) {
-                const std::string name = stringOf(entry.value(), w.at(entry.key()));
-                // A name goes into the report's lines: a line break would start a line of its own.
-                if (std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
-                    badValue(w.at(entry.key()), "a name holds a line break or another control character");
-                spec.faciesNames[codeOfKey(entry.key(), w, keys)] = name;
+                spec.faciesNames[codeOfKey(entry.key(), w, keys)] = printableNameOf(entry.value(), w.at(entry.key()));
             }
         }
         if (item.contains("bias_to")) {
@@ -786,6 +845,9 @@ void readProject(const Json& root, ProjectSpec& out) {
             if (!known) badValue(zp, "no zone \"" + entry.key() + "\"");
             spec.zones[entry.key()] = methodOf(entry.value(), zp.at(entry.key()), true);
         }
+        const auto data = std::find_if(out.upscaling.begin(), out.upscaling.end(),
+                                       [&](const UpscaleSpec& u) { return u.property == spec.data; });
+        if (data != out.upscaling.end() && !data->discrete) refuseFaciesMethods(spec, zp);
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
         out.models.push_back(spec);

@@ -149,10 +149,12 @@ struct ProjectSpec {
 // Reads and checks the project file: no key twice in one object, names refer to existing zones and
 // properties, layer ranges are ordered and do not overlap, every model's keyword (given, or its output's name
 // in upper case) is a grid keyword of its own (1 to 8 characters, starting with a letter, none of the grid
-// file's own, no other model's), a facies code (0..kMaxFaciesCode) is given by one key only, a facies name
-// holds no control character, given facies proportions sum to at most 100 %, `minimum` is not above
-// `maximum`, a variogram's nugget lies in 0..1 (a share of the sill). Method numbers are checked by the run
-// (which methods exist is the library's).
+// file's own, no other model's), a facies code (0..kMaxFaciesCode) is given by one key only, a well's name and a
+// facies name are printable UTF-8 text (no control character, C1 control, or line or paragraph separator; two
+// wells never of one name), given facies proportions sum to at most 100 %, `minimum` is not above `maximum`, a
+// variogram's nugget lies in 0..1 (a share of the sill), and a model of continuous data takes no method that makes
+// facies codes (9, 10, 11, 14, 17; in a zone or as a facies' method under 12). Whether other method numbers exist
+// is checked by the run (which methods exist is the library's).
 bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error);
 
 }  // namespace hostinput

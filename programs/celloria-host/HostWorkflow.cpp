@@ -7,6 +7,7 @@
 #include "celloria/dataanalysis/DanFaciesProportion.h"
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
+#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/MainPropModAlg.h"
@@ -34,6 +35,7 @@
 #include "programs/celloria-host/HostInput.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -131,6 +133,7 @@ struct WellInput {
     WellSpec spec;
     shared::Ptr<WellTrace3> trace;
     LasData las;
+    int sameFilesAs = -1;  // an earlier well whose survey and logs are the same files (-1: none)
 };
 
 // One upscaled log: its settings, the well data and the property of the upscaled cells.
@@ -202,6 +205,14 @@ std::vector<WellInput> readWells(const ProjectSpec& project, const fs::path& fol
         well.trace = traceOf(stations, survey.string());
         const fs::path logs = folder / spec.logs;
         if (!parseLas(readText(logs), logs.string(), well.las, error)) throw StepFailure{error};
+        // A well given again under another name: both its files are those of an earlier well.
+        const auto same = [](const fs::path& a, const fs::path& b) {
+            std::error_code ec;
+            return fs::equivalent(a, b, ec) && !ec;
+        };
+        for (size_t w = 0; w < wells.size() && well.sameFilesAs < 0; ++w)
+            if (same(survey, folder / wells[w].spec.survey) && same(logs, folder / wells[w].spec.logs))
+                well.sameFilesAs = int(w);
         wells.push_back(std::move(well));
     }
     return wells;
@@ -317,10 +328,15 @@ std::vector<int> upscaledCellsPerWell(const std::vector<WellInput>& wells, const
 }
 
 // A well whose path crosses the grid but none of whose samples lies in a cell (all above the reservoir, or
-// undefined there) adds nothing to the model: said for each such well.
+// undefined there) adds nothing to the model: said for each such well. So is a well given again under another
+// name (its survey and logs the files of an earlier well), naming that well.
 void warnOfWellsWithoutCells(const std::vector<WellInput>& wells, const std::vector<int>& cells) {
     for (size_t w = 0; w < wells.size(); ++w)
-        if (cells[w] == 0)
+        if (wells[w].sameFilesAs >= 0)
+            warn("well " + wells[w].spec.name + " (" + wells[w].spec.survey + ", " + wells[w].spec.logs +
+                 ") adds no data of its own: its survey and logs are those of well " +
+                 wells[size_t(wells[w].sameFilesAs)].spec.name);
+        else if (cells[w] == 0)
             warn("well " + wells[w].spec.name + " (" + wells[w].spec.logs +
                  ") gives no upscaled cell: no defined sample of its logs lies in a cell that its path crosses");
 }
@@ -1441,6 +1457,82 @@ private:
     int fd_ = -1;
 };
 
+// Whether `name` is that of a folder a run makes beside the output folder `base`: "<base>.<kind>-XXXXXX", as mkdtemp
+// makes it.
+bool isMadeBeside(const std::string& name, const std::string& base, const std::string& kind) {
+    const std::string prefix = base + "." + kind + "-";
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+    return std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// What an earlier run on the output left when it was ended outright (SIGKILL cannot be caught): its staging
+// folder (with the files it was writing), the earlier output moved aside while the new one took its place, and
+// its engines' work folder. Called while the run holds the output's lock, so none of them belongs to a run still
+// going. An earlier output moved aside is put back when no output took its place; the rest is removed, and one
+// line says so.
+void removeLeftovers(const fs::path& output) {
+    const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    const std::string base = output.filename().string();
+    std::vector<fs::path> left, aside;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
+        std::error_code typeError;
+        if (!entry.is_directory(typeError) || entry.is_symlink(typeError)) continue;
+        const std::string name = entry.path().filename().string();
+        if (isMadeBeside(name, base, "old"))
+            aside.push_back(entry.path());
+        else if (isMadeBeside(name, base, "tmp") || isMadeBeside(name, base, "work"))
+            left.push_back(entry.path());
+    }
+    if (left.empty() && aside.empty()) return;
+    std::string restored;
+    if (!aside.empty() && !fs::exists(fs::symlink_status(output, ec))) {
+        fs::rename(aside.front(), output, ec);
+        if (!ec) {
+            restored = aside.front().filename().string();
+            aside.erase(aside.begin());
+        }
+    }
+    left.insert(left.end(), aside.begin(), aside.end());
+    std::string removed;
+    for (const fs::path& folder : left) {
+        fs::remove_all(folder, ec);
+        removed +=
+            (removed.empty() ? "" : ", ") + folder.filename().string() + (ec ? " (failed: " + ec.message() + ")" : "");
+    }
+    std::string text = output.string() + ": an earlier run on this output was ended before it finished";
+    if (!removed.empty()) text += "; removed what it left: " + removed;
+    if (!restored.empty()) text += "; its earlier output (" + restored + ") is put back";
+    warn(text);
+}
+
+// The folder that the stand-alone programs' work folders go in for one run, beside the output folder
+// ("<output>.work-XXXXXX"), made the library's temporary folder for the run: a run ended outright leaves it where
+// the next run on the output finds and removes it. Removed with what it holds at the run's end; the earlier
+// setting is put back.
+class EngineWorkFolder {
+public:
+    explicit EngineWorkFolder(const fs::path& output) : previous_(GeoEASKit::getTempDir()) {
+        std::string pattern = output.string() + ".work-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw StepFailure{output.string() + ": cannot create a folder beside it (" + std::strerror(errno) + ")"};
+        path_ = pattern;
+        GeoEASKit::setTempDir(CString(path_.string().c_str()));
+    }
+    ~EngineWorkFolder() {
+        GeoEASKit::setTempDir(previous_);
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    EngineWorkFolder(const EngineWorkFolder&) = delete;
+    EngineWorkFolder& operator=(const EngineWorkFolder&) = delete;
+
+private:
+    CString previous_;
+    fs::path path_;
+};
+
 // Refuses an earlier output folder that a run cannot replace: one holding anything but a run's outputs (not
 // this program's to delete), or one whose files cannot be removed (read-only), which would be left behind
 // beside the new one. Checked before anything is modelled, and again when the outputs are put in place.
@@ -1521,6 +1613,17 @@ void requireSharedZone(const ProjectSpec& project, const std::string& projectFil
                       "projects of their own"};
 }
 
+// A grid without an active cell (ACTNUM 0 everywhere) holds nothing to model: refused naming the grid file, before a
+// well's path is blamed for crossing no active cell.
+void requireActiveCell(const PillarGrid2& grid, const fs::path& gridFile) {
+    const Index3 n = grid.getCell3Size();
+    for (int k = 0; k < n.k; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i)
+                if (grid.isCellActive(Index3(i, j, k))) return;
+    throw StepFailure{gridFile.string() + ": the grid has no active cell (ACTNUM is 0 in every cell)"};
+}
+
 // `step` names the step under way, for a failure that has no message of its own (out of memory).
 std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, std::vector<StepTime>* times,
                 std::string& step) {
@@ -1540,6 +1643,8 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     // A path the system cannot look at is named as such before the lock is tried on it.
     pathStatus(output, false);
     const OutputLock lock(output);
+    removeLeftovers(output);
+    const EngineWorkFolder work(output);
 
     ProjectSpec project;
     std::string error;
@@ -1561,6 +1666,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         throw StepFailure{""};  // the reader reported the file and line
     }
     const Index3 n = grid->getCell3Size();
+    requireActiveCell(*grid, gridFile);
     for (const ZoneSpec& z : project.zones)
         if (z.lastLayer >= n.k)
             throw StepFailure{projectFile.string() + ": zone " + z.name + " ends at layer " +

@@ -15,7 +15,10 @@
 // nothing but the output files; a folder holding anything else is refused (never deleted).
 // A run holds its output folder from its start to its end by an exclusive lock on the file <output>.lock beside
 // it (removed at the end; the system releases the lock of a process that dies): a second run on the same output
-// folder, in this process or another, fails at once naming the folder in use.
+// folder, in this process or another, fails at once naming the folder in use. Holding the lock, a run first removes
+// what an earlier run on the output left when it was ended outright (its staging folder, its stand-alone programs'
+// work folder "<output>.work-XXXXXX", which takes the place of the temporary folder during a run) and says so in one
+// warning; an earlier output that was moved aside and not replaced is put back.
 // Not thread-safe: one run at a time (it installs nothing process-wide but reads the message sink).
 #include <cstdint>
 #include <filesystem>

@@ -29,7 +29,11 @@
 #include <utility>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -778,7 +782,23 @@ const HostBadInput kHostBadInputs[] = {
          const std::string base = R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })";
          return t.replace(t.find(base), base.size(), R"("Base": { "method": 10 })");
      },
-     "model Poro, zone Base: method 10 models facies codes, and PoroWells is not a discrete upscaled property"},
+     "project.json: models[1].zones.Base.method: method 10 makes a facies model (indicator simulation), and "
+     "PoroWells, the data of model Poro, is continuous (not a discrete upscaled property)"},
+    // Regression: methods 9 and 11 on continuous data failed after modelling had begun, without a reason.
+    {"truncated Gaussian simulation on continuous data", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })",
+                             R"("Base": { "method": 9 })");
+     },
+     "project.json: models[1].zones.Base.method: method 9 makes a facies model (truncated Gaussian simulation), "
+     "and PoroWells, the data of model Poro, is continuous"},
+    {"facies method as a facies' method on continuous data", "project.json",
+     [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 11 })"); },
+     "project.json: models[1].zones.Top.facies.0.method: method 11 makes a facies model (truncated Gaussian "
+     "simulation, second method), and PoroWells, the data of model Poro, is continuous"},
+    // Regression: a grid without an active cell was refused as a well's path crossing no active cell.
+    {"grid without an active cell", "grid.grdecl", [] { return hostGridText() + "ACTNUM\n48*0\n/\n"; },
+     "grid.grdecl: the grid has no active cell (ACTNUM is 0 in every cell)"},
     {"facies record without data or proportion", "project.json",
      [] { return hostFaciesRecordsProject(R"({ "5": { "variogram": { "range": [200, 200, 5] } } })"); },
      "model Facies, zone Top, facies 5: no upscaled cell of the zone holds it, and the project gives no proportion"},
@@ -960,6 +980,93 @@ const HostBadInput kHostBadInputs[] = {
      },
      "model Poro, zone Top, facies 0: no settings for this facies"},
 };
+
+// ---- names ----
+
+struct HostNameCase {
+    const char* name;
+    bool facies;        // the name of facies code 1, else of the first well
+    std::string text;   // the name as project.json writes it (a JSON string's inside)
+    const char* error;  // part of the error; null: accepted, and read as `read`
+    std::string read = "";
+};
+
+void PrintTo(const HostNameCase& c, std::ostream* out) { *out << c.name; }
+
+const HostNameCase kHostNameCases[] = {
+    {"well name with slash space and dash", false, "15/9-F-12 A", nullptr, "15/9-F-12 A"},
+    {"well name with a dash", false, "P1-copy", nullptr, "P1-copy"},
+    {"well name in other scripts", false, "Br\u00f8nn \u03a9-2 \u4e95", nullptr,
+     "Br\xC3\xB8nn \xCE\xA9-2 \xE4\xBA\x95"},
+    {"well name with a no-break space", false, "P\\u00a01", nullptr,
+     "P\xC2\xA0"
+     "1"},
+    {"well name with a line break", false, "P\\n1", "wells[0].name: a name holds a line break or another control"},
+    {"well name with DEL", false, "P\\u007f1", "wells[0].name: a name holds a line break"},
+    {"well name with a C1 control", false, "P\\u00851", "wells[0].name: a name holds a line break"},
+    {"well name with a line separator", false, "P\\u20281", "wells[0].name: a name holds a line break"},
+    {"well name not UTF-8", false,
+     "P\xFF"
+     "1",
+     "UTF-8"},
+    {"well name of another well", false, "W2", "wells[1].name: well \"W2\" given twice"},
+    {"facies name in another language", true, "gr\u00e8s fin", nullptr, "gr\xC3\xA8s fin"},
+    // Regression: these started a line of their own in report.txt.
+    {"facies name with a paragraph separator", true, "sand\\u2029WARNING",
+     "upscaling[0].facies_names.1: a name holds a line break"},
+    {"facies name with a C1 control", true, "sand\\u009b2J", "upscaling[0].facies_names.1: a name holds a line break"},
+};
+
+class CelloriaHostNames : public testing::TestWithParam<HostNameCase> {};
+
+// Regression: a well's name had to be up to 32 letters, digits and '_', so the names a field uses were refused.
+TEST_P(CelloriaHostNames, PrintableNamesAreTakenAndControlCharactersRefused) {
+    const HostNameCase& c = GetParam();
+    const std::string text = c.facies
+                                 ? hostProjectWithFaciesNames(R"({ "0": "shale", "1": ")" + c.text + "\" }")
+                                 : hostReplaced(hostProjectText(), R"("name": "W1")", R"("name": ")" + c.text + "\"");
+    hostinput::ProjectSpec spec;
+    std::string error;
+    const bool ok = hostinput::parseProject(text, "project.json", spec, error);
+    if (c.error) {
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        return;
+    }
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(c.facies ? spec.upscaling[0].faciesNames.at(1) : spec.wells[0].name, c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostNames, testing::ValuesIn(kHostNameCases),
+                         [](const testing::TestParamInfo<HostNameCase>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
+
+// Regression: a well given again under another name (the survey and LAS file of another well) was warned of as
+// one whose samples lie in no cell. A field's name reaches the report as written.
+TEST(CelloriaHostRun, RegressionAWellGivenTwiceUnderTwoNamesIsSaidToHaveTheFilesOfTheOther) {
+    HostProject project;
+    std::string text = hostReplaced(hostProjectText(), R"("name": "W1")", R"("name": "15/9-F-12 A")");
+    text = hostReplaced(text, R"({ "name": "W3", "survey": "W3.dev", "logs": "W3.las" })",
+                        R"({ "name": "W3", "survey": "W3.dev", "logs": "W3.las" },
+             { "name": "P1-copy", "survey": "W1.dev", "logs": "./W1.las" })");
+    writeHostFile(project.folder.path() / "project.json", text);
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    std::string report;
+    ASSERT_TRUE(hostrun::runProject(project.options(), &report)) << ::testing::PrintToString(sink.texts("error"));
+    const std::vector<std::string> warnings = sink.texts("warning");
+    const auto about = [&](const std::string& text) {
+        return std::count_if(warnings.begin(), warnings.end(),
+                             [&](const std::string& w) { return w.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(about("well P1-copy (W1.dev, ./W1.las) adds no data of its own: its survey and logs are those of well "
+                    "15/9-F-12 A"),
+              1)
+        << ::testing::PrintToString(warnings);
+    EXPECT_EQ(about("well P1-copy"), 1) << ::testing::PrintToString(warnings);
+    EXPECT_NE(report.find("\nWell 15/9-F-12 A: 4 upscaled cells\n"), std::string::npos) << report;
+}
 
 // Sets a row's condition up for its lifetime.
 class HostConditionScope {
@@ -1348,6 +1455,167 @@ TEST(CelloriaHostProgram, RegressionASecondRunOnAnOutputInUseRefusesAtOnce) {
     EXPECT_EQ(after.exitCode, 0) << after.printed;
     EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
     EXPECT_FALSE(fs::exists(project.output() / ".lock"));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a run ended outright ----
+
+// Starts a program with the test's environment and `extra` ("NAME=value", replacing a variable of that name), its
+// stdout and stderr into `log`; its pid, or -1.
+pid_t spawnWithEnvironment(std::vector<std::string> args, const std::vector<std::string>& extra,
+                           const std::string& log) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable = *entry;
+        const auto replaced = [&](const std::string& e) {
+            return variable.compare(0, e.find('=') + 1, e, 0, e.find('=') + 1) == 0;
+        };
+        if (std::none_of(extra.begin(), extra.end(), replaced)) environment.push_back(variable);
+    }
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    const auto pointers = [](std::vector<std::string>& texts) {
+        std::vector<char*> out;
+        for (std::string& text : texts) out.push_back(text.data());
+        out.push_back(nullptr);
+        return out;
+    };
+    std::vector<char*> argv = pointers(args), envp = pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The state letter and the parent of a process from /proc ('\0' when it is gone).
+std::pair<char, pid_t> processState(pid_t pid) {
+    const std::string stat = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 > stat.size()) return {'\0', 0};
+    return {stat[close + 2], pid_t(std::atoi(stat.c_str() + close + 4))};
+}
+
+// The processes whose parent is `parent`.
+std::vector<pid_t> childrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+        const pid_t pid = pid_t(std::atoi(name.c_str()));
+        if (processState(pid).second == parent) children.push_back(pid);
+    }
+    return children;
+}
+
+// Whether a process still runs: one that is gone, or ended and not yet reaped, does not.
+bool isRunning(pid_t pid) {
+    const char state = processState(pid).first;
+    return state != '\0' && state != 'Z' && state != 'X';
+}
+
+// Calls `done` every 20 ms until it is true or `seconds` have passed; its last answer.
+bool waitFor(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct KilledRun {
+    const char* name;
+    const char* stopAt;  // the progress text the run is killed at; null: killed while a stand-alone program runs
+};
+
+// Regression: a run ended by SIGKILL left its staging folder (with complete-looking results) beside the output for
+// good, and its stand-alone program ran on without it, with its work folder in the temporary folder; the next run
+// on that output neither removed nor mentioned them.
+TEST(CelloriaHostProgram, RegressionARunKilledAtAnyStepLeavesNothingOnceTheNextRunOnItsOutputIsDone) {
+    const std::string app = fs::path(CELLORIA_GSLIB_DIR).parent_path().string();
+    const KilledRun steps[] = {
+        {"reading", "Reading the project"}, {"modelling", nullptr}, {"writing", "Writing the archive"}};
+    for (const KilledRun& step : steps) {
+        SCOPED_TRACE(step.name);
+        HostProject project;
+        writeHostFile(project.folder.path() / "project.json", hostProgramsProjectText());
+        const std::vector<std::string> projectFiles = namesIn(project.folder.path());
+        WorkFolder temporary, logs;
+        const std::vector<std::string> privateTemp{"TMPDIR=" + temporary.path().string()};
+        const auto run = [&](std::vector<std::string> args, const std::vector<std::string>& extra) {
+            return spawnWithEnvironment(std::move(args), extra, logs.file("log.txt"));
+        };
+        // An earlier output, which stays whole.
+        int status = 0;
+        waitpid(run({CELLORIA_HOST_STOP_AT_EXE, "-", app, project.folder.path().string()}, privateTemp), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readWholeFile(logs.file("log.txt"));
+        const std::string earlierReport = readWholeFile(project.output() / hostrun::kReportFile);
+
+        std::vector<std::string> environment = privateTemp;
+        if (!step.stopAt) environment.push_back("CELLORIA_STANDIN=sleep=60");
+        const pid_t killed =
+            run({CELLORIA_HOST_STOP_AT_EXE, step.stopAt ? step.stopAt : "-", app, project.folder.path().string()},
+                environment);
+        ASSERT_GT(killed, 0);
+        pid_t engine = 0;
+        if (step.stopAt) {
+            ASSERT_EQ(waitpid(killed, &status, WUNTRACED), killed);
+            ASSERT_TRUE(WIFSTOPPED(status)) << readWholeFile(logs.file("log.txt"));
+        } else {
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    const std::vector<pid_t> children = childrenOf(killed);
+                    engine = children.empty() ? 0 : children.front();
+                    return engine != 0;
+                },
+                60))
+                << readWholeFile(logs.file("log.txt"));
+        }
+        kill(killed, SIGKILL);
+        waitpid(killed, &status, 0);
+        if (engine) {
+            EXPECT_TRUE(waitFor([&] { return !isRunning(engine); }, 10)) << "the stand-alone program runs on";
+            if (isRunning(engine)) kill(engine, SIGKILL);
+        }
+        // What the killed run left beside the output besides its lock file.
+        std::vector<std::string> left;
+        for (const std::string& name : namesIn(project.folder.path()))
+            if (name.rfind("output.", 0) == 0 && name != "output.lock") left.push_back(name);
+        if (std::string(step.name) == "writing") {
+            EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) {
+                return n.rfind("output.tmp-", 0) == 0;
+            })) << ::testing::PrintToString(left);
+        }
+        EXPECT_EQ(readWholeFile(project.output() / hostrun::kReportFile), earlierReport);
+
+        const pid_t next = run({CELLORIA_HOST_EXE, "--app-folder", app, project.folder.path().string()}, privateTemp);
+        waitpid(next, &status, 0);
+        const std::string printed = readWholeFile(logs.file("log.txt"));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
+        // One line names what was removed; a lock file alone is taken over without a word.
+        const std::string said = "warning: " + project.output().string() +
+                                 ": an earlier run on this output was ended before it finished; removed what it left: ";
+        EXPECT_EQ(printed.find(said) != std::string::npos, !left.empty()) << printed;
+        std::vector<std::string> expected = projectFiles;
+        expected.push_back("output");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesIn(project.folder.path()), expected);
+        EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
