@@ -33,7 +33,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -1462,9 +1464,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SgSimFileCase>& info) { return info.param.name; });
 
 // The locally varying mean as the engine receives it, per transform mode. Without transformAccToWells it is the
-// normal score of the property over the run's cells (mean 0). With it sgsim gets the property as it is (in process
-// and in the program's file: the engine transforms it by the wells) and GRFSim gets the property through the
-// wells' normal-score transform, so a data cell whose mean equals its datum gets the datum's score.
+// normal score of the property over the run's cells (mean 0). With it the property goes through the wells'
+// normal-score transform, so a data cell whose mean equals its datum gets the datum's score: the library scores
+// the data itself, so the engine holds no table of the wells to transform it with. sgsim got it as it was, in
+// process and in the program's file, and took it as a mean in normal scores.
 struct LvmModeCase {
     const char* name;
     DrvRoute route;
@@ -1508,8 +1511,26 @@ TEST_P(SgSimLvmModeTest, TransformModeDecidesTheLocalMeanTheEngineReceives) {
             ASSERT_EQ(folders.size(), 1u);
             const std::vector<std::string> lines = DriverRun::linesOf(folders[0] / "Sgsim_Z_cokriging.dat");
             ASSERT_GT(lines.size(), 3u);
+            // The file's order: layers from the top down, then j, then i.
+            std::vector<Index3> fileOrder = cells;
+            std::sort(fileOrder.begin(), fileOrder.end(), [](const Index3& a, const Index3& b) {
+                return std::make_tuple(-a.k, a.j, a.i) < std::make_tuple(-b.k, b.j, b.i);
+            });
+            std::vector<float> inFile;
             for (size_t n = 3; n < lines.size(); ++n)
-                if (std::stod(lines[n]) > -90.0) received.push_back(std::stof(lines[n]));
+                if (std::stod(lines[n]) > -90.0) inFile.push_back(std::stof(lines[n]));
+            ASSERT_EQ(inFile.size(), cells.size());
+            received.assign(cells.size(), UNDEF_FLOAT);
+            for (size_t n = 0; n < fileOrder.size(); ++n)
+                received[size_t(std::find(cells.begin(), cells.end(), fileOrder[n]) - cells.begin())] = inFile[n];
+            // The data as the program takes them: a header of six lines, the value in the fourth column.
+            const std::vector<std::string> data = DriverRun::linesOf(folders[0] / "Sgsim_Z_well.dat");
+            for (size_t n = 6; n < data.size(); ++n) {
+                std::istringstream record(data[n]);
+                double x = 0, y = 0, z = 0, value = 0;
+                record >> x >> y >> z >> value;
+                wellValues.push_back(float(value));
+            }
         }
         ASSERT_EQ(received.size(), cells.size());
         std::vector<float> raw;
@@ -1522,11 +1543,6 @@ TEST_P(SgSimLvmModeTest, TransformModeDecidesTheLocalMeanTheEngineReceives) {
             std::sort(sorted.begin(), sorted.end());
             std::sort(rawSorted.begin(), rawSorted.end());
             EXPECT_GT(std::fabs(sorted.back() - rawSorted.back()), 1.0f) << "scores, not the raw values";
-        } else if (c.method == 8) {
-            std::vector<float> sorted = received;
-            std::sort(sorted.begin(), sorted.end());
-            std::sort(raw.begin(), raw.end());
-            for (size_t n = 0; n < raw.size(); ++n) EXPECT_NEAR(sorted[n], raw[n], 1e-4) << n;
         } else {
             // The data ranked by value meet the wells' scores ranked alike.
             ASSERT_EQ(wellValues.size(), kDrvData.size());
