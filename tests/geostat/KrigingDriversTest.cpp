@@ -18,6 +18,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/shapes/CrossPlot.h"
 #include "host/math/Random.h"
+#include "host/math/StatsLib.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/ApplicationFolder.h"
@@ -1564,6 +1565,89 @@ INSTANTIATE_TEST_SUITE_P(Routes, SgSimLvmModeTest,
                                            LvmModeCase{"SgsimProgram", DrvRoute::External, 8},
                                            LvmModeCase{"GrfsimInProcess", DrvRoute::NoMarker, 28}),
                          [](const ::testing::TestParamInfo<LvmModeCase>& info) { return info.param.name; });
+
+// The case through the library, in process: a trend in the data's units "transformed by the wells" went
+// to the engine as it was, and the engine took it as a mean in normal scores (a permeability trend of 50-500 put
+// nearly every cell at the upper tail). The library scores the data itself, so it passes the trend through the
+// same transform: between the wells the engine receives the trend normal-scored by hand through the wells'
+// scores, and the west-east rise comes near that of the trend normal-scored on its own (the library's plain
+// locally varying mean; the two differ beyond the wells, where the wells' transform runs on its tails).
+TEST(SgSimAlgTest, TrendTransformedByTheWellsFollowsTheWellsNormalScores) {
+    constexpr int N = 50;
+    const Index3 size(N, N, 1);
+    struct Case {
+        const char* name;
+        double low, high, tailMin, tailMax;
+    };
+    for (const Case& c : {Case{"permeability", 50.0, 500.0, 40.0, 600.0}, Case{"porosity", 0.10, 0.30, 0.05, 0.35}}) {
+        SCOPED_TRACE(c.name);
+        const auto trendAt = [&](int i) { return float(c.low + (c.high - c.low) * i / (N - 1)); };
+        const auto riseOf = [&](bool byWells) {
+            SgSimRun run(DrvRoute::Marker);
+            run.style->removeEngineFiles(true);
+            run.style->getMinimum().set(c.tailMin);
+            run.style->getMaximum().set(c.tailMax);
+            run.style->getVariogram().setRange(Vertex3(100.0, 100.0, 20.0));
+            run.grid = fixtures::makeGridWithInactiveCells(size, Vertex3(10.0, 10.0, 2.0), {});
+            run.mask = DefGrid3::create(size);
+            run.old = FloatProperty::createByCellSize(size);
+            run.output = FloatProperty::createByCellSize(size);
+            shared::Ptr<FloatProperty> trend = FloatProperty::createByCellSize(size);
+            std::vector<std::vector<Index3>> wells;
+            for (int n = 0; n < run.old->getNoCells(); ++n) {
+                const Index3 cell = run.old->getCellFromCellIndex(n);
+                run.mask->setCellDefAt(n, true);
+                run.old->setFloatAt(n, UNDEF_FLOAT);
+                trend->setFloatAt(n, trendAt(cell.i));
+            }
+            // 16 wells on the trend, a tenth above or below it.
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) {
+                    const Index3 cell(3 + 14 * a, 5 + 13 * b, 0);
+                    run.old->setFloatAt(cell, trendAt(cell.i) * float((0.9 + 0.2 * b / 3.0) * (1.0 + 0.01 * a)));
+                    wells.push_back({cell});
+                }
+            run.wells = algtest::makeWells(wells);
+            setSgsimCokriging(run, trend, DsKriging::LVM);
+            run.style->getKriging().transformAccToWells(byWells);
+            std::vector<float> received;
+            Qmk::Geostat::engineHooks::setInspector([&](const Qmk::Geostat::engineHooks::CallRecord& call) {
+                const auto* grid = static_cast<const Qmk::Geostat::IGridData*>(call.secondaries.at(1));
+                for (int i = 0; i < N; ++i) received.push_back(grid->getFloatValueAt(i, 0, 0, 0));
+            });
+            run.alg = SgSimAlg::create();
+            run.bind(*run.alg, nullptr);
+            run.alg->setZone(0, 0, false);
+            EXPECT_TRUE(run.alg->executeWithPrePost(*run.style)) << ::testing::PrintToString(run.errors());
+            if (byWells) {
+                // By hand: the wells' scores at (k + 0.5) / 16, linear between them.
+                std::vector<double> sorted;
+                for (const std::vector<Index3>& w : wells) sorted.push_back(run.old->getFloatAt(w[0]));
+                std::sort(sorted.begin(), sorted.end());
+                const double n = double(sorted.size());
+                EXPECT_EQ(received.size(), size_t(N));
+                for (int i = 0; i < N && size_t(i) < received.size(); ++i) {
+                    const double t = trendAt(i);
+                    if (t <= sorted.front() || t >= sorted.back()) continue;
+                    const size_t k = size_t(std::upper_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
+                    const double lo = statsLib::getInvCumNormal((double(k) - 0.5) / n, 0.0, 1.0);
+                    const double hi = statsLib::getInvCumNormal((double(k) + 0.5) / n, 0.0, 1.0);
+                    EXPECT_NEAR(received[size_t(i)], lo + (hi - lo) * (t - sorted[k - 1]) / (sorted[k] - sorted[k - 1]),
+                                0.1)
+                        << i;
+                }
+            }
+            double west = 0.0, east = 0.0;
+            for (int n = 0; n < run.output->getNoCells(); ++n)
+                (run.output->getCellFromCellIndex(n).i < N / 2 ? west : east) += run.output->getFloatAt(n);
+            return (east - west) / (N * N / 2);
+        };
+        const double expected = riseOf(false);
+        EXPECT_GT(expected, 0.6 * (c.high - c.low) * (N / 2) / (N - 1));
+        const double rise = riseOf(true);
+        EXPECT_NEAR(rise, expected, 0.15 * expected);
+    }
+}
 
 TEST(SiSimAlgTest, AzimuthFilesComeFromTheZoneUnderTheMedianApproximationElseFromEachFacies) {
     for (bool median : {true, false}) {
