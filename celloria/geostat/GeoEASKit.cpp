@@ -16,6 +16,7 @@
 #include "host/math/StatsLib.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/shapes/Distribution2.h"
 #include "host/shapes/Function2.h"
 #include "host/shapes/NumericDistribution2.h"
 #include "host/shapes/Points2.h"
@@ -644,7 +645,8 @@ bool GeoEASKit::savePdf(const CString& name, const std::vector<const Function2*>
     });
 }
 
-bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* p, bool fill) {
+bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* p, bool fill,
+                                          const Distribution2* transform) {
     if (!p || p->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     const DefGrid3* volume = grid_->getVolumeGrid();
     const int ni = p->getNoCellsI(), nj = p->getNoCellsJ();
@@ -679,7 +681,8 @@ bool GeoEASKit::saveFloatValuesRandomized(CStdioFile& file, const CString& name,
         for (int j = 0; j < nj; ++j)
             for (int i = 0; i < ni; ++i) {
                 const Index3 cell(i, j, k);
-                const float v = isCellOfRun(volume, cell) ? p->getAtCell(cell) : UNDEF_FLOAT;
+                float v = isCellOfRun(volume, cell) ? p->getAtCell(cell) : UNDEF_FLOAT;
+                if (transform && isDef(v)) v = doubleToFloat(transform->transform(v));
                 if (isDef(v)) {
                     if (!appendDefined(text, v, name)) return false;
                     text += '\n';
@@ -751,13 +754,14 @@ bool GeoEASKit::saveSecondaryBT(const CString& name, const VirtualProperty* prop
     });
 }
 
-bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize) {
+bool GeoEASKit::saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize,
+                                 const Distribution2* transform) {
     if (!property || property->isDiscrete() || !grid_ || !grid_->getVolumeGrid()) return false;
     CStdioFile file;
     return saveWith(file, name, [&] {
         writeHeader(file, "TARVIK: Secondary Variable, Local Varying Mean", {"Value"});
         return normalize ? saveFloatValuesNormalized(file, name, property, false)
-                         : saveFloatValuesRandomized(file, name, property, false);
+                         : saveFloatValuesRandomized(file, name, property, false, transform);
     });
 }
 

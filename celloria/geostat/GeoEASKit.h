@@ -31,6 +31,7 @@ class BasePropModAlg;
 class CException;
 class Cell3InfoArray;
 class DefGrid2;
+class Distribution2;
 class DefGrid3;
 class FloatProperty;
 class Function2;
@@ -137,9 +138,13 @@ public:
     bool saveSecondaryBT(const std::string& name, const VirtualProperty* property) {
         return saveSecondaryBT(CString(name.c_str()), property);
     }
-    bool saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize);
-    bool saveSecondaryLVM(const std::string& name, const VirtualProperty* property, bool normalize) {
-        return saveSecondaryLVM(CString(name.c_str()), property, normalize);
+    // The locally varying mean: its normal scores (normalize), else its values, each through `transform` when
+    // one is given (the normal-score transform of the data that the library made itself).
+    bool saveSecondaryLVM(const CString& name, const VirtualProperty* property, bool normalize,
+                          const Distribution2* transform = nullptr);
+    bool saveSecondaryLVM(const std::string& name, const VirtualProperty* property, bool normalize,
+                          const Distribution2* transform = nullptr) {
+        return saveSecondaryLVM(CString(name.c_str()), property, normalize, transform);
     }
     bool saveSecondaryCOLC(const CString& name, const VirtualProperty* property, bool normalize, bool fill);
     bool saveSecondaryCOLC(const std::string& name, const VirtualProperty* property, bool normalize, bool fill) {
@@ -201,7 +206,8 @@ private:
     // True when the cell has volume and the filter admits it (a grid without volume grid defines nothing).
     bool isCellOfRun(const DefGrid3* volume, const Index3& cell) const;
     bool writeHeader(CStdioFile& file, const char* title, std::initializer_list<const char*> names);
-    bool saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
+    bool saveFloatValuesRandomized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill,
+                                   const Distribution2* transform = nullptr);
     bool saveFloatValuesNormalized(CStdioFile& file, const CString& name, const VirtualProperty* property, bool fill);
     // Append the text of a defined value ("%f", or "%d" for the Int form); false, reported, when that text would
     // read back as the mark of an undefined value (-99, the kit's undefined value), which the programs would take

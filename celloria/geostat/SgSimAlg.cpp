@@ -147,8 +147,9 @@ bool SgSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files)
 
     if (settings.usingCOLC() && !files.saveSecondaryCOLC(p.secfl, kriging.getSecVirtualProperty().get(), true, false))
         return false;
-    if (settings.usingLVM() && !files.saveSecondaryLVM(p.secfl, kriging.getSecVirtualProperty().get(),
-                                                       !(settings.usingTransA2W() && !getUpscaled().empty())))
+    if (settings.usingLVM() &&
+        !files.saveSecondaryLVM(p.secfl, kriging.getSecVirtualProperty().get(),
+                                !(settings.usingTransA2W() && !getUpscaled().empty()), sgsimTrendTransform(settings)))
         return false;
     if (settings.usingBT() && !files.saveSecondaryBT(p.btfl, sgsimBtProperty(settings))) return false;
     if (settings.usingSpecifiedGeneralDistr() &&
@@ -235,7 +236,10 @@ bool SgSimAlg::executeGeostat(const Interpolate3Style& settings) {
             const Distribution2* transform = nullptr;
             if (settings.usingLVM() && settings.canUseTransA2W() && kriging.transformAccToWells()) {
                 if (method == geoEnums::INTERP_SGSIM) {
-                    mode = 0;
+                    // As the file route writes it: through the wells' transform, as given for the engine to
+                    // transform with the data, or on its own normal scores without wells.
+                    transform = sgsimTrendTransform(settings);
+                    mode = transform ? 1 : getUpscaled().empty() ? 2 : 0;
                 } else {
                     transform = normalTransformer_.getDistribution();
                     if (transform) mode = 1;
@@ -319,6 +323,12 @@ bool SgSimAlg::saveBTdata(const Interpolate3Style& settings, GeoEASKit& files, c
                          "in the crossplot.\nThe modeling is likely to fail or give bad results.\n\nDo you wish to "
                          "continue modeling the zone?";
     return askSgsimSparse(text, count, sgsimSparseCrossPlotThreshold);
+}
+
+const Distribution2* SgSimAlg::sgsimTrendTransform(const Interpolate3Style& settings) const {
+    if (!settings.usingTransA2W() || getUpscaled().empty() || run_.params.itrans != 0 || settings.doNotTransform())
+        return nullptr;
+    return normalTransformer_.getDistribution();
 }
 
 bool SgSimAlg::findAverageAzimuthFromLVA(const Interpolate3Style& settings) const {

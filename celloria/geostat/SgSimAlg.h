@@ -17,6 +17,7 @@
 #include "celloria/modelling/BasePropModAlg.h"
 #include "platform/mfc/CString.h"
 
+class Distribution2;
 class GeoEASKit;
 
 class CELLORIA_API SgSimAlg : public BasePropModAlg {
@@ -63,6 +64,11 @@ private:
     // True without azimuth property in use; false, silently, when the property is not a grid property of the
     // run's size.
     bool findAverageAzimuthFromLVA(const Interpolate3Style& settings) const;
+    // The transform a locally varying mean "transformed by the wells" passes through before sgsim: the wells'
+    // normal-score transform when the library scored the data itself (the engine then holds no table of the
+    // wells); null when the engine transforms the data (it transforms the mean with them), when the data stay
+    // untransformed, or without wells (the mean is then normal-scored on its own).
+    const Distribution2* sgsimTrendTransform(const Interpolate3Style& settings) const;
 
     GsLibStrings run_;
     shared::Ptr<Shared> secondary_;

@@ -708,7 +708,7 @@ bool KrigingSolver::solve(const Covariance& cov, const CovarianceTable* table, c
 
 // ---- Normal scores ----
 
-bool ScoreTable::build(const std::vector<double>& values, const std::vector<double>& weights) {
+bool ScoreTable::build(const std::vector<double>& values, const std::vector<double>& weights, bool tiesShareScore) {
     std::vector<std::pair<double, double>> pairs;
     pairs.reserve(values.size());
     for (size_t n = 0; n < values.size(); ++n) {
@@ -720,6 +720,16 @@ bool ScoreTable::build(const std::vector<double>& values, const std::vector<doub
     cdf_.clear();
     if (pairs.empty()) return false;
     std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (tiesShareScore) {
+        size_t kept = 0;
+        for (size_t n = 0; n < pairs.size(); ++n) {
+            if (kept > 0 && pairs[kept - 1].first == pairs[n].first)
+                pairs[kept - 1].second += pairs[n].second;
+            else
+                pairs[kept++] = pairs[n];
+        }
+        pairs.resize(kept);
+    }
     double total = 0.0;
     for (const auto& p : pairs) total += p.second;
     double cumulative = 0.0;
@@ -742,6 +752,27 @@ double ScoreTable::forward(double value) const {
     const size_t lo = hi - 1;
     const double t = (value - values_[lo]) / (values_[hi] - values_[lo]);
     return scores_[lo] + t * (scores_[hi] - scores_[lo]);
+}
+
+double ScoreTable::forward(double value, double tailMin, double tailMax) const {
+    if (values_.empty() || !isDef(value)) return UNDEF_DOUBLE;
+    // The probability of a tail stays this share of the end entry's away from 0 and 1: finite scores that
+    // still order the tail's values.
+    constexpr double TAIL_FLOOR = 1e-4;
+    if (value < values_.front()) {
+        const double low = isDef(tailMin) ? tailMin : values_.front();
+        if (!(low < values_.front())) return scores_.front();
+        const double t = std::clamp((value - low) / (values_.front() - low), 0.0, 1.0);
+        return statsLib::getInvCumNormal(cdf_.front() * std::max(t, TAIL_FLOOR), 0.0, 1.0);
+    }
+    if (value > values_.back()) {
+        const double high = isDef(tailMax) ? tailMax : values_.back();
+        const double span = 1.0 - cdf_.back();
+        if (!(high > values_.back()) || !(span > 0)) return scores_.back();
+        const double t = std::clamp((high - value) / (high - values_.back()), 0.0, 1.0);
+        return statsLib::getInvCumNormal(1.0 - span * std::max(t, TAIL_FLOOR), 0.0, 1.0);
+    }
+    return forward(value);
 }
 
 double ScoreTable::back(double score, double tailMin, double tailMax) const {

@@ -250,11 +250,16 @@ private:
 class ScoreTable {
 public:
     // From values with weights (non-positive or undefined weights and undefined values dropped). False when
-    // nothing is left.
-    bool build(const std::vector<double>& values, const std::vector<double>& weights);
+    // nothing is left. Equal values keep one entry each, unless tiesShareScore: then they make one entry at the
+    // middle of their cumulative probability.
+    bool build(const std::vector<double>& values, const std::vector<double>& weights, bool tiesShareScore = false);
     bool empty() const { return values_.empty(); }
     // Normal score of a value: interpolated in the table, clamped to the end scores outside it.
     double forward(double value) const;
+    // The same inside the table; below the first and above the last value the inverse of back's tails (linear in
+    // cumulative probability from tailMin at 0 and to tailMax at 1), so back(forward(v)) gives v back between the
+    // tails. Values beyond a tail take the tail's score, a finite one (a probability kept off 0 and 1).
+    double forward(double value, double tailMin, double tailMax) const;
     // Value of a normal score: interpolated between the table's scores; below the first and above the last,
     // linear in cumulative probability towards tailMin at 0 and tailMax at 1.
     double back(double score, double tailMin, double tailMax) const;
@@ -337,7 +342,11 @@ struct SimulationOutput {
 std::vector<size_t> simulationPath(const GsLibParams& params, const RunInput& input, const std::vector<uint8_t>& fixed,
                                    rnd::Generator& generator);
 
-// Sequential Gaussian simulation of one realisation.
+// Sequential Gaussian simulation of one realisation. A locally varying mean (ktype 2) is scored as `itrt` asks:
+// 0 taken as given (normal-score units), 1 through the transform of the data (the class table of the node's
+// bivariate secondary; beyond the table on the back transform's tails; as given when the data are not
+// transformed), 2 through the normal scores of its own values at the keyed-in nodes (equal values share one
+// score). Another `itrt` fails the run.
 bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool keepMoments, SimulationOutput& out,
                       std::string& error);
 

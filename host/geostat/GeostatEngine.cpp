@@ -411,8 +411,11 @@ bool GRFSim(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGr
         }
         return true;
     }
+    // The library hands GRFSim its locally varying mean in normal scores already: it holds the data's transform.
+    GsLibParams block = params;
+    block.itrt = 0;
     core::SimulationOutput out;
-    if (!core::simulateGaussian(params, prep.input, working != nullptr, out, error)) return false;
+    if (!core::simulateGaussian(block, prep.input, working != nullptr, out, error)) return false;
     if (working) {
         const int attrs = working->getNoAttr();
         for (size_t n = 0; n < grid.size(); ++n) {

@@ -12,7 +12,9 @@
 // there too and runs with the bound.
 //
 // Secondaries: `secondary` (kriging) and secondaries[1] (simulation) hold the locally varying mean (`ktype` 2)
-// or the collocated secondary (`ktype` 4, standardized by `secMean`, `secVariance`). The simulation array
+// or the collocated secondary (`ktype` 4, standardized by `secMean`, `secVariance`). sgsim scores the mean as
+// `itrt` asks (0 as given, 1 through the data's transform with its tails, 2 through its own normal scores;
+// GeostatCore.h); GRFSim takes it in normal scores whatever `itrt` says. The simulation array
 // holds five grids: [0] bivariate-transform secondary, [1] mean or secondary, [2] azimuth, [3] correlation
 // coefficient, [4] visiting priority (larger first). sisim's array holds five per facies position p: [1] the
 // prior probabilities (attributes 0 .. ncat - 1, read in order), [4] the visiting priority, [5p + 2] azimuth

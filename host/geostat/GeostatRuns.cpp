@@ -371,6 +371,49 @@ void buildTransform(const GsLibParams& p, const RunInput& in, const std::vector<
     for (size_t c = 0; c < classValues.size(); ++c) t.classes[c].build(classValues[c], {});
 }
 
+// The locally varying mean (ktype 2) in the units the simulation runs in, by the trend transform option (itrt):
+// 0 as given; 1 through the data's transform, node by node as the data go (the class table of the node's
+// bivariate secondary), values beyond the table on the back transform's tails, and as given when the data are
+// not transformed; 2 through the normal scores of its own values at the keyed-in nodes (equal values sharing
+// one score).
+struct TrendScores {
+    const Transform* dataTransform = nullptr;  // itrt 1
+    ScoreTable own;                            // itrt 2
+    double tailMin = 0.0, tailMax = 0.0;
+    std::vector<float> values;  // by node; empty when the mean is taken as given
+
+    bool active() const { return !values.empty(); }
+    double score(const RunInput& in, double mean, long long node) const {
+        if (!isDef(mean)) return UNDEF_DOUBLE;
+        if (dataTransform) return dataTransform->table(valueAt(in.btSecondary, node)).forward(mean, tailMin, tailMax);
+        return own.forward(mean);
+    }
+};
+
+bool prepareTrend(const GsLibParams& p, const RunInput& in, const Transform& transform, TrendScores& trend,
+                  std::string& error) {
+    if (p.ktype != 2) return true;
+    if (p.itrt < 0 || p.itrt > 2) {
+        error = "The trend transform option (itrt) must be 0, 1 or 2, not " + std::to_string(p.itrt);
+        return false;
+    }
+    if (p.itrt == 0 || (p.itrt == 1 && transform.mode == 0)) return true;
+    if (p.itrt == 1) {
+        trend.dataTransform = &transform;
+        trend.tailMin = p.tailMin;
+        trend.tailMax = p.tailMax;
+    } else {
+        std::vector<double> own;
+        for (size_t n = 0; n < in.secondary.size(); ++n)
+            if (keyedIn(in, n) && isDef(in.secondary[n])) own.push_back(in.secondary[n]);
+        if (!trend.own.build(own, {}, true)) return true;  // no defined mean at all: nothing to score
+    }
+    trend.values.resize(in.secondary.size());
+    for (size_t n = 0; n < in.secondary.size(); ++n)
+        trend.values[n] = doubleToFloat(trend.score(in, in.secondary[n], static_cast<long long>(n)));
+    return true;
+}
+
 // Runs work(node, thread) for every node in one OpenMP team, nodes handed out in small batches. The calling
 // thread reports progress as the count of finished nodes passes each 1% and polls the cancel (Progress); once
 // its own nodes are done it looks again every 200 microseconds rather than spinning on a core the others need.
@@ -598,6 +641,9 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     std::vector<Datum> data = prepareData(params, input, false);
     Transform transform;
     buildTransform(params, input, data, transform);
+    TrendScores trend;
+    if (!prepareTrend(params, input, transform, trend, error)) return false;
+    const std::vector<float>& secondary = trend.active() ? trend.values : input.secondary;
     std::vector<double> original(data.size());
     for (size_t n = 0; n < data.size(); ++n) {
         original[n] = data[n].value;
@@ -612,8 +658,11 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         fixedOriginal[node] = original[n];
     });
     for (Datum& d : searchData) {
-        const float m = valueAt(input.secondary, d.node);
-        d.secondary = isDef(m) ? double(m) : d.secondary;
+        const float m = valueAt(secondary, d.node);
+        if (isDef(m))
+            d.secondary = m;
+        else if (trend.active())
+            d.secondary = trend.score(input, d.secondary, d.node);
     }
     DataSearch search;
     search.build(searchData, SearchMetric::fromParams(params), params.layerSearch);
@@ -655,13 +704,13 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         double rho = params.rho;
         target.mean = params.skmean;
         if (ktype == 2) {
-            target.mean = input.secondary[n];
+            target.mean = secondary[n];
             if (!isDef(target.mean)) {
                 target.mean = params.skmean;
                 ktype = 0;
             }
         } else if (ktype == 4) {
-            const float sec = input.secondary[n];
+            const float sec = secondary[n];
             if (isDef(sec))
                 y = (sec - params.secMean) / sd;
             else
@@ -676,7 +725,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         neighbours.clear();
         forEachSimulatedNeighbour(grid, lookup, doneBits, params.ncnode, i, j, k,
                                   [&](size_t m, int ii, int jj, int kk) {
-                                      if (ktype == 2 && !isDef(input.secondary[m])) return false;
+                                      if (ktype == 2 && !isDef(secondary[m])) return false;
                                       __builtin_prefetch(&sim[m]);
                                       neighbours.push_back({m, {ii, jj, kk}});
                                       return true;
@@ -684,7 +733,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         for (const auto& [m, at] : neighbours) {
             KrigingPoint q = nodePointAt(grid, m, at[0], at[1], at[2]);
             q.value = sim[m];
-            q.mean = ktype == 2 ? double(input.secondary[m]) : (ktype == 1 ? 0.0 : params.skmean);
+            q.mean = ktype == 2 ? double(secondary[m]) : (ktype == 1 ? 0.0 : params.skmean);
             points.push_back(q);
         }
         mergeSearchedData(params, grid, search, searchData, target, k, params.ndmax, found, points,
@@ -728,10 +777,10 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     for (size_t n = 0; n < total; ++n) {
         if (!done[n] || !keyedIn(input, n)) continue;
         double v = sim[n];
-        if (keepMoments && params.ktype == 4 && !fixed[n] && isDef(input.secondary[n])) {
+        if (keepMoments && params.ktype == 4 && !fixed[n] && isDef(secondary[n])) {
             double m, var;
             bayesianUpdate(out.mean[n], out.variance[n], cov.sill(), params.skmean,
-                           (input.secondary[n] - params.secMean) / sd, params.rho, m, var);
+                           (secondary[n] - params.secMean) / sd, params.rho, m, var);
             v = m + std::sqrt(var) * out.deviate[n];
         }
         if (fixed[n] && transform.mode != 0)

@@ -18,6 +18,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/shapes/CrossPlot.h"
 #include "host/math/Random.h"
+#include "host/math/StatsLib.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/ApplicationFolder.h"
@@ -33,7 +34,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -1462,9 +1465,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SgSimFileCase>& info) { return info.param.name; });
 
 // The locally varying mean as the engine receives it, per transform mode. Without transformAccToWells it is the
-// normal score of the property over the run's cells (mean 0). With it sgsim gets the property as it is (in process
-// and in the program's file: the engine transforms it by the wells) and GRFSim gets the property through the
-// wells' normal-score transform, so a data cell whose mean equals its datum gets the datum's score.
+// normal score of the property over the run's cells (mean 0). With it the property goes through the wells'
+// normal-score transform, so a data cell whose mean equals its datum gets the datum's score: the library scores
+// the data itself, so the engine holds no table of the wells to transform it with. sgsim got it as it was, in
+// process and in the program's file, and took it as a mean in normal scores.
 struct LvmModeCase {
     const char* name;
     DrvRoute route;
@@ -1508,8 +1512,26 @@ TEST_P(SgSimLvmModeTest, TransformModeDecidesTheLocalMeanTheEngineReceives) {
             ASSERT_EQ(folders.size(), 1u);
             const std::vector<std::string> lines = DriverRun::linesOf(folders[0] / "Sgsim_Z_cokriging.dat");
             ASSERT_GT(lines.size(), 3u);
+            // The file's order: layers from the top down, then j, then i.
+            std::vector<Index3> fileOrder = cells;
+            std::sort(fileOrder.begin(), fileOrder.end(), [](const Index3& a, const Index3& b) {
+                return std::make_tuple(-a.k, a.j, a.i) < std::make_tuple(-b.k, b.j, b.i);
+            });
+            std::vector<float> inFile;
             for (size_t n = 3; n < lines.size(); ++n)
-                if (std::stod(lines[n]) > -90.0) received.push_back(std::stof(lines[n]));
+                if (std::stod(lines[n]) > -90.0) inFile.push_back(std::stof(lines[n]));
+            ASSERT_EQ(inFile.size(), cells.size());
+            received.assign(cells.size(), UNDEF_FLOAT);
+            for (size_t n = 0; n < fileOrder.size(); ++n)
+                received[size_t(std::find(cells.begin(), cells.end(), fileOrder[n]) - cells.begin())] = inFile[n];
+            // The data as the program takes them: a header of six lines, the value in the fourth column.
+            const std::vector<std::string> data = DriverRun::linesOf(folders[0] / "Sgsim_Z_well.dat");
+            for (size_t n = 6; n < data.size(); ++n) {
+                std::istringstream record(data[n]);
+                double x = 0, y = 0, z = 0, value = 0;
+                record >> x >> y >> z >> value;
+                wellValues.push_back(float(value));
+            }
         }
         ASSERT_EQ(received.size(), cells.size());
         std::vector<float> raw;
@@ -1522,11 +1544,6 @@ TEST_P(SgSimLvmModeTest, TransformModeDecidesTheLocalMeanTheEngineReceives) {
             std::sort(sorted.begin(), sorted.end());
             std::sort(rawSorted.begin(), rawSorted.end());
             EXPECT_GT(std::fabs(sorted.back() - rawSorted.back()), 1.0f) << "scores, not the raw values";
-        } else if (c.method == 8) {
-            std::vector<float> sorted = received;
-            std::sort(sorted.begin(), sorted.end());
-            std::sort(raw.begin(), raw.end());
-            for (size_t n = 0; n < raw.size(); ++n) EXPECT_NEAR(sorted[n], raw[n], 1e-4) << n;
         } else {
             // The data ranked by value meet the wells' scores ranked alike.
             ASSERT_EQ(wellValues.size(), kDrvData.size());
@@ -1548,6 +1565,89 @@ INSTANTIATE_TEST_SUITE_P(Routes, SgSimLvmModeTest,
                                            LvmModeCase{"SgsimProgram", DrvRoute::External, 8},
                                            LvmModeCase{"GrfsimInProcess", DrvRoute::NoMarker, 28}),
                          [](const ::testing::TestParamInfo<LvmModeCase>& info) { return info.param.name; });
+
+// The case through the library, in process: a trend in the data's units "transformed by the wells" went
+// to the engine as it was, and the engine took it as a mean in normal scores (a permeability trend of 50-500 put
+// nearly every cell at the upper tail). The library scores the data itself, so it passes the trend through the
+// same transform: between the wells the engine receives the trend normal-scored by hand through the wells'
+// scores, and the west-east rise comes near that of the trend normal-scored on its own (the library's plain
+// locally varying mean; the two differ beyond the wells, where the wells' transform runs on its tails).
+TEST(SgSimAlgTest, TrendTransformedByTheWellsFollowsTheWellsNormalScores) {
+    constexpr int N = 50;
+    const Index3 size(N, N, 1);
+    struct Case {
+        const char* name;
+        double low, high, tailMin, tailMax;
+    };
+    for (const Case& c : {Case{"permeability", 50.0, 500.0, 40.0, 600.0}, Case{"porosity", 0.10, 0.30, 0.05, 0.35}}) {
+        SCOPED_TRACE(c.name);
+        const auto trendAt = [&](int i) { return float(c.low + (c.high - c.low) * i / (N - 1)); };
+        const auto riseOf = [&](bool byWells) {
+            SgSimRun run(DrvRoute::Marker);
+            run.style->removeEngineFiles(true);
+            run.style->getMinimum().set(c.tailMin);
+            run.style->getMaximum().set(c.tailMax);
+            run.style->getVariogram().setRange(Vertex3(100.0, 100.0, 20.0));
+            run.grid = fixtures::makeGridWithInactiveCells(size, Vertex3(10.0, 10.0, 2.0), {});
+            run.mask = DefGrid3::create(size);
+            run.old = FloatProperty::createByCellSize(size);
+            run.output = FloatProperty::createByCellSize(size);
+            shared::Ptr<FloatProperty> trend = FloatProperty::createByCellSize(size);
+            std::vector<std::vector<Index3>> wells;
+            for (int n = 0; n < run.old->getNoCells(); ++n) {
+                const Index3 cell = run.old->getCellFromCellIndex(n);
+                run.mask->setCellDefAt(n, true);
+                run.old->setFloatAt(n, UNDEF_FLOAT);
+                trend->setFloatAt(n, trendAt(cell.i));
+            }
+            // 16 wells on the trend, a tenth above or below it.
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) {
+                    const Index3 cell(3 + 14 * a, 5 + 13 * b, 0);
+                    run.old->setFloatAt(cell, trendAt(cell.i) * float((0.9 + 0.2 * b / 3.0) * (1.0 + 0.01 * a)));
+                    wells.push_back({cell});
+                }
+            run.wells = algtest::makeWells(wells);
+            setSgsimCokriging(run, trend, DsKriging::LVM);
+            run.style->getKriging().transformAccToWells(byWells);
+            std::vector<float> received;
+            Qmk::Geostat::engineHooks::setInspector([&](const Qmk::Geostat::engineHooks::CallRecord& call) {
+                const auto* grid = static_cast<const Qmk::Geostat::IGridData*>(call.secondaries.at(1));
+                for (int i = 0; i < N; ++i) received.push_back(grid->getFloatValueAt(i, 0, 0, 0));
+            });
+            run.alg = SgSimAlg::create();
+            run.bind(*run.alg, nullptr);
+            run.alg->setZone(0, 0, false);
+            EXPECT_TRUE(run.alg->executeWithPrePost(*run.style)) << ::testing::PrintToString(run.errors());
+            if (byWells) {
+                // By hand: the wells' scores at (k + 0.5) / 16, linear between them.
+                std::vector<double> sorted;
+                for (const std::vector<Index3>& w : wells) sorted.push_back(run.old->getFloatAt(w[0]));
+                std::sort(sorted.begin(), sorted.end());
+                const double n = double(sorted.size());
+                EXPECT_EQ(received.size(), size_t(N));
+                for (int i = 0; i < N && size_t(i) < received.size(); ++i) {
+                    const double t = trendAt(i);
+                    if (t <= sorted.front() || t >= sorted.back()) continue;
+                    const size_t k = size_t(std::upper_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
+                    const double lo = statsLib::getInvCumNormal((double(k) - 0.5) / n, 0.0, 1.0);
+                    const double hi = statsLib::getInvCumNormal((double(k) + 0.5) / n, 0.0, 1.0);
+                    EXPECT_NEAR(received[size_t(i)], lo + (hi - lo) * (t - sorted[k - 1]) / (sorted[k] - sorted[k - 1]),
+                                0.1)
+                        << i;
+                }
+            }
+            double west = 0.0, east = 0.0;
+            for (int n = 0; n < run.output->getNoCells(); ++n)
+                (run.output->getCellFromCellIndex(n).i < N / 2 ? west : east) += run.output->getFloatAt(n);
+            return (east - west) / (N * N / 2);
+        };
+        const double expected = riseOf(false);
+        EXPECT_GT(expected, 0.6 * (c.high - c.low) * (N / 2) / (N - 1));
+        const double rise = riseOf(true);
+        EXPECT_NEAR(rise, expected, 0.15 * expected);
+    }
+}
 
 TEST(SiSimAlgTest, AzimuthFilesComeFromTheZoneUnderTheMedianApproximationElseFromEachFacies) {
     for (bool median : {true, false}) {

@@ -1,11 +1,13 @@
 // The stand-alone programs: parameter-file parsing, results, failures and the CELLORIA_STANDIN hooks.
 #include "host/geostat/GeostatCore.h"
+#include "host/math/StatsLib.h"
 #include "host/util/Str.h"
 #include "programs/gslib/GsLibProgram.h"
 #include "tests/fixtures/WorkFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <csignal>
@@ -990,6 +992,92 @@ TEST_F(GsLibPrograms, SgsimKeyoutUnconditionalAndInProcessAgreement) {
     ASSERT_EQ(trans.size(), 3u);
     EXPECT_EQ(trans[0].substr(0, 4), "0.5 ");
     EXPECT_EQ(trans[2].substr(0, 4), "2.5 ");
+}
+
+// The trend of a locally varying mean (ktype 2) in the data's units with itrt 1 was taken as a mean in normal
+// scores: a permeability trend of 50-500 put nearly every node at the upper tail, a porosity trend of 0.10-0.30
+// nearly vanished. It goes through the wells' normal-score table now, beyond the wells on the tails, and with
+// itrt 2 through its own normal scores: the west-east rise meets the run with the trend normal-scored by hand.
+TEST_F(GsLibPrograms, SgsimTrendInDataUnitsIsNormalScoredAsItrtAsks) {
+    constexpr int N = 50;
+    struct Case {
+        const char* name;
+        double low, high, tailMin, tailMax;
+        int itrt;
+    };
+    for (const Case& c :
+         {Case{"permeability", 50.0, 500.0, 40.0, 600.0, 1}, Case{"porosity", 0.10, 0.30, 0.05, 0.35, 1},
+          Case{"own scores", 50.0, 500.0, 40.0, 600.0, 2}}) {
+        SCOPED_TRACE(c.name);
+        const auto trendAt = [&](int i) { return c.low + (c.high - c.low) * i / (N - 1); };
+        // 16 wells on the trend, a tenth above or below it; the trend runs beyond them at both ends.
+        std::vector<double> wells;
+        std::ostringstream data;
+        data << "wells\n4\nx\ny\nz\nvalue\n";
+        for (int a = 0; a < 4; ++a)
+            for (int b = 0; b < 4; ++b) {
+                const int i = 3 + 14 * a, j = 5 + 13 * b;
+                const double v = trendAt(i) * (0.9 + 0.2 * b / 3.0) * (1.0 + 0.01 * a);
+                wells.push_back(v);
+                data << i << " " << j << " 0 " << v << "\n";
+            }
+        writeText(folder.file("wells.dat"), data.str());
+        std::vector<double> sorted = wells;
+        std::sort(sorted.begin(), sorted.end());
+        const double n = double(sorted.size());
+        const auto quantile = [](double p) { return statsLib::getInvCumNormal(p, 0.0, 1.0); };
+        // By hand: the wells' scores at (k + 0.5) / n, linear between them, linear in probability to the tails;
+        // or the trend's own scores, each column of equal values at the middle of its probability.
+        const auto byHand = [&](int i) {
+            const double t = trendAt(i);
+            if (c.itrt == 2) return quantile((i + 0.5) / N);
+            if (t <= sorted.front())
+                return quantile((0.5 / n) * std::max((t - c.tailMin) / (sorted.front() - c.tailMin), 1e-4));
+            if (t >= sorted.back())
+                return quantile(1.0 - (0.5 / n) * std::max((c.tailMax - t) / (c.tailMax - sorted.back()), 1e-4));
+            const size_t k = size_t(std::upper_bound(sorted.begin(), sorted.end(), t) - sorted.begin());
+            const double lo = quantile((double(k) - 0.5) / n), hi = quantile((double(k) + 0.5) / n);
+            return lo + (hi - lo) * (t - sorted[k - 1]) / (sorted[k] - sorted[k - 1]);
+        };
+        std::ostringstream raw, scored;
+        raw << "trend\n1\nvalue\n";
+        scored << "trend\n1\nvalue\n";
+        for (int j = 0; j < N; ++j)
+            for (int i = 0; i < N; ++i) {
+                raw << exactText(float(trendAt(i))) << "\n";
+                scored << exactText(float(byHand(i))) << "\n";
+            }
+        writeText(folder.file("trend.dat"), raw.str());
+        writeText(folder.file("scored.dat"), scored.str());
+
+        const auto riseOf = [&](const std::string& trendFile, int itrt) {
+            std::string text = sgsimParameters("wells.dat", "nofile", N, N, 1, false, false);
+            const auto edit = [&text](const std::string& from, const std::string& to) {
+                const size_t at = text.find(from);
+                ASSERT_NE(at, std::string::npos) << from;
+                text.replace(at, from.size(), to);
+            };
+            edit("0   -transform", "1   -transform");
+            edit("-3.5 3.5   -zmin", exactText(float(c.tailMin)) + " " + exactText(float(c.tailMax)) + "   -zmin");
+            edit("1 -3.5   -lower", "1 " + exactText(float(c.tailMin)) + "   -lower");
+            edit("1 3.5   -upper", "1 " + exactText(float(c.tailMax)) + "   -upper");
+            edit("0  -ktype", "2  -ktype");
+            edit("0   -itrt", std::to_string(itrt) + "   -itrt");
+            edit("nofile   -file with LVM", trendFile + "   -file with LVM");
+            writeText(folder.file("run.par"), text);
+            const int status = runProgram("sgsim.exe", dir(), "run.par");
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            const auto lines = readFileLines(folder.file("run_result.out"));
+            EXPECT_EQ(lines.size(), 3u + N * N);
+            double west = 0.0, east = 0.0;
+            for (size_t m = 3; m < lines.size(); ++m) ((m - 3) % N < N / 2 ? west : east) += std::stod(lines[m]);
+            return (east - west) / (N * N / 2);
+        };
+        const double expected = riseOf("scored.dat", 0);
+        const double trendRise = (c.high - c.low) * (N / 2) / (N - 1);
+        EXPECT_GT(expected, 0.6 * trendRise);
+        EXPECT_NEAR(riseOf("trend.dat", c.itrt), expected, 0.03 * expected);
+    }
 }
 
 TEST_F(GsLibPrograms, SisimAndIk3dResults) {

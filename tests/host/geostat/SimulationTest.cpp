@@ -501,3 +501,38 @@ TEST(Simulation, MultipleGridPathVisitsTheNodesOfCoarserGridsFirst) {
             EXPECT_TRUE(j == 3 || j == 11 || j == 19) << "step " << s << " j " << j;
     }
 }
+
+// A trend value beyond the wells' values goes to the normal score that the back transform takes back to it (the
+// same tails as the data), and equal values of a trend's own scores share one score at the middle of their
+// probability; an itrt the engine does not know fails a run with a locally varying mean.
+TEST(Sgsim, TrendScoresFollowTheTailsTiesAndKnownOptions) {
+    namespace core = Qmk::Geostat::core;
+    core::ScoreTable wells;
+    ASSERT_TRUE(wells.build({10.0, 20.0, 30.0, 40.0}, {}));
+    for (double v : {2.0, 5.0, 9.0, 10.0, 25.0, 40.0, 45.0, 58.0})
+        EXPECT_NEAR(wells.back(wells.forward(v, 0.0, 60.0), 0.0, 60.0), v, 1e-6) << v;
+    EXPECT_LT(wells.forward(0.0, 0.0, 60.0), wells.forward(1.0, 0.0, 60.0));
+    EXPECT_LT(wells.forward(-5.0, 0.0, 60.0), -3.0);
+    EXPECT_TRUE(std::isfinite(wells.forward(-5.0, 0.0, 60.0)));
+    EXPECT_DOUBLE_EQ(wells.forward(5.0, 10.0, 60.0), wells.forward(10.0));
+
+    core::ScoreTable own;
+    ASSERT_TRUE(own.build({1.0, 1.0, 1.0, 2.0}, {}, true));
+    EXPECT_NEAR(own.forward(1.0), statsLib::getInvCumNormal(3.0 / 8.0, 0.0, 1.0), 1e-12);
+    EXPECT_NEAR(own.forward(2.0), statsLib::getInvCumNormal(7.0 / 8.0, 0.0, 1.0), 1e-12);
+
+    GsLibParams p = unconditionalParams();
+    p.ktype = 2;
+    core::RunInput input;
+    input.grid.nx = N, input.grid.ny = N, input.grid.nz = 1;
+    input.secondary.assign(size_t(N * N), 0.5f);
+    core::SimulationOutput out;
+    std::string error;
+    for (int itrt : {0, 1, 2}) {
+        p.itrt = itrt;
+        EXPECT_TRUE(core::simulateGaussian(p, input, false, out, error)) << itrt << ": " << error;
+    }
+    p.itrt = 3;
+    EXPECT_FALSE(core::simulateGaussian(p, input, false, out, error));
+    EXPECT_EQ(error, "The trend transform option (itrt) must be 0, 1 or 2, not 3");
+}
