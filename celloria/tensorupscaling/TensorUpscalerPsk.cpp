@@ -11,6 +11,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Averager.h"
 #include "host/math/Undef.h"
+#include "host/pillargrid/CellGroupWalk.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/Messages.h"
 
@@ -98,38 +99,25 @@ void extractTensorFaultBlock(const PillarGrid2& grid, const IntVector& cells, co
         lo = Index3(std::min(lo.i, cell.i), std::min(lo.j, cell.j), std::min(lo.k, cell.k));
         hi = Index3(std::max(hi.i, cell.i), std::max(hi.j, cell.j), std::max(hi.k, cell.k));
     }
-    auto connects = [&](const Index3& c) {
-        if (c.i < lo.i || c.j < lo.j || c.k < lo.k || c.i > hi.i || c.j > hi.j || c.k > hi.k) return false;
-        return noVolume ? noVolume->hasNoVolume(c) : isCellWithoutVolume(&grid, c);
+    // The walk passes through the cells of no volume inside the candidates' index box.
+    auto holdsRock = [&](const Index3& c) {
+        return !(noVolume ? noVolume->isWithoutVolume(c) : isCellWithoutVolume(&grid, c));
+    };
+    auto isCandidateCell = [&](const Index3& c) { return isCandidate.count(lattice.getCellIndex(c)) != 0; };
+    auto inBox = [&](const Index3& c) {
+        return c.i >= lo.i && c.j >= lo.j && c.k >= lo.k && c.i <= hi.i && c.j <= hi.j && c.k <= hi.k;
     };
 
     std::unordered_set<int> grouped;
     auto buildGroup = [&](int seed) {
-        std::vector<int> group{seed};
+        std::vector<int> group;
         grouped.insert(seed);
-        // The walk: the group's cells and the cells of no volume passed through.
-        std::vector<int> walk{seed};
-        std::unordered_set<int> passed;
-        for (size_t g = 0; g < walk.size(); ++g) {
-            const Index3 c = lattice.getCellFromCellIndex(walk[g]);
-            for (int side = 0; side < 6; ++side) {
-                const Index3 next = getNextTo(c, compass::CellSide(side));
-                const int index = lattice.getCellIndex(next);
-                if (index < 0 || grouped.count(index) || passed.count(index)) continue;
-                const bool candidate = isCandidate.count(index) != 0;
-                if (!candidate && !connects(next)) continue;
-                if (!grid.sameSideOfBoundaries(c, compass::CellSide(side), geoEnums::FLOW_BOUNDARY_FAULTS, INT_MAX,
-                                               INT_MAX))
-                    continue;
-                if (candidate) {
-                    grouped.insert(index);
-                    group.push_back(index);
-                } else {
-                    passed.insert(index);
-                }
-                walk.push_back(index);
-            }
-        }
+        cellgroup::walk(grid, lattice.getCellFromCellIndex(seed), geoEnums::FLOW_BOUNDARY_FAULTS, lo.k, hi.k + 1,
+                        holdsRock, isCandidateCell, inBox, [&](const Index3& c) {
+                            const int index = lattice.getCellIndex(c);
+                            grouped.insert(index);
+                            group.push_back(index);
+                        });
         return group;
     };
 
@@ -360,7 +348,9 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     std::atomic<bool> stop{!ms::progress(0, columns) || ms::isCancelRequested()};
     std::atomic<int> finishedColumns{0};
     const PressureSolverPsk* prototype = solver_.get();
-    const std::unique_ptr<const CellsWithoutVolume> noVolume = prototype->findCellsWithoutVolume(*fineGrid_);
+    // The run's record, counted once against the byte limit here: the threads' solves read it without counting it.
+    const std::shared_ptr<const CellsWithoutVolume> noVolume =
+        CellsWithoutVolume::forRun(*fineGrid_, prototype->getByteLimit());
     const TensorRunInputs in{.fine = fineGrid_,
                              .coarse = coarseGrid_,
                              .props = properties_,

@@ -16,9 +16,10 @@
 //
 // Threads: findUpscaledPermeabilities runs the coarse columns in an OpenMP loop, one copy of the solver per
 // thread, all reading the run's record of the fine cells without volume (found once at the start of the run, when
-// it fits the solver's byte limit, and dropped at its end); tensors are written after the loop in cell order, so
-// results and messages do not depend on the number of threads. Messages, progress and cancel polls come from the calling thread only. One driver is not
-// thread-safe; distinct drivers may run at once.
+// it fits the solver's byte limit, and dropped at its end; counted once there, in no thread's solves); tensors are
+// written after the loop in cell order, so results and messages do not depend on the number of threads.
+// Messages, progress and cancel polls come from the calling thread only. One driver is not thread-safe; distinct
+// drivers may run at once.
 #include "celloria/Export.h"
 #include "celloria/properties/PropertyFilter.h"
 #include "celloria/upscaling/PressureSolverPsk.h"

@@ -60,15 +60,20 @@ void averageDirectionalRun(IAverager& averager, float* first, int count, int str
     for (int n = 0; n < count; ++n) first[n * stride] = average;
 }
 
-// Makes the values of the box cells of no volume undefined; `steps` are the turned lattice's steps along i, j and
-// k of the box. Kept out of line: the plain read of a box stays as lean as it is without cells of no volume.
+// Makes the values of the box cells of no volume undefined: those the record names, or without one those that
+// the grid's geometry shows; `steps` are the turned lattice's steps along i, j and k of the box. Kept out of line:
+// the plain read of a box stays as lean as it is without cells of no volume.
 [[gnu::noinline]] void undefineDirectionalCellsWithoutVolume(const Windex3& box, const size_t (&steps)[3],
-                                                             CellsWithoutVolume& noVolume, std::vector<float>& values) {
+                                                             CellsWithoutVolumeAsAsked* noVolume,
+                                                             const PillarGrid2* grid, std::vector<float>& values) {
     for (int k = box.lo.k; k <= box.hi.k; ++k)
         for (int j = box.lo.j; j <= box.hi.j; ++j) {
             size_t at = static_cast<size_t>(k - box.lo.k) * steps[2] + static_cast<size_t>(j - box.lo.j) * steps[1];
-            for (int i = box.lo.i; i <= box.hi.i; ++i, at += steps[0])
-                if (noVolume.isWithoutVolume(Index3(i, j, k))) values[at] = UNDEF_FLOAT;
+            for (int i = box.lo.i; i <= box.hi.i; ++i, at += steps[0]) {
+                const Index3 cell(i, j, k);
+                if (noVolume ? noVolume->isWithoutVolume(cell) : isCellWithoutVolume(grid, cell))
+                    values[at] = UNDEF_FLOAT;
+            }
         }
 }
 
@@ -106,7 +111,7 @@ void DirectionalAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vec
     const int method = static_cast<int>(settings_->method_);
     // The box is the same for every direction; its cells of no volume go with it.
     const Windex3 box = findIJKBounds(sources);
-    CellsWithoutVolume* noVolume = noVolume_.get();
+    CellsWithoutVolumeAsAsked* noVolume = noVolume_.get();
     for (int d = 0; d < 3; ++d) {
         float value = UNDEF_FLOAT;
         if (!sources.empty()) {
@@ -128,7 +133,7 @@ Windex3 DirectionalAveragingAlgorithm::findIJKBounds(const Index3Vector& sources
     return box;
 }
 
-Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, CellsWithoutVolume* noVolume,
+Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, CellsWithoutVolumeAsAsked* noVolume,
                                                             int direction, std::vector<float>& values) const {
     const Index3 size(box.hi.i - box.lo.i + 1, box.hi.j - box.lo.j + 1, box.hi.k - box.lo.k + 1);
     const Index3 turned = rotateDirectionalOffset(size, direction);
@@ -150,12 +155,12 @@ Grid3 DirectionalAveragingAlgorithm::extractRotatedMinigrid(const Windex3& box, 
             for (int i = 0; i < size.i; ++i, at += steps[0])
                 values[at] = source.getAtCell(Index3(box.lo.i + i, box.lo.j + j, box.lo.k + k));
         }
-    if (noVolume) undefineDirectionalCellsWithoutVolume(box, steps, *noVolume, values);
+    undefineDirectionalCellsWithoutVolume(box, steps, noVolume, sourceGrid_, values);
     return lattice;
 }
 
-float DirectionalAveragingAlgorithm::getUpscaledValue(const Windex3& box, CellsWithoutVolume* noVolume, int method,
-                                                      int direction) {
+float DirectionalAveragingAlgorithm::getUpscaledValue(const Windex3& box, CellsWithoutVolumeAsAsked* noVolume,
+                                                      int method, int direction) {
     if (!box.isDefined()) return UNDEF_FLOAT;
     StandardAverager arithmetic(mathEnums::AVERAGE_ARITHMETIC);
     StandardAverager harmonic(mathEnums::AVERAGE_HARMONIC);

@@ -10,8 +10,8 @@
 //   3 Power-arithmetic     columns by the power mean, then planes arithmetic
 //   4 Cardwell-Parsons     the geometric mean of methods 0 and 1
 // Every pass averages the defined values of a plane or column only; one without any becomes undefined. A box
-// cell of no volume (the coordinator's shared CellsWithoutVolume of its source grid, once attached) counts as
-// undefined: it takes no part. A target cell without source cells gets the undefined value in all three outputs.
+// cell of no volume (isCellWithoutVolume: from the coordinator's shared record of its source grid once attached,
+// else tested here) counts as undefined: it takes no part. A target cell without source cells gets the undefined value in all three outputs.
 //
 // The constructor throws std::runtime_error: "No source permeability component n defined for directional
 // averaging algorithm" (n = 1, 2, 3 for I, J, K), the same for the targets, "No settings defined for averaging
@@ -26,7 +26,7 @@
 
 #include <vector>
 
-class CellsWithoutVolume;
+class CellsWithoutVolumeAsAsked;
 class DirectionalAveragingStyle;
 class Property;
 class VirtualProperty;
@@ -46,16 +46,16 @@ public:
 private:
     static Windex3 findIJKBounds(const Index3Vector& sources);
     // Fills `values` with the box's values of direction d, turned so that the flow direction is the third axis
-    // (undefined at the box cells that `noVolume` names, when given), and returns the turned lattice.
-    Grid3 extractRotatedMinigrid(const Windex3& box, CellsWithoutVolume* noVolume, int direction,
+    // (undefined at the box cells of no volume, from `noVolume` when given), and returns the turned lattice.
+    Grid3 extractRotatedMinigrid(const Windex3& box, CellsWithoutVolumeAsAsked* noVolume, int direction,
                                  std::vector<float>& values) const;
     // The value of direction d over the box of the source cells (undefined for the undefined box of no cells).
-    float getUpscaledValue(const Windex3& box, CellsWithoutVolume* noVolume, int method, int direction);
+    float getUpscaledValue(const Windex3& box, CellsWithoutVolumeAsAsked* noVolume, int method, int direction);
 
     const PillarGrid2* sourceGrid_;
     const VirtualProperty* sources_[3];
     Property* targets_[3];
     const DirectionalAveragingStyle* settings_;
-    boost::shared_ptr<CellsWithoutVolume> noVolume_;  // null until attached
-    std::vector<float> values_;                       // scratch, reused from cell to cell
+    boost::shared_ptr<CellsWithoutVolumeAsAsked> noVolume_;  // null until attached
+    std::vector<float> values_;                              // scratch, reused from cell to cell
 };

@@ -6,11 +6,13 @@
 #include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
+#include "celloria/upscaling/PropertyUpscalingCoordinator.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
 #include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/geometry/Compass.h"
 #include "host/math/Averager.h"
 #include "host/math/Undef.h"
+#include "host/pillargrid/CellGroupWalk.h"
 #include "host/pillargrid/PillarGrid2.h"
 
 #include <algorithm>
@@ -85,7 +87,6 @@ FlowSimAlgorithm::FlowSimAlgorithm(const FlowSimAlgorithm& other)
                other.targets_[3], other.targets_[4], other.targets_[5]},
       solver_(other.solver_->clone()),
       noVolume_(other.noVolume_),
-      noVolumeLooked_(other.noVolumeLooked_),
       xyUnit_(other.xyUnit_),
       zUnit_(other.zUnit_),
       settings_(other.settings_),
@@ -97,10 +98,7 @@ FlowSimAlgorithm::~FlowSimAlgorithm() = default;
 Index3Vector FlowSimAlgorithm::findLargestRegion(const Index3Vector& sources) const {
     // Cells are keyed by their linear index in the source grid (neighbours outside it never are sources).
     const Index3 counts = sourceGrid_->getCell3Size();
-    auto key = [&counts](const Index3& c) -> int64_t {
-        if (c.i < 0 || c.j < 0 || c.k < 0 || c.i >= counts.i || c.j >= counts.j || c.k >= counts.k) return -1;
-        return (int64_t(counts.j) * c.k + c.j) * counts.i + c.i;
-    };
+    auto key = [&counts](const Index3& c) { return cellIndexWithin(counts, c); };
     std::unordered_set<int64_t> sourceKeys, seen;
     Index3 lo = sources.empty() ? Index3(0, 0, 0) : sources.front(), hi = lo;
     for (const Index3& c : sources) {
@@ -108,47 +106,44 @@ Index3Vector FlowSimAlgorithm::findLargestRegion(const Index3Vector& sources) co
         lo = Index3(std::min(lo.i, c.i), std::min(lo.j, c.j), std::min(lo.k, c.k));
         hi = Index3(std::max(hi.i, c.i), std::max(hi.j, c.j), std::max(hi.k, c.k));
     }
-    // A cell of no volume among the sources' cells connects the sources beside it, listed or not.
-    auto connects = [&](const Index3& c) {
-        if (c.i < lo.i || c.j < lo.j || c.k < lo.k || c.i > hi.i || c.j > hi.j || c.k > hi.k) return false;
-        return noVolume_ ? noVolume_->hasNoVolume(c) : isCellWithoutVolume(sourceGrid_, c);
+    // A cell of no volume among the sources' cells (their index box) connects the sources beside it, listed or not.
+    auto holdsRock = [&](const Index3& c) {
+        return !(noVolume_ ? noVolume_->isWithoutVolume(c) : isCellWithoutVolume(sourceGrid_, c));
     };
-    Index3Vector best;
+    auto isSource = [&](const Index3& c) { return sourceKeys.count(key(c)) != 0; };
+    auto inBox = [&](const Index3& c) {
+        return c.i >= lo.i && c.j >= lo.j && c.k >= lo.k && c.i <= hi.i && c.j <= hi.j && c.k <= hi.k;
+    };
+    Index3Vector best, region;
     size_t i = 0;
     while (i < sources.size()) {
-        Index3Vector stack, region;
-        std::unordered_set<int64_t> visited;
-        stack.push_back(sources[i]);
-        while (!stack.empty()) {
-            const Index3 x = stack.back();
-            stack.pop_back();
-            if (visited.count(key(x))) continue;
-            if (sourceKeys.count(key(x))) region.push_back(x);
-            for (int side = 0; side < 6; ++side) {
-                const Index3 y = getNextTo(x, compass::CellSide(side));
-                const int64_t ky = key(y);
-                if (ky >= 0 && !visited.count(ky) && (sourceKeys.count(ky) || connects(y)) &&
-                    sourceGrid_->sameSideOfBoundaries(x, compass::CellSide(side), geoEnums::FlowBoundaryType(1),
-                                                      UNDEF_INT, UNDEF_INT))
-                    stack.push_back(y);
-            }
-            visited.insert(key(x));
-        }
+        region.clear();
+        cellgroup::walk(*sourceGrid_, sources[i], geoEnums::FlowBoundaryType(1), lo.k, hi.k + 1, holdsRock, isSource,
+                        inBox, [&](const Index3& c) { region.push_back(c); });
         if (region.size() > best.size()) best = region;
+        // A seed of no volume joins no group, but it is done with too.
+        seen.insert(key(sources[i]));
         for (const Index3& c : region) seen.insert(key(c));
         while (i < sources.size() && seen.count(key(sources[i]))) ++i;
     }
     return best;
 }
 
+void FlowSimAlgorithm::beginRun(PropertyUpscalingCoordinator& coordinator) {
+    noVolume_ = coordinator.getSourceGrid() == sourceGrid_
+                    ? coordinator.getRunCellsWithoutVolume(solver_->getByteLimit())
+                    : nullptr;
+    solver_->setCellsWithoutVolume(noVolume_.get());
+}
+
+void FlowSimAlgorithm::endRun() {
+    solver_->setCellsWithoutVolume(nullptr);
+    noVolume_.reset();
+}
+
 void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
     if (sources.empty()) return;
     if (target.k < 0 || target.k >= int(mappedTops_.size()) || target.k >= int(mappedBases_.size())) return;
-    if (!noVolumeLooked_) {
-        noVolumeLooked_ = true;
-        noVolume_ = solver_->findCellsWithoutVolume(*sourceGrid_);
-        solver_->setCellsWithoutVolume(noVolume_.get());
-    }
     const Index3Vector region = findLargestRegion(sources);
     const Index3 fine = sourceGrid_->getCell3Size();
     PressureSolverPsk::CellMap cells;

@@ -3,9 +3,9 @@
 // largest face-connected group of its source cells (faces across a flow boundary do not connect; of equal groups
 // the one of the earliest listed seed; a cell of no volume within the sources' index box connects as a source
 // does, listed or not, and joins no group), solves it with a local pressure solver and writes the diagonal and,
-// when cross-term targets are given, the off-diagonal entries of the tensor (XY, XZ, YZ). The source grid's cells
-// without volume are found once, at the first target cell, for the algorithm's lifetime: the source grid's geometry
-// must not change meanwhile.
+// when cross-term targets are given, the off-diagonal entries of the tensor (XY, XZ, YZ). In a coordinator's run
+// the source grid's cells without volume come from the run's whole record (taken in beginRun when it fits the
+// solver's byte limit, dropped in endRun); called outside a run, it and its solver look at the cells themselves.
 //
 // A failed solve writes 3.4028235e38 into every present target of the cell; ensureAllValues fills it and warns
 // once with the number of such cells since its last call and the first one's index. A target cell without
@@ -41,6 +41,10 @@ public:
     FlowSimAlgorithm& operator=(const FlowSimAlgorithm&) = delete;
     ~FlowSimAlgorithm() override;
 
+    // Takes the coordinator's whole record of the source cells without volume for the run and hands it to the
+    // solver; endRun drops it.
+    void beginRun(PropertyUpscalingCoordinator& coordinator) override;
+    void endRun() override;
     void upscaleToCell(Index3 target, const Index3Vector& sources) override;
     // Fills holes by method 2 and makes the targets consistent, in the order I, J, K, XY, XZ, YZ.
     void ensureAllValues(const PillarGrid2* targetGrid, const DefGrid3* cells) override;
@@ -58,10 +62,9 @@ private:
     shared::Ptr<const Property> shared_[4];
     Property* targets_[6];
     std::unique_ptr<PressureSolverPsk> solver_;
-    // The source grid's cells without volume (null until the first target cell, or when not to be had); the
+    // The run's record of the source grid's cells without volume (null outside a run, or when not to be had); the
     // solver reads it. Copies share it.
     std::shared_ptr<const CellsWithoutVolume> noVolume_;
-    bool noVolumeLooked_ = false;
     int failed_ = 0;
     Index3 firstFailed_;
     unitsKit::DepthUnit xyUnit_;

@@ -95,16 +95,6 @@ void PressureSolverPsk::warnFailedSolves(int count, const Index3& first, bool fi
                 first.getString(false) + ".");
 }
 
-std::unique_ptr<CellsWithoutVolume> PressureSolverPsk::findCellsWithoutVolume(const PillarGrid2& grid) const {
-    if (CellsWithoutVolume::byteCountFor(grid) >= byteLimit_) return nullptr;
-    try {
-        return CellsWithoutVolume::ofEveryCell(grid);
-    } catch (const std::bad_alloc&) {
-        ms::warning("Not enough memory to note which fine cells have no volume: each coarse cell looks at its own.");
-        return nullptr;
-    }
-}
-
 bool PressureSolverPsk::beginFinderCall() {
     skinCounter_ = 0;
     forgetFineVolumes();
@@ -245,7 +235,8 @@ void PressureSolverPsk::coverFineVolumes(const Index3& lo, const Index3& hi) {
 }
 
 int64_t PressureSolverPsk::fineVolumeBytes() const {
-    return callNoVolume_ ? callNoVolume_->byteCount() : int64_t(fineVolumes_.state.capacity());
+    // A run's record was counted once, when the run made it.
+    return callNoVolume_ ? 0 : int64_t(fineVolumes_.state.capacity());
 }
 
 bool PressureSolverPsk::isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
@@ -299,7 +290,8 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
                 for (int j = 0; j < nj_; ++j)
                     for (int i = 0; i < ni_; ++i) {
                         const Index3 local(i, j, k), cell(a0.i + i, a0.j + j, a0.k + k);
-                        if (callNoVolume_ ? callNoVolume_->hasNoVolume(cell) : isFineCellWithoutVolume(grid, cell)) {
+                        if (callNoVolume_ ? callNoVolume_->isWithoutVolume(cell)
+                                          : isFineCellWithoutVolume(grid, cell)) {
                             if (!anyNoVolume_) noVolume_.resize(n, false);
                             anyNoVolume_ = true;
                             noVolume_.set(getDof(local));

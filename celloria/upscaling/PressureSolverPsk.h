@@ -18,8 +18,9 @@
 // Storage: the pressure system is sparse (at most seven entries a row) and solved iteratively (conjugate
 // gradients for finite differences, BiCGSTAB for harmonic averaging), with a direct solve when the iteration
 // cap is reached. About BYTES_PER_LOCAL_CELL bytes per local cell; a local grid whose estimate, with the bytes of the
-// fine cells' volumes the solve reads (the run's record, or the window's), exceeds the byte limit (or whose storage
-// cannot be allocated) sets the out-of-memory flag and fails the solve.
+// fine cells' volumes the solve looks at itself (those of its window, when it reads no run's record), exceeds the
+// byte limit (or whose storage cannot be allocated) sets the out-of-memory flag and fails the solve. A run's record
+// is counted once, where the run makes it (CellsWithoutVolume::forRun), not in each solve that reads it.
 //
 // Failures are returned as false, never thrown. Each solver owns all of its work storage: distinct solvers may
 // run on distinct threads at once; one solver is not thread-safe.
@@ -117,17 +118,16 @@ public:
     // The settings of the solve steps; the finders refill them from the held settings.
     void setSolveSettings(const FlowSolveSettings& settings) { solve_ = settings; }
     const FlowSolveSettings& getSolveSettings() const { return solve_; }
-    // The limit of the bytes one solve may rely on: its work storage and the fine cells' volumes it reads.
+    // The limit of the bytes one solve may rely on: its work storage and the fine cells' volumes it looks at itself;
+    // also the limit a run's record of the cells without volume must stay below.
     void setByteLimit(int64_t bytes) { byteLimit_ = bytes; }
     int64_t getByteLimit() const { return byteLimit_; }
-    // The run's record of the fine grid's cells without volume, or null: the caller owns it for its run and hands it
-    // in; finder calls on its grid read it (its bytes count in the byte limit), calls on another grid look at the
-    // fine cells of their windows themselves, once per call. Copies share it; it must outlive the finder calls that
-    // follow (null it before it goes).
+    // The run's whole record of the fine grid's cells without volume, or null: the caller owns it for its run and
+    // hands it in; finder calls on its grid read it (its bytes were counted when the run made it), calls on another
+    // grid look at the fine cells of their windows themselves, once per call. Only a whole record is taken: one
+    // filled as cells are asked for would answer "has volume" for cells not asked yet. Copies share it; it must
+    // outlive the finder calls that follow (null it before it goes).
     void setCellsWithoutVolume(const CellsWithoutVolume* cells) { runNoVolume_ = cells; }
-    // A record of the grid's cells without volume for a run of this solver over many coarse cells: null when it
-    // would not fit the byte limit, or, with a warning, when its storage cannot be had.
-    std::unique_ptr<CellsWithoutVolume> findCellsWithoutVolume(const PillarGrid2& grid) const;
     void setIterationCap(int iterations) { iterationCap_ = iterations; }
 
     // ---- solve steps, per flow axis d ----

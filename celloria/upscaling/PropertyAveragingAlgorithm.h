@@ -5,8 +5,9 @@
 // Weight of a source cell: the product of the defined values of the weight properties at the source cell (an
 // undefined weight value counts as 1), times, when the settings ask for volume weighting, the volume that the
 // source cell contributes to the target cell (the coordinator's calculator). Source cells of weight 0 or less
-// take no part, and so do source cells of no volume (the coordinator's shared CellsWithoutVolume of its source
-// grid), whatever the weighting: a target cell whose source cells all have no volume is left as one without any.
+// take no part, and so do source cells of no volume (the coordinator's shared record of its source grid, once
+// attached), whatever the weighting: a target cell whose source cells all have no volume is left as one without
+// any.
 //   ContinuousPropertyAveragingAlgorithm  the settings' averaging method; a cell whose source cells all weigh 0
 //                                         is remembered and set to 0 by ensureAllValues before holes are filled
 //   DiscretePropertyAveragingAlgorithm    the method over the source values rounded to integers, the result
@@ -57,7 +58,7 @@ protected:
     double getWeight(const Index3& target, const Index3& source) const;
 
     WeightProperties weights_;
-    boost::shared_ptr<CellsWithoutVolume> noVolume_;
+    boost::shared_ptr<CellsWithoutVolumeAsAsked> noVolume_;
     boost::shared_ptr<VolumeContributionCalculator> contributions_;
     const AveragingStyle* settings_;
     Averager averager_;

@@ -3,3 +3,7 @@
 PropertyUpscalingAlgorithm::~PropertyUpscalingAlgorithm() = default;
 
 void PropertyUpscalingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator&) {}
+
+void PropertyUpscalingAlgorithm::beginRun(PropertyUpscalingCoordinator&) {}
+
+void PropertyUpscalingAlgorithm::endRun() {}

@@ -1,7 +1,8 @@
 #pragma once
 // PropertyUpscalingAlgorithm: one output of a general property upscaling (PropertyUpscalingCoordinator). The
-// coordinator attaches it once (it may take the shared volume calculators then), hands it every visited target
-// cell with that cell's source cells, and may finally ask it to fill the holes of its outputs.
+// coordinator attaches it once (it may take the shared volume calculators then); each run begins it (it may take
+// what the coordinator found for that run), hands it every visited target cell with that cell's source cells and
+// ends it; finally the coordinator may ask it to fill the holes of its outputs.
 //
 // Cells are (i, j, k) of their grid. Implementations write only their own target properties, throw
 // std::runtime_error with the message text on failure and are not thread-safe.
@@ -22,6 +23,12 @@ public:
 
     // Takes what the algorithm shares with the coordinator's other algorithms; nothing here.
     virtual void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator);
+    // Before a run's first target cell: takes what the algorithm reads of the coordinator's findings for this run
+    // (such as the record of the source cells without volume); nothing here.
+    virtual void beginRun(PropertyUpscalingCoordinator& coordinator);
+    // After a run, also one that failed (and without beginRun when an earlier algorithm's beginRun threw): drops
+    // what beginRun took, so that nothing the run found outlives it; nothing here.
+    virtual void endRun();
     // Computes and writes the outputs of one target cell from its source cells (the list may be empty).
     virtual void upscaleToCell(Index3 target, const Index3Vector& sources) = 0;
     // Fills undefined output cells of the mask (null: every cell) and makes the outputs consistent with the

@@ -69,9 +69,19 @@ void PropertyUpscalingCoordinator::addUpscale(boost::shared_ptr<PropertyUpscalin
 void PropertyUpscalingCoordinator::runAllUpscales(const DefGrid3* cells) {
     if (algorithms_.empty()) return;
     if (!cells) cells = targetGrid_->getDefCellGrid();
-    // What the last run learnt of the source cells may no longer hold.
-    if (cellsWithoutVolume_) cellsWithoutVolume_->forget();
-    if (cellVolumes_) cellVolumes_->forget();
+    // What the last run learnt of the source cells may no longer hold, and what this run learns ends with it.
+    forgetRunFindings();
+    struct RunScope {
+        PropertyUpscalingCoordinator& coordinator;
+        ~RunScope() {
+            for (const boost::shared_ptr<PropertyUpscalingAlgorithm>& algorithm : coordinator.algorithms_)
+                algorithm->endRun();
+            coordinator.running_ = false;
+            coordinator.forgetRunFindings();
+        }
+    } scope{*this};
+    running_ = true;
+    for (const boost::shared_ptr<PropertyUpscalingAlgorithm>& algorithm : algorithms_) algorithm->beginRun(*this);
 
     Grid3 targetLattice;
     targetLattice.setNodeSize(targetGrid_->getNode3Size());
@@ -125,9 +135,28 @@ boost::shared_ptr<CellIntersectionCalculator> PropertyUpscalingCoordinator::getC
     return intersections_;
 }
 
-boost::shared_ptr<CellsWithoutVolume> PropertyUpscalingCoordinator::getSourceCellsWithoutVolume() {
-    if (!cellsWithoutVolume_) cellsWithoutVolume_.reset(new CellsWithoutVolume(sourceGrid_));
+boost::shared_ptr<CellsWithoutVolumeAsAsked> PropertyUpscalingCoordinator::getSourceCellsWithoutVolume() {
+    if (!cellsWithoutVolume_) {
+        cellsWithoutVolume_.reset(new CellsWithoutVolumeAsAsked(sourceGrid_));
+        cellsWithoutVolume_->adopt(runCellsWithoutVolume_);
+    }
     return cellsWithoutVolume_;
+}
+
+std::shared_ptr<const CellsWithoutVolume> PropertyUpscalingCoordinator::getRunCellsWithoutVolume(int64_t byteLimit) {
+    if (!running_ || !sourceGrid_) return nullptr;
+    if (!runCellsWithoutVolume_) {
+        runCellsWithoutVolume_ = CellsWithoutVolume::forRun(*sourceGrid_, byteLimit);
+        // The cells asked for one by one answer from it from now on: no cell is tested twice in the run.
+        if (cellsWithoutVolume_) cellsWithoutVolume_->adopt(runCellsWithoutVolume_);
+    }
+    return runCellsWithoutVolume_;
+}
+
+void PropertyUpscalingCoordinator::forgetRunFindings() {
+    runCellsWithoutVolume_.reset();
+    if (cellsWithoutVolume_) cellsWithoutVolume_->forget();
+    if (cellVolumes_) cellVolumes_->forget();
 }
 
 void PropertyUpscalingCoordinator::adoptCellVolumes(boost::shared_ptr<CellVolumeCalculator> volumes) {

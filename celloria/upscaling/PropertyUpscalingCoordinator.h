@@ -6,7 +6,9 @@
 //
 // Use: construct, addUpscale for every output, runAllUpscales, then, when every cell should hold a value,
 // ensureAllValues. runAllUpscales may be called again; outputs are not reset between runs, while what a run learns
-// of the source cells (their volumes, which have none) is found afresh by the next.
+// of the source cells (their volumes, which have none) belongs to that run: each run begins every algorithm
+// (beginRun), through which it takes the run's findings, and ends it (endRun) when the run ends, and the next run
+// finds everything afresh.
 //
 // Failures throw std::runtime_error with the message text (the constructor's zone mapping texts below, the
 // sampling's and the calculators' during a run); a cancel request throws UserCancelledException. Cells already
@@ -65,12 +67,20 @@ public:
     boost::shared_ptr<CellVolumeCalculator> getSourceCellVolumeCalculator();
     // The shared intersection calculator, created on first request.
     boost::shared_ptr<CellIntersectionCalculator> getCellIntersections();
-    // Which source cells have no volume, shared by every algorithm that asks (created on first request); each
-    // runAllUpscales starts it afresh, so a cell's geometry is tested at most once per run.
-    boost::shared_ptr<CellsWithoutVolume> getSourceCellsWithoutVolume();
+    // Which source cells have no volume, each tested when first asked for, shared by every algorithm that asks
+    // (created on first request); a run starts it afresh and forgets it at its end, so a cell's geometry is tested
+    // at most once per run. Once the run's whole record is made it answers from that.
+    boost::shared_ptr<CellsWithoutVolumeAsAsked> getSourceCellsWithoutVolume();
+    // The run's whole record of the source cells without volume, for the algorithms whose solvers read it: every
+    // cell tested at once on the first request in a run (from beginRun), which later requests of the run share;
+    // it ends with the run. Null outside a run, when it would take byteLimit bytes or more, or, with a warning, when
+    // its storage cannot be had.
+    std::shared_ptr<const CellsWithoutVolume> getRunCellsWithoutVolume(int64_t byteLimit);
     const PillarGrid2* getSourceGrid() const { return sourceGrid_; }
 
 private:
+    // Forgets what a run found of the source cells, as a run begins or ends.
+    void forgetRunFindings();
     // Makes `volumes` the shared cell volume calculator; it shares the source cells of no volume.
     void adoptCellVolumes(boost::shared_ptr<CellVolumeCalculator> volumes);
 
@@ -78,7 +88,9 @@ private:
     const PillarGrid2* targetGrid_;
     boost::shared_ptr<CellIntersectionCalculator> intersections_;
     boost::shared_ptr<CellVolumeCalculator> cellVolumes_;
-    boost::shared_ptr<CellsWithoutVolume> cellsWithoutVolume_;
+    boost::shared_ptr<CellsWithoutVolumeAsAsked> cellsWithoutVolume_;
+    std::shared_ptr<const CellsWithoutVolume> runCellsWithoutVolume_;
+    bool running_ = false;
     boost::shared_ptr<CellSamplingAlgorithm> sampling_;
     std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>> algorithms_;
 };

@@ -288,7 +288,7 @@ bool ScaleUpPropAlg::walkTargetCells(bool useFilter, int progressTotal, bool dow
     Vertex3 frame[3];
     if (downScale) makeDownScaleFrame(frame);
     // Source cells of no volume take no part in any average; each is tested once in the run.
-    CellsWithoutVolume noVolume(source_);
+    CellsWithoutVolumeAsAsked noVolume(source_);
     IntVector list;
     for (int i = 0; i < ni; ++i) {
         for (int j = 0; j < nj; ++j) {

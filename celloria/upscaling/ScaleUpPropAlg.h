@@ -11,7 +11,8 @@
 //
 // Cells are linear indices (nj * k + j) * ni + i of their grid. Undefined values (3.4028235e38 or not
 // finite) of sources and weight properties are passed over, and so are source cells of no volume
-// (isCellWithoutVolume), weighted or not; a target cell whose source cells offer no value gets 0.0; a cell for which no source cell is found (or whose layer has no zone-map entry) is left as it is.
+// (isCellWithoutVolume), weighted or not; a target cell whose source cells offer no value gets 0.0; a cell for
+// which no source cell is found (or whose layer has no zone-map entry) is left as it is.
 //
 // Failures: false, with nothing written and no progress scope opened, for null or mismatched inputs
 // (documented per member); false on a cancel request (what was written stays, no hole filling); true with

@@ -16,7 +16,7 @@ bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
     // The grid keeps Cell3's answer for its active cells (its volume grid): a cell of that grid holds rock.
     if (grid->getVolumeGrid()->isCellDefAt(cell)) return false;
     Cell3 geometry;
-    return grid->findCell3(cell, geometry, false) && geometry.hasNoVolume();
+    return grid->findCell3(cell, geometry, false) && !geometry.holdsRock();
 }
 
 double CellVolumeCalculator::getCellVolume(Index3 cell) const {
@@ -31,7 +31,7 @@ double CellVolumeCalculator::findCellVolume(const Index3& cell) const {
     Cell3 geometry;
     double volume = 0.0;
     if (grid_->findCell3(cell, geometry, true) &&
-        !(noVolume_ ? noVolume_->isWithoutVolume(cell) : geometry.hasNoVolume()))
+        !(noVolume_ ? noVolume_->isWithoutVolume(cell) : !geometry.holdsRock()))
         volume = geometry.getVolume();
     if (volumes_.empty()) {
         cells_ = grid_->getCell3Size();

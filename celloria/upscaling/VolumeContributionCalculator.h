@@ -21,10 +21,10 @@
 class NewIntersectionAlg;
 class PillarGrid2;
 
-// Whether a cell of the grid holds no rock: its geometry (PillarGrid2::findCell3, active or not) has no volume
-// (Cell3::hasNoVolume), as in a layer pinched out. Such a cell takes no part in any average or flow grid. False
-// for a null grid and a cell without geometry. A cell of the grid's volume grid (which keeps the same answer for
-// the active cells) is not tested again.
+// Whether a cell of the grid holds no rock: it has geometry (PillarGrid2::findCell3, active or not) and that holds
+// no rock (Cell3::holdsRock), as in a layer pinched out or a cell turned upside down. Such a cell takes no part in
+// any average or flow grid. False for a null grid and a cell without geometry. A cell of the grid's volume grid
+// (which keeps the same answer for the active cells) is not tested again.
 CELLORIA_API bool isCellWithoutVolume(const PillarGrid2* grid, const Index3& cell);
 
 class CELLORIA_API VolumeContributionCalculator {
@@ -50,7 +50,7 @@ public:
     double getCellVolumeContribution(Index3 target, Index3 source) const override;
     // From now on the cells of no volume are those that `cells` (of the same grid) names, so that a run which
     // shares it tests no cell twice; null: each cell is tested when its volume is found.
-    void shareCellsWithoutVolume(boost::shared_ptr<CellsWithoutVolume> cells) { noVolume_ = std::move(cells); }
+    void shareCellsWithoutVolume(boost::shared_ptr<CellsWithoutVolumeAsAsked> cells) { noVolume_ = std::move(cells); }
     // Drops the remembered volumes (and their bytes), as a new run begins.
     void forget() { std::vector<double>().swap(volumes_); }
 
@@ -58,7 +58,7 @@ private:
     double findCellVolume(const Index3& cell) const;
 
     const PillarGrid2* grid_;
-    boost::shared_ptr<CellsWithoutVolume> noVolume_;
+    boost::shared_ptr<CellsWithoutVolumeAsAsked> noVolume_;
     mutable Index3 cells_{0, 0, 0};        // the grid's cell counts when the volumes were taken
     mutable std::vector<double> volumes_;  // by linear cell index, NaN until found; empty until the first request
 };

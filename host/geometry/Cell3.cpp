@@ -65,6 +65,13 @@ bool Cell3::hasNoVolume() const {
     return true;
 }
 
+bool Cell3::holdsRock() const {
+    if (!isDef()) return false;
+    for (int c = 0; c < 4; ++c)
+        if (corners_[c + 4].z < corners_[c].z) return false;
+    return !hasNoVolume();
+}
+
 double Cell3::getVolume() const {
     if (!isDef()) return UNDEF_DOUBLE;
     double volume = 0.0;

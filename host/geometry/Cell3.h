@@ -93,6 +93,10 @@ public:
     // The collapsed cell's central tetrahedron keeps the volume of its warped face, which is no volume of
     // the cell. False for a cell with an undefined corner.
     bool hasNoVolume() const;
+    // Whether the cell holds rock: every corner defined, no pillar edge whose top (corner c + 4) lies below its
+    // bottom (corner c), as in a cell turned upside down or crossed at a pillar, and not hasNoVolume. The one rule
+    // for "holds rock" of the volume grid, cell volumes, averages, flow grids, ACTNUM and reports.
+    bool holdsRock() const;
     // Volume two cells share, exact for planar faces: both cells split by their own flags, every pair of
     // tetrahedra intersected by half-space clipping. A pair counts with the product of its two tetrahedra's
     // signs, so that twisted cells share volume the way getVolume measures them. The result is the same for

@@ -857,7 +857,7 @@ bool writeCornerPointText(TextOut& out, const WrittenFile& file) {
                     if (!holdsValue(*keyword, n)) return false;
             Cell3 geometry;
             return !(grid.findCell3(grid.getGrid3().getCellFromCellIndex(index), geometry, false) &&
-                     geometry.hasNoVolume());
+                     !geometry.holdsRock());
         };
         writeCells(
             "ACTNUM", [&](size_t n) { return isWrittenActive(n) ? 1.0 : 0.0; }, 2);

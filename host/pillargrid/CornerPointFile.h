@@ -28,8 +28,8 @@
 // source name for text) and, for a format fault, the line: "<file>, line <n>: <what is wrong>"; text quoted from
 // the file shows control and invisible characters as <U+XXXX> (str::visibleText). Nothing
 // is thrown; outputs are left unchanged on failure. A cancel request (polled through ms::progress calls while
-// the values are read and written, one per 65,536 values) stops an entry with false and no message. Thread-safe as far as the grid passed
-// in is not shared with a writer.
+// the values are read and written, one per 65,536 values) stops an entry with false and no message.
+// Thread-safe as far as the grid passed in is not shared with a writer.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,8 +63,8 @@ public:
     static bool parse(std::string_view text, const CString& sourceName, shared::Ptr<PillarGrid2>& grid,
                       std::vector<CornerPointKeyword>* keywords, Layout* layout);
 
-    // The cells the writer marks active (ACTNUM 1). A cell without volume (Cell3::hasNoVolume) never is: it
-    // holds no rock, and a simulator must not take it for a cell.
+    // The cells the writer marks active (ACTNUM 1). A cell that holds no rock (Cell3::holdsRock) never is: a
+    // simulator must not take it for a cell.
     enum class ActiveCells {
         Grid,     // the grid's active cells
         Defined,  // the grid's active cells where every keyword holds a value, so that a reader that trusts

@@ -174,7 +174,7 @@ bool PillarGrid2::setCellActive(const Index3& cell, bool active) {
 
 void PillarGrid2::updateVolumeAt(const Index3& cell) {
     Cell3 geometry;
-    volumeCells_->setCellDefAt(getCellIndex(cell), findCell3(cell, geometry, true) && !geometry.hasNoVolume());
+    volumeCells_->setCellDefAt(getCellIndex(cell), findCell3(cell, geometry, true) && geometry.holdsRock());
 }
 
 bool PillarGrid2::setZones(const std::vector<Zone>& zones) {
@@ -431,19 +431,18 @@ bool PillarGrid2::hasCellVolume(const Index2& column, int k0, int k1, double (&z
     if (activeOnly)
         for (int k = k0; k < k1; ++k)
             if (!isCellActive(Index3(column.i, column.j, k))) return false;
-    double thickness = 0.0;
-    for (int c = 0; c < 4; ++c) {
-        if (!isDef(z[c]) || !isDef(z[c + 4]) || z[c] < z[c + 4]) return false;
-        thickness += z[c] - z[c + 4];
-    }
-    return thickness > 0.0;
+    // The stack as one cell: the top face of layer k0 over the bottom face of layer k1 - 1, judged by Cell3's rule.
+    Vertex3 stack[Cell3::NO_CORNERS], lowest[Cell3::NO_CORNERS];
+    if (!findVerticesInCellAt(Index3(column.i, column.j, k0), stack) ||
+        !findVerticesInCellAt(Index3(column.i, column.j, k1 - 1), lowest))
+        return false;
+    std::copy(lowest, lowest + 4, stack);
+    return Cell3(stack, getDecompositionFlag(Index3(column.i, column.j, k0))).holdsRock();
 }
 
 double PillarGrid2::getCellVolume(const Index3& cell, double factor) const {
-    double z[Cell3::NO_CORNERS];
     Cell3 geometry;
-    if (!hasCellVolume(Index2(cell.i, cell.j), cell.k, cell.k + 1, z, false) || !findCell3(cell, geometry, false))
-        return 0.0;
+    if (!findCell3(cell, geometry, false) || !geometry.holdsRock()) return 0.0;
     return geometry.getVolume() * factor;
 }
 

@@ -32,10 +32,10 @@
 //    side 4  above   corners 5 4 7 6   triangles  0,  1   (the top face, shared with layer k - 1)
 //    side 5  below   corners 1 0 2 3   triangles  2,  3   (the bottom face, shared with layer k + 1)
 //
-// Volume rule: a stack of cells has volume when all eight corner elevations are defined, no corner has
-// its top below its bottom and at least one corner has its top above its bottom. Cell volumes are
-// Cell3::getVolume of the cell's five-tetrahedra decomposition, chosen by the decomposition flag
-// (set for even i + j + k), so two grids holding the same cell give it exactly the same volume.
+// Volume rule: a cell, or a stack of cells taken as one, has volume when it holds rock (Cell3::holdsRock: every
+// corner defined, no top below its bottom at a pillar, not collapsed). Cell volumes are Cell3::getVolume of the
+// cell's five-tetrahedra decomposition, chosen by the decomposition flag (set for even i + j + k), so two grids
+// holding the same cell give it exactly the same volume.
 //
 // Memory: 8 doubles (64 bytes) of corner elevations per cell, plus two mask bits (active, volume) and
 // about 150 bytes per pillar; the sort grid and the regular grid are built on request.
@@ -187,7 +187,7 @@ public:
     // inactive. z is filled whenever the column and layers are inside the grid.
     bool hasCellVolume(const Index2& column, int k0, int k1, double (&z)[Cell3::NO_CORNERS], bool activeOnly) const;
     // The cell's volume times factor (a unit conversion; 1 for the grid's own unit); 0 when the cell
-    // has no volume. Active or not.
+    // holds no rock (Cell3::holdsRock). Active or not.
     double getCellVolume(const Index3& cell, double factor) const;
     // The twelve face triangles of a cell, each with its normal pointing out of the cell: 0..1 the top
     // face, 2..3 the bottom face, then two per side in compass::CellSide order (j-, j+, i+, i-); triangles
@@ -195,7 +195,7 @@ public:
     bool findRightHandTriangles(const Index3& cell, Triangle3 (&triangles)[12]) const;
 
     // The mask of active cells, and the mask of active cells with volume (the volume grid: inactive cells and
-    // cells of no volume, Cell3::hasNoVolume, never count). Both have the grid's cell counts and a bit array,
+    // cells that hold no rock, Cell3::holdsRock, never count). Both have the grid's cell counts and a bit array,
     // belong to the grid, follow its edits and stay the same objects for its lifetime; never null. A caller
     // that must keep one beyond the grid takes a reference (shared::Ptr<const DefGrid3>).
     const DefGrid3* getDefCellGrid() const { return defCells_.get(); }

@@ -12,6 +12,7 @@
 #include "host/geometry/Angle.h"
 #include "host/grid2d/SortPosGrid2.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/pillargrid/CellGroupWalk.h"
 
 namespace {
 
@@ -331,38 +332,27 @@ bool PillarGrid2::findCellsIntersectingContinuousVolume(const Cell3& target, con
     const int k0 = clampLayer(top, nk), k1 = clampLayer(base, nk);
     if (!target.isDef() || !isCellInside3(start) || start.k < k0 || start.k >= k1) return false;
     const double targetVolume = std::fabs(target.getVolume());
-    // How the walk treats a cell: kept (active, sharing volume), passed through (no volume, active or not, its
-    // centre inside the target: a pinched-out cell between two kept ones connects them) or a wall.
-    enum class Step { keep, pass, wall };
-    auto step = [&](const Index3& cell) {
-        Cell3 geometry;
-        if (!findCell3(cell, geometry, false)) return Step::wall;
-        if (geometry.hasNoVolume()) return insideCell(target, geometry.getCenter()) ? Step::pass : Step::wall;
-        if (!isCellActive(cell)) return Step::wall;
-        const double shared = Cell3::getIntersectionVolume(target, geometry);
-        return shared > SHARED_FRACTION * std::min(targetVolume, std::fabs(geometry.getVolume())) ? Step::keep
-                                                                                                  : Step::wall;
-    };
-    const Step first = step(start);
-    if (first == Step::wall) return false;
-    std::vector<std::pair<Index3, Step>> stack{{start, first}};
-    std::unordered_set<int> seen{getCellIndex(start)};
-    while (!stack.empty()) {
-        const auto [cell, kind] = stack.back();
-        stack.pop_back();
-        const int index = getCellIndex(cell);
-        if (kind == Step::keep) cells[index] = index;
-        for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
-            const auto side = static_cast<compass::CellSide>(s);
-            const Index3 next = getNextTo(cell, side);
-            if (!isCellInside3(next) || next.k < k0 || next.k >= k1) continue;
-            if (seen.count(getCellIndex(next)) || !sameSideOfBoundaries(cell, side, type, UNDEF_INT, UNDEF_INT))
-                continue;
-            seen.insert(getCellIndex(next));
-            const Step nextKind = step(next);
-            if (nextKind != Step::wall) stack.emplace_back(next, nextKind);
-        }
-    }
+    // Kept: active cells sharing volume with the target; passed through: cells without rock (active or not) whose
+    // centre lies inside it, so that a pinched-out cell between two kept ones connects them. The geometry of the
+    // cell the walk looks at is read once for its rules.
+    Cell3 geometry;
+    bool built = false;
+    cellgroup::walk(
+        *this, start, type, k0, k1,
+        [&](const Index3& cell) {
+            built = findCell3(cell, geometry, false);
+            return built && geometry.holdsRock();
+        },
+        [&](const Index3& cell) {
+            if (!isCellActive(cell)) return false;
+            const double shared = Cell3::getIntersectionVolume(target, geometry);
+            return shared > SHARED_FRACTION * std::min(targetVolume, std::fabs(geometry.getVolume()));
+        },
+        [&](const Index3&) { return built && insideCell(target, geometry.getCenter()); },
+        [&](const Index3& cell) {
+            const int index = getCellIndex(cell);
+            cells[index] = index;
+        });
     return !cells.empty();
 }
 

@@ -479,6 +479,26 @@ TEST(TensorUpscalerRegression, RecordOfCellsWithoutVolumeThatCannotBeHadIsNamedA
     EXPECT_TRUE(named);
 }
 
+// The run's record of the fine cells without volume (27 bytes) is counted once, when the run makes it, not in each
+// thread's solves: a solve of 27 local cells succeeds under a limit of 27 local cells and fewer bytes than the record
+// besides, for one thread and for four.
+TEST(TensorUpscalerRegression, SharedRecordOfCellsWithoutVolumeIsNotCountedInEachSolve) {
+    TensorSetup setup(fixtures::makePinchedGrid(Index3(3, 3, 3), Vertex3(10.0, 10.0, 1.0), {1}),
+                      fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(30.0, 30.0, 2.0)));
+    const int before = omp_get_max_threads();
+    for (int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        ms::RecordingSink sink;
+        ms::ScopedSink installed(sink);
+        TensorUpscalerPsk driver = setup.driver(false);
+        driver.getSolver().setByteLimit(27 * PressureSolverPsk::BYTES_PER_LOCAL_CELL + 20);
+        ASSERT_TRUE(driver.findUpscaledPermeabilities(false)) << threads;
+        expectEverywhere(driver.getKzz(), 5.0);
+        EXPECT_TRUE(sink.texts("warning").empty()) << threads;
+    }
+    omp_set_num_threads(before);
+}
+
 // ---- threads ----
 
 struct ThreadRunResult {
@@ -492,9 +512,9 @@ ThreadRunResult runFaultedWithThreads(const TensorSetup& setup, bool full, int t
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
     TensorUpscalerPsk driver = setup.driver(full);
-    // Small enough that the skinned cells beside the fault run out of memory (besides the run's one byte per fine
-    // cell).
-    driver.getSolver().setByteLimit(PressureSolverPsk::BYTES_PER_LOCAL_CELL * 200 + setup.fine->getNoCells3());
+    // Small enough that the skinned cells beside the fault run out of memory (the run's record of one byte per fine
+    // cell fits it and is not counted in the solves).
+    driver.getSolver().setByteLimit(PressureSolverPsk::BYTES_PER_LOCAL_CELL * 200);
     ThreadRunResult result;
     EXPECT_TRUE(driver.findUpscaledPermeabilities(false));
     for (const auto* r :

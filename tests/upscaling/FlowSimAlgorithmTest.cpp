@@ -256,4 +256,82 @@ TEST(FlowSimRegression, PinchedOutLayerConnectsAndSealingLayerGivesZeroKzzForBot
     }
 }
 
+
+// One flow-based upscaling kept in a coordinator over 2 x 2 x 3 cells of 10 x 10 x 1 m (layers of 100, 1e-3 and 1 mD)
+// under one coarse cell, sealed sides: the tensor (kxx, kyy, kzz) of each run.
+struct FlowSimKeptRun {
+    shared::Ptr<PillarGrid2> source, target;
+    shared::Ptr<FloatProperty> perm = psktest::cellProperty(Index3(2, 2, 3), [](int, int, int k) {
+        return k == 0 ? 100.0 : k == 1 ? 1e-3 : 1.0;
+    });
+    shared::Ptr<PropertyUpscalingStyle> style = psktest::flowStyle(FlowOptions{.boundary = 0});
+    shared::Ptr<FloatProperty> out[3];
+    std::unique_ptr<PropertyUpscalingCoordinator> coordinator;
+    IntVector tops = upscalingtest::intVector({0}), bases = upscalingtest::intVector({3});
+
+    FlowSimKeptRun(shared::Ptr<PillarGrid2> grid, double height)
+        : source(std::move(grid)), target(upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(20.0, 20.0, height))) {
+        for (auto& o : out) o = psktest::constantProperty(Index3(1, 1, 1), -1.0);
+        coordinator = std::make_unique<PropertyUpscalingCoordinator>(source.get(), target.get(),
+                                                                     SAMPLE_ZONE_MAPPED_LAYERS, tops, bases, nullptr);
+        coordinator->addUpscale(boost::make_shared<FlowSimAlgorithm>(
+            source.get(), target.get(), perm.get(), perm.get(), perm.get(), nullptr, nullptr, nullptr, nullptr,
+            out[0].get(), out[1].get(), out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER,
+            unitsKit::DEPTH_METER, style.get(), tops, bases));
+    }
+    std::vector<float> run() {
+        coordinator->runAllUpscales(nullptr);
+        return {out[0]->getAtCell(Index3(0, 0, 0)), out[1]->getAtCell(Index3(0, 0, 0)),
+                out[2]->getAtCell(Index3(0, 0, 0))};
+    }
+};
+
+struct FlowSimEditCase {
+    const char* name;
+    bool startPinched;  // layer 1 of no thickness at first
+    double layer1;      // its thickness after the edit: horizon 2 set that far below horizon 1
+    float kxx, kzz;     // of a fresh coordinator on the edited grid
+};
+
+class FlowSimRegressionEdit : public ::testing::TestWithParam<FlowSimEditCase> {};
+
+// A second run after the grid changed equals a fresh coordinator's run: the flow algorithm takes the run's record
+// of the cells without volume, not the first run's.
+TEST_P(FlowSimRegressionEdit, KeptFlowAlgorithmSeesTheCellsWithoutVolumeOfEachRun) {
+    const FlowSimEditCase& c = GetParam();
+    const Index3 counts(2, 2, 3);
+    auto grid = [&] {
+        return c.startPinched ? fixtures::makePinchedGrid(counts, Vertex3(10.0, 10.0, 1.0), {1})
+                              : upscalingtest::boxGrid(counts, Vertex3(10.0, 10.0, 1.0));
+    };
+    const double height = c.startPinched ? 2.0 : 3.0;
+    FlowSimKeptRun kept(grid(), height);
+    const std::vector<float> first = kept.run();
+    for (int j = 0; j < counts.j; ++j)
+        for (int i = 0; i < counts.i; ++i)
+            for (int corner = 0; corner < 4; ++corner)
+                ASSERT_TRUE(kept.source->setHorizonZ(Index2(i, j), corner, 2,
+                                                     kept.source->getHorizonZ(Index2(i, j), corner, 1) - c.layer1));
+    ASSERT_TRUE(kept.source->createSortGrid());
+    const std::vector<float> second = kept.run();
+
+    FlowSimKeptRun fresh(grid(), height);
+    for (int j = 0; j < counts.j; ++j)
+        for (int i = 0; i < counts.i; ++i)
+            for (int corner = 0; corner < 4; ++corner)
+                ASSERT_TRUE(fresh.source->setHorizonZ(Index2(i, j), corner, 2,
+                                                      fresh.source->getHorizonZ(Index2(i, j), corner, 1) - c.layer1));
+    ASSERT_TRUE(fresh.source->createSortGrid());
+    const std::vector<float> expected = fresh.run();
+    EXPECT_NE(first[2], expected[2]);
+    for (int n = 0; n < 3; ++n) EXPECT_NEAR(second[size_t(n)], expected[size_t(n)], 1e-5 * expected[0]) << n;
+    EXPECT_NEAR(expected[0], c.kxx, 1e-3 * c.kxx);
+    EXPECT_NEAR(expected[2], c.kzz, 2e-3 * c.kzz);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowSim, FlowSimRegressionEdit,
+                         ::testing::Values(FlowSimEditCase{"PinchedOut", false, 0.0, 102.0f / 3.0f, 3.0f / 2.01f},
+                                           FlowSimEditCase{"Reopened", true, 0.5, 100.5005f / 2.0f, 2.0f / 500.51f}),
+                         fixtures::CaseName());
+
 }  // namespace

@@ -945,9 +945,10 @@ TEST(PskRegression, PinchedLayerIsLeftOutOfTheFlowGridSoTheLayersAboveAndBelowCo
 }
 
 // The run's record of the cells without volume (3 x 3 x 3 cells, the middle layer pinched out) is read for its own
-// grid only, and its bytes count in the byte limit: one column's solve (refined to 27 local cells) fits the limit
-// of 27 local cells and 27 bytes with it, not one byte less, where the column's own 3 bytes leave room.
-TEST(PskRegression, RunRecordOfCellsWithoutVolumeServesItsGridOnlyAndCountsInTheByteLimit) {
+// grid only, and its bytes, counted once where the run made it, do not count in the solve's byte limit: one column's
+// solve (refined to 27 local cells) reading it fits the limit of 27 local cells, not one byte less, where the solve
+// that looks at the column's cells itself needs room for their bytes.
+TEST(PskRegression, RunRecordOfCellsWithoutVolumeServesItsGridOnlyAndIsNotCountedInTheSolve) {
     const Index3 counts(3, 3, 3);
     const auto perm = psktest::cellProperty(counts, [](int, int, int k) {
         return k == 0 ? 100.0 : k == 1 ? 1e-3 : 1.0;
@@ -973,10 +974,10 @@ TEST(PskRegression, RunRecordOfCellsWithoutVolumeServesItsGridOnlyAndCountsInThe
     const auto column = psktest::cellBox(counts, Index3(0, 0, 0), Index3(0, 0, 2));
     for (const int64_t spare : {0, -1}) {
         PressureSolverDiagonalTensor given, alone;
-        for (PressureSolverDiagonalTensor* s : {&given, &alone}) {
-            s->setStyle(style.get());
-            s->setByteLimit(27 * PressureSolverPsk::BYTES_PER_LOCAL_CELL + 27 + spare);
-        }
+        given.setStyle(style.get());
+        alone.setStyle(style.get());
+        given.setByteLimit(27 * PressureSolverPsk::BYTES_PER_LOCAL_CELL + spare);
+        alone.setByteLimit(27 * PressureSolverPsk::BYTES_PER_LOCAL_CELL + 27 + spare);
         given.setCellsWithoutVolume(record.get());
         numeric::Matrix3x3 k;
         k.clear();

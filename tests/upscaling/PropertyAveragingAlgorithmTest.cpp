@@ -613,4 +613,23 @@ TEST(UpavNoVolumeDirectional, BoxesOfDifferentSizesLeaveTheirPinchedCellsOut) {
     EXPECT_NEAR(target->getAtCell(Index3(0, 0, 1)), 12.0f, 1e-5);
 }
 
+// Called directly, without a coordinator, directional averaging still leaves a pinched cell out: a column of 100,
+// 0.001 (pinched out) and 100 gives K = 100 for every method, as through a coordinator.
+TEST(UpavRegressionDirectional, WithoutACoordinatorTheCellsOfNoVolumeAreFoundByTheAlgorithm) {
+    const Index3 sourceCells(1, 1, 3);
+    shared::Ptr<PillarGrid2> fine = fixtures::makePinchedGrid(sourceCells, Vertex3(1, 1, 1), {1});
+    shared::Ptr<FloatProperty> source = floatProperty(sourceCells, 100.0f, {{Index3(0, 0, 1), 0.001f}});
+    const Index3Vector column{Index3(0, 0, 0), Index3(0, 0, 1), Index3(0, 0, 2)};
+    for (int method = 0; method < 5; ++method) {
+        shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 1), kUpavU);
+        shared::Ptr<DirectionalAveragingStyle> settings = DirectionalAveragingStyle::create();
+        settings->method_ = DirectionalAveragingStyle::AveragingMethod(method);
+        settings->power_ = -1.0;
+        DirectionalAveragingAlgorithm direct(fine.get(), source.get(), source.get(), source.get(), target.get(),
+                                             target.get(), target.get(), settings.get());
+        direct.upscaleToCell(Index3(0, 0, 0), column);
+        EXPECT_NEAR(target->getAtCell(Index3(0, 0, 0)), 100.0f, 1e-3) << method;
+    }
+}
+
 }  // namespace

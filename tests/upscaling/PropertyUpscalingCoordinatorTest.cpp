@@ -1,13 +1,17 @@
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/upscaling/CellSamplingAlgorithm.h"
+#include "celloria/upscaling/CellsWithoutVolume.h"
+#include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PropertyAveragingAlgorithm.h"
 #include "celloria/upscaling/PropertyUpscalingCoordinator.h"
 #include "celloria/upscaling/VolumeContributionCalculator.h"
 #include "host/grid3d/DefGrid3.h"
+#include "host/pillargrid/CornerPointFile.h"
 #include "host/math/Undef.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/CaseNames.h"
+#include "tests/upscaling/PressureSolverTestSupport.h"
 #include "tests/upscaling/UpscalingCoordinatorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -480,6 +485,139 @@ TEST(UpcVolumes, CellVolumeIsTheWholeSourceCellAndZeroWithoutGeometry) {
     EXPECT_NEAR(calculator.getCellVolumeContribution(Index3(5, 5, 5), Index3(0, 0, 0)), 24.0, 1e-9);
     EXPECT_EQ(calculator.getCellVolume(Index3(1, 0, 0)), 0.0);
     EXPECT_EQ(calculator.getCellVolume(Index3(9, 0, 0)), 0.0);
+}
+
+
+// ---- one rule for a cell that holds rock ----
+
+// Three cells of 10 x 10 x 1 in a row, values 2 / 100 / 2, the middle cell's corners rewritten (bottom corners
+// 0..3, top corners 4..7): it holds no rock on any road, so it is inactive in the volume grid and the written
+// ACTNUM, has volume 0, and takes no part in the averages, weighted or not.
+struct RockCase {
+    std::string name;
+    double z[Cell3::NO_CORNERS];
+    bool holdsRock;
+};
+
+class UpcRegressionRock : public ::testing::TestWithParam<RockCase> {};
+
+TEST_P(UpcRegressionRock, EveryRoadTakesCell3sRuleForACellThatHoldsRock) {
+    const RockCase& c = GetParam();
+    const Index3 counts(3, 1, 1), middle(1, 0, 0);
+    shared::Ptr<PillarGrid2> fine = boxGrid(counts, Vertex3(10, 10, 1));
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 1), Vertex3(30, 10, 1));
+    ASSERT_TRUE(fine->setCellCorners(middle, c.z));
+    ASSERT_TRUE(fine->createSortGrid());
+    Cell3 geometry;
+    ASSERT_TRUE(fine->findCell3(middle, geometry, false));
+    EXPECT_EQ(geometry.holdsRock(), c.holdsRock);
+
+    EXPECT_EQ(fine->getVolumeGrid()->isCellDefAt(middle), c.holdsRock);
+    EXPECT_EQ(fine->getCellVolume(middle, 1.0) != 0.0, c.holdsRock);
+    double z[Cell3::NO_CORNERS];
+    EXPECT_EQ(fine->hasCellVolume(Index2(1, 0), 0, 1, z, false), c.holdsRock);
+    EXPECT_EQ(isCellWithoutVolume(fine.get(), middle), !c.holdsRock);
+    EXPECT_EQ(CellVolumeCalculator(fine.get()).getCellVolume(middle) != 0.0, c.holdsRock);
+    EXPECT_EQ(CellsWithoutVolume::ofEveryCell(*fine)->isWithoutVolume(middle), !c.holdsRock);
+
+    std::string text;
+    ASSERT_TRUE(CornerPointFile::format(text, *fine, nullptr, CornerPointFile::Layout{}));
+    shared::Ptr<PillarGrid2> written;
+    ASSERT_TRUE(CornerPointFile::parse(text, "written.grdecl", written, nullptr, nullptr));
+    EXPECT_EQ(written->isCellActive(middle), c.holdsRock);
+
+    shared::Ptr<FloatProperty> source = upscalingtest::floatProperty(counts, 2.0f, {{middle, 100.0f}});
+    std::vector<shared::Ptr<FloatProperty>> targets;
+    std::vector<shared::Ptr<AveragingStyle>> settings;
+    std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>> algorithms;
+    for (bool weighted : {false, true}) {
+        settings.push_back(AveragingStyle::create());
+        settings.back()->method_ = mathEnums::AVERAGE_ARITHMETIC;
+        settings.back()->volumeWeighted_ = weighted;
+        targets.push_back(upscalingtest::floatProperty(Index3(1, 1, 1), UNDEF_FLOAT));
+        algorithms.push_back(boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
+            source.get(), targets.back().get(), PropertyAveragingAlgorithm::WeightProperties(), settings.back().get()));
+    }
+    upscalingtest::runCoordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0}), intVector({1}),
+                                  algorithms);
+    if (!c.holdsRock) {
+        for (const auto& target : targets) EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 2.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, UpcRegressionRock,
+    ::testing::Values(RockCase{"upright", {-1001, -1001, -1001, -1001, -1000, -1000, -1000, -1000}, true},
+                      RockCase{"upside down", {-1000, -1000, -1000, -1000, -1001, -1001, -1001, -1001}, false},
+                      RockCase{
+                          "crossed at one pillar", {-1000.5, -1001, -1001, -1001, -1000.7, -1000, -1000, -1000}, false},
+                      RockCase{"pinched out", {-1001, -1001, -1001, -1001, -1001, -1001, -1001, -1001}, false}),
+    fixtures::CaseName());
+
+// ---- the record a solver takes ----
+
+// An algorithm that, in each run, hands the coordinator's whole record of the source cells without volume to a
+// pressure solver and solves all source cells: 3 x 3 x 3 cells, the middle layer pinched out and of 0 mD between
+// layers of 100 and 1 mD, give kzz = 2 / (1/100 + 1/1) = 1.98 with the record as without it.
+class UpcRecordSolve : public PropertyUpscalingAlgorithm {
+public:
+    UpcRecordSolve(const PillarGrid2* grid, const Property* perm, const PropertyUpscalingStyle* style)
+        : grid_(grid), perm_(perm), one_(psktest::constantProperty(grid->getCell3Size(), 1.0)) {
+        solver_.setStyle(style);
+    }
+    void beginRun(PropertyUpscalingCoordinator& coordinator) override {
+        record = coordinator.getRunCellsWithoutVolume(PressureSolverPsk::DEFAULT_BYTE_LIMIT);
+        solver_.setCellsWithoutVolume(record.get());
+    }
+    void endRun() override { solver_.setCellsWithoutVolume(nullptr); }
+    void upscaleToCell(Index3, const Index3Vector&) override {
+        const Index3 n = grid_->getCell3Size();
+        numeric::Matrix3x3 k;
+        k.clear();
+        solved = solver_.findRotatedPermeabilities(
+            grid_, psktest::cellBox(n, Index3(0, 0, 0), Index3(n.i - 1, n.j - 1, n.k - 1)), perm_, perm_, perm_,
+            one_.get(), one_.get(), 0, n.k - 1, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER, k, 1.0f, 1.0f);
+        kzz = k(2, 2);
+    }
+    void ensureAllValues(const PillarGrid2*, const DefGrid3*) override {}
+
+    std::shared_ptr<const CellsWithoutVolume> record;
+    bool solved = false;
+    double kzz = 0.0;
+
+private:
+    const PillarGrid2* grid_;
+    const Property* perm_;
+    shared::Ptr<FloatProperty> one_;
+    PressureSolverDiagonalTensor solver_;
+};
+
+// The record filled as cells are asked for is another type than the whole one, which alone the solvers take.
+static_assert(!std::is_convertible_v<CellsWithoutVolumeAsAsked*, const CellsWithoutVolume*>);
+static_assert(std::is_same_v<decltype(std::declval<PropertyUpscalingCoordinator&>().getSourceCellsWithoutVolume()),
+                             boost::shared_ptr<CellsWithoutVolumeAsAsked>>);
+
+TEST(UpcRegression, RecordACoordinatorHandsToASolverIsWholeAndEndsWithTheRun) {
+    const Index3 counts(3, 3, 3);
+    shared::Ptr<PillarGrid2> fine = fixtures::makePinchedGrid(counts, Vertex3(10, 10, 1), {1});
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 1), Vertex3(30, 30, 2));
+    const auto perm = psktest::cellProperty(counts, [](int, int, int k) {
+        return k == 0 ? 100.0 : k == 1 ? 0.0 : 1.0;
+    });
+    const auto style = psktest::flowStyle(psktest::FlowOptions{.boundary = 0});
+    auto solve = boost::make_shared<UpcRecordSolve>(fine.get(), perm.get(), style.get());
+    PropertyUpscalingCoordinator coordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0}),
+                                             intVector({3}), nullptr);
+    coordinator.addUpscale(solve);
+    // One cell asked for beforehand changes nothing.
+    coordinator.getSourceCellsWithoutVolume()->isWithoutVolume(Index3(0, 0, 1));
+    coordinator.runAllUpscales(nullptr);
+    ASSERT_TRUE(solve->record);
+    EXPECT_TRUE(solve->record->any());
+    ASSERT_TRUE(solve->solved);
+    EXPECT_NEAR(solve->kzz, 2.0 / 1.01, 1e-4);
+    // Outside a run there is none to be had.
+    EXPECT_FALSE(coordinator.getRunCellsWithoutVolume(PressureSolverPsk::DEFAULT_BYTE_LIMIT));
 }
 
 }  // namespace
