@@ -35,8 +35,9 @@ bool Cell3::isFlatTetra(const Vertex3& t0, const Vertex3& t1, const Vertex3& t2,
     return !(volume6 > FLAT_TOLERANCE * longest * std::sqrt(longest));
 }
 
-bool Cell3::hasNoVolume() const {
-    if (!isDef()) return false;
+bool Cell3::hasNoVolume() const { return isDef() && isCollapsed(); }
+
+bool Cell3::isCollapsed() const {
     // Relative to corner 0, so that map coordinates keep their precision.
     const Vertex3& o = corners_[0];
     const Vertex3 c[NO_CORNERS] = {corners_[0] - o, corners_[1] - o, corners_[2] - o, corners_[3] - o,
@@ -69,7 +70,7 @@ bool Cell3::holdsRock() const {
     if (!isDef()) return false;
     for (int c = 0; c < 4; ++c)
         if (corners_[c + 4].z < corners_[c].z) return false;
-    return !hasNoVolume();
+    return !isCollapsed();
 }
 
 double Cell3::getVolume() const {

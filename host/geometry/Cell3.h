@@ -108,6 +108,8 @@ public:
     static double getIntersectionVolume(const Cell3& a, const Cell3& b);
 
 private:
+    // hasNoVolume for a cell whose corners are all defined.
+    bool isCollapsed() const;
     // getLimit of a cell known to be defined.
     Window3 getLimitOfDefined() const;
 
