@@ -13,7 +13,8 @@
 //
 // Cells of no volume (Cell3::hasNoVolume of the fine cell) hold no rock and are no part of the flow grid: they get
 // no equation and enter no sum; along K the cells above and below a run of them connect directly, along I and J
-// a face to one is sealed, and a layer of them only is given thickness 0.
+// a face to one is sealed. A layer's one thickness is the mean over its cells with volume (a layer of cells of no
+// volume only is given thickness 0), so that a bed thinning to nothing keeps the volume of its cells.
 //
 // Storage: the pressure system is sparse (at most seven entries a row) and solved iteratively (conjugate
 // gradients for finite differences, BiCGSTAB for harmonic averaging), with a direct solve when the iteration

@@ -383,6 +383,19 @@ TEST(TensorUpscalerRegression, SealingLayerGivesZeroKzzThroughBothSolvers) {
     }
 }
 
+// Beds that thin to nothing within the coarse cell: kyy stays the along-strike mean, where the thinned bed took its
+// mean thickness over every column, zeros included, but kept only the width of the columns where it has rock.
+TEST(TensorUpscalerRegression, BedThinningToNothingKeepsTheAlongStrikeMean) {
+    psktest::expectKyyAlongStrike([](const psktest::StrikeBeds& beds, bool full) {
+        TensorSetup setup(beds.fine, beds.coarse);
+        setup.permI = setup.permJ = setup.permK = tensortest::tensorProperty(
+            beds.fine->getCell3Size(), [&](const Index3& c) { return beds.perm[size_t(c.k)]; });
+        TensorUpscalerPsk driver = setup.driver(full);
+        EXPECT_TRUE(driver.findUpscaledPermeabilities(false));
+        return double(driver.getKyy()->getFloatAt(Index3(0, 0, 0)));
+    });
+}
+
 // The 3 x 3 x 3 block of permeabilities from 0.01 to 1e9 (no positive semi-definite full tensor) beside a uniform
 // one: the failed coarse cell is counted once at the end of the run, filled or not.
 TEST(TensorUpscalerRegression, FailedCoarseCellsAreCountedInOneWarning) {

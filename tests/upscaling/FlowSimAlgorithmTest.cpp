@@ -256,4 +256,19 @@ TEST(FlowSimRegression, PinchedOutLayerConnectsAndSealingLayerGivesZeroKzzForBot
     }
 }
 
+// Beds that thin to nothing within the target cell: kyy stays the along-strike mean, where the thinned bed took its
+// mean thickness over every column, zeros included, but kept only the width of the columns where it has rock.
+TEST(FlowSimRegression, BedThinningToNothingKeepsTheAlongStrikeMean) {
+    psktest::expectKyyAlongStrike([](const psktest::StrikeBeds& beds, bool full) {
+        // The sources a coordinator finds: the cells that share volume with the target cell.
+        Index3Vector sources;
+        const Index3 n = beds.fine->getCell3Size();
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i)
+                    if (beds.fine->getCellVolume(Index3(i, j, k), 1.0) > 0.0) sources.push_back(Index3(i, j, k));
+        return double(flowSimOneCell(beds.fine, beds.coarse, beds.perm, sources, full)[1]);
+    });
+}
+
 }  // namespace
