@@ -88,13 +88,6 @@ void PressureSolverPsk::setStyle(const ScaleUpPropStyle* style) {
     if (style) solve_ = FlowSolveSettings::from(*style);
 }
 
-void PressureSolverPsk::warnFailedSolves(int count, const Index3& first, bool filled) {
-    if (count <= 0) return;
-    ms::warning("Coarse cells without a tensor after a failed pressure solve: " + str::get(count) +
-                (filled ? ", filled from their neighbours" : ", left undefined") + "; the first is " +
-                first.getString(false) + ".");
-}
-
 std::unique_ptr<CellsWithoutVolume> PressureSolverPsk::findCellsWithoutVolume(const PillarGrid2& grid) const {
     if (CellsWithoutVolume::byteCountFor(grid) >= byteLimit_) return nullptr;
     try {

@@ -111,10 +111,6 @@ public:
     bool hasSettings() const { return flowStyle_ || scaleUpStyle_; }
     bool ranOutOfMemory() const { return outOfMemory_; }
 
-    // The one warning of a run over many coarse cells whose solves failed (count of them, the first one's index,
-    // whether hole filling filled them); nothing when none failed.
-    static void warnFailedSolves(int count, const Index3& first, bool filled);
-
     // The settings of the solve steps; the finders refill them from the held settings.
     void setSolveSettings(const FlowSolveSettings& settings) { solve_ = settings; }
     const FlowSolveSettings& getSolveSettings() const { return solve_; }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -199,8 +201,34 @@ TEST(FlowSimRun, RunsThroughTheCoordinatorAndEnsureFillsTheCellWhoseSolveFailed)
         for (const auto& o : out) EXPECT_NEAR(o->getAtCell(o->getCellFromCellIndex(n)), 3.0f, 1e-5f);
     // The failed cell is counted once, when it is filled.
     EXPECT_EQ(sink.texts("warning"),
-              std::vector<std::string>{"Coarse cells without a tensor after a failed pressure solve: 1, filled from "
-                                       "their neighbours; the first is (0,0,0)."});
+              std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed pressure solve; 1 filled "
+                                       "from their neighbours (the first is (0,0,0)), 0 left undefined."});
+}
+
+// One target cell whose full tensor fails (a 3 x 3 x 3 block of 0.01 to 1e9 mD): the filling has nothing to fill
+// it from, where the warning said it was filled.
+TEST(FlowSimRegression, WarningSaysTheFailedCellWasLeftUndefinedWhenNothingFilledIt) {
+    const Index3 fine(3, 3, 3);
+    const auto source = upscalingtest::boxGrid(fine, Vertex3(1.0, 1.0, 1.0));
+    const auto target = upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(3.0, 3.0, 3.0));
+    std::mt19937 random(4);
+    const auto k = psktest::cellProperty(
+        fine, [&](int, int, int) { return std::pow(10.0, -2.0 + double(random() % 1101) / 100.0); });
+    shared::Ptr<FloatProperty> out[6];
+    for (auto& o : out) o = psktest::constantProperty(Index3(1, 1, 1), -1.0);
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 0, .boundary = 0, .crossTerms = true});
+    auto alg = boost::make_shared<FlowSimAlgorithm>(
+        source.get(), target.get(), k.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
+        out[1].get(), out[2].get(), out[3].get(), out[4].get(), out[5].get(), unitsKit::DEPTH_METER,
+        unitsKit::DEPTH_METER, style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({3}));
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    upscalingtest::runCoordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING, upscalingtest::intVector({0}),
+                                  upscalingtest::intVector({3}), {alg}, nullptr, true);
+    EXPECT_FALSE(isDef(out[0]->getAtCell(Index3(0, 0, 0))));
+    EXPECT_EQ(sink.texts("warning"), std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed "
+                                                              "pressure solve; 0 filled from their neighbours, 1 left "
+                                                              "undefined (the first is (0,0,0))."});
 }
 
 // The tensor (kxx, kyy, kzz, kxy, kxz, kyz) of one target cell over the source cells of the fine layers whose
