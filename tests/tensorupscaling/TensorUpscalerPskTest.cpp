@@ -552,6 +552,14 @@ TEST(TensorUpscalerRegression, RunAfterAnEditOfTheFineGridFindsItsCellsInTheNewG
             for (int c = 0; c < 4; ++c) ASSERT_TRUE(fine->setHorizonZ(Index2(i, j), c, 1, -1001.5));
     ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
     EXPECT_NEAR(driver.getKxx()->getFloatAt(Index3(0, 0, 0)), 75.25, 1e-3);
+    // A search structure dropped to save memory is not built behind the user's back: the run fails and says why.
+    fine->saveMemory();
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    EXPECT_FALSE(driver.findUpscaledPermeabilities(false));
+    EXPECT_EQ(sink.texts("warning"),
+              std::vector<std::string>{
+                  "Could not allocate search structure; try freeing memory or saving and reloading the project"});
 }
 
 // A run whose record of the fine cells without volume cannot be had says so (not "Too many fine cells") and its
