@@ -1,8 +1,8 @@
 #include "celloria/tensorupscaling/TensorUpscalerPsk.h"
 
 #include "celloria/properties/FloatProperty.h"
-#include "celloria/upscaling/CoarseCellsWithoutTensor.h"
 #include "celloria/upscaling/CellsWithoutVolume.h"
+#include "celloria/upscaling/CoarseCellsWithoutTensor.h"
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
