@@ -67,6 +67,7 @@ set(CELLORIA_PUBLIC_HEADERS
   celloria/tensorupscaling/SegmentPivotTree.h
   celloria/tensorupscaling/TensorUpscalerPsk.h
   celloria/upscaling/CellSamplingAlgorithm.h celloria/upscaling/CellsWithoutVolume.h
+  celloria/upscaling/CoarseCellsWithoutTensor.h
   celloria/upscaling/DirectionalAveragingAlgorithm.h
   celloria/upscaling/IAverager.h celloria/upscaling/NewIntersectionAlg.h
   celloria/upscaling/FlowSimAlgorithm.h celloria/upscaling/PressureSolverDiagonalTensor.h

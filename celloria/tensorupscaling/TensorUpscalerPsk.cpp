@@ -2,6 +2,7 @@
 
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/upscaling/CellsWithoutVolume.h"
+#include "celloria/upscaling/CoarseCellsWithoutTensor.h"
 #include "celloria/upscaling/PressureSolverDiagonalTensor.h"
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/ScaleUpPropStyle.h"
@@ -35,9 +36,9 @@ enum TensorRole { PERM_I = 0, PERM_J, PERM_K, FINE_WEIGHT_B, FINE_WEIGHT_A, COAR
 
 bool tensorWeightIsDefined(float v) { return std::isfinite(v) && v != UNDEF_FLOAT; }
 
-// What a coarse cell's solve left: nothing (not solved), a tensor, a failed solve, or a solver that ran out of
-// memory (a failed solve too).
-enum class TensorCellState : uint8_t { none, solved, failed, outOfMemory };
+// What a coarse cell's solve left: nothing (not solved), a tensor, a failed solve, a solver that ran out of memory
+// (a failed solve too), or no solve for want of active fine cells sharing the coarse cell's volume.
+enum class TensorCellState : uint8_t { none, solved, failed, outOfMemory, withoutRock };
 
 struct TensorCellOutcome {
     float values[6];  // kxx, kyy, kzz, kxy, kxz, kyz
@@ -174,16 +175,29 @@ void upscaleTensorCell(const TensorRunInputs& in, TensorThreadWork& work, const 
     work.cells.clear();
     if (in.allMappingLayers) {
         if (!in.fine->findCellsInsideXY(target, work.list, top, base) &&
-            !in.fine->findCellsInsideNewXY(target, work.list, top, base))
+            !in.fine->findCellsInsideNewXY(target, work.list, top, base)) {
+            if (in.coarse->getCellVolume(s, 1.0) != 0.0) outcome.state = TensorCellState::withoutRock;
             return;
+        }
         extractTensorFaultBlock(*in.fine, work.list, in.noVolume, work.cells);
     } else {
+        // The fine cells grow from the active cell at the coarse cell's centre or, when that lies in inactive cells
+        // or in none, from the active cell sharing most of its volume.
+        auto growFrom = [&](const Index3& start) {
+            return in.fine->findCellsIntersectingContinuousVolume(
+                target, start, work.cells, geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS, false, true, top, base);
+        };
         Index3 found;
-        if (!in.fine->findCell3(found, target, work.start, true, top, base - 1)) return;
-        work.start = found;
-        if (!in.fine->findCellsIntersectingContinuousVolume(
-                target, found, work.cells, geoEnums::FLOW_BOUNDARY_FAULTS_AND_SEGMENTS, false, true, top, base))
-            return;
+        if (in.fine->findCell3(found, target, work.start, true, top, base - 1) && growFrom(found)) {
+            work.start = found;
+        } else {
+            // A coarse cell of no volume holds no rock to look for.
+            if (in.coarse->getCellVolume(s, 1.0) == 0.0) return;
+            if (!in.fine->findCellIntersecting(found, target, false, true, false, top, base - 1) || !growFrom(found)) {
+                outcome.state = TensorCellState::withoutRock;
+                return;
+            }
+        }
     }
     numeric::Matrix3x3 tensor;
     tensor.clear();
@@ -338,6 +352,10 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     if (!setPermeabilitiesUndef()) return false;
     Index3 firstStart;
     if (!findFirstVolumeCell(*fineGrid_, firstStart)) return false;
+    // The fine grid's searches need its search structure (built here, once, after an edit).
+    if (!fineGrid_->getSortGrid())
+        return ms::warning(
+            "Could not allocate search structure; try freeing memory or saving and reloading the project");
 
     const Index3 counts = coarseGrid_->getCell3Size();
     const int ni = counts.i, nj = counts.j, nk = counts.k;
@@ -409,8 +427,7 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
     // Serial write-back, in cell order: the results and the one warning do not depend on the threads.
     FloatProperty* results[6] = {kxx_.get(), kyy_.get(), kzz_.get(), kxy_.get(), kxz_.get(), kyz_.get()};
     bool warned = false;
-    int failed = 0;
-    Index3 firstFailed;
+    CoarseCellsWithoutTensor withoutTensor;
     for (int column = 0; column < columns; ++column)
         for (int k = 0; k < nk; ++k) {
             const TensorCellOutcome& outcome = outcomes[size_t(nk) * size_t(column) + size_t(k)];
@@ -420,7 +437,11 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
                 continue;
             }
             if (outcome.state == TensorCellState::none) continue;
-            if (failed++ == 0) firstFailed = s;
+            if (outcome.state == TensorCellState::withoutRock) {
+                withoutTensor.addWithoutRock(s);
+                continue;
+            }
+            withoutTensor.addFailed(s);
             if (outcome.state == TensorCellState::outOfMemory && !warned) {
                 warned = true;
                 ms::warning("Too many fine cells inside coarse cell " + s.getString(false) +
@@ -429,7 +450,11 @@ bool TensorUpscalerPsk::findUpscaledPermeabilities(bool forceFilter) {
         }
 
     for (FloatProperty* result : results) forceValueToUndefCells(result, forceFilter, useFilter, ensureValues);
-    PressureSolverPsk::warnFailedSolves(failed, firstFailed, ensureValues);
+    withoutTensor.warn([&](const Index3& s) {
+        for (int n = 0; n < (cross ? 6 : 3); ++n)
+            if (!isDef(results[n]->getFloatAt(s))) return false;
+        return true;
+    });
     return true;
 }
 

@@ -74,10 +74,14 @@ public:
     void setIndexMap(const Grid3IndexMap* map) { indexMap_ = map; }
 
     // The run. The cell filter is in use when useFilter or forceFilter is set. False, with no result created,
-    // when pointersAreOk is false; false with every result undefined when the fine grid has no cell with volume;
-    // false with every result released on a cancel. True otherwise, also when some coarse cells stay undefined.
-    // A solver that runs out of memory is reported once per run by a warning naming the first such cell; a run
-    // whose solves failed for some coarse cells ends with one warning counting them and naming the first.
+    // when pointersAreOk is false; false with every result undefined when the fine grid has no cell with volume,
+    // or cannot give its search structure (with the warning "Could not allocate search structure; try freeing
+    // memory or saving and reloading the project"); false with every result released on a cancel. True
+    // otherwise, also when some coarse cells stay undefined. A coarse cell's fine cells grow from the active fine
+    // cell at its centre or, when there is none, from the active fine cell sharing most of its volume. A solver
+    // that runs out of memory is reported once per run by a warning naming the first such cell; coarse cells
+    // whose solves failed or that hold no active rock (of those with volume) are told in one warning at the end
+    // (CoarseCellsWithoutTensor: how many the hole filling filled and how many it left undefined).
     bool findUpscaledPermeabilities(bool forceFilter);
 
     // The results of the last run; null before a run, after a cancel and, for the cross terms, with a diagonal

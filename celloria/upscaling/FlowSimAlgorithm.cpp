@@ -159,7 +159,7 @@ void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources)
     const bool solved =
         solver_->findRotatedPermeabilities(sourceGrid_, cells, sourceI_, sourceJ_, sourceK_, shared_[0].get(),
                                            shared_[2].get(), top, base - 1, xyUnit_, zUnit_, tensor, w1, w2);
-    if (!solved && failed_++ == 0) firstFailed_ = target;
+    if (!solved) withoutTensor_.addFailed(target);
     const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
     for (int n = 0; n < 6; ++n) {
         if (!targets_[n]) continue;
@@ -173,6 +173,10 @@ void FlowSimAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, const DefG
         target->ensureValues(PropertyFilter(cells), mathEnums::AverageMethod(2), false, 0);
         target->makeConsistent(targetGrid, PropertyFilter(cells), false, 0.0f);
     }
-    PressureSolverPsk::warnFailedSolves(failed_, firstFailed_, true);
-    failed_ = 0;
+    withoutTensor_.warn([this](const Index3& cell) {
+        for (const Property* target : targets_)
+            if (target && !isDef(target->getAtCell(cell))) return false;
+        return true;
+    });
+    withoutTensor_.clear();
 }

@@ -8,11 +8,13 @@
 // solver's byte limit, dropped in endRun); called outside a run, it and its solver look at the cells themselves.
 //
 // A failed solve writes 3.4028235e38 into every present target of the cell; ensureAllValues fills it and warns
-// once with the number of such cells since its last call and the first one's index. A target cell without
+// once for the failed cells since its last call: how many it filled and how many it left undefined, with the first
+// of each. A target cell without
 // sources, or whose layer has no entry in the mapping vectors, keeps its values. Null shared
 // properties read as 1.0 everywhere. Grids, properties and settings belong to the host and must outlive the
 // algorithm; it owns its solver (a copy clones it). Not thread-safe.
 #include "celloria/Export.h"
+#include "celloria/upscaling/CoarseCellsWithoutTensor.h"
 #include "celloria/upscaling/PressureSolverPsk.h"
 #include "celloria/upscaling/PropertyUpscalingAlgorithm.h"
 #include "host/base/SharedPtr.h"
@@ -65,8 +67,7 @@ private:
     // The run's record of the source grid's cells without volume (null outside a run, or when not to be had); the
     // solver reads it. Copies share it.
     std::shared_ptr<const CellsWithoutVolume> noVolume_;
-    int failed_ = 0;
-    Index3 firstFailed_;
+    CoarseCellsWithoutTensor withoutTensor_;  // the failed solves since the last ensureAllValues
     unitsKit::DepthUnit xyUnit_;
     unitsKit::DepthUnit zUnit_;
     const PropertyUpscalingStyle* settings_;

@@ -88,13 +88,6 @@ void PressureSolverPsk::setStyle(const ScaleUpPropStyle* style) {
     if (style) solve_ = FlowSolveSettings::from(*style);
 }
 
-void PressureSolverPsk::warnFailedSolves(int count, const Index3& first, bool filled) {
-    if (count <= 0) return;
-    ms::warning("Coarse cells without a tensor after a failed pressure solve: " + str::get(count) +
-                (filled ? ", filled from their neighbours" : ", left undefined") + "; the first is " +
-                first.getString(false) + ".");
-}
-
 bool PressureSolverPsk::beginFinderCall() {
     skinCounter_ = 0;
     forgetFineVolumes();
@@ -319,11 +312,15 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
                 }
             }
 
-        // Spacings and axis sums.
+        // Spacings and axis sums. A layer's thickness: the mean of its cells with volume, each measured at its four
+        // pillar edges, so that the layer holds their volume; a pillar edge counts once for each cell of the window
+        // beside it. A cell of no volume is a hole in the layer and takes no part: counted, its zero thickness would
+        // thin the cells beside it, which keep their own width.
         Vertex3 sumI = Vertex3::null(), sumJ = Vertex3::null(), sumK = Vertex3::null();
         int countI = 0, countJ = 0;
         std::vector<Vertex3> layerSums(size_t(nk_), Vertex3::null());
         std::vector<int> layerCounts(size_t(nk_), 0);
+        auto cellsBeside = [](int node, int cells) { return int(node > 0) + int(node < cells); };
         for (int k = 0; k < Nk; ++k)
             for (int j = 0; j < Nj; ++j)
                 for (int i = 0; i < Ni; ++i) {
@@ -339,11 +336,25 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
                     }
                     if (k + 1 < Nk && allDef(node(i, j, k + 1))) {
                         const Vertex3 up = p - node(i, j, k + 1);
+                        const int cells = cellsBeside(i, ni_) * cellsBeside(j, nj_);
                         sumK += up;
-                        layerSums[size_t(k)] += up;
-                        ++layerCounts[size_t(k)];
+                        layerSums[size_t(k)] += up * double(cells);
+                        layerCounts[size_t(k)] += cells;
                     }
                 }
+        if (anyNoVolume_)
+            for (int k = 0; k < nk_; ++k)
+                for (int j = 0; j < nj_; ++j)
+                    for (int i = 0; i < ni_; ++i) {
+                        if (hasVolume(getDof(Index3(i, j, k)))) continue;
+                        for (int corner = 0; corner < 4; ++corner) {
+                            const int ci = i + (corner & 1), cj = j + (corner >> 1);
+                            const Vertex3 &top = node(ci, cj, k), &bottom = node(ci, cj, k + 1);
+                            if (!allDef(top) || !allDef(bottom)) continue;
+                            layerSums[size_t(k)] -= top - bottom;
+                            --layerCounts[size_t(k)];
+                        }
+                    }
         dx_ = countI > 0 ? length(sumI) / countI : 0.0;
         dy_ = countJ > 0 ? length(sumJ) / countJ : 0.0;
         if (!(dx_ > 0.0) || !std::isfinite(dx_) || !(dy_ > 0.0) || !std::isfinite(dy_)) return false;
@@ -351,7 +362,8 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
         dz_.assign(size_t(nk_), 0.0);
         double height = 0.0;
         for (int k = 0; k < nk_; ++k) {
-            // A layer without any defined node pair has no thickness to measure.
+            if (!layerHasVolume[size_t(k)]) continue;
+            // A layer with volume but without any defined node pair of its cells has no thickness to measure.
             if (layerCounts[size_t(k)] == 0) return false;
             dz_[size_t(k)] = length(layerSums[size_t(k)]) / layerCounts[size_t(k)];
             height += dz_[size_t(k)];

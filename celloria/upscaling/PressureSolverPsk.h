@@ -13,7 +13,8 @@
 //
 // Cells of no volume (Cell3::hasNoVolume of the fine cell) hold no rock and are no part of the flow grid: they get
 // no equation and enter no sum; along K the cells above and below a run of them connect directly, along I and J
-// a face to one is sealed, and a layer of them only is given thickness 0.
+// a face to one is sealed. A layer's one thickness is the mean over its cells with volume (a layer of cells of no
+// volume only is given thickness 0), so that a bed thinning to nothing keeps the volume of its cells.
 //
 // Storage: the pressure system is sparse (at most seven entries a row) and solved iteratively (conjugate
 // gradients for finite differences, BiCGSTAB for harmonic averaging), with a direct solve when the iteration
@@ -110,10 +111,6 @@ public:
     // Whether the finders have settings to read: flow settings or scale-up settings.
     bool hasSettings() const { return flowStyle_ || scaleUpStyle_; }
     bool ranOutOfMemory() const { return outOfMemory_; }
-
-    // The one warning of a run over many coarse cells whose solves failed (count of them, the first one's index,
-    // whether hole filling filled them); nothing when none failed.
-    static void warnFailedSolves(int count, const Index3& first, bool filled);
 
     // The settings of the solve steps; the finders refill them from the held settings.
     void setSolveSettings(const FlowSolveSettings& settings) { solve_ = settings; }

@@ -47,6 +47,7 @@ PillarGrid2::PillarGrid2(const PillarGrid2& other)
       activeInColumn_(other.activeInColumn_),
       zones_(other.zones_),
       sortGrid_(other.sortGrid_ ? std::make_unique<SortPosGrid2>(*other.sortGrid_) : nullptr),
+      sortGridStale_(other.sortGridStale_.load()),
       regularGrid_(other.regularGrid_ ? std::make_unique<MyRegGrid3>(*other.regularGrid_) : nullptr),
       sortGridDropped_(other.sortGridDropped_),
       regularGridDropped_(other.regularGridDropped_) {
@@ -76,7 +77,10 @@ void PillarGrid2::linkPillars() {
 }
 
 void PillarGrid2::dropDerived() {
+    // A sort grid in use is built again when next needed: the searches after an edit see the new geometry.
+    const bool hadSortGrid = sortGrid_ || sortGridStale_.load(std::memory_order_relaxed);
     sortGrid_.reset();
+    sortGridStale_.store(hadSortGrid, std::memory_order_release);
     regularGrid_.reset();
     sortGridDropped_ = regularGridDropped_ = false;
     boxesValid_.store(false, std::memory_order_release);
@@ -197,6 +201,28 @@ bool PillarGrid2::addFaultAt(const Index2& node, KidTag fault) {
 }
 
 bool PillarGrid2::createSortGrid() {
+    sortGridStale_.store(false, std::memory_order_relaxed);
+    if (!buildSortGrid()) return false;
+    sortGridDropped_ = false;
+    return true;
+}
+
+void PillarGrid2::rebuildStaleSortGrid() const {
+    std::lock_guard lock(sortGridLock_);
+    if (!sortGridStale_.load(std::memory_order_relaxed)) return;
+    try {
+        buildSortGrid();
+    } catch (const std::bad_alloc&) {
+        // Left null (the caller's message says memory), and tried again at the next call.
+        return;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return;
+    }
+    sortGridStale_.store(false, std::memory_order_release);
+}
+
+bool PillarGrid2::buildSortGrid() const {
     const Boxes& boxes = getBoxes();
     std::vector<Window2> columns(boxes.columns.size());
     for (size_t n = 0; n < columns.size(); ++n) {
@@ -222,7 +248,6 @@ bool PillarGrid2::createSortGrid() {
     auto sortGrid = std::make_unique<SortPosGrid2>();
     if (!sortGrid->build(columns, &positions)) return false;
     sortGrid_ = std::move(sortGrid);
-    sortGridDropped_ = false;
     return true;
 }
 
@@ -273,7 +298,8 @@ bool PillarGrid2::createRegularGrid() {
 
 bool PillarGrid2::saveMemory() {
     const bool freed = sortGrid_ || regularGrid_ || boxesValid_.load(std::memory_order_acquire);
-    sortGridDropped_ = sortGridDropped_ || sortGrid_ != nullptr;
+    sortGridDropped_ = sortGridDropped_ || sortGrid_ != nullptr || sortGridStale_.load(std::memory_order_relaxed);
+    sortGridStale_.store(false, std::memory_order_release);
     regularGridDropped_ = regularGridDropped_ || regularGrid_ != nullptr;
     sortGrid_.reset();
     regularGrid_.reset();

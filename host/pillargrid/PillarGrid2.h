@@ -113,7 +113,8 @@ public:
     // The regular zone grids (RegZoneGrids.h) for a zone index per layer; null when the vector lacks a
     // layer or the grid has no cell with volume. Computed on each call; safe from several threads.
     std::shared_ptr<const RegZoneGrids> createRegularZoneGrids(const IntVector& zoneOfLayer) const;
-    // Every geometry or activity edit drops the sort grid, the regular grid and the cached boxes.
+    // Every geometry or activity edit drops the sort grid, the regular grid and the cached boxes; a sort grid so
+    // dropped is built again when it is next asked for (getSortGrid, the searches).
 
     // saveMemory drops the sort grid, the regular grid and the cached boxes; rebuild makes again the two
     // grids that saveMemory dropped.
@@ -215,7 +216,13 @@ public:
     Window3 getLimitForCell(const Index2& column, bool activeOnly) const;
 
     // ---- search structures (null until created) ----
-    const SortPosGrid2* getSortGrid() const { return sortGrid_.get(); }
+    // The sort grid; after an edit dropped it, built again from the new geometry (safe from several threads). Null
+    // until created, after saveMemory until rebuild, and when it cannot be built (no column with geometry, or no
+    // memory).
+    const SortPosGrid2* getSortGrid() const {
+        if (sortGridStale_.load(std::memory_order_acquire)) rebuildStaleSortGrid();
+        return sortGrid_.get();
+    }
     const MyRegGrid3* getRegularGrid() const { return regularGrid_.get(); }
 
     // ---- searches and measures of the upscaling (need the sort grid: without it the searches find nothing) ----
@@ -358,6 +365,10 @@ private:
     }
     void linkPillars();
     void dropDerived();
+    // Builds the sort grid into sortGrid_; false when no column has geometry. Callers hold sortGridLock_ or may not
+    // overlap any other call.
+    bool buildSortGrid() const;
+    void rebuildStaleSortGrid() const;
     void updateVolumeAt(const Index3& cell);
     const Boxes& getBoxes() const;
 
@@ -369,7 +380,10 @@ private:
     IntVector activeInColumn_;
     std::vector<Zone> zones_;
 
-    std::unique_ptr<SortPosGrid2> sortGrid_;
+    // Built lazily after an edit (sortGridStale_ set), under sortGridLock_.
+    mutable std::unique_ptr<SortPosGrid2> sortGrid_;
+    mutable std::mutex sortGridLock_;
+    mutable std::atomic<bool> sortGridStale_{false};
     std::unique_ptr<MyRegGrid3> regularGrid_;
     bool sortGridDropped_ = false;
     bool regularGridDropped_ = false;

@@ -361,7 +361,8 @@ bool PillarGrid2::findDownScaleCell(const Vertex3 (&)[3], int top, int base, con
     const Index3 start = cell;
     cell = Index3();
     geometry = Cell3();
-    if (!allDef(point) || !sortGrid_) return false;
+    const SortPosGrid2* sortGrid = getSortGrid();
+    if (!allDef(point) || !sortGrid) return false;
     const int k0 = clampLayer(top, getNoCellsK()), k1 = clampLayer(base, getNoCellsK());
     auto holds = [&](const Index3& candidate) {
         double zLo, zHi;
@@ -377,7 +378,7 @@ bool PillarGrid2::findDownScaleCell(const Vertex3 (&)[3], int top, int base, con
         for (int k = k0; k < k1; ++k)
             if (holds(Index3(start.i, start.j, k))) return true;
     IntVector columns;
-    if (!sortGrid_->getIndices(point.x, point.y, columns)) return false;
+    if (!sortGrid->getIndices(point.x, point.y, columns)) return false;
     for (int k = k0; k < k1; ++k)
         for (int column : columns) {
             const Index2 ij = getCellFromCellIndex(column);

@@ -214,8 +214,8 @@ TEST(TensorUpscalerRun, SolverOutOfMemoryIsWarnedOnceNamingTheFirstCell) {
     EXPECT_EQ(sink.texts("warning"),
               (std::vector<std::string>{"Too many fine cells inside coarse cell (0,0,0) for pressure solve - consider "
                                         "regridding with smaller coarse cells.",
-                                        "Coarse cells without a tensor after a failed pressure solve: 32, left "
-                                        "undefined; the first is (0,0,0)."}));
+                                        "Coarse cells without a tensor: 32 after a failed pressure solve; 0 filled "
+                                        "from their neighbours, 32 left undefined (the first is (0,0,0))."}));
     EXPECT_TRUE(allUndefined(driver.getKxx()));
     EXPECT_TRUE(sink.isBalanced());
 }
@@ -383,6 +383,19 @@ TEST(TensorUpscalerRegression, SealingLayerGivesZeroKzzThroughBothSolvers) {
     }
 }
 
+// Beds that thin to nothing within the coarse cell: kyy stays the along-strike mean, where the thinned bed took its
+// mean thickness over every column, zeros included, but kept only the width of the columns where it has rock.
+TEST(TensorUpscalerRegression, BedThinningToNothingKeepsTheAlongStrikeMean) {
+    psktest::expectKyyAlongStrike([](const psktest::StrikeBeds& beds, bool full) {
+        TensorSetup setup(beds.fine, beds.coarse);
+        setup.permI = setup.permJ = setup.permK = tensortest::tensorProperty(
+            beds.fine->getCell3Size(), [&](const Index3& c) { return beds.perm[size_t(c.k)]; });
+        TensorUpscalerPsk driver = setup.driver(full);
+        EXPECT_TRUE(driver.findUpscaledPermeabilities(false));
+        return double(driver.getKyy()->getFloatAt(Index3(0, 0, 0)));
+    });
+}
+
 // The 3 x 3 x 3 block of permeabilities from 0.01 to 1e9 (no positive semi-definite full tensor) beside a uniform
 // one: the failed coarse cell is counted once at the end of the run, filled or not.
 TEST(TensorUpscalerRegression, FailedCoarseCellsAreCountedInOneWarning) {
@@ -407,12 +420,86 @@ TEST(TensorUpscalerRegression, FailedCoarseCellsAreCountedInOneWarning) {
             ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
             std::vector<std::string> expected;
             if (full)
-                expected.push_back(std::string("Coarse cells without a tensor after a failed pressure solve: 1, ") +
-                                   (ensure ? "filled from their neighbours" : "left undefined") +
-                                   "; the first is (0,0,0).");
+                expected.push_back(std::string("Coarse cells without a tensor: 1 after a failed pressure solve; ") +
+                                   (ensure ? "1 filled from their neighbours (the first is (0,0,0)), 0 left undefined."
+                                           : "0 filled from their neighbours, 1 left undefined (the first is "
+                                             "(0,0,0))."));
             EXPECT_EQ(sink.texts("warning"), expected) << full << ensure;
             EXPECT_EQ(isDef(driver.getKxx()->getFloatAt(Index3(0, 0, 0))), !full || ensure) << full << ensure;
         }
+    }
+}
+
+// The same block alone under one coarse cell: nothing to fill it from, where the warning said it was filled.
+TEST(TensorUpscalerRegression, WarningSaysTheFailedCellWasLeftUndefinedWhenNothingFilledIt) {
+    fixtures::GridSpec spec;
+    spec.cells = Index3(3, 3, 3);
+    spec.cellSize = Vertex3(1.0, 1.0, 1.0);
+    const auto fine = fixtures::makeGrid(spec);
+    spec.cells = Index3(1, 1, 1);
+    spec.cellSize = Vertex3(3.0, 3.0, 3.0);
+    TensorSetup setup(fine, fixtures::makeGrid(spec));
+    std::mt19937 random(4);
+    setup.permI = setup.permJ = setup.permK = tensortest::tensorProperty(
+        fine->getCell3Size(), [&](const Index3&) { return std::pow(10.0, -2.0 + double(random() % 1101) / 100.0); });
+    setup.style->setBoundaryType(ScaleUpPropStyle::BoundaryType(0));
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    TensorUpscalerPsk driver = setup.driver(true);
+    ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+    EXPECT_FALSE(isDef(driver.getKxx()->getFloatAt(Index3(0, 0, 0))));
+    EXPECT_EQ(sink.texts("warning"), (std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed "
+                                                               "pressure solve; 0 filled from their neighbours, 1 "
+                                                               "left undefined (the first is (0,0,0))."}));
+}
+
+// A 10 x 10 x 10 lognormal grid with a 4 x 4 x 4 block of inactive cells in its middle, one coarse cell over it:
+// its centre lies in the block, where it got no tensor and no word. Beside it, coarse cells over inactive cells only
+// hold no rock and are told in the run's warning, filled or not.
+TEST(TensorUpscalerRegression, CoarseCellWhoseCentreLiesInInactiveCellsGetsATensor) {
+    std::vector<Index3> block, half;
+    for (int k = 0; k < 10; ++k)
+        for (int j = 0; j < 10; ++j)
+            for (int i = 0; i < 10; ++i) {
+                if (i >= 3 && i <= 6 && j >= 3 && j <= 6 && k >= 3 && k <= 6) block.push_back(Index3(i, j, k));
+                if (i < 5) half.push_back(Index3(i, j, k));
+            }
+    const Index3 n(10, 10, 10);
+    const auto fine = fixtures::makeGridWithInactiveCells(n, Vertex3(1.0, 1.0, 1.0), block);
+    const auto lognormal = tensortest::tensorLognormal(n, 11);
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "diagonal");
+        TensorSetup setup(fine, fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(10.0, 10.0, 10.0)));
+        setup.permI = setup.permJ = setup.permK = lognormal;
+        ms::RecordingSink sink;
+        ms::ScopedSink installed(sink);
+        TensorUpscalerPsk driver = setup.driver(full);
+        ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+        for (const auto* k : {&driver.getKxx(), &driver.getKyy(), &driver.getKzz()}) {
+            const float v = (*k)->getFloatAt(Index3(0, 0, 0));
+            EXPECT_TRUE(isDef(v));
+            EXPECT_GT(v, 10.0f);
+            EXPECT_LT(v, 500.0f);
+        }
+        EXPECT_TRUE(sink.texts("warning").empty());
+    }
+    const auto halfInactive = fixtures::makeGridWithInactiveCells(n, Vertex3(1.0, 1.0, 1.0), half);
+    for (bool ensure : {true, false}) {
+        TensorSetup setup(halfInactive, fixtures::makeBoxGrid(Index3(2, 1, 1), Vertex3(5.0, 10.0, 10.0)));
+        setup.style->doEnsureValues(ensure);
+        ms::RecordingSink sink;
+        ms::ScopedSink installed(sink);
+        TensorUpscalerPsk driver = setup.driver(false);
+        ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+        EXPECT_NEAR(driver.getKxx()->getFloatAt(Index3(1, 0, 0)), 5.0f, 1e-4f);
+        EXPECT_EQ(isDef(driver.getKxx()->getFloatAt(Index3(0, 0, 0))), ensure);
+        EXPECT_EQ(sink.texts("warning"),
+                  std::vector<std::string>{std::string("Coarse cells without a tensor: 1 holding no active rock; ") +
+                                           (ensure ? "1 filled from their neighbours (the first is (0,0,0)), 0 left "
+                                                     "undefined."
+                                                   : "0 filled from their neighbours, 1 left undefined (the first "
+                                                     "is (0,0,0)).")})
+            << ensure;
     }
 }
 
@@ -446,6 +533,33 @@ TEST(TensorUpscalerRegression, GridEditedBetweenRunsGivesFreshTensors) {
     EXPECT_LT(before, 1.0f);
     EXPECT_EQ(driver.getKzz()->getFloatAt(Index3(0, 0, 0)), fresh.getKzz()->getFloatAt(Index3(0, 0, 0)));
     EXPECT_NEAR(fresh.getKzz()->getFloatAt(Index3(0, 0, 0)), 100.0, 1e-3);
+}
+
+// An edit of the fine grid drops its search structure; the next run builds it again, where it found no fine cells
+// and gave undefined tensors with success. Layers of 100 and 1 mD, 1 m each, the horizon between them lowered by
+// 0.5 m: kxx 75.25, as from a fresh driver.
+TEST(TensorUpscalerRegression, RunAfterAnEditOfTheFineGridFindsItsCellsInTheNewGeometry) {
+    const auto fine = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(10.0, 10.0, 1.0));
+    TensorSetup setup(fine, fixtures::makeBoxGrid(Index3(1, 1, 1), Vertex3(20.0, 20.0, 2.0)));
+    setup.permI = setup.permJ = setup.permK =
+        tensortest::tensorProperty(fine->getCell3Size(), [](const Index3& c) { return c.k == 0 ? 100.0 : 1.0; });
+    setup.style->setBoundaryType(ScaleUpPropStyle::BoundaryType(0));
+    TensorUpscalerPsk driver = setup.driver(false);
+    ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+    EXPECT_NEAR(driver.getKxx()->getFloatAt(Index3(0, 0, 0)), 50.5, 1e-3);
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i)
+            for (int c = 0; c < 4; ++c) ASSERT_TRUE(fine->setHorizonZ(Index2(i, j), c, 1, -1001.5));
+    ASSERT_TRUE(driver.findUpscaledPermeabilities(false));
+    EXPECT_NEAR(driver.getKxx()->getFloatAt(Index3(0, 0, 0)), 75.25, 1e-3);
+    // A search structure dropped to save memory is not built behind the user's back: the run fails and says why.
+    fine->saveMemory();
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    EXPECT_FALSE(driver.findUpscaledPermeabilities(false));
+    EXPECT_EQ(sink.texts("warning"),
+              std::vector<std::string>{
+                  "Could not allocate search structure; try freeing memory or saving and reloading the project"});
 }
 
 // A run whose record of the fine cells without volume cannot be had says so (not "Too many fine cells") and its

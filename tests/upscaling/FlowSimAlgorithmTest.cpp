@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -199,8 +201,34 @@ TEST(FlowSimRun, RunsThroughTheCoordinatorAndEnsureFillsTheCellWhoseSolveFailed)
         for (const auto& o : out) EXPECT_NEAR(o->getAtCell(o->getCellFromCellIndex(n)), 3.0f, 1e-5f);
     // The failed cell is counted once, when it is filled.
     EXPECT_EQ(sink.texts("warning"),
-              std::vector<std::string>{"Coarse cells without a tensor after a failed pressure solve: 1, filled from "
-                                       "their neighbours; the first is (0,0,0)."});
+              std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed pressure solve; 1 filled "
+                                       "from their neighbours (the first is (0,0,0)), 0 left undefined."});
+}
+
+// One target cell whose full tensor fails (a 3 x 3 x 3 block of 0.01 to 1e9 mD): the filling has nothing to fill
+// it from, where the warning said it was filled.
+TEST(FlowSimRegression, WarningSaysTheFailedCellWasLeftUndefinedWhenNothingFilledIt) {
+    const Index3 fine(3, 3, 3);
+    const auto source = upscalingtest::boxGrid(fine, Vertex3(1.0, 1.0, 1.0));
+    const auto target = upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(3.0, 3.0, 3.0));
+    std::mt19937 random(4);
+    const auto k = psktest::cellProperty(
+        fine, [&](int, int, int) { return std::pow(10.0, -2.0 + double(random() % 1101) / 100.0); });
+    shared::Ptr<FloatProperty> out[6];
+    for (auto& o : out) o = psktest::constantProperty(Index3(1, 1, 1), -1.0);
+    const auto style = psktest::flowStyle(FlowOptions{.algorithm = 0, .boundary = 0, .crossTerms = true});
+    auto alg = boost::make_shared<FlowSimAlgorithm>(
+        source.get(), target.get(), k.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
+        out[1].get(), out[2].get(), out[3].get(), out[4].get(), out[5].get(), unitsKit::DEPTH_METER,
+        unitsKit::DEPTH_METER, style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({3}));
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    upscalingtest::runCoordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING, upscalingtest::intVector({0}),
+                                  upscalingtest::intVector({3}), {alg}, nullptr, true);
+    EXPECT_FALSE(isDef(out[0]->getAtCell(Index3(0, 0, 0))));
+    EXPECT_EQ(sink.texts("warning"), std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed "
+                                                              "pressure solve; 0 filled from their neighbours, 1 left "
+                                                              "undefined (the first is (0,0,0))."});
 }
 
 // The tensor (kxx, kyy, kzz, kxy, kxz, kyz) of one target cell over the source cells of the fine layers whose
@@ -333,5 +361,20 @@ INSTANTIATE_TEST_SUITE_P(FlowSim, FlowSimRegressionEdit,
                          ::testing::Values(FlowSimEditCase{"PinchedOut", false, 0.0, 102.0f / 3.0f, 3.0f / 2.01f},
                                            FlowSimEditCase{"Reopened", true, 0.5, 100.5005f / 2.0f, 2.0f / 500.51f}),
                          fixtures::CaseName());
+
+// Beds that thin to nothing within the target cell: kyy stays the along-strike mean, where the thinned bed took its
+// mean thickness over every column, zeros included, but kept only the width of the columns where it has rock.
+TEST(FlowSimRegression, BedThinningToNothingKeepsTheAlongStrikeMean) {
+    psktest::expectKyyAlongStrike([](const psktest::StrikeBeds& beds, bool full) {
+        // The sources a coordinator finds: the cells that share volume with the target cell.
+        Index3Vector sources;
+        const Index3 n = beds.fine->getCell3Size();
+        for (int k = 0; k < n.k; ++k)
+            for (int j = 0; j < n.j; ++j)
+                for (int i = 0; i < n.i; ++i)
+                    if (beds.fine->getCellVolume(Index3(i, j, k), 1.0) > 0.0) sources.push_back(Index3(i, j, k));
+        return double(flowSimOneCell(beds.fine, beds.coarse, beds.perm, sources, full)[1]);
+    });
+}
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include "celloria/upscaling/PressureSolverFullTensor.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
 #include "host/math/Undef.h"
+#include "host/grid3d/DefGrid3.h"
 #include "tests/fixtures/GridFixtures.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace psktest {
@@ -91,6 +96,87 @@ shared::Ptr<PillarGrid2> pillarLayerGrid(const Index3& cells, double dx, double 
         }
     grid->createSortGrid();
     return grid;
+}
+
+// Beds whose thickness changes along I only, under a flat top (pillarLayerGrid, cells 1 m along I and J unless
+// said): every cross-section across J is the same, so the block's kyy is the volume-weighted arithmetic mean of its
+// cells' permeabilities (strikeMean). `thinnest` is the least thickness of a bed where it thins out (0: it ends).
+struct StrikeBeds {
+    shared::Ptr<PillarGrid2> fine;
+    shared::Ptr<PillarGrid2> coarse;  // one cell over the whole block, its corners on the block's
+    std::vector<double> perm;         // by layer
+};
+template <class F>
+StrikeBeds strikeBeds(const Index3& cells, double dx, std::vector<double> perm, F thickness) {
+    StrikeBeds beds;
+    beds.fine = pillarLayerGrid(cells, dx, dx, thickness);
+    beds.coarse = pillarLayerGrid(Index3(1, 1, 1), dx * cells.i, dx * cells.j, [&](int pi, int pj, int) {
+        double column = 0.0;
+        for (int k = 0; k < cells.k; ++k) column += thickness(pi * cells.i, pj * cells.j, k);
+        return column;
+    });
+    beds.perm = std::move(perm);
+    return beds;
+}
+// 12 x 4 x 4 cells of 1 m: 1 m of 200 mD, a 1000 mD sand 1.5 m thick at x = 0 that wedges out at x = 7 m over a
+// 0.5 mD shale that takes up the lost thickness (the two 2 m together), 1 m of 50 mD. kyy 172.07; with the sand
+// never thinner than 1 cm, 173.22.
+inline StrikeBeds wedgeBeds(double thinnest) {
+    return strikeBeds(Index3(12, 4, 4), 1.0, {200.0, 1000.0, 0.5, 50.0}, [thinnest](int pi, int, int k) {
+        const double sand = std::max(1.5 * (1.0 - pi / 7.0), thinnest);
+        return k == 1 ? sand : k == 2 ? 2.0 - sand : 1.0;
+    });
+}
+// 10 x 10 x 8 cells of 10 m: beds 1 m thick rising by 0.72 m a column towards +I, cut by the flat top; 280 cells
+// of the cut beds have no thickness (or `thinnest`).
+inline StrikeBeds truncatedBeds(double thinnest) {
+    return strikeBeds(Index3(10, 10, 8), 10.0, {150.0, 600.0, 40.0, 900.0, 250.0, 10.0, 400.0, 80.0},
+                      [thinnest](int pi, int, int k) {
+                          // Bed boundary m lies at -m + 0.72 pi below the top, cut at 0.
+                          auto below = [pi](int m) { return std::min(0.0, -m + 0.72 * pi); };
+                          return std::max(below(k) - below(k + 1), thinnest);
+                      });
+}
+// The volume-weighted arithmetic mean of a permeability by layer over the grid's cells.
+inline double strikeMean(const PillarGrid2& grid, const std::vector<double>& perm) {
+    const Index3 n = grid.getCell3Size();
+    double sum = 0.0, volume = 0.0;
+    for (int k = 0; k < n.k; ++k)
+        for (int j = 0; j < n.j; ++j)
+            for (int i = 0; i < n.i; ++i) {
+                const double v = grid.getCellVolume(Index3(i, j, k), 1.0);
+                sum += perm[size_t(k)] * v;
+                volume += v;
+            }
+    return sum / volume;
+}
+
+// The beds that thin to nothing, each with its twin whose thinned beds keep a few millimetres, for kyy(beds, full)
+// of one driver and both solvers: kyy within 5 % of the exact mean, and no further from it than the twin's kyy is
+// from its own exact mean, give or take 3 points. The fixtures' own figures are checked on the way.
+inline void expectKyyAlongStrike(const std::function<double(const StrikeBeds&, bool)>& kyy) {
+    struct Case {
+        const char* name;
+        StrikeBeds beds, twin;
+    };
+    const Case cases[] = {{"wedge", wedgeBeds(0.0), wedgeBeds(0.01)},
+                          {"truncated beds", truncatedBeds(0.0), truncatedBeds(0.005)}};
+    EXPECT_NEAR(strikeMean(*cases[0].beds.fine, cases[0].beds.perm), 172.07, 0.005);
+    EXPECT_NEAR(strikeMean(*cases[0].twin.fine, cases[0].twin.perm), 173.22, 0.005);
+    int empty = 0;
+    const DefGrid3* volume = cases[1].beds.fine->getVolumeGrid();
+    for (int n = 0; n < volume->getNoCells(); ++n) empty += volume->isCellDefAt(n) ? 0 : 1;
+    EXPECT_EQ(empty, 280);
+    for (const Case& c : cases)
+        for (bool full : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (full ? ", full tensor" : ", diagonal tensor"));
+            const double exact = strikeMean(*c.beds.fine, c.beds.perm);
+            const double twinExact = strikeMean(*c.twin.fine, c.twin.perm);
+            const double error = std::fabs(kyy(c.beds, full) / exact - 1.0);
+            const double twinError = std::fabs(kyy(c.twin, full) / twinExact - 1.0);
+            EXPECT_LT(error, 0.05) << "exact " << exact;
+            EXPECT_LE(error, twinError + 0.03) << "twin's error " << twinError;
+        }
 }
 
 // A float property of the counts with the values of f(i, j, k).

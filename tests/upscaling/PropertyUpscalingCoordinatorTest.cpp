@@ -410,6 +410,47 @@ TEST(UpcRun, SecondRunAfterTheSourceGridChangedSeesTheNewVolumes) {
     for (const auto& target : targets) EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 2.0f);
 }
 
+// An edit of the source grid drops its search structure; the next run builds it again and sees the new geometry,
+// where it threw "Could not allocate search structure". The horizon between two 1 m layers of 2 and 4 moves down
+// by 0.5 m: the volume-weighted mean goes from 3 to 2.5.
+TEST(UpcRegression, RunAfterAnEditOfTheSourceGridFindsItsCellsInTheNewGeometry) {
+    struct Edit {
+        const char* name;
+        void (*apply)(PillarGrid2&);
+    };
+    const Edit edits[] = {
+        {"setHorizonZ",
+         [](PillarGrid2& grid) {
+             for (int c = 0; c < 4; ++c) ASSERT_TRUE(grid.setHorizonZ(Index2(0, 0), c, 1, -1001.5));
+         }},
+        {"setCellCorners", [](PillarGrid2& grid) {
+             const double upper[Cell3::NO_CORNERS] = {-1001.5, -1001.5, -1001.5, -1001.5, -1000, -1000, -1000, -1000};
+             const double lower[Cell3::NO_CORNERS] = {-1002, -1002, -1002, -1002, -1001.5, -1001.5, -1001.5, -1001.5};
+             ASSERT_TRUE(grid.setCellCorners(Index3(0, 0, 0), upper));
+             ASSERT_TRUE(grid.setCellCorners(Index3(0, 0, 1), lower));
+         }}};
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        shared::Ptr<PillarGrid2> fine = upscalingtest::boxGrid(Index3(1, 1, 2), Vertex3(1, 1, 1));
+        shared::Ptr<PillarGrid2> coarse = upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(1, 1, 2));
+        shared::Ptr<FloatProperty> source =
+            upscalingtest::floatProperty(Index3(1, 1, 2), 2.0f, {{Index3(0, 0, 1), 4.0f}});
+        shared::Ptr<FloatProperty> target = upscalingtest::floatProperty(Index3(1, 1, 1), UNDEF_FLOAT);
+        shared::Ptr<AveragingStyle> settings = AveragingStyle::create();
+        settings->method_ = mathEnums::AVERAGE_ARITHMETIC;
+        settings->volumeWeighted_ = true;
+        PropertyUpscalingCoordinator coordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS,
+                                                 upscalingtest::intVector({0}), upscalingtest::intVector({2}), nullptr);
+        coordinator.addUpscale(boost::make_shared<ContinuousPropertyAveragingAlgorithm>(
+            source.get(), target.get(), PropertyAveragingAlgorithm::WeightProperties(), settings.get()));
+        coordinator.runAllUpscales(nullptr);
+        EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 3.0f);
+        edit.apply(*fine);
+        coordinator.runAllUpscales(nullptr);
+        EXPECT_FLOAT_EQ(target->getAtCell(Index3(0, 0, 0)), 2.5f);
+    }
+}
+
 TEST(UpcRun, MaskOfOtherCountsVisitsOnlyCellsInsideTheTargetGrid) {
     UpcSamplingGrids grids;
     shared::Ptr<DefGrid3> larger = DefGrid3::create(Index3(3, 3, 3));

@@ -423,6 +423,50 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 
+// Every edit of the geometry drops the sort grid: the searches after it found nothing (and the upscaling said it had
+// no memory for its search structure). Each edit lowers the horizon between the two layers of column (0, 0) from
+// z = -1 to -1.4; the searches then find the point (0.5, 0.5, -1.2) in the upper cell.
+TEST(PillarGridSearchRegression, SearchesAfterAnEditBuildTheSortGridAgainFromTheNewGeometry) {
+    struct Edit {
+        const char* name;
+        void (*apply)(PillarGrid2&);
+    };
+    const Edit edits[] = {{"setHorizonZ",
+                           [](PillarGrid2& grid) {
+                               for (int c = 0; c < 4; ++c) EXPECT_TRUE(grid.setHorizonZ(Index2(0, 0), c, 1, -1.4));
+                           }},
+                          {"setCellCorners", [](PillarGrid2& grid) {
+                               double upper[Cell3::NO_CORNERS], lower[Cell3::NO_CORNERS];
+                               for (int c = 0; c < 4; ++c) {
+                                   upper[c] = lower[c + 4] = -1.4;
+                                   upper[c + 4] = 0.0;
+                                   lower[c] = -2.0;
+                               }
+                               EXPECT_TRUE(grid.setCellCorners(Index3(0, 0, 0), upper));
+                               EXPECT_TRUE(grid.setCellCorners(Index3(0, 0, 1), lower));
+                           }}};
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const auto grid = fixtures::makeBoxGrid(Index3(2, 2, 2), Vertex3(1.0, 1.0, 1.0), Vertex3(0.0, 0.0, 0.0));
+        const Vertex3 point(0.5, 0.5, -1.2);
+        Index3 cell;
+        ASSERT_TRUE(grid->findCell3(point, cell, true));
+        EXPECT_EQ(cell, Index3(0, 0, 1));
+        edit.apply(*grid);
+        ASSERT_TRUE(grid->findCell3(point, cell, true));
+        EXPECT_EQ(cell, Index3(0, 0, 0));
+        IntVector cells;
+        EXPECT_TRUE(grid->findCellsIntersecting(makeBoxCell(Vertex3(0.1, 0.1, -1.3), Vertex3(0.9, 0.9, -1.1), true),
+                                                cells, false, 0, 2));
+        EXPECT_EQ(cells, ints({0}));
+        // One whose sort grid saveMemory dropped stays without until rebuild.
+        const auto bare = PillarGrid2::duplicate(grid.get());
+        bare->saveMemory();
+        edit.apply(*bare);
+        EXPECT_EQ(bare->getSortGrid(), nullptr);
+    }
+}
+
 TEST(PillarGridFindCell2, ColumnOfAPlanPointFarFromTheOrigin) {
     const Vertex3 origin(1e6, 2e6, 0);
     shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(Index3(4, 3, 2), Vertex3(50, 50, 2), origin);

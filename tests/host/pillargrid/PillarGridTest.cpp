@@ -383,7 +383,7 @@ TEST(PillarGrid2Test, SortGridFindsColumnsByPosition) {
     ASSERT_TRUE(sort->findClosestIndices(1e6 + 500.0, 2e6 + 200.0, columns, true, -1));
     EXPECT_NE(std::find(columns.begin(), columns.end(), 11), columns.end());
 
-    // Edits drop the sort grid; saveMemory / rebuild drop and make it again.
+    // saveMemory / rebuild drop and make it again; an edit drops it and the next call builds it again.
     EXPECT_TRUE(grid->saveMemory());
     EXPECT_EQ(grid->getSortGrid(), nullptr);
     EXPECT_EQ(grid->getRegularGrid(), nullptr);
@@ -391,7 +391,14 @@ TEST(PillarGrid2Test, SortGridFindsColumnsByPosition) {
     EXPECT_NE(grid->getSortGrid(), nullptr);
     EXPECT_NE(grid->getRegularGrid(), nullptr);
     grid->setCellActive(Index3(0, 0, 0), false);
+    EXPECT_EQ(grid->getRegularGrid(), nullptr);
+    EXPECT_NE(grid->getSortGrid(), nullptr);
+    // Dropped by an edit and then by saveMemory: rebuild makes it again.
+    grid->setCellActive(Index3(0, 0, 0), true);
+    grid->saveMemory();
     EXPECT_EQ(grid->getSortGrid(), nullptr);
+    EXPECT_TRUE(grid->rebuild());
+    EXPECT_NE(grid->getSortGrid(), nullptr);
 }
 
 TEST(PillarGrid2Test, RegularGridNumbersLevelsFromTheBottom) {
