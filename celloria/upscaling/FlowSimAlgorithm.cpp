@@ -134,6 +134,8 @@ void FlowSimAlgorithm::beginRun(PropertyUpscalingCoordinator& coordinator) {
                     ? coordinator.getRunCellsWithoutVolume(solver_->getByteLimit())
                     : nullptr;
     solver_->setCellsWithoutVolume(noVolume_.get());
+    // The warning of the filling speaks of the cells of the run that filled them.
+    withoutTensor_.clear();
 }
 
 void FlowSimAlgorithm::endRun() {

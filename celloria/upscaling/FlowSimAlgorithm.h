@@ -67,7 +67,7 @@ private:
     // The run's record of the source grid's cells without volume (null outside a run, or when not to be had); the
     // solver reads it. Copies share it.
     std::shared_ptr<const CellsWithoutVolume> noVolume_;
-    CoarseCellsWithoutTensor withoutTensor_;  // the failed solves since the last ensureAllValues
+    CoarseCellsWithoutTensor withoutTensor_;  // the failed solves of the last run (or direct calls) not yet warned of
     unitsKit::DepthUnit xyUnit_;
     unitsKit::DepthUnit zUnit_;
     const PropertyUpscalingStyle* settings_;

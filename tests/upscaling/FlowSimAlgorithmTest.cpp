@@ -223,8 +223,13 @@ TEST(FlowSimRegression, WarningSaysTheFailedCellWasLeftUndefinedWhenNothingFille
         unitsKit::DEPTH_METER, style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({3}));
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
-    upscalingtest::runCoordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING, upscalingtest::intVector({0}),
-                                  upscalingtest::intVector({3}), {alg}, nullptr, true);
+    // Two runs before the filling: the warning speaks of the last run's cells, not of both runs'.
+    PropertyUpscalingCoordinator coordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING,
+                                             upscalingtest::intVector({0}), upscalingtest::intVector({3}), nullptr);
+    coordinator.addUpscale(alg);
+    coordinator.runAllUpscales(nullptr);
+    coordinator.runAllUpscales(nullptr);
+    coordinator.ensureAllValues(nullptr);
     EXPECT_FALSE(isDef(out[0]->getAtCell(Index3(0, 0, 0))));
     EXPECT_EQ(sink.texts("warning"), std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed "
                                                               "pressure solve; 0 filled from their neighbours, 1 left "
