@@ -7,7 +7,6 @@
 #include "celloria/dataanalysis/DanFaciesProportion.h"
 #include "celloria/modelling/DsFraction.h"
 #include "celloria/dataanalysis/ArchiveRecords.h"
-#include "celloria/geostat/GeoEASKit.h"
 #include "celloria/modelling/Interpolate3Style.h"
 #include "celloria/modelling/DsKriging.h"
 #include "celloria/modelling/MainPropModAlg.h"
@@ -33,6 +32,7 @@
 #include "platform/mfc/CException.h"
 #include "platform/mfc/CFile.h"
 #include "programs/celloria-host/HostInput.h"
+#include "programs/celloria-host/OutputFolder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,10 +48,6 @@
 #include <sstream>
 #include <set>
 #include <tuple>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hostrun {
 
@@ -80,14 +76,8 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// A failed step: the message is reported once, by runProject.
-struct StepFailure {
-    std::string message;
-};
-
 // The run's messages quote names and paths from the user: whatever a terminal would act on is made visible.
 bool fail(const std::string& message) { return ms::error(CString(str::visibleText(message).c_str())); }
-void warn(const std::string& message) { ms::warning(CString(str::visibleText(message).c_str())); }
 
 // The cancel poll of the write step's own loops (the archive's bytes, the report's cells): a progress call every
 // 65,536 values, as the grid files make them; a cancel throws the step's failure.
@@ -1383,210 +1373,6 @@ void writeText(const fs::path& file, const fs::path& shown, const std::string& t
     }
 }
 
-// A fresh private folder beside the output folder, removed again unless released.
-class StagingFolder {
-public:
-    explicit StagingFolder(const fs::path& output) {
-        std::error_code ec;
-        fs::create_directories(output.parent_path().empty() ? fs::path(".") : output.parent_path(), ec);
-        std::string pattern = output.string() + ".tmp-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw StepFailure{output.string() + ": cannot create a folder beside it (" + std::strerror(errno) + ")"};
-        path_ = pattern;
-    }
-    ~StagingFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The output folder held for one run, so that two runs never write one output: an exclusive lock (flock) on
-// the file <output>.lock beside the folder, taken before anything is read and kept to the end of the run. Beside
-// the folder, not in it: it can be taken before the folder exists, and the rename that puts the new outputs in
-// place does not carry it off. The system releases the lock when the process ends, so a killed run blocks
-// nothing (the file it leaves is taken over); the lock belongs to one open file, so two runs in one process
-// exclude each other too. The file is removed, still locked, when the run ends.
-class OutputLock {
-public:
-    explicit OutputLock(const fs::path& output) : path_(output.string() + ".lock") {
-        // The folder it goes in, as the outputs would make it.
-        std::error_code ec;
-        if (!output.parent_path().empty()) fs::create_directories(output.parent_path(), ec);
-        // A run that ends between this open and the lock removes the file it held: the lock is then taken again
-        // on the file of that name.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-            if (fd_ < 0)
-                throw StepFailure{output.string() + ": the output folder cannot be locked: " + path_ +
-                                  " cannot be created (" + std::strerror(errno) + ")"};
-            if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-                const int reason = errno;
-                ::close(fd_);
-                fd_ = -1;
-                if (reason == EWOULDBLOCK)
-                    throw StepFailure{output.string() + ": the output folder is in use by another run (which holds " +
-                                      path_ + "); nothing was done"};
-                throw StepFailure{output.string() + ": the output folder cannot be locked: " + path_ + " (" +
-                                  std::strerror(reason) + ")"};
-            }
-            struct stat held = {};
-            struct stat named = {};
-            if (::fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-                held.st_ino == named.st_ino)
-                return;
-            ::close(fd_);
-            fd_ = -1;
-        }
-        throw StepFailure{output.string() + ": the output folder cannot be locked: " + path_ + " keeps changing"};
-    }
-    ~OutputLock() {
-        ::unlink(path_.c_str());
-        ::close(fd_);
-    }
-    OutputLock(const OutputLock&) = delete;
-    OutputLock& operator=(const OutputLock&) = delete;
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
-
-// Whether `name` is that of a folder a run makes beside the output folder `base`: "<base>.<kind>-XXXXXX", as mkdtemp
-// makes it.
-bool isMadeBeside(const std::string& name, const std::string& base, const std::string& kind) {
-    const std::string prefix = base + "." + kind + "-";
-    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
-    return std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
-                       [](unsigned char c) { return std::isalnum(c) != 0; });
-}
-
-// What an earlier run on the output left when it was ended outright (SIGKILL cannot be caught): its staging
-// folder (with the files it was writing), the earlier output moved aside while the new one took its place, and
-// its engines' work folder. Called while the run holds the output's lock, so none of them belongs to a run still
-// going. An earlier output moved aside is put back when no output took its place; the rest is removed, and one
-// line says so.
-void removeLeftovers(const fs::path& output) {
-    const fs::path parent = output.parent_path().empty() ? fs::path(".") : output.parent_path();
-    const std::string base = output.filename().string();
-    std::vector<fs::path> left, aside;
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
-        std::error_code typeError;
-        if (!entry.is_directory(typeError) || entry.is_symlink(typeError)) continue;
-        const std::string name = entry.path().filename().string();
-        if (isMadeBeside(name, base, "old"))
-            aside.push_back(entry.path());
-        else if (isMadeBeside(name, base, "tmp") || isMadeBeside(name, base, "work"))
-            left.push_back(entry.path());
-    }
-    if (left.empty() && aside.empty()) return;
-    std::string restored;
-    if (!aside.empty() && !fs::exists(fs::symlink_status(output, ec))) {
-        fs::rename(aside.front(), output, ec);
-        if (!ec) {
-            restored = aside.front().filename().string();
-            aside.erase(aside.begin());
-        }
-    }
-    left.insert(left.end(), aside.begin(), aside.end());
-    std::string removed;
-    for (const fs::path& folder : left) {
-        fs::remove_all(folder, ec);
-        removed +=
-            (removed.empty() ? "" : ", ") + folder.filename().string() + (ec ? " (failed: " + ec.message() + ")" : "");
-    }
-    std::string text = output.string() + ": an earlier run on this output was ended before it finished";
-    if (!removed.empty()) text += "; removed what it left: " + removed;
-    if (!restored.empty()) text += "; its earlier output (" + restored + ") is put back";
-    warn(text);
-}
-
-// The folder that the stand-alone programs' work folders go in for one run, beside the output folder
-// ("<output>.work-XXXXXX"), made the library's temporary folder for the run: a run ended outright leaves it where
-// the next run on the output finds and removes it. Removed with what it holds at the run's end; the earlier
-// setting is put back.
-class EngineWorkFolder {
-public:
-    explicit EngineWorkFolder(const fs::path& output) : previous_(GeoEASKit::getTempDir()) {
-        std::string pattern = output.string() + ".work-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw StepFailure{output.string() + ": cannot create a folder beside it (" + std::strerror(errno) + ")"};
-        path_ = pattern;
-        GeoEASKit::setTempDir(CString(path_.string().c_str()));
-    }
-    ~EngineWorkFolder() {
-        GeoEASKit::setTempDir(previous_);
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    EngineWorkFolder(const EngineWorkFolder&) = delete;
-    EngineWorkFolder& operator=(const EngineWorkFolder&) = delete;
-
-private:
-    CString previous_;
-    fs::path path_;
-};
-
-// Refuses an earlier output folder that a run cannot replace: one holding anything but a run's outputs (not
-// this program's to delete), or one whose files cannot be removed (read-only), which would be left behind
-// beside the new one. Checked before anything is modelled, and again when the outputs are put in place.
-void checkOutputReplaceable(const fs::path& output) {
-    const fs::file_status status = pathStatus(output, false);
-    if (!fs::exists(status)) return;
-    std::error_code ec;
-    if (!fs::is_directory(status)) throw StepFailure{output.string() + ": exists and is not a folder"};
-    for (const fs::directory_entry& entry : fs::directory_iterator(output, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name != kResultsFile && name != kFaciesFile && name != kReportFile && name != kArchiveFile)
-            throw StepFailure{output.string() + ": holds " + name +
-                              ", which a run does not write; the folder is not replaced"};
-    }
-    if (ec) throw StepFailure{output.string() + ": cannot be read (" + ec.message() + ")"};
-    if (::access(output.c_str(), W_OK | X_OK) != 0)
-        throw StepFailure{output.string() + ": the earlier output cannot be replaced: its files cannot be removed (" +
-                          std::strerror(errno) + ")"};
-}
-
-// Puts the staging folder in place of the output folder by one rename, so that the output folder holds
-// either the earlier run's files or this run's, never a mix. An earlier output folder is moved aside first
-// and removed after; it is replaced only when it holds nothing but a run's outputs (anything else in it is
-// not this program's to delete).
-void replaceOutput(const fs::path& staging, const fs::path& output) {
-    checkOutputReplaceable(output);
-    std::error_code ec;
-    const bool exists = fs::exists(fs::symlink_status(output, ec));
-    // The staging folder was made private; the output folder gets the usual permissions.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    fs::permissions(staging, fs::perms(0777 & ~mask), ec);
-    if (!exists) {
-        fs::rename(staging, output, ec);
-        if (ec) throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
-        return;
-    }
-    std::string aside = output.string() + ".old-XXXXXX";
-    if (!mkdtemp(aside.data())) throw StepFailure{output.string() + ": cannot create a folder beside it"};
-    fs::rename(output, aside, ec);
-    if (ec) {
-        fs::remove(aside, ec);
-        throw StepFailure{output.string() + ": cannot be replaced (" + ec.message() + ")"};
-    }
-    fs::rename(staging, output, ec);
-    if (ec) {
-        std::error_code back;
-        fs::rename(aside, output, back);
-        throw StepFailure{output.string() + ": cannot be written (" + ec.message() + ")"};
-    }
-    fs::remove_all(aside, ec);
-    if (ec) warn(aside + ": the earlier output could not be removed (" + ec.message() + ")");
-}
-
 // The run writes its results for one grid, whose ACTNUM marks active only the cells where every result holds a
 // value: models that have no zone in common would give a file with no active cell, of no use to a simulator.
 // Refused before anything is modelled, naming the models and their zones.
@@ -1642,9 +1428,8 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     }
     // A path the system cannot look at is named as such before the lock is tried on it.
     pathStatus(output, false);
-    const OutputLock lock(output);
-    removeLeftovers(output);
-    const EngineWorkFolder work(output);
+    OutputFolder outputFolder(output);
+    const EngineWorkFolder work(outputFolder);
 
     ProjectSpec project;
     std::string error;
@@ -1652,7 +1437,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     ms::progress("Reading the project");
     if (!parseProject(readText(projectFile), projectFile.string(), project, error)) throw StepFailure{error};
     requireSharedZone(project, projectFile.string());
-    checkOutputReplaceable(output);
+    outputFolder.checkReplaceable();
 
     const fs::path gridFile = folder / project.grid;
     step = "reading the grid " + gridFile.string();
@@ -1694,7 +1479,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         models.push_back(model(spec, project, *grid, data, models, clock));
     }
 
-    StagingFolder staging(output);
+    const SideFolder staging(outputFolder, SideKind::Staging);
     // Each writer's progress text, and the step a failure without a message of its own (out of memory) names.
     const auto writing = [&](const char* what, const char* name) {
         step = "writing the " + std::string(what) + " " + (output / name).string();
@@ -1742,7 +1527,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
     const std::string report = makeReport(project, *grid, wells, wellCells, data, models);
     writeText(staging.path() / kReportFile, output / kReportFile, report);
     if (ms::isCancelRequested()) throw StepFailure{"writing the results: cancelled"};
-    replaceOutput(staging.path(), output);
+    outputFolder.replaceWith(staging.path());
     clock.lap("writing results, archive and report");
     return report;
 }

@@ -16,10 +16,13 @@
 // A run holds its output folder from its start to its end by an exclusive lock on the file <output>.lock beside
 // it (removed at the end; the system releases the lock of a process that dies): a second run on the same output
 // folder, in this process or another, fails at once naming the folder in use. Holding the lock, a run first removes
-// what an earlier run on the output left when it was ended outright (its staging folder, its stand-alone programs'
-// work folder "<output>.work-XXXXXX", which takes the place of the temporary folder during a run) and says so in one
-// warning; an earlier output that was moved aside and not replaced is put back.
-// Not thread-safe: one run at a time (it installs nothing process-wide but reads the message sink).
+// what an earlier run on the output left when it was ended outright, as that run recorded it in the lock file (its
+// staging folder, its stand-alone programs' work folder "<output>.work-XXXXXX", which takes the place of the
+// temporary folder during a run), and says so in one warning; an earlier output that was moved aside and not
+// replaced is put back. A folder beside the output that no record names is the user's: never removed, moved or
+// named (OutputFolder.h).
+// Not thread-safe: one run at a time. The stand-alone programs' work folder is the library's process-wide temporary
+// folder (GeoEASKit::setTempDir) for the run, so runs whose methods use them must not overlap in one process.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -3,6 +3,7 @@
 #include "host/geostat/GeostatCore.h"
 #include "host/util/NumberText.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -10,7 +11,12 @@
 #include <sstream>
 #include <string_view>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace gslib {
 
@@ -577,25 +583,66 @@ bool isNoFile(const std::string& name) { return name.empty() || name == "NOT_EXI
 
 namespace {
 
-// Where a named file lies, for telling two names of one file apart from two files.
+// Whether the file system of `folder` compares names without regard to case: a folder of a case-folding ext4 or
+// f2fs, or a FAT or exFAT volume.
+bool ignoresCase(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    constexpr int kCaseFoldFlag = 0x40000000;  // FS_CASEFOLD_FL
+    constexpr long kFatMagic = 0x4d44, kExFatMagic = 0x2011BAB0;
+    int flags = 0;
+    struct statfs volume = {};
+    const bool folds =
+        (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kCaseFoldFlag) != 0) ||
+        (::fstatfs(fd, &volume) == 0 && (long(volume.f_type) == kFatMagic || long(volume.f_type) == kExFatMagic));
+    ::close(fd);
+    return folds;
+}
+
+// Where a named file lies, for telling two names of one file apart from two files. Only a regular file, or a name
+// not made yet, can be written over and lose what it held: a device, FIFO or socket (two outputs to /dev/null, or
+// to one terminal) or a folder never clashes.
 struct FileIdentity {
-    std::string normal;  // absolute and normal, links followed as far as the path exists
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::string normal;  // absolute and normal, links followed as far as the path exists (a final one even dangling)
+    std::string name;    // its last name, in lower case where its folder ignores case
+    bool exists = false, folderExists = false;
+    bool canClash = true;
+    struct stat file = {}, folder = {};
 
     explicit FileIdentity(const std::string& path) {
         namespace fs = std::filesystem;
         std::error_code ec;
         fs::path full = fs::absolute(path, ec);
         if (ec) full = path;
+        // A name under /dev or /proc is a device or a process's own stream (/dev/stdout), whatever it leads to:
+        // the user's files are never named there.
+        const std::string lexical = full.lexically_normal().string();
+        if (lexical.rfind("/dev/", 0) == 0 || lexical.rfind("/proc/", 0) == 0) canClash = false;
+        // A final link is followed even when what it names is not there yet: writing through it makes that file.
+        for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(full, ec)); ++hops) {
+            const fs::path target = fs::read_symlink(full, ec);
+            if (ec) break;
+            full = target.is_absolute() ? target : full.parent_path() / target;
+        }
         const fs::path resolved = fs::weakly_canonical(full, ec);
-        normal = (ec ? full.lexically_normal() : resolved).string();
-        struct stat st = {};
-        if (::stat(path.c_str(), &st) == 0) exists = true, device = st.st_dev, inode = st.st_ino;
+        const fs::path at = ec ? full.lexically_normal() : resolved;
+        normal = at.string();
+        name = at.filename().string();
+        folderExists = ::stat(at.parent_path().c_str(), &folder) == 0;
+        if (folderExists && ignoresCase(at.parent_path()))
+            for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (::stat(path.c_str(), &file) == 0) {
+            exists = true;
+            canClash = canClash && S_ISREG(file.st_mode);
+        }
     }
     bool sameAs(const FileIdentity& other) const {
-        return normal == other.normal || (exists && other.exists && device == other.device && inode == other.inode);
+        if (!canClash || !other.canClash) return false;
+        if (exists && other.exists) return file.st_dev == other.file.st_dev && file.st_ino == other.file.st_ino;
+        if (normal == other.normal) return true;
+        // One folder, however it is named, and names that this folder takes for one.
+        return folderExists && other.folderExists && folder.st_dev == other.folder.st_dev &&
+               folder.st_ino == other.folder.st_ino && !name.empty() && name == other.name;
     }
 };
 

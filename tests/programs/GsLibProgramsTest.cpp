@@ -178,9 +178,9 @@ std::string ik3dParameters(const std::vector<std::string>& groups = {}) {
 }
 
 // Runs a program in `folder` with CELLORIA_STANDIN set to `hooks`, its standard error into `errors` (discarded
-// when empty); the raw wait status.
+// when empty; with `outputToo`, its standard output there as well); the raw wait status.
 pid_t spawnProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
-                   const std::string& hooks, const std::string& errors = "") {
+                   const std::string& hooks, const std::string& errors = "", bool outputToo = false) {
     const std::string path = std::string(CELLORIA_GSLIB_DIR) + "/" + program;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -192,6 +192,7 @@ pid_t spawnProgram(const std::string& program, const std::string& folder, const 
         const int sink =
             errors.empty() ? open("/dev/null", O_WRONLY) : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (sink >= 0) dup2(sink, 2);
+        if (sink >= 0 && outputToo) dup2(sink, 1);
         execl(path.c_str(), path.c_str(), parameterFile.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }
@@ -934,6 +935,46 @@ TEST_F(GsLibPrograms, OutputNamedLikeAnInputOrAnotherOutputIsRefusedBeforeAnythi
     // the transform table's "nofile" without the transform.
     writeText(folder.file("run.par"), edited(sgsim, "nofile   -file with LVM", "wells.dat   -file with LVM"));
     EXPECT_EQ(runProgram("sgsim.exe", dir(), "run.par"), 0);
+}
+
+// Regression: sgsim with its transform table and debug file both /dev/null, and output /dev/stdout with debug
+// /dev/stderr going to one log file, were refused as one file, though nothing is lost there; an output through a
+// link to a file not made yet (link.out -> result2.out) beside the transform table result2.out ran with exit 0, and
+// one of the two was lost.
+TEST_F(GsLibPrograms, RegressionDevicesNeverClashAndAFinalLinkIsFollowedEvenWhenItDangles) {
+    writeWells();
+    const std::string sgsim =
+        edited(sgsimParameters("wells.dat", "nofile", 4, 3, 2, false, false), "0   -transform", "1   -transform");
+    const auto withFiles = [&](const std::string& table, const std::string& debug, const std::string& output) {
+        return edited(edited(edited(sgsim, "nofile   -file for output trans", table + "   -file for output trans"),
+                             "run.dbg   -file for debugging", debug + "   -file for debugging"),
+                      "run_result.out   -file for simulation", output + "   -file for simulation");
+    };
+    WorkFolder logs;
+    const std::string log = logs.file("log.txt");
+    struct Lawful {
+        const char* what;
+        std::string parameters;
+    };
+    for (const Lawful& c : {Lawful{"table and debug to /dev/null", withFiles("/dev/null", "/dev/null", "out.dat")},
+                            Lawful{"output and debug to one log", withFiles("nofile", "/dev/stderr", "/dev/stdout")}}) {
+        writeText(folder.file("run.par"), c.parameters);
+        int status = 0;
+        waitpid(spawnProgram("sgsim.exe", dir(), "run.par", "", log, true), &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ":\n" << readWholeFile(log);
+    }
+
+    std::filesystem::create_symlink("result2.out", folder.file("link.out"));
+    for (const auto& [table, debug] : {std::pair{"result2.out", "run.dbg"}, std::pair{"nofile", "result2.out"}}) {
+        writeText(folder.file("run.par"), withFiles(table, debug, "link.out"));
+        const int status = runProgram("sgsim.exe", dir(), "run.par", "", log);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << table << " " << debug;
+        const std::string said = readWholeFile(std::string(debug) == "run.dbg" ? folder.file("run.dbg") : log);
+        EXPECT_NE(said.find("name one file (result2.out and link.out)"), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("result2.out")));
+    }
 }
 
 // "kt3d.exe --help" left a "--help.dbg" in the working folder: without a readable parameter file there is no

@@ -11,6 +11,7 @@
 #include "host/util/RecordingSink.h"
 #include "programs/celloria-host/HostInput.h"
 #include "programs/celloria-host/HostWorkflow.h"
+#include "programs/celloria-host/OutputFolder.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/WorkFolder.h"
 
@@ -1537,6 +1538,30 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
+// The user's folders beside the output whose names look like those a run makes ("<output>.<kind>-" and six letters
+// or digits), each holding a file of its own.
+struct UserFoldersBeside {
+    std::map<std::string, std::string> files;  // folder name -> the text of the file it holds
+    explicit UserFoldersBeside(const fs::path& project) : project_(project) {
+        for (const char* name : {"output.old-backup", "output.old-241214", "output.tmp-before", "output.work-2026ab"}) {
+            fs::create_directory(project / name);
+            files[name] = std::string("the user's own, in ") + name + "\n";
+            writeHostFile(project / name / "notes.txt", files[name]);
+        }
+    }
+    // Each is there as it was, and no message names it.
+    void expectUntouched(const std::vector<std::string>& messages) const {
+        for (const auto& [name, text] : files) {
+            EXPECT_EQ(namesIn(project_ / name), std::vector<std::string>{"notes.txt"}) << name;
+            EXPECT_EQ(readWholeFile(project_ / name / "notes.txt"), text) << name;
+            for (const std::string& message : messages) EXPECT_EQ(message.find(name), std::string::npos) << message;
+        }
+    }
+
+private:
+    fs::path project_;
+};
+
 struct KilledRun {
     const char* name;
     const char* stopAt;  // the progress text the run is killed at; null: killed while a stand-alone program runs
@@ -1553,6 +1578,7 @@ TEST(CelloriaHostProgram, RegressionARunKilledAtAnyStepLeavesNothingOnceTheNextR
         SCOPED_TRACE(step.name);
         HostProject project;
         writeHostFile(project.folder.path() / "project.json", hostProgramsProjectText());
+        const UserFoldersBeside user(project.folder.path());
         const std::vector<std::string> projectFiles = namesIn(project.folder.path());
         WorkFolder temporary, logs;
         const std::vector<std::string> privateTemp{"TMPDIR=" + temporary.path().string()};
@@ -1594,7 +1620,8 @@ TEST(CelloriaHostProgram, RegressionARunKilledAtAnyStepLeavesNothingOnceTheNextR
         // What the killed run left beside the output besides its lock file.
         std::vector<std::string> left;
         for (const std::string& name : namesIn(project.folder.path()))
-            if (name.rfind("output.", 0) == 0 && name != "output.lock") left.push_back(name);
+            if (name.rfind("output.", 0) == 0 && name != "output.lock" && !user.files.count(name))
+                left.push_back(name);
         if (std::string(step.name) == "writing") {
             EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) {
                 return n.rfind("output.tmp-", 0) == 0;
@@ -1615,7 +1642,152 @@ TEST(CelloriaHostProgram, RegressionARunKilledAtAnyStepLeavesNothingOnceTheNextR
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(namesIn(project.folder.path()), expected);
         EXPECT_EQ(namesIn(temporary.path()), std::vector<std::string>{});
+        user.expectUntouched({printed});
     }
+}
+
+// ---- folders beside the output that are not a run's ----
+
+// A run with its messages; true when it succeeded.
+bool runRecorded(const hostrun::RunOptions& options, ms::RecordingSink& sink) {
+    ms::ScopedSink scoped(sink);
+    return hostrun::runProject(options, nullptr);
+}
+
+std::vector<std::string> allTexts(const ms::RecordingSink& sink) {
+    std::vector<std::string> texts = sink.texts("warning");
+    for (const std::string& error : sink.texts("error")) texts.push_back(error);
+    return texts;
+}
+
+const char* const kEndedBefore = ": an earlier run on this output was ended before it finished";
+
+// No message speaks of an earlier run's leftovers.
+void expectNoWordOfAnEarlierRun(const ms::RecordingSink& sink) {
+    for (const std::string& text : allTexts(sink)) EXPECT_EQ(text.find(kEndedBefore), std::string::npos) << text;
+}
+
+// Regression: a run took every folder beside the output named like its own side folders for a killed run's
+// leftovers, by the name alone: an ordinary run, and a run that failed on a broken project file, removed the user's
+// output.old-backup, output.old-241214, output.tmp-before and output.work-2026ab with their files and warned of an
+// earlier run that was never killed; with no output in place, the user's output.old-backup was renamed to output.
+// A run now removes or moves only what its record names.
+TEST(CelloriaHostProgram, RegressionFoldersNamedLikeARunsOwnAreTheUsersAndLeftAsTheyAre) {
+    HostProject project;
+    const UserFoldersBeside user(project.folder.path());
+    {
+        // No output in place: the run makes it, and puts no folder of the user's there (one holding notes.txt would
+        // not be replaced: the run would fail).
+        ms::RecordingSink sink;
+        EXPECT_TRUE(runRecorded(project.options(), sink)) << ::testing::PrintToString(sink.lines());
+        expectNoWordOfAnEarlierRun(sink);
+        user.expectUntouched(allTexts(sink));
+    }
+    const std::string earlier = readWholeFile(project.output() / hostrun::kReportFile);
+    {
+        // A run that replaces the output, and one that fails on its project file.
+        ms::RecordingSink sink;
+        EXPECT_TRUE(runRecorded(project.options(), sink));
+        writeHostFile(project.folder.path() / "project.json", "{ \"grid\": ");
+        EXPECT_FALSE(runRecorded(project.options(), sink));
+        expectNoWordOfAnEarlierRun(sink);
+        user.expectUntouched(allTexts(sink));
+        EXPECT_EQ(readWholeFile(project.output() / hostrun::kReportFile), earlier);
+        EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
+    }
+}
+
+// A run ended outright between moving the earlier output aside and putting the new one in its place: the next run
+// puts the earlier output back from the record (not a user's folder named like it, whatever the directory's order)
+// and removes the killed run's own folders, naming only those. A record that names the user's folders (by a
+// forged or stale line) moves nothing: their device and inode are not the recorded ones.
+TEST(CelloriaHostProgram, RegressionTheEarlierOutputIsPutBackOnlyFromTheKilledRunsRecord) {
+    HostProject project;
+    {
+        ms::RecordingSink sink;
+        ASSERT_TRUE(runRecorded(project.options(), sink)) << ::testing::PrintToString(sink.lines());
+    }
+    const std::string earlier = readWholeFile(project.output() / hostrun::kReportFile);
+    const UserFoldersBeside user(project.folder.path());
+    writeHostFile(project.folder.path() / "project.json", "{ \"grid\": ");  // the next run fails after the clean-up
+
+    // The killed run: its staging and work folders made, the earlier output moved aside, then the process ends with
+    // no clean-up of its own (as SIGKILL ends it).
+    const pid_t killed = fork();
+    if (killed == 0) {
+        try {
+            hostrun::OutputFolder folder(project.output());
+            folder.makeSide(hostrun::SideKind::Staging);
+            folder.makeSide(hostrun::SideKind::Work);
+            folder.moveAside();
+        } catch (...) { _exit(1); }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(fs::exists(project.output()));
+    std::vector<std::string> own;
+    for (const std::string& name : namesIn(project.folder.path()))
+        if (name.rfind("output.", 0) == 0 && name != "output.lock" && !user.files.count(name)) own.push_back(name);
+    ASSERT_EQ(own.size(), 3u) << ::testing::PrintToString(own);
+
+    ms::RecordingSink sink;
+    EXPECT_FALSE(runRecorded(project.options(), sink));
+    const std::vector<std::string> warnings = sink.texts("warning");
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(sink.lines());
+    EXPECT_EQ(warnings[0].rfind(project.output().string() + kEndedBefore + "; removed what it left: ", 0), 0u)
+        << warnings[0];
+    for (const std::string& name : own) EXPECT_NE(warnings[0].find(name), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find("is put back"), std::string::npos) << warnings[0];
+    EXPECT_EQ(readWholeFile(project.output() / hostrun::kReportFile), earlier);
+    user.expectUntouched(allTexts(sink));
+    std::vector<std::string> expected = {"output"};
+    for (const auto& entry : user.files) expected.push_back(entry.first);
+    std::vector<std::string> beside;
+    for (const std::string& name : namesIn(project.folder.path()))
+        if (name.rfind("output", 0) == 0) beside.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(beside, expected);
+
+    // A record naming the user's folders, with an identity they do not hold or a name no run makes, and no output
+    // in place: nothing moves and nothing is said.
+    fs::rename(project.output(), project.folder.path() / "earlier");
+    writeHostFile(project.output().string() + ".lock",
+                  "celloria-host output record 1\n"
+                  "made old 1 2 output.old-backup\n"
+                  "aside 1 2 output.old-241214\n"
+                  "made tmp 0 0 ../output.tmp-before\n"
+                  "made work 1 2 output.work-2026ab\n");
+    ms::RecordingSink forged;
+    EXPECT_FALSE(runRecorded(project.options(), forged));
+    expectNoWordOfAnEarlierRun(forged);
+    EXPECT_FALSE(fs::exists(project.output()));
+    user.expectUntouched(allTexts(forged));
+    EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
+}
+
+// The lock file holds the run's record: one that is a link is refused (a run writes there and would write through
+// it), and its target is left as it was; a lock file with other text is taken over as before.
+TEST(CelloriaHostProgram, ALockFileThatIsALinkIsRefusedAndOneWithOtherTextIsTakenOver) {
+    HostProject project;
+    const fs::path target = project.folder.path() / "target.txt";
+    writeHostFile(target, "not a lock\n");
+    fs::create_symlink(target, project.output().string() + ".lock");
+    ms::RecordingSink sink;
+    EXPECT_FALSE(runRecorded(project.options(), sink));
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(sink.lines());
+    EXPECT_NE(errors[0].find("output.lock is a link"), std::string::npos) << errors[0];
+    EXPECT_EQ(readWholeFile(target), "not a lock\n");
+    EXPECT_FALSE(fs::exists(project.output()));
+
+    fs::remove(project.output().string() + ".lock");
+    writeHostFile(project.output().string() + ".lock", "some other text\nmade tmp\n");
+    ms::RecordingSink again;
+    EXPECT_TRUE(runRecorded(project.options(), again)) << ::testing::PrintToString(again.lines());
+    expectNoWordOfAnEarlierRun(again);
+    EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
 }
 
 }  // namespace
