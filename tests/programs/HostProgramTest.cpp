@@ -1620,8 +1620,7 @@ TEST(CelloriaHostProgram, RegressionARunKilledAtAnyStepLeavesNothingOnceTheNextR
         // What the killed run left beside the output besides its lock file.
         std::vector<std::string> left;
         for (const std::string& name : namesIn(project.folder.path()))
-            if (name.rfind("output.", 0) == 0 && name != "output.lock" && !user.files.count(name))
-                left.push_back(name);
+            if (name.rfind("output.", 0) == 0 && name != "output.lock" && !user.files.count(name)) left.push_back(name);
         if (std::string(step.name) == "writing") {
             EXPECT_TRUE(std::any_of(left.begin(), left.end(), [](const std::string& n) {
                 return n.rfind("output.tmp-", 0) == 0;
