@@ -176,7 +176,7 @@ void OutputFolder::recover(const std::vector<Entry>& found) {
     std::vector<std::string> names;
     for (const Entry& e : found)
         if (std::find(names.begin(), names.end(), e.name) == names.end()) names.push_back(e.name);
-    std::string removed, restored;
+    std::string removed, restored, notRestored;
     bool any = false;
     for (const std::string& name : names) {
         uint64_t device = 0, inode = 0;
@@ -193,8 +193,13 @@ void OutputFolder::recover(const std::vector<Entry>& found) {
             fs::rename(parent_ / name, output_, ec);
             if (!ec) {
                 restored = name;
-                continue;
+            } else {
+                // Never removed: it is the only copy of the earlier output. The next run tries again.
+                notRestored =
+                    "; its earlier output stays in " + name + ": it could not be put back (" + ec.message() + ")";
+                record_.push_back(*aside);
             }
+            continue;
         }
         fs::remove_all(parent_ / name, ec);
         removed += (removed.empty() ? "" : ", ") + name + (ec ? " (failed: " + ec.message() + ")" : "");
@@ -204,6 +209,7 @@ void OutputFolder::recover(const std::vector<Entry>& found) {
     std::string text = output_.string() + ": an earlier run on this output was ended before it finished";
     if (!removed.empty()) text += "; removed what it left: " + removed;
     if (!restored.empty()) text += "; its earlier output (" + restored + ") is put back";
+    text += notRestored;
     warn(text);
 }
 
