@@ -13,8 +13,8 @@
 // whichever run (or direct call) failed them: how many it filled and how many it left undefined, with the first of
 // each in linear cell order. A target cell without sources, or whose layer has no entry in the mapping vectors,
 // keeps its values. Null shared properties read as 1.0 everywhere. Grids, properties and settings belong to the
-// host and must outlive the algorithm; it owns its solver (a copy clones it). A copy holds nothing of a run its
-// original is in: no record, none handed to its solver, no failures of that run. Not thread-safe.
+// host and must outlive the algorithm; it owns its solver (a copy clones it). A copy starts outside any run, as a
+// fresh one: no record, none handed to its solver, no failed cells to tell of. Not thread-safe.
 #include "celloria/Export.h"
 #include "celloria/upscaling/CoarseCellsWithoutTensor.h"
 #include "celloria/upscaling/PressureSolverPsk.h"
@@ -71,7 +71,7 @@ private:
     Property* targets_[6];
     std::unique_ptr<PressureSolverPsk> solver_;
     // The run's record of the source grid's cells without volume (null outside a run, or when not to be had); the
-    // solver reads it. Copies share it.
+    // solver reads it.
     std::shared_ptr<const CellsWithoutVolume> noVolume_;
     bool running_ = false;
     CoarseCellsWithoutTensor runWithoutTensor_;  // the failed solves of the current run
