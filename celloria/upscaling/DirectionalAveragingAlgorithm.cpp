@@ -103,9 +103,11 @@ DirectionalAveragingAlgorithm::DirectionalAveragingAlgorithm(const PillarGrid2* 
         throw std::runtime_error("Zero exponent used in power averaging algorithm");
 }
 
-void DirectionalAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
-    noVolume_ = coordinator.getSourceCellsWithoutVolume();
+void DirectionalAveragingAlgorithm::beginRun(PropertyUpscalingCoordinator& coordinator) {
+    if (coordinator.getSourceGrid() == sourceGrid_) noVolume_ = coordinator.getSourceCellsWithoutVolume();
 }
+
+void DirectionalAveragingAlgorithm::endRun() { noVolume_.reset(); }
 
 void DirectionalAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
     const int method = static_cast<int>(settings_->method_);

@@ -10,8 +10,10 @@
 //   3 Power-arithmetic     columns by the power mean, then planes arithmetic
 //   4 Cardwell-Parsons     the geometric mean of methods 0 and 1
 // Every pass averages the defined values of a plane or column only; one without any becomes undefined. A box
-// cell of no volume (isCellWithoutVolume: from the coordinator's shared record of its source grid once attached,
-// else tested here) counts as undefined: it takes no part. A target cell without source cells gets the undefined value in all three outputs.
+// cell of no volume (isCellWithoutVolume) counts as undefined: it takes no part. In a run of a coordinator whose
+// source grid is the algorithm's, the coordinator's shared record of that grid tells (taken in beginRun, dropped
+// in endRun); called outside a run, the algorithm tests the box cells itself at every call. A target cell without
+// source cells gets the undefined value in all three outputs.
 //
 // The constructor throws std::runtime_error: "No source permeability component n defined for directional
 // averaging algorithm" (n = 1, 2, 3 for I, J, K), the same for the targets, "No settings defined for averaging
@@ -37,8 +39,10 @@ public:
                                   const VirtualProperty* sourceJ, const VirtualProperty* sourceK, Property* targetI,
                                   Property* targetJ, Property* targetK, const DirectionalAveragingStyle* settings);
 
-    // Takes the coordinator's source cells of no volume.
-    void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) override;
+    // Takes the coordinator's source cells of no volume for the run, when its source grid is this algorithm's;
+    // endRun drops them.
+    void beginRun(PropertyUpscalingCoordinator& coordinator) override;
+    void endRun() override;
     void upscaleToCell(Index3 target, const Index3Vector& sources) override;
     // Fills the holes of each output by the geometric mean, then makes cells without volume undefined.
     void ensureAllValues(const PillarGrid2* targetGrid, const DefGrid3* cells) override;
@@ -56,6 +60,6 @@ private:
     const VirtualProperty* sources_[3];
     Property* targets_[3];
     const DirectionalAveragingStyle* settings_;
-    boost::shared_ptr<CellsWithoutVolumeAsAsked> noVolume_;  // null until attached
+    boost::shared_ptr<CellsWithoutVolumeAsAsked> noVolume_;  // the run's; null outside a run
     std::vector<float> values_;                              // scratch, reused from cell to cell
 };

@@ -86,7 +86,6 @@ FlowSimAlgorithm::FlowSimAlgorithm(const FlowSimAlgorithm& other)
       targets_{other.targets_[0], other.targets_[1], other.targets_[2],
                other.targets_[3], other.targets_[4], other.targets_[5]},
       solver_(other.solver_->clone()),
-      noVolume_(other.noVolume_),
       xyUnit_(other.xyUnit_),
       zUnit_(other.zUnit_),
       settings_(other.settings_),
@@ -134,13 +133,24 @@ void FlowSimAlgorithm::beginRun(PropertyUpscalingCoordinator& coordinator) {
                     ? coordinator.getRunCellsWithoutVolume(solver_->getByteLimit())
                     : nullptr;
     solver_->setCellsWithoutVolume(noVolume_.get());
-    // The warning of the filling speaks of the cells of the run that filled them.
-    withoutTensor_.clear();
+    runWithoutTensor_.clear();
+    running_ = true;
 }
 
 void FlowSimAlgorithm::endRun() {
     solver_->setCellsWithoutVolume(nullptr);
     noVolume_.reset();
+    if (!running_) return;
+    running_ = false;
+    // Nothing has filled them yet: whatever follows, the run tells what it left.
+    runWithoutTensor_.warn([this](const Index3& cell) { return hasTensor(cell); });
+    runWithoutTensor_.clear();
+}
+
+bool FlowSimAlgorithm::hasTensor(const Index3& cell) const {
+    for (const Property* target : targets_)
+        if (target && !isDef(target->getAtCell(cell))) return false;
+    return true;
 }
 
 void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {
@@ -161,7 +171,13 @@ void FlowSimAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources)
     const bool solved =
         solver_->findRotatedPermeabilities(sourceGrid_, cells, sourceI_, sourceJ_, sourceK_, shared_[0].get(),
                                            shared_[2].get(), top, base - 1, xyUnit_, zUnit_, tensor, w1, w2);
-    if (!solved) withoutTensor_.addFailed(target);
+    const int64_t key = cellIndexWithin(targetGrid_->getCell3Size(), target);
+    if (!solved) {
+        if (running_) runWithoutTensor_.addFailed(target);
+        unfilled_.emplace(key, target);
+    } else if (!unfilled_.empty()) {
+        unfilled_.erase(key);
+    }
     const int entries[6][2] = {{0, 0}, {1, 1}, {2, 2}, {0, 1}, {0, 2}, {1, 2}};
     for (int n = 0; n < 6; ++n) {
         if (!targets_[n]) continue;
@@ -175,10 +191,8 @@ void FlowSimAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, const DefG
         target->ensureValues(PropertyFilter(cells), mathEnums::AverageMethod(2), false, 0);
         target->makeConsistent(targetGrid, PropertyFilter(cells), false, 0.0f);
     }
-    withoutTensor_.warn([this](const Index3& cell) {
-        for (const Property* target : targets_)
-            if (target && !isDef(target->getAtCell(cell))) return false;
-        return true;
-    });
-    withoutTensor_.clear();
+    CoarseCellsWithoutTensor unfilled;
+    for (const auto& entry : unfilled_) unfilled.addFailed(entry.second);
+    unfilled_.clear();
+    unfilled.warn([this](const Index3& cell) { return hasTensor(cell); });
 }

@@ -7,12 +7,14 @@
 // the source grid's cells without volume come from the run's whole record (taken in beginRun when it fits the
 // solver's byte limit, dropped in endRun); called outside a run, it and its solver look at the cells themselves.
 //
-// A failed solve writes 3.4028235e38 into every present target of the cell; ensureAllValues fills it and warns
-// once for the failed cells since its last call: how many it filled and how many it left undefined, with the first
-// of each. A target cell without
-// sources, or whose layer has no entry in the mapping vectors, keeps its values. Null shared
-// properties read as 1.0 everywhere. Grids, properties and settings belong to the host and must outlive the
-// algorithm; it owns its solver (a copy clones it). Not thread-safe.
+// A failed solve writes 3.4028235e38 into every present target of the cell. A coordinator's run warns when it ends
+// of the cells its solves left without a tensor (CoarseCellsWithoutTensor's words: all of them left undefined);
+// ensureAllValues fills them and warns once of the cells that no later solve gave a tensor since its last call,
+// whichever run (or direct call) failed them: how many it filled and how many it left undefined, with the first of
+// each in linear cell order. A target cell without sources, or whose layer has no entry in the mapping vectors,
+// keeps its values. Null shared properties read as 1.0 everywhere. Grids, properties and settings belong to the
+// host and must outlive the algorithm; it owns its solver (a copy clones it). A copy starts outside any run, as a
+// fresh one: no record, none handed to its solver, no failed cells to tell of. Not thread-safe.
 #include "celloria/Export.h"
 #include "celloria/upscaling/CoarseCellsWithoutTensor.h"
 #include "celloria/upscaling/PressureSolverPsk.h"
@@ -21,6 +23,7 @@
 #include "host/math/Units.h"
 #include "host/util/Vectors.h"
 
+#include <map>
 #include <memory>
 
 class CellsWithoutVolume;
@@ -44,7 +47,7 @@ public:
     ~FlowSimAlgorithm() override;
 
     // Takes the coordinator's whole record of the source cells without volume for the run and hands it to the
-    // solver; endRun drops it.
+    // solver; endRun drops it and warns of the run's failed solves.
     void beginRun(PropertyUpscalingCoordinator& coordinator) override;
     void endRun() override;
     void upscaleToCell(Index3 target, const Index3Vector& sources) override;
@@ -56,6 +59,9 @@ public:
     Index3Vector findLargestRegion(const Index3Vector& sources) const;
 
 private:
+    // Whether every present target of the cell holds a value.
+    bool hasTensor(const Index3& cell) const;
+
     const PillarGrid2* sourceGrid_;
     const PillarGrid2* targetGrid_;
     const Property* sourceI_;
@@ -65,9 +71,12 @@ private:
     Property* targets_[6];
     std::unique_ptr<PressureSolverPsk> solver_;
     // The run's record of the source grid's cells without volume (null outside a run, or when not to be had); the
-    // solver reads it. Copies share it.
+    // solver reads it.
     std::shared_ptr<const CellsWithoutVolume> noVolume_;
-    CoarseCellsWithoutTensor withoutTensor_;  // the failed solves of the last run (or direct calls) not yet warned of
+    bool running_ = false;
+    CoarseCellsWithoutTensor runWithoutTensor_;  // the failed solves of the current run
+    // The target cells whose last solve failed since the last filling, by linear index of the target grid.
+    std::map<int64_t, Index3> unfilled_;
     unitsKit::DepthUnit xyUnit_;
     unitsKit::DepthUnit zUnit_;
     const PropertyUpscalingStyle* settings_;

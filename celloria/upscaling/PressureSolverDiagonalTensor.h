@@ -1,8 +1,8 @@
 #pragma once
 // PressureSolverDiagonalTensor: one permeability per axis, each from the solve along that axis (velocity sum
 // over weighted pressure-term sum). Solution types 2 to 5 take the directional averages of calcPermeabilityAverage
-// instead of a solve (the coarse weights do not enter them). With XYZ result coordinates the diagonal is redistributed by the direction
-// cosines of the local axes. Only the diagonal of the result is written.
+// instead of a solve (the coarse weights do not enter them). With XYZ result coordinates the diagonal is
+// redistributed by the direction cosines of the local axes. Only the diagonal of the result is written.
 //
 // A coarse weight that is not positive gives 0 unless the fine cells had no usable weights (weights 1 then); a
 // zero pressure term with flow gives 3.4028235e38 in the local frame and fails the XYZ result. Not thread-safe;

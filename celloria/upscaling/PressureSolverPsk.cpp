@@ -229,7 +229,7 @@ void PressureSolverPsk::coverFineVolumes(const Index3& lo, const Index3& hi) {
 
 int64_t PressureSolverPsk::fineVolumeBytes() const {
     // A run's record was counted once, when the run made it.
-    return callNoVolume_ ? 0 : int64_t(fineVolumes_.state.capacity());
+    return callNoVolume_.cells ? 0 : int64_t(fineVolumes_.state.capacity());
 }
 
 bool PressureSolverPsk::isFineCellWithoutVolume(const PillarGrid2* grid, const Index3& cell) {
@@ -271,20 +271,21 @@ bool PressureSolverPsk::addFinderCells(const PillarGrid2* grid, const CellMap& c
 
         // Cells of no volume, and the layers that hold nothing else: from the run's record of this grid when there
         // is one (nothing to look at when the grid has none), else looked at once in this finder call.
-        callNoVolume_ = runNoVolume_ && runNoVolume_->getGrid() == grid ? runNoVolume_ : nullptr;
+        const CellsWithoutVolume* run = runNoVolume_.cells;
+        callNoVolume_.cells = run && run->getGrid() == grid ? run : nullptr;
+        const CellsWithoutVolume* const callNoVolume = callNoVolume_.cells;
         noVolume_.resize(0);
         anyNoVolume_ = false;
         std::vector<char> layerHasVolume(size_t(nk_), 1);
-        if (!callNoVolume_ || callNoVolume_->any()) {
-            if (!callNoVolume_) coverFineVolumes(windowLower_, windowUpper_);
+        if (!callNoVolume || callNoVolume->any()) {
+            if (!callNoVolume) coverFineVolumes(windowLower_, windowUpper_);
             std::fill(layerHasVolume.begin(), layerHasVolume.end(), 0);
             bool coarseCellHasVolume = false;
             for (int k = 0; k < nk_; ++k)
                 for (int j = 0; j < nj_; ++j)
                     for (int i = 0; i < ni_; ++i) {
                         const Index3 local(i, j, k), cell(a0.i + i, a0.j + j, a0.k + k);
-                        if (callNoVolume_ ? callNoVolume_->isWithoutVolume(cell)
-                                          : isFineCellWithoutVolume(grid, cell)) {
+                        if (callNoVolume ? callNoVolume->isWithoutVolume(cell) : isFineCellWithoutVolume(grid, cell)) {
                             if (!anyNoVolume_) noVolume_.resize(n, false);
                             anyNoVolume_ = true;
                             noVolume_.set(getDof(local));

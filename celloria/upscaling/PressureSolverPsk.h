@@ -122,9 +122,10 @@ public:
     // The run's whole record of the fine grid's cells without volume, or null: the caller owns it for its run and
     // hands it in; finder calls on its grid read it (its bytes were counted when the run made it), calls on another
     // grid look at the fine cells of their windows themselves, once per call. Only a whole record is taken: one
-    // filled as cells are asked for would answer "has volume" for cells not asked yet. Copies share it; it must
-    // outlive the finder calls that follow (null it before it goes).
-    void setCellsWithoutVolume(const CellsWithoutVolume* cells) { runNoVolume_ = cells; }
+    // filled as cells are asked for would answer "has volume" for cells not asked yet. It must outlive the finder
+    // calls that follow (null it before it goes). A copy (clone) starts without one: the caller hands each solver
+    // of its run the record itself, and a solver copied during a run holds nothing of it afterwards.
+    void setCellsWithoutVolume(const CellsWithoutVolume* cells) { runNoVolume_.cells = cells; }
     void setIterationCap(int iterations) { iterationCap_ = iterations; }
 
     // ---- solve steps, per flow axis d ----
@@ -275,9 +276,16 @@ protected:
         Index3 lo{0, 0, 0}, hi{-1, -1, -1};
         std::vector<int8_t> state;
     } fineVolumes_;
+    // A caller's record as a solver holds it: a copy of the solver takes neither.
+    struct HeldRecord {
+        const CellsWithoutVolume* cells = nullptr;
+        HeldRecord() = default;
+        HeldRecord(const HeldRecord&) {}
+        HeldRecord& operator=(const HeldRecord&) = delete;
+    };
     // The run's record (the caller's), and the one the current finder call reads (null: its grid is another).
-    const CellsWithoutVolume* runNoVolume_ = nullptr;
-    const CellsWithoutVolume* callNoVolume_ = nullptr;
+    HeldRecord runNoVolume_;
+    HeldRecord callNoVolume_;
     FlowSolveSettings solve_;
     int skinCounter_ = 0;
     int64_t byteLimit_ = DEFAULT_BYTE_LIMIT;

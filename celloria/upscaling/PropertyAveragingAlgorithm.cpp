@@ -51,9 +51,14 @@ PropertyAveragingAlgorithm::PropertyAveragingAlgorithm(const WeightProperties& w
 
 PropertyAveragingAlgorithm::~PropertyAveragingAlgorithm() = default;
 
-void PropertyAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
+void PropertyAveragingAlgorithm::beginRun(PropertyUpscalingCoordinator& coordinator) {
     noVolume_ = coordinator.getSourceCellsWithoutVolume();
     if (settings_->volumeWeighted_) contributions_ = coordinator.getSourceCellVolumeContributions();
+}
+
+void PropertyAveragingAlgorithm::endRun() {
+    noVolume_.reset();
+    contributions_.reset();
 }
 
 double PropertyAveragingAlgorithm::getPropertyWeight(const Index3& source) const {
@@ -150,10 +155,15 @@ void PowerAveragingAlgorithm::ensureAllValues(const PillarGrid2* targetGrid, con
 
 // ---- SummationAveragingAlgorithm ----
 
-void SummationAveragingAlgorithm::attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) {
+void SummationAveragingAlgorithm::beginRun(PropertyUpscalingCoordinator& coordinator) {
     noVolume_ = coordinator.getSourceCellsWithoutVolume();
     cellVolumes_ = coordinator.getSourceCellVolumeCalculator();
     contributions_ = coordinator.getSourceCellVolumeContributions();
+}
+
+void SummationAveragingAlgorithm::endRun() {
+    PropertyAveragingAlgorithm::endRun();
+    cellVolumes_.reset();
 }
 
 void SummationAveragingAlgorithm::upscaleToCell(Index3 target, const Index3Vector& sources) {

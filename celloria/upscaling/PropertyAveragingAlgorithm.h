@@ -5,9 +5,11 @@
 // Weight of a source cell: the product of the defined values of the weight properties at the source cell (an
 // undefined weight value counts as 1), times, when the settings ask for volume weighting, the volume that the
 // source cell contributes to the target cell (the coordinator's calculator). Source cells of weight 0 or less
-// take no part, and so do source cells of no volume (the coordinator's shared record of its source grid, once
-// attached), whatever the weighting: a target cell whose source cells all have no volume is left as one without
-// any.
+// take no part, and so do source cells of no volume (the coordinator's shared record of its source grid),
+// whatever the weighting: a target cell whose source cells all have no volume is left as one without any. The
+// calculators and the record are the running coordinator's, taken in beginRun and dropped in endRun; called
+// outside a run an algorithm knows no grid, so every source cell counts and no volume weighs (as for one never
+// added to a coordinator).
 //   ContinuousPropertyAveragingAlgorithm  the settings' averaging method; a cell whose source cells all weigh 0
 //                                         is remembered and set to 0 by ensureAllValues before holes are filled
 //   DiscretePropertyAveragingAlgorithm    the method over the source values rounded to integers, the result
@@ -46,11 +48,12 @@ public:
     ~PropertyAveragingAlgorithm() override;
 
     // Takes the coordinator's source cells of no volume and, with volume weighting, its contribution calculator
-    // (it may have none).
-    void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) override;
+    // (it may have none) for the run; endRun drops them.
+    void beginRun(PropertyUpscalingCoordinator& coordinator) override;
+    void endRun() override;
 
 protected:
-    // Whether the source cell holds rock (true before the algorithm is attached).
+    // Whether the source cell holds rock (true outside a run).
     bool hasVolume(const Index3& source) const { return !noVolume_ || !noVolume_->isWithoutVolume(source); }
     // The product of the defined weight property values at the source cell.
     double getPropertyWeight(const Index3& source) const;
@@ -58,8 +61,8 @@ protected:
     double getWeight(const Index3& target, const Index3& source) const;
 
     WeightProperties weights_;
-    boost::shared_ptr<CellsWithoutVolumeAsAsked> noVolume_;
-    boost::shared_ptr<VolumeContributionCalculator> contributions_;
+    boost::shared_ptr<CellsWithoutVolumeAsAsked> noVolume_;          // the run's; null outside a run
+    boost::shared_ptr<VolumeContributionCalculator> contributions_;  // the run's; null outside a run or unweighted
     const AveragingStyle* settings_;
     Averager averager_;
 };
@@ -105,14 +108,16 @@ class CELLORIA_API SummationAveragingAlgorithm : public ContinuousPropertyAverag
 public:
     using ContinuousPropertyAveragingAlgorithm::ContinuousPropertyAveragingAlgorithm;
 
-    // Takes both the source cell volume calculator and the contribution calculator, whatever the settings say.
-    void attachToSharedInputs(PropertyUpscalingCoordinator& coordinator) override;
+    // Takes both the source cell volume calculator and the contribution calculator for the run, whatever the
+    // settings say; endRun drops them.
+    void beginRun(PropertyUpscalingCoordinator& coordinator) override;
+    void endRun() override;
     void upscaleToCell(Index3 target, const Index3Vector& sources) override;
     // Hole filling by the arithmetic mean, then consistency with the grid.
     void ensureAllValues(const PillarGrid2* targetGrid, const DefGrid3* cells) override;
 
 private:
-    boost::shared_ptr<CellVolumeCalculator> cellVolumes_;
+    boost::shared_ptr<CellVolumeCalculator> cellVolumes_;  // the run's; null outside a run
 };
 
 class CELLORIA_API DiscretePropertyAveragingAlgorithm : public PropertyAveragingAlgorithm {

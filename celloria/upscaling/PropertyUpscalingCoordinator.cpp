@@ -5,10 +5,12 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/AdaptiveProgressScope.h"
+#include "host/util/Messages.h"
 #include "host/util/Str.h"
 
 #include <boost/pointer_cast.hpp>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +20,15 @@ std::string coordinatorNumberText(int value) { return str::get(value, 0).str(); 
 
 std::string zoneMappingPrefix(size_t entry) {
     return "Invalid zone mapping for target layer " + coordinatorNumberText(static_cast<int>(entry) + 1) + ": ";
+}
+
+// What an exception that ends an algorithm's run says.
+std::string describeEndFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) { return e.what(); } catch (...) {
+        return "an unknown exception";
+    }
 }
 
 // The cells of the mask that the target lattice holds, in increasing linear index of the mask.
@@ -71,13 +82,12 @@ void PropertyUpscalingCoordinator::runAllUpscales(const DefGrid3* cells) {
     if (!cells) cells = targetGrid_->getDefCellGrid();
     // What the last run learnt of the source cells may no longer hold, and what this run learns ends with it.
     forgetRunFindings();
+    // Ends the run when it fails (an exception leaves the loop); a run that gets through ends it itself.
     struct RunScope {
         PropertyUpscalingCoordinator& coordinator;
+        bool ended = false;
         ~RunScope() {
-            for (const boost::shared_ptr<PropertyUpscalingAlgorithm>& algorithm : coordinator.algorithms_)
-                algorithm->endRun();
-            coordinator.running_ = false;
-            coordinator.forgetRunFindings();
+            if (!ended) coordinator.endAlgorithmRuns(true);
         }
     } scope{*this};
     running_ = true;
@@ -105,6 +115,30 @@ void PropertyUpscalingCoordinator::runAllUpscales(const DefGrid3* cells) {
             algorithm->upscaleToCell(target, sources);
         progress.progress();
     });
+    scope.ended = true;
+    endAlgorithmRuns(false);
+}
+
+void PropertyUpscalingCoordinator::endAlgorithmRuns(bool failing) {
+    std::exception_ptr failure;
+    for (const boost::shared_ptr<PropertyUpscalingAlgorithm>& algorithm : algorithms_) {
+        try {
+            algorithm->endRun();
+        } catch (...) {
+            if (!failing && !failure) {
+                failure = std::current_exception();
+                continue;
+            }
+            // Another failure is on its way out already: this one can only be told.
+            try {
+                ms::error(
+                    ("The end of an upscaling run failed: " + describeEndFailure(std::current_exception())).c_str());
+            } catch (...) {}
+        }
+    }
+    running_ = false;
+    forgetRunFindings();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void PropertyUpscalingCoordinator::ensureAllValues(const DefGrid3* cells) {
@@ -145,8 +179,12 @@ boost::shared_ptr<CellsWithoutVolumeAsAsked> PropertyUpscalingCoordinator::getSo
 
 std::shared_ptr<const CellsWithoutVolume> PropertyUpscalingCoordinator::getRunCellsWithoutVolume(int64_t byteLimit) {
     if (!running_ || !sourceGrid_) return nullptr;
-    if (!runCellsWithoutVolume_) {
+    // Too large for this asker: one with a larger limit may still have it made.
+    if (CellsWithoutVolume::byteCountFor(*sourceGrid_) >= byteLimit) return nullptr;
+    if (!runCellsWithoutVolume_ && !runRecordUnavailable_) {
         runCellsWithoutVolume_ = CellsWithoutVolume::forRun(*sourceGrid_, byteLimit);
+        // Storage that could not be had is not asked for again in this run (nor warned of twice).
+        runRecordUnavailable_ = !runCellsWithoutVolume_;
         // The cells asked for one by one answer from it from now on: no cell is tested twice in the run.
         if (cellsWithoutVolume_) cellsWithoutVolume_->adopt(runCellsWithoutVolume_);
     }
@@ -155,6 +193,7 @@ std::shared_ptr<const CellsWithoutVolume> PropertyUpscalingCoordinator::getRunCe
 
 void PropertyUpscalingCoordinator::forgetRunFindings() {
     runCellsWithoutVolume_.reset();
+    runRecordUnavailable_ = false;
     if (cellsWithoutVolume_) cellsWithoutVolume_->forget();
     if (cellVolumes_) cellVolumes_->forget();
 }

@@ -13,8 +13,9 @@
 // Failures throw std::runtime_error with the message text (the constructor's zone mapping texts below, the
 // sampling's and the calculators' during a run); a cancel request throws UserCancelledException. Cells already
 // visited keep what the algorithms wrote, the others keep their values; progress and cancel scopes are closed.
-// Nothing is caught here. The grids and the layer property belong to the host and must outlive the
-// coordinator; copies share the sampling, the calculators and the algorithms. Runs on the calling thread.
+// Nothing is caught here but what an algorithm's endRun throws (see runAllUpscales). The grids and the layer
+// property belong to the host and must outlive the coordinator; copies share the sampling, the calculators and the
+// algorithms. Runs on the calling thread.
 #include "celloria/Export.h"
 #include "celloria/upscaling/CellSamplingAlgorithm.h"
 #include "celloria/upscaling/PropertyUpscalingAlgorithm.h"
@@ -54,7 +55,10 @@ public:
     void addUpscale(boost::shared_ptr<PropertyUpscalingAlgorithm> algorithm);
     // Runs every algorithm over the defined cells of the mask that lie inside the target grid, in increasing
     // linear index; a null mask means the target grid's cell mask. Returns at once, without a progress scope,
-    // when no algorithm was added.
+    // when no algorithm was added. Every algorithm is begun (beginRun) before the first cell and ended (endRun)
+    // after the last, or when the run fails: each one is ended whatever another's endRun throws. An exception from
+    // an endRun fails a run that got through (the first one is thrown); in a run that fails already it is reported
+    // by ms::error ("The end of an upscaling run failed: <what>") and the run's own exception goes on.
     void runAllUpscales(const DefGrid3* cells);
     // ensureAllValues of every algorithm in list order with the target grid and the mask (null passed on).
     void ensureAllValues(const DefGrid3* cells);
@@ -72,13 +76,18 @@ public:
     // at most once per run. Once the run's whole record is made it answers from that.
     boost::shared_ptr<CellsWithoutVolumeAsAsked> getSourceCellsWithoutVolume();
     // The run's whole record of the source cells without volume, for the algorithms whose solvers read it: every
-    // cell tested at once on the first request in a run (from beginRun), which later requests of the run share;
-    // it ends with the run. Null outside a run, when it would take byteLimit bytes or more, or, with a warning, when
-    // its storage cannot be had.
+    // cell tested at once on the first request in a run (from beginRun) that it fits, which later requests of the
+    // run share; it ends with the run. Null outside a run, for a request whose byteLimit it would reach (a later
+    // request with a larger limit still has it made, so the largest limit asked decides whether there is one: the
+    // order of the algorithms does not), or, with one warning, when its storage cannot be had. Each asker's limit
+    // holds for what it reads; the answers are the same with the record as without it.
     std::shared_ptr<const CellsWithoutVolume> getRunCellsWithoutVolume(int64_t byteLimit);
     const PillarGrid2* getSourceGrid() const { return sourceGrid_; }
 
 private:
+    // Ends every algorithm's run, then forgets the run's findings. With failing set (a failure is on its way)
+    // an endRun's exception is reported; otherwise the first is thrown once every algorithm has ended.
+    void endAlgorithmRuns(bool failing);
     // Forgets what a run found of the source cells, as a run begins or ends.
     void forgetRunFindings();
     // Makes `volumes` the shared cell volume calculator; it shares the source cells of no volume.
@@ -90,6 +99,7 @@ private:
     boost::shared_ptr<CellVolumeCalculator> cellVolumes_;
     boost::shared_ptr<CellsWithoutVolumeAsAsked> cellsWithoutVolume_;
     std::shared_ptr<const CellsWithoutVolume> runCellsWithoutVolume_;
+    bool runRecordUnavailable_ = false;  // its storage could not be had in this run
     bool running_ = false;
     boost::shared_ptr<CellSamplingAlgorithm> sampling_;
     std::vector<boost::shared_ptr<PropertyUpscalingAlgorithm>> algorithms_;

@@ -46,9 +46,9 @@ std::vector<std::string> splitCommandLine(const CString& commandLine);
 // `application` is not empty, which then names the program in its place. The program runs in its own
 // process group, in `folder` (empty: the current directory), with stdin from /dev/null and stdout and
 // stderr into one pipe, of which the last 4 KB are kept (in *output when given). The system ends the program
-// (SIGKILL) when the thread that started it ends, so a host killed outright leaves no program running on. While waiting it calls
-// ms::progressWorking and polls ms::isCancelRequested every 50 ms; on cancel the group receives SIGTERM,
-// SIGKILL after 2 s, is reaped, and the result is false. `wait` and `windowFlag` are the host's switches
+// (SIGKILL) when the thread that started it ends, so a host killed outright leaves no program running on. While
+// waiting it calls ms::progressWorking and polls ms::isCancelRequested every 50 ms; on cancel the group receives
+// SIGTERM, SIGKILL after 2 s, is reaped, and the result is false. `wait` and `windowFlag` are the host's switches
 // (a run always waits here; there is no window) and are ignored.
 // Results: true only for exit status 0. *started tells whether the program could be executed (false: a
 // missing or not executable program or folder, a NUL in the command line, or a cancel requested before the

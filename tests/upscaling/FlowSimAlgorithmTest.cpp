@@ -1,4 +1,5 @@
 // The flow-based upscaling algorithm: construction, region choice, inputs handed to the solver and the outputs.
+#include "celloria/upscaling/CellsWithoutVolume.h"
 #include "celloria/upscaling/FlowSimAlgorithm.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/util/RecordingSink.h"
@@ -9,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 using psktest::FlowOptions;
 
@@ -179,30 +182,83 @@ TEST(FlowSimRun, CopyOwnsItsOwnSolver) {
     EXPECT_TRUE(copy.getSolver()->useCrossTerms());
 }
 
-TEST(FlowSimRun, RunsThroughTheCoordinatorAndEnsureFillsTheCellWhoseSolveFailed) {
-    const Index3 fine(4, 4, 2), coarse(2, 2, 1);
-    const auto source = upscalingtest::boxGrid(fine, Vertex3(10.0, 10.0, 10.0));
-    const auto target = upscalingtest::boxGrid(coarse, Vertex3(20.0, 20.0, 20.0));
-    const auto k = psktest::constantProperty(fine, 3.0);
-    // The fine cells under coarse cell (0, 0, 0) have no I permeability: its solve fails and the hole is filled.
-    const auto kI = psktest::cellProperty(fine, [](int i, int j, int) { return i < 2 && j < 2 ? UNDEF_FLOAT : 3.0; });
+// 4 x 4 x 2 fine cells of 3 mD under 2 x 2 x 1 coarse cells, one flow algorithm through a coordinator. The fine
+// cells under coarse cell (0, 0, 0) have no I permeability while `failing` is set: its solve fails.
+struct FlowSimFailingCorner {
+    const Index3 fine{4, 4, 2}, coarse{2, 2, 1};
+    shared::Ptr<PillarGrid2> source = upscalingtest::boxGrid(fine, Vertex3(10.0, 10.0, 10.0));
+    shared::Ptr<PillarGrid2> target = upscalingtest::boxGrid(coarse, Vertex3(20.0, 20.0, 20.0));
+    shared::Ptr<FloatProperty> k = psktest::constantProperty(fine, 3.0), kI = psktest::constantProperty(fine, 3.0);
     shared::Ptr<FloatProperty> out[3];
-    for (auto& o : out) o = psktest::constantProperty(coarse, -1.0);
-    const auto style = psktest::flowStyle(FlowOptions{});
-    auto alg = boost::make_shared<FlowSimAlgorithm>(
-        source.get(), target.get(), kI.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
-        out[1].get(), out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
-        style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({2}));
+    shared::Ptr<PropertyUpscalingStyle> style = psktest::flowStyle(FlowOptions{});
+    PropertyUpscalingCoordinator coordinator{source.get(),
+                                             target.get(),
+                                             SAMPLE_ALL_INTERSECTING,
+                                             upscalingtest::intVector({0}),
+                                             upscalingtest::intVector({2}),
+                                             nullptr};
+
+    FlowSimFailingCorner() {
+        for (auto& o : out) o = psktest::constantProperty(coarse, -1.0);
+        setFailing(true);
+        coordinator.addUpscale(boost::make_shared<FlowSimAlgorithm>(
+            source.get(), target.get(), kI.get(), k.get(), k.get(), nullptr, nullptr, nullptr, nullptr, out[0].get(),
+            out[1].get(), out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER, unitsKit::DEPTH_METER,
+            style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({2})));
+    }
+    void setFailing(bool failing) {
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i)
+                for (int layer = 0; layer < 2; ++layer)
+                    kI->setAtCell(Index3(i, j, layer), failing ? UNDEF_FLOAT : 3.0f);
+    }
+    // A run over the one coarse cell.
+    void runCell(const Index3& cell) {
+        const shared::Ptr<DefGrid3> mask = DefGrid3::create(coarse);
+        mask->setAllCellDefs(false);
+        mask->setCellDefAt(cell, true);
+        coordinator.runAllUpscales(mask.get());
+    }
+};
+
+const char* const kFlowSimCornerLeftUndefined =
+    "Coarse cells without a tensor: 1 after a failed pressure solve; 0 filled from their neighbours, 1 left "
+    "undefined (the first is (0,0,0)).";
+const char* const kFlowSimCornerFilled =
+    "Coarse cells without a tensor: 1 after a failed pressure solve; 1 filled from their neighbours (the first is "
+    "(0,0,0)), 0 left undefined.";
+
+TEST(FlowSimRun, RunsThroughTheCoordinatorAndEnsureFillsTheCellWhoseSolveFailed) {
+    FlowSimFailingCorner f;
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
-    upscalingtest::runCoordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING, upscalingtest::intVector({0}),
-                                  upscalingtest::intVector({2}), {alg}, nullptr, true);
+    f.coordinator.runAllUpscales(nullptr);
+    f.coordinator.ensureAllValues(nullptr);
     for (int n = 0; n < 4; ++n)
-        for (const auto& o : out) EXPECT_NEAR(o->getAtCell(o->getCellFromCellIndex(n)), 3.0f, 1e-5f);
-    // The failed cell is counted once, when it is filled.
-    EXPECT_EQ(sink.texts("warning"),
-              std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed pressure solve; 1 filled "
-                                       "from their neighbours (the first is (0,0,0)), 0 left undefined."});
+        for (const auto& o : f.out) EXPECT_NEAR(o->getAtCell(o->getCellFromCellIndex(n)), 3.0f, 1e-5f);
+    // The run tells what it left undefined, the filling what it filled.
+    EXPECT_EQ(sink.texts("warning"), (std::vector<std::string>{kFlowSimCornerLeftUndefined, kFlowSimCornerFilled}));
+}
+
+// A run per coarse cell (masks), then one filling: the cell that the first run failed is told of when that run
+// ends and again when the filling fills it, where the later runs' clearing left no word at all. A cell that a later
+// run solves is no longer one to tell of.
+TEST(FlowSimRegression, RunPerCoarseCellThenOneFillingTellsOfTheFilledCell) {
+    FlowSimFailingCorner f;
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    for (int n = 0; n < 4; ++n) f.runCell(f.out[0]->getCellFromCellIndex(n));
+    EXPECT_EQ(sink.texts("warning"), std::vector<std::string>{kFlowSimCornerLeftUndefined});
+    f.coordinator.ensureAllValues(nullptr);
+    EXPECT_NEAR(f.out[0]->getAtCell(Index3(0, 0, 0)), 3.0f, 1e-5f);
+    EXPECT_EQ(sink.texts("warning"), (std::vector<std::string>{kFlowSimCornerLeftUndefined, kFlowSimCornerFilled}));
+
+    // Failed, then solved by a run after the edit: the filling has nothing to say.
+    f.coordinator.runAllUpscales(nullptr);
+    f.setFailing(false);
+    f.runCell(Index3(0, 0, 0));
+    f.coordinator.ensureAllValues(nullptr);
+    EXPECT_EQ(sink.texts("warning").size(), 3u);
 }
 
 // One target cell whose full tensor fails (a 3 x 3 x 3 block of 0.01 to 1e9 mD): the filling has nothing to fill
@@ -223,7 +279,7 @@ TEST(FlowSimRegression, WarningSaysTheFailedCellWasLeftUndefinedWhenNothingFille
         unitsKit::DEPTH_METER, style.get(), upscalingtest::intVector({0}), upscalingtest::intVector({3}));
     ms::RecordingSink sink;
     ms::ScopedSink installed(sink);
-    // Two runs before the filling: the warning speaks of the last run's cells, not of both runs'.
+    // Two runs before the filling: each tells its failed cell, and the filling counts that cell once.
     PropertyUpscalingCoordinator coordinator(source.get(), target.get(), SAMPLE_ALL_INTERSECTING,
                                              upscalingtest::intVector({0}), upscalingtest::intVector({3}), nullptr);
     coordinator.addUpscale(alg);
@@ -231,9 +287,10 @@ TEST(FlowSimRegression, WarningSaysTheFailedCellWasLeftUndefinedWhenNothingFille
     coordinator.runAllUpscales(nullptr);
     coordinator.ensureAllValues(nullptr);
     EXPECT_FALSE(isDef(out[0]->getAtCell(Index3(0, 0, 0))));
-    EXPECT_EQ(sink.texts("warning"), std::vector<std::string>{"Coarse cells without a tensor: 1 after a failed "
-                                                              "pressure solve; 0 filled from their neighbours, 1 left "
-                                                              "undefined (the first is (0,0,0))."});
+    const std::string leftUndefined =
+        "Coarse cells without a tensor: 1 after a failed pressure solve; 0 filled from "
+        "their neighbours, 1 left undefined (the first is (0,0,0)).";
+    EXPECT_EQ(sink.texts("warning"), std::vector<std::string>(3, leftUndefined));
 }
 
 // The tensor (kxx, kyy, kzz, kxy, kxz, kyz) of one target cell over the source cells of the fine layers whose
@@ -301,21 +358,35 @@ struct FlowSimKeptRun {
     shared::Ptr<FloatProperty> out[3];
     std::unique_ptr<PropertyUpscalingCoordinator> coordinator;
     IntVector tops = upscalingtest::intVector({0}), bases = upscalingtest::intVector({3});
+    boost::shared_ptr<FlowSimAlgorithm> flow;
 
     FlowSimKeptRun(shared::Ptr<PillarGrid2> grid, double height)
         : source(std::move(grid)), target(upscalingtest::boxGrid(Index3(1, 1, 1), Vertex3(20.0, 20.0, height))) {
         for (auto& o : out) o = psktest::constantProperty(Index3(1, 1, 1), -1.0);
         coordinator = std::make_unique<PropertyUpscalingCoordinator>(source.get(), target.get(),
                                                                      SAMPLE_ZONE_MAPPED_LAYERS, tops, bases, nullptr);
-        coordinator->addUpscale(boost::make_shared<FlowSimAlgorithm>(
-            source.get(), target.get(), perm.get(), perm.get(), perm.get(), nullptr, nullptr, nullptr, nullptr,
-            out[0].get(), out[1].get(), out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER,
-            unitsKit::DEPTH_METER, style.get(), tops, bases));
+        flow = boost::make_shared<FlowSimAlgorithm>(source.get(), target.get(), perm.get(), perm.get(), perm.get(),
+                                                    nullptr, nullptr, nullptr, nullptr, out[0].get(), out[1].get(),
+                                                    out[2].get(), nullptr, nullptr, nullptr, unitsKit::DEPTH_METER,
+                                                    unitsKit::DEPTH_METER, style.get(), tops, bases);
+        coordinator->addUpscale(flow);
+    }
+    std::vector<float> tensor() const {
+        return {out[0]->getAtCell(Index3(0, 0, 0)), out[1]->getAtCell(Index3(0, 0, 0)),
+                out[2]->getAtCell(Index3(0, 0, 0))};
     }
     std::vector<float> run() {
         coordinator->runAllUpscales(nullptr);
-        return {out[0]->getAtCell(Index3(0, 0, 0)), out[1]->getAtCell(Index3(0, 0, 0)),
-                out[2]->getAtCell(Index3(0, 0, 0))};
+        return tensor();
+    }
+    // Horizon 2 set `thickness` below horizon 1 at every pillar: layer 1 that thick.
+    void setLayer1(double thickness) {
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 2; ++i)
+                for (int corner = 0; corner < 4; ++corner)
+                    ASSERT_TRUE(source->setHorizonZ(Index2(i, j), corner, 2,
+                                                    source->getHorizonZ(Index2(i, j), corner, 1) - thickness));
+        ASSERT_TRUE(source->createSortGrid());
     }
 };
 
@@ -340,21 +411,11 @@ TEST_P(FlowSimRegressionEdit, KeptFlowAlgorithmSeesTheCellsWithoutVolumeOfEachRu
     const double height = c.startPinched ? 2.0 : 3.0;
     FlowSimKeptRun kept(grid(), height);
     const std::vector<float> first = kept.run();
-    for (int j = 0; j < counts.j; ++j)
-        for (int i = 0; i < counts.i; ++i)
-            for (int corner = 0; corner < 4; ++corner)
-                ASSERT_TRUE(kept.source->setHorizonZ(Index2(i, j), corner, 2,
-                                                     kept.source->getHorizonZ(Index2(i, j), corner, 1) - c.layer1));
-    ASSERT_TRUE(kept.source->createSortGrid());
+    kept.setLayer1(c.layer1);
     const std::vector<float> second = kept.run();
 
     FlowSimKeptRun fresh(grid(), height);
-    for (int j = 0; j < counts.j; ++j)
-        for (int i = 0; i < counts.i; ++i)
-            for (int corner = 0; corner < 4; ++corner)
-                ASSERT_TRUE(fresh.source->setHorizonZ(Index2(i, j), corner, 2,
-                                                      fresh.source->getHorizonZ(Index2(i, j), corner, 1) - c.layer1));
-    ASSERT_TRUE(fresh.source->createSortGrid());
+    fresh.setLayer1(c.layer1);
     const std::vector<float> expected = fresh.run();
     EXPECT_NE(first[2], expected[2]);
     for (int n = 0; n < 3; ++n) EXPECT_NEAR(second[size_t(n)], expected[size_t(n)], 1e-5 * expected[0]) << n;
@@ -366,6 +427,61 @@ INSTANTIATE_TEST_SUITE_P(FlowSim, FlowSimRegressionEdit,
                          ::testing::Values(FlowSimEditCase{"PinchedOut", false, 0.0, 102.0f / 3.0f, 3.0f / 2.01f},
                                            FlowSimEditCase{"Reopened", true, 0.5, 100.5005f / 2.0f, 2.0f / 500.51f}),
                          fixtures::CaseName());
+
+// Copies made during a run over the pinched layer 1 (of the flow algorithm, and a clone of its solver), used
+// directly after the layer reopened to 0.5 m, answer as fresh ones do (kxx 50.25, kzz 0.0040), where they kept
+// the run's record of the cells without volume and answered for the pinched grid.
+TEST(FlowSimRegression, CopiesMadeDuringARunKeepNothingOfIt) {
+    class CopyDuringRun : public PropertyUpscalingAlgorithm {
+    public:
+        explicit CopyDuringRun(const FlowSimAlgorithm& flow) : flow_(flow) {}
+        void beginRun(PropertyUpscalingCoordinator& coordinator) override {
+            // Keeps the run's record alive, so that a copy that still points at it reads it.
+            record = coordinator.getRunCellsWithoutVolume(PressureSolverPsk::DEFAULT_BYTE_LIMIT);
+        }
+        void upscaleToCell(Index3, const Index3Vector&) override {
+            copy = std::make_unique<FlowSimAlgorithm>(flow_);
+            solver.reset(flow_.getSolver()->clone());
+        }
+        void ensureAllValues(const PillarGrid2*, const DefGrid3*) override {}
+
+        std::shared_ptr<const CellsWithoutVolume> record;
+        std::unique_ptr<FlowSimAlgorithm> copy;
+        std::unique_ptr<PressureSolverPsk> solver;
+
+    private:
+        const FlowSimAlgorithm& flow_;
+    };
+    const Index3 counts(2, 2, 3);
+    FlowSimKeptRun kept(fixtures::makePinchedGrid(counts, Vertex3(10.0, 10.0, 1.0), {1}), 2.0);
+    auto spy = boost::make_shared<CopyDuringRun>(*kept.flow);
+    kept.coordinator->addUpscale(spy);
+    kept.run();
+    ASSERT_TRUE(spy->record && spy->record->any());
+    ASSERT_TRUE(spy->copy && spy->solver);
+    kept.setLayer1(0.5);
+
+    const Index3Vector all = flowSimLayers(counts, {0, 1, 2});
+    spy->copy->upscaleToCell(Index3(0, 0, 0), all);
+    const std::vector<float> copied = kept.tensor();
+    FlowSimAlgorithm(*kept.flow).upscaleToCell(Index3(0, 0, 0), all);
+    const std::vector<float> fresh = kept.tensor();
+    EXPECT_NEAR(fresh[0], 100.5005f / 2.0f, 1e-3f * fresh[0]);
+    EXPECT_NEAR(fresh[2], 2.0f / 500.51f, 2e-3f * fresh[2]);
+    for (int n = 0; n < 3; ++n) EXPECT_FLOAT_EQ(copied[size_t(n)], fresh[size_t(n)]) << n;
+
+    const auto one = psktest::constantProperty(counts, 1.0);
+    const PressureSolverPsk::CellMap cells = psktest::cellBox(counts, Index3(0, 0, 0), Index3(1, 1, 2));
+    numeric::Matrix3x3 cloned, alone;
+    cloned.clear();
+    alone.clear();
+    const std::unique_ptr<PressureSolverPsk> own(kept.flow->getSolver()->clone());
+    for (auto [solver, k] : {std::pair{spy->solver.get(), &cloned}, std::pair{own.get(), &alone}})
+        ASSERT_TRUE(solver->findRotatedPermeabilities(kept.source.get(), cells, kept.perm.get(), kept.perm.get(),
+                                                      kept.perm.get(), one.get(), one.get(), 0, 2,
+                                                      unitsKit::DEPTH_METER, unitsKit::DEPTH_METER, *k, 1.0f, 1.0f));
+    for (int d = 0; d < 3; ++d) EXPECT_FLOAT_EQ(float(cloned(d, d)), float(alone(d, d))) << d;
+}
 
 // Beds that thin to nothing within the target cell: kyy stays the along-strike mean, where the thinned bed took its
 // mean thickness over every column, zeros included, but kept only the width of the columns where it has rock.

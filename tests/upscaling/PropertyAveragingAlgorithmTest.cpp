@@ -5,6 +5,7 @@
 #include "celloria/upscaling/PropertyAveragingAlgorithm.h"
 #include "celloria/upscaling/PropertyUpscalingCoordinator.h"
 #include "celloria/upscaling/PropertyUpscalingStyle.h"
+#include "host/geometry/Cell3.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Undef.h"
 #include "tests/fixtures/CaseNames.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -315,6 +317,8 @@ struct UpavCtorInputs {
     shared::Ptr<AveragingStyle> settings = upavSettings(mathEnums::AVERAGE_ARITHMETIC);
     shared::Ptr<AveragingStyle> zeroExponent = upavSettings(mathEnums::AVERAGE_ARITHMETIC, 0.0);
     shared::Ptr<DirectionalAveragingStyle> directional = DirectionalAveragingStyle::create();
+    shared::Ptr<AveragingStyle> arithmetic[2] = {upavSettings(mathEnums::AVERAGE_ARITHMETIC, 1.0, false),
+                                                 upavSettings(mathEnums::AVERAGE_ARITHMETIC, 1.0, true)};
     PropertyAveragingAlgorithm::WeightProperties nullWeight{nullptr};
     PropertyAveragingAlgorithm::WeightProperties noWeights;
 };
@@ -630,6 +634,112 @@ TEST(UpavRegressionDirectional, WithoutACoordinatorTheCellsOfNoVolumeAreFoundByT
         direct.upscaleToCell(Index3(0, 0, 0), column);
         EXPECT_NEAR(target->getAtCell(Index3(0, 0, 0)), 100.0f, 1e-3) << method;
     }
+}
+
+// ---- what a run found ends with the run ----
+
+// Two source cells of 1 m side by side, valued 2 and 4, under one target cell; the second one is pinched out between
+// runs (no volume): every road then gives 2.
+struct UpavPinchBetweenRuns {
+    shared::Ptr<PillarGrid2> fine = boxGrid(Index3(2, 1, 1), Vertex3(1, 1, 1));
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 1), Vertex3(2, 1, 1));
+    shared::Ptr<FloatProperty> source = floatProperty(Index3(2, 1, 1), 2.0f, {{Index3(1, 0, 0), 4.0f}});
+    shared::Ptr<FloatProperty> target = floatProperty(Index3(1, 1, 1), kUpavU);
+    shared::Ptr<DirectionalAveragingStyle> directional = DirectionalAveragingStyle::create();
+    shared::Ptr<AveragingStyle> arithmetic[2] = {upavSettings(mathEnums::AVERAGE_ARITHMETIC, 1.0, false),
+                                                 upavSettings(mathEnums::AVERAGE_ARITHMETIC, 1.0, true)};
+
+    // The directional algorithm writes I into the target and J, K into throwaway properties.
+    shared::Ptr<FloatProperty> others[2] = {floatProperty(Index3(1, 1, 1), kUpavU),
+                                            floatProperty(Index3(1, 1, 1), kUpavU)};
+    boost::shared_ptr<PropertyUpscalingAlgorithm> makeArithmetic(bool volumeWeighted) {
+        return boost::make_shared<ContinuousPropertyAveragingAlgorithm>(source.get(), target.get(),
+                                                                        PropertyAveragingAlgorithm::WeightProperties(),
+                                                                        arithmetic[volumeWeighted].get());
+    }
+    boost::shared_ptr<PropertyUpscalingAlgorithm> makeSummation() {
+        return boost::make_shared<SummationAveragingAlgorithm>(
+            source.get(), target.get(), PropertyAveragingAlgorithm::WeightProperties(), arithmetic[0].get());
+    }
+    boost::shared_ptr<DirectionalAveragingAlgorithm> makeDirectional() {
+        return boost::make_shared<DirectionalAveragingAlgorithm>(fine.get(), source.get(), source.get(), source.get(),
+                                                                 target.get(), others[0].get(), others[1].get(),
+                                                                 directional.get());
+    }
+    std::unique_ptr<PropertyUpscalingCoordinator> coordinator(UpscalingCellSamplingType type) const {
+        return std::make_unique<PropertyUpscalingCoordinator>(fine.get(), coarse.get(), type, intVector({0}),
+                                                              intVector({1}), nullptr);
+    }
+    void pinch() {
+        const double flat[Cell3::NO_CORNERS] = {-1001, -1001, -1001, -1001, -1001, -1001, -1001, -1001};
+        ASSERT_TRUE(fine->setCellCorners(Index3(1, 0, 0), flat));
+    }
+    float value() const { return target->getAtCell(Index3(0, 0, 0)); }
+};
+
+struct UpavTwoCoordinatorsCase {
+    std::string name;
+    UpscalingCellSamplingType sampling;
+    // The algorithm under test: arithmetic averaging, summation, or directional averaging's I (arithmetic-harmonic).
+    std::function<boost::shared_ptr<PropertyUpscalingAlgorithm>(UpavPinchBetweenRuns&)> make;
+    float before;  // both cells holding rock
+};
+
+class UpavRegressionTwoCoordinators : public ::testing::TestWithParam<UpavTwoCoordinatorsCase> {};
+
+// One algorithm added to two coordinators answers in each run as a fresh one would: it took the record (and the
+// calculators) of the last coordinator it was added to and kept them, so it counted the pinched cell (3), or, with
+// the intersection sampling, threw "Intersection volume requested for illegal cell pair".
+TEST_P(UpavRegressionTwoCoordinators, AlgorithmInTwoCoordinatorsSeesEachRunsCells) {
+    const UpavTwoCoordinatorsCase& c = GetParam();
+    UpavPinchBetweenRuns f;
+    const boost::shared_ptr<PropertyUpscalingAlgorithm> algorithm = c.make(f);
+    const auto first = f.coordinator(c.sampling), second = f.coordinator(c.sampling);
+    first->addUpscale(algorithm);
+    second->addUpscale(algorithm);
+    first->runAllUpscales(nullptr);
+    EXPECT_NEAR(f.value(), c.before, 1e-5);
+    f.pinch();
+    for (PropertyUpscalingCoordinator* coordinator : {first.get(), second.get()}) {
+        f.target->setAtCell(Index3(0, 0, 0), kUpavU);
+        coordinator->runAllUpscales(nullptr);
+        EXPECT_NEAR(f.value(), 2.0f, 1e-5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, UpavRegressionTwoCoordinators,
+    ::testing::Values(UpavTwoCoordinatorsCase{"Unweighted", SAMPLE_ZONE_MAPPED_LAYERS,
+                                              [](UpavPinchBetweenRuns& f) { return f.makeArithmetic(false); }, 3.0f},
+                      UpavTwoCoordinatorsCase{"VolumeWeighted", SAMPLE_ZONE_MAPPED_LAYERS,
+                                              [](UpavPinchBetweenRuns& f) { return f.makeArithmetic(true); }, 3.0f},
+                      UpavTwoCoordinatorsCase{"Intersecting", SAMPLE_ALL_INTERSECTING,
+                                              [](UpavPinchBetweenRuns& f) { return f.makeArithmetic(true); }, 3.0f},
+                      UpavTwoCoordinatorsCase{"Summation", SAMPLE_ZONE_MAPPED_LAYERS,
+                                              [](UpavPinchBetweenRuns& f) { return f.makeSummation(); }, 6.0f},
+                      UpavTwoCoordinatorsCase{"Directional", SAMPLE_ZONE_MAPPED_LAYERS,
+                                              [](UpavPinchBetweenRuns& f) { return f.makeDirectional(); },
+                                              8.0f / 3.0f}),
+    fixtures::CaseName());
+
+// Directional averaging called directly after its coordinator ran finds the cells of no volume afresh at every
+// call (kx 2, as a fresh algorithm's), where it read the coordinator's record, filled by its first direct call
+// (kx 2.667).
+TEST(UpavRegressionDirectional, CalledDirectlyAfterItsCoordinatorRanItFindsTheCellsAfresh) {
+    UpavPinchBetweenRuns f;
+    const boost::shared_ptr<DirectionalAveragingAlgorithm> algorithm = f.makeDirectional();
+    const auto coordinator = f.coordinator(SAMPLE_ZONE_MAPPED_LAYERS);
+    coordinator->addUpscale(algorithm);
+    coordinator->runAllUpscales(nullptr);
+    EXPECT_NEAR(f.value(), 8.0f / 3.0f, 1e-5);
+    const Index3Vector both{Index3(0, 0, 0), Index3(1, 0, 0)};
+    algorithm->upscaleToCell(Index3(0, 0, 0), both);
+    EXPECT_NEAR(f.value(), 8.0f / 3.0f, 1e-5);
+    f.pinch();
+    algorithm->upscaleToCell(Index3(0, 0, 0), both);
+    EXPECT_NEAR(f.value(), 2.0f, 1e-5);
+    f.makeDirectional()->upscaleToCell(Index3(0, 0, 0), both);
+    EXPECT_NEAR(f.value(), 2.0f, 1e-5);
 }
 
 }  // namespace

@@ -661,4 +661,98 @@ TEST(UpcRegression, RecordACoordinatorHandsToASolverIsWholeAndEndsWithTheRun) {
     EXPECT_FALSE(coordinator.getRunCellsWithoutVolume(PressureSolverPsk::DEFAULT_BYTE_LIMIT));
 }
 
+// An algorithm that asks for the run's record with its own byte limit.
+class UpcRecordAsker : public PropertyUpscalingAlgorithm {
+public:
+    explicit UpcRecordAsker(int64_t byteLimit) : byteLimit_(byteLimit) {}
+    void beginRun(PropertyUpscalingCoordinator& coordinator) override {
+        record = coordinator.getRunCellsWithoutVolume(byteLimit_);
+    }
+    void upscaleToCell(Index3, const Index3Vector&) override {}
+    void ensureAllValues(const PillarGrid2*, const DefGrid3*) override {}
+
+    std::shared_ptr<const CellsWithoutVolume> record;
+
+private:
+    int64_t byteLimit_;
+};
+
+// The record of 27 cells (27 bytes) is made when it fits the largest limit asked, whichever asks first, and each
+// asker has it only when it fits its own: the one of 27 bytes never, where it had it when the one of 28 asked first.
+TEST(UpcRegression, RunRecordFitsEachAskersByteLimitWhateverTheirOrder) {
+    shared::Ptr<PillarGrid2> fine = fixtures::makePinchedGrid(Index3(3, 3, 3), Vertex3(10, 10, 1), {1});
+    shared::Ptr<PillarGrid2> coarse = boxGrid(Index3(1, 1, 1), Vertex3(30, 30, 2));
+    for (const bool largeFirst : {false, true}) {
+        SCOPED_TRACE(largeFirst ? "larger limit first" : "smaller limit first");
+        auto small = boost::make_shared<UpcRecordAsker>(27), large = boost::make_shared<UpcRecordAsker>(28);
+        PropertyUpscalingCoordinator coordinator(fine.get(), coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS, intVector({0}),
+                                                 intVector({3}), nullptr);
+        coordinator.addUpscale(largeFirst ? large : small);
+        coordinator.addUpscale(largeFirst ? small : large);
+        coordinator.runAllUpscales(nullptr);
+        EXPECT_FALSE(small->record);
+        ASSERT_TRUE(large->record);
+        EXPECT_TRUE(large->record->any());
+    }
+}
+
+// An algorithm whose endRun throws, and, when told, its upscaleToCell; it counts its ends.
+class UpcThrowingEnd : public PropertyUpscalingAlgorithm {
+public:
+    UpcThrowingEnd(bool throwsAtEnd, bool throwsInCell) : throwsAtEnd_(throwsAtEnd), throwsInCell_(throwsInCell) {}
+    void endRun() override {
+        ++ends;
+        if (throwsAtEnd_) throw std::runtime_error("end failed");
+    }
+    void upscaleToCell(Index3, const Index3Vector&) override {
+        if (throwsInCell_) throw std::runtime_error("cell failed");
+    }
+    void ensureAllValues(const PillarGrid2*, const DefGrid3*) override {}
+
+    int ends = 0;
+
+private:
+    bool throwsAtEnd_, throwsInCell_;
+};
+
+struct UpcThrowingEndCase {
+    std::string name;
+    bool runFails;  // the first cell throws
+    std::string thrown;
+    std::vector<std::string> errors;
+};
+
+class UpcRegressionThrowingEnd : public ::testing::TestWithParam<UpcThrowingEndCase> {};
+
+// An endRun that throws ended the process, as the run's scope called it from a destructor. Every algorithm is ended
+// all the same; a run that got through fails with the exception, a failing one reports it and fails with its own.
+TEST_P(UpcRegressionThrowingEnd, EndsEveryAlgorithmAndFailsTheRunOrReportsIt) {
+    const UpcThrowingEndCase& c = GetParam();
+    UpcSamplingGrids grids;
+    auto throwing = boost::make_shared<UpcThrowingEnd>(true, c.runFails);
+    auto quiet = boost::make_shared<UpcThrowingEnd>(false, false);
+    PropertyUpscalingCoordinator coordinator(grids.fine.get(), grids.coarse.get(), SAMPLE_ZONE_MAPPED_LAYERS,
+                                             grids.tops, grids.bases, nullptr);
+    coordinator.addUpscale(throwing);
+    coordinator.addUpscale(quiet);
+    ms::RecordingSink sink;
+    ms::ScopedSink installed(sink);
+    try {
+        coordinator.runAllUpscales(nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) { EXPECT_EQ(std::string(e.what()), c.thrown); }
+    EXPECT_EQ(throwing->ends, 1);
+    EXPECT_EQ(quiet->ends, 1);
+    EXPECT_EQ(sink.texts("error"), c.errors);
+    // The run is over: it holds no record any more.
+    EXPECT_FALSE(coordinator.getRunCellsWithoutVolume(PressureSolverPsk::DEFAULT_BYTE_LIMIT));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Upc, UpcRegressionThrowingEnd,
+    ::testing::Values(UpcThrowingEndCase{"RunGotThrough", false, "end failed", {}},
+                      UpcThrowingEndCase{
+                          "RunFailing", true, "cell failed", {"The end of an upscaling run failed: end failed"}}),
+    fixtures::CaseName());
+
 }  // namespace
