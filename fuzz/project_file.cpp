@@ -1,7 +1,7 @@
 // Fuzz target: the command-line host's project-file reader (JSON). A project that reads refers only to
 // zones and properties it defines, with ordered, disjoint layer ranges, file names inside the project
 // folder, output names that are distinct keywords of the results file, ordered output limits and facies
-// proportions of at most 100 % in all; a refusal names the source.
+// proportions of at most 100 % in all; a refusal names the source in the host's words.
 #include "fuzz/FuzzSupport.h"
 #include "host/pillargrid/CornerPointKeywords.h"
 #include "programs/celloria-host/HostInput.h"
@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (!hostinput::parseProject(text, "fuzz.json", project, error)) {
         FUZZ_CHECK(error.rfind("fuzz.json", 0) == 0);
+        // The host's words only: never the JSON library's own text.
+        FUZZ_CHECK(error.find("json.exception") == std::string::npos);
         return 0;
     }
     auto insideFolder = [](const std::string& name) {

@@ -267,9 +267,13 @@ const PermeabilityUnit* permeabilityUnitOf(std::string_view unit) {
     return nullptr;
 }
 
-bool isPorosityCurve(const LasCurve& curve) {
-    return curve.mnemonic.rfind("PHI", 0) == 0 || curve.mnemonic.rfind("POR", 0) == 0;
+// Mnemonics (in upper case) that name a porosity log and a permeability log.
+bool isPorosityMnemonic(std::string_view mnemonic) {
+    return mnemonic.rfind("PHI", 0) == 0 || mnemonic.rfind("POR", 0) == 0;
 }
+bool isPermeabilityMnemonic(std::string_view mnemonic) { return mnemonic.rfind("PERM", 0) == 0; }
+
+bool isPorosityCurve(const LasCurve& curve) { return isPorosityMnemonic(curve.mnemonic); }
 
 // A value for a message: the shortest text that reads back as the same float, which is the text as written
 // wherever the file's text was no longer than a float holds.
@@ -303,6 +307,10 @@ void checkLogCurve(const LasData& las, const LasCurve& curve, bool discrete) {
     if (porosity && std::find(std::begin(kPercentUnits), std::end(kPercentUnits), unit) != std::end(kPercentUnits))
         throw InputFault{curve.line, "the porosity curve " + name + " is in percent (unit " + curve.unit +
                                          "); porosity is read as a fraction (V/V)"};
+    // Its unit would make it a permeability too, and the factor of darcy would multiply it.
+    if (porosity && permeabilityUnitOf(unit))
+        throw InputFault{curve.line, "the porosity curve " + name + " is in \"" + curve.unit +
+                                         "\", a permeability unit; porosity is read as a fraction (V/V)"};
     if (permeability && !unit.empty() && !permeabilityUnitOf(unit))
         throw InputFault{curve.line, "the permeability curve " + name + " is in \"" + curve.unit +
                                          "\"; permeability is read in MD (millidarcy) or D (darcy)"};
@@ -488,20 +496,69 @@ std::optional<std::pair<char32_t, size_t>> codePointAt(std::string_view text, si
     return std::pair<char32_t, size_t>{c, length};
 }
 
-// A name that a user reads in the report and the messages (a well's, a facies code's): any text of printable
-// characters in UTF-8, in any script, with spaces and punctuation. A control character (C0, DEL, C1 U+0080 to
-// U+009F) or a line or paragraph separator (U+2028, U+2029) is refused: it would break the line it is shown in.
-// Where such a name becomes part of a file name or a keyword, a safe form is derived there.
-std::string printableNameOf(const Json& value, const JsonPlace& place) {
-    const std::string name = stringOf(value, place);
+// The joiners that some scripts need inside a word (U+200C, U+200D): a name may hold them, but they print as
+// nothing, so two names that differ only by them are one name.
+bool isJoiner(char32_t c) { return c == 0x200C || c == 0x200D; }
+
+// White space as Unicode counts it, the controls among it aside (a name refuses those anyway).
+bool isWhiteSpace(char32_t c) {
+    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+// Why a name may not hold a character that shows nothing of itself; null when it may.
+const char* hiddenCharacterReason(char32_t c) {
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return "turns the text after it around";
+    if (c == 0x200B || c == 0x2060 || c == 0xFEFF || c == 0xAD) return "prints as nothing";
+    return nullptr;
+}
+
+// The name as names are compared: without the joiners.
+std::string nameKey(std::string_view name) {
+    std::string key;
     for (size_t at = 0; at < name.size();) {
         const auto decoded = codePointAt(name, at);
-        if (!decoded) badValue(place, "a name is not valid UTF-8 text");
+        const size_t length = decoded ? decoded->second : 1;
+        if (!decoded || !isJoiner(decoded->first)) key.append(name.substr(at, length));
+        at += length;
+    }
+    return key;
+}
+
+// A name that a user reads in the report and the messages (a well's, a facies code's): any text of printable
+// characters in UTF-8, in any script, with spaces and punctuation inside. Refused, quoting the name with what it
+// hides written out: a control character (C0, DEL, C1 U+0080 to U+009F) or a line or paragraph separator (U+2028,
+// U+2029), which would break the line it is shown in; a character that turns the rest of a line around
+// (embeddings, overrides and isolates, U+202A to U+202E and U+2066 to U+2069); one that prints as nothing where a
+// name cannot need it (the zero-width space U+200B, the word joiner U+2060, the byte-order mark U+FEFF, the soft
+// hyphen U+00AD); a blank name, and white space at its start or end (joiners aside). Where such a name becomes
+// part of a file name or a keyword, a safe form is derived there.
+std::string printableNameOf(const Json& value, const JsonPlace& place) {
+    const std::string name = stringOf(value, place);
+    const std::string quoted = ": \"" + name + "\"";
+    for (size_t at = 0; at < name.size();) {
+        const auto decoded = codePointAt(name, at);
+        if (!decoded) badValue(place, "a name is not valid UTF-8 text" + quoted);
         const char32_t c = decoded->first;
         if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029)
-            badValue(place, "a name holds a line break or another control character");
+            badValue(place, "a name holds a line break or another control character" + quoted);
+        if (const char* reason = hiddenCharacterReason(c)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            badValue(place, "a name holds " + std::string(code) + ", which " + reason + quoted);
+        }
         at += decoded->second;
     }
+    // The edges as they print: joiners show nothing.
+    const std::string key = nameKey(name);
+    const auto whiteAt = [&](size_t at) { return isWhiteSpace(codePointAt(key, at)->first); };
+    bool blank = true;
+    for (size_t at = 0; at < key.size() && blank; at += codePointAt(key, at)->second) blank = whiteAt(at);
+    if (blank) badValue(place, "a name is blank" + quoted);
+    size_t last = key.size() - 1;  // the start of the last character
+    while (last > 0 && (static_cast<unsigned char>(key[last]) & 0xC0) == 0x80) --last;
+    if (whiteAt(0)) badValue(place, "a name starts with white space" + quoted);
+    if (whiteAt(last)) badValue(place, "a name ends with white space" + quoted);
     return name;
 }
 
@@ -582,6 +639,11 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
                 "vertical_proportions", "collocated"});
     MethodSpec out;
     out.method = intOf(member(value, place, "method"), place.at("method"));
+    // The user's own program takes its folder, files and command from settings that a project file does not hold.
+    if (out.method == geoEnums::INTERP_USER)
+        badValue(place.at("method"),
+                 "method 15 (the user's own program) is not offered by this host: it needs a "
+                 "folder, files and a program of its own, which project.json does not name");
     if (value.contains("horizontal")) out.horizontal = boolOf(value["horizontal"], place.at("horizontal"));
     if (value.contains("minimum")) out.minimum = doubleOf(value["minimum"], place.at("minimum"));
     if (value.contains("maximum")) out.maximum = doubleOf(value["maximum"], place.at("maximum"));
@@ -671,6 +733,37 @@ void refuseFaciesMethods(const ModelSpec& model, const JsonPlace& zones) {
     }
 }
 
+// Limits that no value of a model can meet: below or above every value its data can hold (facies codes 0..254, a
+// porosity 0..1, a permeability not negative). The library would fail while modelling, without a reason.
+void refuseLimitsNoValueMeets(const ModelSpec& model, const UpscaleSpec& data, const JsonPlace& zones) {
+    double lo = 0, hi = 0;
+    std::string values;
+    if (data.discrete) {
+        hi = kMaxFaciesCode;
+        values = "facies codes 0.." + std::to_string(kMaxFaciesCode);
+    } else if (isPorosityMnemonic(data.log)) {
+        hi = 1;
+        values = "porosity (log " + data.log + "), a fraction 0..1";
+    } else if (isPermeabilityMnemonic(data.log)) {
+        hi = HUGE_VAL;
+        values = "permeability (log " + data.log + "), never negative";
+    } else {
+        return;
+    }
+    const auto refuse = [&](const MethodSpec& method, const JsonPlace& place) {
+        const auto say = [&](const char* key, double limit) {
+            badValue(place.at(key), "no value of model " + model.output + " can meet the " + key + " " +
+                                        numberText(limit) + ": its data " + data.property + " are " + values);
+        };
+        if (method.maximum && *method.maximum < lo) say("maximum", *method.maximum);
+        if (method.minimum && *method.minimum > hi) say("minimum", *method.minimum);
+    };
+    for (const auto& [zone, method] : model.zones) {
+        refuse(method, zones.at(zone));
+        for (const auto& [code, own] : method.facies) refuse(own, zones.at(zone).at("facies").at(std::to_string(code)));
+    }
+}
+
 int averageOf(const Json& value, const JsonPlace& place) {
     static const std::map<std::string, int> names = {{"arithmetic", 0}, {"harmonic", 1}, {"geometric", 2},
                                                      {"sum", 3},        {"most_of", 6},  {"mid_interval", 16}};
@@ -750,8 +843,13 @@ void readProject(const Json& root, ProjectSpec& out) {
         WellSpec well{printableNameOf(member(wells[n], p, "name"), p.at("name")),
                       fileNameOf(member(wells[n], p, "survey"), p.at("survey")),
                       fileNameOf(member(wells[n], p, "logs"), p.at("logs"))};
-        for (const WellSpec& other : out.wells)
+        for (const WellSpec& other : out.wells) {
             if (other.name == well.name) badValue(p.at("name"), "well \"" + well.name + "\" given twice");
+            if (nameKey(other.name) == nameKey(well.name))
+                badValue(p.at("name"), "well \"" + well.name + "\" is well \"" + other.name +
+                                           "\" again: names that differ only by the joiners U+200C and U+200D are "
+                                           "one name");
+        }
         out.wells.push_back(well);
     }
 
@@ -848,6 +946,7 @@ void readProject(const Json& root, ProjectSpec& out) {
         const auto data = std::find_if(out.upscaling.begin(), out.upscaling.end(),
                                        [&](const UpscaleSpec& u) { return u.property == spec.data; });
         if (data != out.upscaling.end() && !data->discrete) refuseFaciesMethods(spec, zp);
+        if (data != out.upscaling.end()) refuseLimitsNoValueMeets(spec, *data, zp);
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
         out.models.push_back(spec);
@@ -860,6 +959,52 @@ int lineAt(std::string_view text, size_t offset) {
     offset = std::min(offset, text.size());
     return 1 + int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n'));
 }
+
+// The library's text of a failure without its prefixes ("[json.exception.parse_error.101] parse error at line 1,
+// column 3: "): the reason, with the place left to the caller.
+std::string jsonReason(std::string what) {
+    if (const size_t syntax = what.find("syntax error"); syntax != std::string::npos) return what.substr(syntax);
+    if (what.rfind("[json.exception.", 0) == 0)
+        if (const size_t end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
+    return what;
+}
+
+// Reads JSON text without keeping it, to learn where it first fails and why: the parser that builds the values
+// names no place for some failures (a number beyond the range of a double).
+class JsonFaultFinder final : public nlohmann::json_sax<Json> {
+public:
+    explicit JsonFaultFinder(std::string_view text) : text_(text) {}
+    std::optional<InputFault> fault;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
+        // The position counts the characters read, the failing one among them.
+        const size_t at = std::min(position > 0 ? position - 1 : 0, text_.size());
+        std::string what = jsonReason(e.what());
+        if (dynamic_cast<const Json::out_of_range*>(&e))
+            what = "the number " + token + " is beyond the range of a double";
+        // The parser names the '/' it cannot read; a user who wrote a comment needs the rule instead.
+        const std::string_view rest = text_.substr(at);
+        if (rest.rfind("//", 0) == 0 || rest.rfind("/*", 0) == 0)
+            what = "a comment (\"" + std::string(rest.substr(0, 2)) + "\"): JSON allows no comments";
+        fault = InputFault{lineAt(text_, at), what};
+        return false;
+    }
+
+private:
+    std::string_view text_;
+};
 
 // Refuses a key given twice in one object of JSON text that parsed (the parser would keep the later).
 // Keys are compared as the parser reads them, escapes resolved.
@@ -923,7 +1068,7 @@ bool parseLas(std::string_view text, const std::string& source, LasData& out, st
 }
 
 bool isPermeabilityCurve(const LasCurve& curve) {
-    return curve.mnemonic.rfind("PERM", 0) == 0 || permeabilityUnitOf(curve.unit) != nullptr;
+    return isPermeabilityMnemonic(curve.mnemonic) || permeabilityUnitOf(curve.unit) != nullptr;
 }
 
 double logValueFactor(const LasCurve& curve, bool discrete) {
@@ -958,28 +1103,14 @@ bool parseSurvey(std::string_view text, const std::string& source, std::vector<S
 
 bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error) {
     text = str::withoutByteOrderMark(text);
-    Json root;
     try {
-        root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
-        // The library's text names the byte; the line is what a user looks for.
-        const size_t at = e.byte > 0 ? e.byte - 1 : 0;
-        std::string what = e.what();
-        if (const size_t colon = what.find("syntax error"); colon != std::string::npos) what = what.substr(colon);
-        // The parser names the '/' it cannot read; a user who wrote a comment needs the rule instead.
-        const std::string_view rest = text.substr(std::min(at, text.size()));
-        if (rest.rfind("//", 0) == 0 || rest.rfind("/*", 0) == 0)
-            what = "a comment (\"" + std::string(rest.substr(0, 2)) + "\"): JSON allows no comments";
-        error = str::visibleText(placeOf(source, lineAt(text, at)) + ": " + what);
-        return false;
-    } catch (const Json::exception& e) {
-        // A number beyond the range of a double is refused as it is read (no place is kept).
-        std::string what = e.what();
-        if (const size_t end = what.find("] "); end != std::string::npos) what = what.substr(end + 2);
-        error = str::visibleText(source + ": " + what);
-        return false;
-    }
-    try {
+        // The parser takes a NUL for the end of the text and would ignore whatever follows it.
+        if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+            throw InputFault{lineAt(text, nul), "a NUL byte: a project file is JSON text, which holds none"};
+        JsonFaultFinder finder(text);
+        Json::sax_parse(text.begin(), text.end(), &finder);
+        if (finder.fault) throw *finder.fault;
+        const Json root = Json::parse(text.begin(), text.end());
         refuseRepeatedJsonKeys(text);
         ProjectSpec spec;
         readProject(root, spec);
@@ -989,7 +1120,8 @@ bool parseProject(std::string_view text, const std::string& source, ProjectSpec&
         error = faultMessage(source, fault);
         return false;
     } catch (const Json::exception& e) {
-        error = str::visibleText(source + ": " + e.what());
+        // Not met once the text has passed the finder; said in the readers' words if it ever is.
+        error = faultMessage(source, {0, "cannot be read as JSON (" + jsonReason(e.what()) + ")"});
         return false;
     }
 }

@@ -46,8 +46,8 @@ struct LasData {
 bool parseLas(std::string_view text, const std::string& source, LasData& out, std::string& error);
 // Checks the unit and values of a curve a run uses: facies codes (discrete) are whole numbers 0..kMaxFaciesCode; a
 // porosity curve (mnemonic PHI... or POR...) is a fraction: under no spelling of percent (%, PU, P.U., PCT,
-// PERCENT, any case), not negative and not above 1 (the message adds that the values look like percent when all
-// of them lie in 0..100 and at least half above 1); a permeability curve (isPermeabilityCurve) is in MD
+// PERCENT, any case) nor a permeability unit (MD, D), not negative and not above 1 (the message adds that the
+// values look like percent when all of them lie in 0..100 and at least half above 1); a permeability curve (isPermeabilityCurve) is in MD
 // (millidarcy), D (darcy) or has no unit (read as millidarcy), is not negative and not above 10^9 mD. A refused
 // value far from any rock's (at least 999 either side, or a permeability above 10^9 mD) may be a null value the
 // file does not declare, and the message says so. Values are quoted as the shortest text of their float. False
@@ -146,15 +146,19 @@ struct ProjectSpec {
     std::vector<ModelSpec> models;
     ReportSpec report;
 };
-// Reads and checks the project file: no key twice in one object, names refer to existing zones and
-// properties, layer ranges are ordered and do not overlap, every model's keyword (given, or its output's name
-// in upper case) is a grid keyword of its own (1 to 8 characters, starting with a letter, none of the grid
+// Reads and checks the project file: JSON text without a NUL byte, no key twice in one object, names refer to existing
+// zones and properties, layer ranges are ordered and do not overlap, every model's keyword (given, or its output's
+// name in upper case) is a grid keyword of its own (1 to 8 characters, starting with a letter, none of the grid
 // file's own, no other model's), a facies code (0..kMaxFaciesCode) is given by one key only, a well's name and a
-// facies name are printable UTF-8 text (no control character, C1 control, or line or paragraph separator; two
-// wells never of one name), given facies proportions sum to at most 100 %, `minimum` is not above `maximum`, a
-// variogram's nugget lies in 0..1 (a share of the sill), and a model of continuous data takes no method that makes
-// facies codes (9, 10, 11, 14, 17; in a zone or as a facies' method under 12). Whether other method numbers exist
-// is checked by the run (which methods exist is the library's).
+// facies name follow the name rule (printableNameOf in the source: printable UTF-8 text without control
+// characters, characters that turn the text around or print as nothing, blank names or white space at either end;
+// two wells never of one name, joiners U+200C and U+200D aside), given facies proportions sum to at most 100 %,
+// `minimum` is not above `maximum` and neither lies beyond every value the model's data can hold (facies codes,
+// a porosity 0..1, a permeability not negative), a variogram's nugget lies in 0..1 (a share of the sill), a model
+// of continuous data takes no method that makes facies codes (9, 10, 11, 14, 17; in a zone or as a facies' method
+// under 12), and no model takes the user's own program (15), whose folder and files a project cannot name. Whether
+// other method numbers exist is checked by the run (which methods exist is the library's). Every refusal, a fault
+// of the JSON text among them, is one line "<source>, line <n>: ..." or "<source>: <key path>: ...".
 bool parseProject(std::string_view text, const std::string& source, ProjectSpec& out, std::string& error);
 
 }  // namespace hostinput

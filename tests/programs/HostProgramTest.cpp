@@ -526,10 +526,15 @@ TEST(CelloriaHostProgram, RegressionTheLastProgressLineIsClearedBeforeTheReport)
     const std::string folder = project.folder.path().string();
     // The program's output and errors go to a terminal of its own, whose other end the test reads.
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const std::string side = ptsname(terminal);
+    // A system without pseudo-terminals (a fresh root without /dev/pts) has no terminal to give the program.
+    const char* sideName =
+        terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0 ? ptsname(terminal) : nullptr;
+    if (!sideName || access(sideName, R_OK | W_OK) != 0) {
+        const std::string reason = std::strerror(errno);
+        if (terminal >= 0) close(terminal);
+        GTEST_SKIP() << "no terminal can be opened here (no /dev/ptmx or /dev/pts): " << reason;
+    }
+    const std::string side = sideName;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -741,6 +746,28 @@ const HostBadInput kHostBadInputs[] = {
      "model Facies, zone Top: unknown modelling method 26"},
     {"method out of range", "project.json", [] { return hostProjectText(42); },
      "model Facies, zone Top: unknown modelling method 42"},
+    // Regression: accepted, and failed every run ("The directory for loading/saving the files is empty").
+    {"user program method", "project.json", [] { return hostProjectText(15); },
+     "project.json: models[0].zones.Top.method: method 15 (the user's own program) is not offered by this host"},
+    {"user program method as a facies' method", "project.json",
+     [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 15 })"); },
+     "project.json: models[1].zones.Top.facies.0.method: method 15 (the user's own program)"},
+    // Regression: the modelling step failed without its reason.
+    {"facies model with a maximum below every code", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(6), R"("Top": { "method": 6 })",
+                             R"("Top": { "method": 6, "maximum": -1 })");
+     },
+     "project.json: models[0].zones.Top.maximum: no value of model Facies can meet the maximum -1: its data "
+     "FaciesWells are facies codes 0..254"},
+    {"porosity of a facies with a minimum above 1", "project.json",
+     [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 6, "minimum": 2 })"); },
+     "project.json: models[1].zones.Top.facies.0.minimum: no value of model Poro can meet the minimum 2: its data "
+     "PoroWells are porosity (log PHIT), a fraction 0..1"},
+    // Regression: the parser ended the text at a NUL and read no further.
+    {"NUL byte in the project", "project.json",
+     [] { return hostReplaced(hostProjectText(), "\n  \"zones\"", std::string("\0\n  \"zones\"", 11)); },
+     "project.json, line 2: a NUL byte: a project file is JSON text, which holds none"},
     {"project syntax error", "project.json",
      [] {
          std::string t = hostProjectText();
@@ -754,7 +781,7 @@ const HostBadInput kHostBadInputs[] = {
          t.replace(t.find("\"method\": 7 }"), 13, "\"method\": 7e999 }");
          return t;
      },
-     "project.json: number overflow parsing '7e999'"},
+     "project.json, line 12: the number 7e999 is beyond the range of a double"},
     {"project missing grid keyword", "project.json",
      [] {
          std::string t = hostProjectText();
@@ -851,6 +878,10 @@ const HostBadInput kHostBadInputs[] = {
      "W2.las, line 8: the depth curve DEPT is in \"S\""},
     {"LAS porosity in percent", "W1.las", [] { return hostReplaced(hostLasText(0), "PHIT.V/V", "PHIT.%"); },
      "W1.las, line 9: the porosity curve PHIT is in percent"},
+    // Regression: modelled as a permeability in darcy (115 to 183), with exit 0.
+    {"LAS porosity under a permeability unit", "W1.las",
+     [] { return hostReplaced(hostLasText(0), "PHIT.V/V", "PHIT.D"); },
+     "W1.las, line 9: the porosity curve PHIT is in \"D\", a permeability unit"},
     {"LAS negative porosity", "W3.las", [] { return hostLasWithRow(2, 5, "1995.5 -0.02 0"); },
      "W3.las, line 17: negative porosity -0.02 in curve PHIT"},
     {"LAS facies code not whole", "W2.las", [] { return hostLasWithRow(1, 3, "1993.5 0.1 1.5"); },
@@ -1011,6 +1042,34 @@ const HostNameCase kHostNameCases[] = {
      "1",
      "UTF-8"},
     {"well name of another well", false, "W2", "wells[1].name: well \"W2\" given twice"},
+    // Regression: names that hide characters or turn the text around were taken.
+    {"well name with a zero-width space", false, "P\\u200b2",
+     "wells[0].name: a name holds U+200B, which prints as nothing: \"P<U+200B>2\""},
+    {"well name with a word joiner", false, "P\\u20602", "wells[0].name: a name holds U+2060, which prints as nothing"},
+    {"well name with a byte-order mark", false, "\\ufeffP2", "wells[0].name: a name holds U+FEFF, which prints"},
+    {"well name with a soft hyphen", false, "P\\u00ad2", "wells[0].name: a name holds U+00AD, which prints as nothing"},
+    {"well name with a right-to-left override", false, "P\\u202e2",
+     "wells[0].name: a name holds U+202E, which turns the text after it around: \"P<U+202E>2\""},
+    {"well name with an embedding", false, "P\\u202a2", "wells[0].name: a name holds U+202A, which turns"},
+    {"well name with an isolate", false, "P\\u20672", "wells[0].name: a name holds U+2067, which turns"},
+    {"well name with a pop of an isolate", false, "P\\u20692", "wells[0].name: a name holds U+2069, which turns"},
+    {"blank well name", false, "   ", "wells[0].name: a name is blank: \"   \""},
+    {"well name of joiners only", false, "\\u200d\\u200c", "wells[0].name: a name is blank"},
+    {"well name with a leading space", false, " P2", "wells[0].name: a name starts with white space: \" P2\""},
+    {"well name with a trailing space", false, "P2 ", "wells[0].name: a name ends with white space: \"P2 \""},
+    {"well name with a trailing no-break space", false, "P2\\u00a0", "wells[0].name: a name ends with white space"},
+    {"well name with a leading ideographic space", false, "\\u3000P2", "wells[0].name: a name starts with white"},
+    {"well name with a space behind a joiner", false, "P2 \\u200d", "wells[0].name: a name ends with white space"},
+    {"well name with a non-joiner", false, "P\\u200c2", nullptr,
+     "P\xE2\x80\x8C"
+     "2"},
+    {"well name with a joiner in its script", false, "\\u0915\\u094d\\u200d\\u0937", nullptr,
+     "\xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8D\xE0\xA4\xB7"},
+    {"well name of another well but for a joiner", false, "W\\u200d2",
+     "wells[1].name: well \"W2\" is well \"W<U+200D>2\" again: names that differ only by the joiners U+200C and "
+     "U+200D are one name"},
+    {"facies name with an override", true, "sand\\u202e", "upscaling[0].facies_names.1: a name holds U+202E"},
+    {"facies name with a leading space", true, " sand", "upscaling[0].facies_names.1: a name starts with white space"},
     {"facies name in another language", true, "gr\u00e8s fin", nullptr, "gr\xC3\xA8s fin"},
     // Regression: these started a line of their own in report.txt.
     {"facies name with a paragraph separator", true, "sand\\u2029WARNING",
@@ -1042,6 +1101,75 @@ INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostNames, testing::ValuesIn(kHostNameCa
                          [](const testing::TestParamInfo<HostNameCase>& info) {
                              return fixtures::caseName(info.param.name);
                          });
+
+// Regression: a NUL byte ended the text (a second object after it was taken), and text that the parser read could
+// still fail in the key check with the JSON library's own words. Every refusal of the JSON text names the file and
+// the line, in the host's words: the whole project cut short at every byte, and short texts around NUL bytes.
+TEST(CelloriaHostReaders, RegressionEveryJsonFaultIsRefusedNamingItsLineInTheHostsWords) {
+    const std::string project = hostProjectText();
+    const int lines = 1 + int(std::count(project.begin(), project.end(), '\n'));
+    struct Case {
+        std::string text, error;
+    };
+    std::vector<Case> cases = {
+        {project + std::string("\0", 1) + R"({ "grid": 1 })",
+         "project.json, line " + std::to_string(lines) + ": a NUL byte: a project file is JSON text, which holds none"},
+        {std::string("{\"a\0\": 1}", 10), "project.json, line 1: a NUL byte"},
+        {std::string("0\0{\"\t\":", 7), "project.json, line 1: a NUL byte"},
+        {"{\n\"a\": 1e400}", "project.json, line 2: the number 1e400 is beyond the range of a double"},
+        {"[\"\t\"]", "project.json, line 1: syntax error"},
+    };
+    for (size_t size = 0; size < project.size(); ++size)
+        cases.push_back({project.substr(0, size), "project.json, line "});
+    for (const Case& c : cases) {
+        hostinput::ProjectSpec spec;
+        std::string error;
+        EXPECT_FALSE(hostinput::parseProject(c.text, "project.json", spec, error)) << testing::PrintToString(c.text);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << testing::PrintToString(c.text) << "\n" << error;
+        EXPECT_EQ(error.find("json.exception"), std::string::npos) << error;
+    }
+    // The nearest lawful texts: a NUL written as an escape inside a name is a control character of the name.
+    hostinput::ProjectSpec spec;
+    std::string error;
+    EXPECT_FALSE(hostinput::parseProject(hostReplaced(project, R"("name": "W1")", R"("name": "W\u00001")"),
+                                         "project.json", spec, error));
+    EXPECT_NE(error.find("wells[0].name: a name holds a line break or another control character"), std::string::npos)
+        << error;
+    EXPECT_TRUE(hostinput::parseProject(project + "\n", "project.json", spec, error)) << error;
+}
+
+// Limits that the model's values can meet are taken: the smallest and largest facies code, a porosity of 0 and 1, a
+// permeability of 0.
+TEST(CelloriaHostReaders, LimitsAtTheEdgeOfTheDataAreTaken) {
+    const auto project = [](const std::string& facies, const std::string& poro) {
+        std::string text =
+            hostReplaced(hostProjectText(6), R"("Top": { "method": 6 })", R"("Top": { "method": 6, )" + facies + " }");
+        return hostReplaced(text, R"("0": { "method": 7 })", R"("0": { "method": 6, )" + poro + " }");
+    };
+    hostinput::ProjectSpec spec;
+    std::string error;
+    for (const auto& [facies, poro] : {std::pair<std::string, std::string>{R"("maximum": 0)", R"("minimum": 1)"},
+                                       {R"("minimum": 254)", R"("maximum": 0)"}}) {
+        EXPECT_TRUE(hostinput::parseProject(project(facies, poro), "project.json", spec, error)) << error;
+    }
+    // A permeability of 0, and a model of other continuous data, which has no range of its own to meet.
+    std::string text =
+        hostReplaced(project(R"("maximum": 0)", R"("maximum": 0)"), R"("log": "PHIT", "property": "PoroWells")",
+                     R"("log": "PERM", "property": "PoroWells")");
+    EXPECT_TRUE(hostinput::parseProject(text, "project.json", spec, error)) << error;
+    EXPECT_FALSE(hostinput::parseProject(
+        hostReplaced(text, R"("0": { "method": 6, "maximum": 0 })", R"("0": { "method": 6, "maximum": -0.5 })"),
+        "project.json", spec, error));
+    EXPECT_NE(error.find("models[1].zones.Top.facies.0.maximum: no value of model Poro can meet the maximum -0.5: its "
+                         "data PoroWells are permeability (log PERM), never negative"),
+              std::string::npos)
+        << error;
+    text = hostReplaced(text, R"("log": "PERM", "property": "PoroWells")", R"("log": "VSH", "property": "PoroWells")");
+    EXPECT_TRUE(hostinput::parseProject(
+        hostReplaced(text, R"("0": { "method": 6, "maximum": 0 })", R"("0": { "method": 6, "maximum": -0.5 })"),
+        "project.json", spec, error))
+        << error;
+}
 
 // Regression: a well given again under another name (the survey and LAS file of another well) was warned of as
 // one whose samples lie in no cell. A field's name reaches the report as written.
@@ -1321,6 +1449,17 @@ const HostUnitRule kHostUnitRules[] = {
      {"0.30", "0.89"},
      "the porosity curve PHIT is in percent (unit percent)"},
     {"porosity as a fraction", "PHIT.V/V", {"0.30", "0.89"}, "", "", 1},
+    // Regression: taken for a permeability in darcy by its unit, and multiplied by 1000.
+    {"porosity under darcy",
+     "PHIT.D",
+     {"0.05", "0.30"},
+     "w.las, line 8: the porosity curve PHIT is in \"D\", a permeability unit; porosity is read as a fraction (V/V)"},
+    {"porosity under millidarcy", "PHIT.mD", {"0.05", "0.30"}, "the porosity curve PHIT is in \"mD\", a permeability"},
+    {"permeability under a fraction unit",
+     "PERM.V/V",
+     {"0.05", "0.30"},
+     "w.las, line 8: the permeability curve PERM is in \"V/V\"; permeability is read in MD"},
+    {"permeability under percent", "PERM.%", {"5", "30"}, "the permeability curve PERM is in \"%\""},
     {"porosity in percent without a unit",
      "PHIT.",
      {"12", "25.5"},
