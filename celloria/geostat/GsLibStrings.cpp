@@ -274,16 +274,29 @@ bool GsLibStrings::initializeVariogram(const Interpolate3Style& style) {
     return true;
 }
 
-void GsLibStrings::initializeBT(const Interpolate3Style& style) {
+bool GsLibStrings::initializeBT(const Interpolate3Style& style) {
     const CrossPlot* crossPlot = style.getDistribution().getCrossPlot();
     if (style.usingBTCrossplot() && crossPlot) {
         const int n = crossPlot->getNoCuts(crossPlotAxis(style));
         params.cutsFromFile = n > 0 ? 1 : 0;
         params.ncuts = n > 0 ? n : 10;
-    } else {
-        params.cutsFromFile = 0;
-        params.ncuts = style.getDistribution().getNoClasses();
+        return true;
     }
+    namespace core = Qmk::Geostat::core;
+    params.cutsFromFile = 0;
+    const int classes = style.getDistribution().getNoClasses();
+    const bool usable = classes >= 1 && classes <= core::MAX_BT_CLASSES;
+    if (!style.usingBT()) {
+        // A count the run does not use is still a line of the parameter file: one the programs would refuse
+        // there is written as the setting's default.
+        params.ncuts = usable ? classes : 10;
+        return true;
+    }
+    params.ncuts = classes;
+    if (usable) return true;
+    return ms::error(CString("The bivariate transform setting 'number of classes' (") + str::get(classes, 0) +
+                     ") can not be run: the transform takes 1 to " + str::get(core::MAX_BT_CLASSES, 0) + " classes." +
+                     zoneText);
 }
 
 void GsLibStrings::initializeTransfTails(const Interpolate3Style& style, double lo, double hi) {

@@ -42,7 +42,11 @@ public:
     // False, with an error naming the setting and nothing changed, when a range, the nugget, the azimuth or the
     // dip of the variogram is not finite.
     bool initializeVariogram(const Interpolate3Style& style);
-    void initializeBT(const Interpolate3Style& style);
+    // The classes of the bivariate transform: the cross plot's cuts, or the distribution's number of classes. False,
+    // with an error naming the setting and the zone, when the transform is used and that number lies outside
+    // 1..core::MAX_BT_CLASSES; without the transform such a number, which the run does not use, goes into the block
+    // as the default 10. The style is left as it is.
+    bool initializeBT(const Interpolate3Style& style);
     void initializeTransfTails(const Interpolate3Style& style, double lo, double hi);
     void initializeKriging(const Interpolate3Style& style);
     void initializeSisim(const Interpolate3Style& style);

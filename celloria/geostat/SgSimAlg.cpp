@@ -114,8 +114,7 @@ bool SgSimAlg::executeFiles(const Interpolate3Style& settings, GeoEASKit& files)
     if (!run_.initializeVariogram(settings)) return false;
     run_.initializeSearchRadius(settings);
     run_.initializeKriging(settings);
-    if (!run_.initializeExpert(settings)) return false;
-    run_.initializeBT(settings);
+    if (!run_.initializeExpert(settings) || !run_.initializeBT(settings)) return false;
 
     Qmk::Geostat::GsLibParams& p = run_.params;
     p.skmean = 0.0;

@@ -34,6 +34,16 @@ constexpr double POWER_CONSTANT = 999.0;
 // more, the engines such a block, the library's run set-up such settings.
 constexpr int MAX_KRIGING_POINTS = 256;
 
+// The most classes the bivariate transform (itrans 2, `ncuts`) may split the secondary variable into. Each class
+// gets its own score table from the data pairs whose secondary falls in it, as equal counts of the pairs: beyond
+// the count of pairs the classes only repeat their limits and stay empty, and a useful class holds tens of pairs.
+// Projects use 10 to a few hundred; ten thousand classes already need a few hundred thousand pairs, while a count
+// read from a damaged project (a billion) would hold the program for minutes and gigabytes before it simulates a
+// node. Well inside MAX_FILE_INTEGER, so the programs' parser reads every count the library may write. The
+// programs refuse a parameter file asking for more, the engine such a block, the library's run set-up such
+// settings.
+constexpr int MAX_BT_CLASSES = 10000;
+
 // The search counts of a run as the engines and the programs take them.
 struct SearchCounts {
     int ndmin = 0;             // fewer data leave a node unestimated
@@ -332,6 +342,8 @@ struct SimulationOutput {
     std::vector<float> value;                    // simulated value (back-transformed), UNDEF_FLOAT where keyed out
     std::vector<uint8_t> state;                  // 0 keyed out, 1 simulated or datum
     std::vector<float> mean, variance, deviate;  // primary-only moments and the standard normal deviate
+    size_t simulatedNodes = 0;                   // the nodes of the path (keyed in, not taken by a datum)
+    size_t withoutMean = 0;  // ktype 2: nodes of the path without a locally varying mean, simulated around skmean
 };
 
 // The visiting order of the keyed-in nodes not `fixed` by data: a random key per node (drawn in node order),
@@ -346,9 +358,14 @@ std::vector<size_t> simulationPath(const GsLibParams& params, const RunInput& in
 // 0 taken as given (normal-score units), 1 through the transform of the data (the class table of the node's
 // bivariate secondary; beyond the table on the back transform's tails; as given when the data are not
 // transformed), 2 through the normal scores of its own values at the keyed-in nodes (equal values share one
-// score). Another `itrt` fails the run.
+// score). Another `itrt` fails the run. A node whose mean is undefined (a mean grid with holes) is simulated by
+// simple kriging around `skmean` and counted in `withoutMean`, for the caller to report.
 bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool keepMoments, SimulationOutput& out,
                       std::string& error);
+// The warning of a simulation some of whose nodes had no locally varying mean, as a phrase without a prefix ("the
+// locally varying mean<source> has no value at 600 of the 1200 nodes simulated: ..."); empty when every node had
+// one. `source` names where the mean came from (" (lvm.dat)"), or is empty.
+std::string withoutMeanWarning(const SimulationOutput& out, double skmean, const std::string& source);
 
 // The collocated combination of primary-only moments (mean m, variance v, in the units of a variable of
 // sill c0 and mean `mean`) with a standardized secondary y and correlation rho: the updated mean and

@@ -177,6 +177,12 @@ void warnSingular(const char* entry, int singular) {
                                .c_str()));
 }
 
+// A simulation some of whose nodes had no locally varying mean says how many, as a singular system is reported.
+void warnWithoutMean(const char* entry, const core::SimulationOutput& out, double skmean) {
+    const std::string holes = core::withoutMeanWarning(out, skmean, "");
+    if (!holes.empty()) ms::warningLog(CString((std::string("WARNING: ") + entry + ": " + holes).c_str()));
+}
+
 // The entries without an error text of their own say why they fail on an "ERROR" line (a cancel, the user's own
 // doing, without one); false.
 bool failWithErrorLine(const char* entry, const std::string& error) {
@@ -416,6 +422,7 @@ bool GRFSim(const GsLibParams& params, IPointData* wells, IGridData* keyout, IGr
     block.itrt = 0;
     core::SimulationOutput out;
     if (!core::simulateGaussian(block, prep.input, working != nullptr, out, error)) return false;
+    warnWithoutMean("GRFSim", out, params.skmean);
     if (working) {
         const int attrs = working->getNoAttr();
         for (size_t n = 0; n < grid.size(); ++n) {
@@ -498,6 +505,7 @@ bool sgsim(const GsLibParams& params, IPointData* wells, IBaseData* distribution
         }
     core::SimulationOutput out;
     if (!core::simulateGaussian(params, prep.input, false, out, error)) return failWithErrorLine("sgsim", error);
+    warnWithoutMean("sgsim", out, params.skmean);
     writeSimulation(output, prep.input.grid, prep.frame, out);
     return true;
 }

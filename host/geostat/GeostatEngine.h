@@ -9,7 +9,8 @@
 // keyout-0 nodes are not written. Unestimated nodes (fewer than `ndmin` data, a singular system) receive
 // -999 in every attribute; a run with singular systems reports one "WARNING" line through ms::warningLog.
 // sisim reports an ncnode or ndmax larger than its lookup template or its data can give on a "WARNING" line
-// there too and runs with the bound.
+// there too and runs with the bound; sgsim and GRFSim there too the nodes they simulated without a locally
+// varying mean (`ktype` 2, the mean grid undefined there), by simple kriging with `skmean`.
 //
 // Secondaries: `secondary` (kriging) and secondaries[1] (simulation) hold the locally varying mean (`ktype` 2)
 // or the collocated secondary (`ktype` 4, standardized by `secMean`, `secVariance`). sgsim scores the mean as

@@ -4,6 +4,7 @@
 #include "host/math/Random.h"
 #include "host/math/StatsLib.h"
 #include "host/math/Undef.h"
+#include "host/util/NumberText.h"
 
 #include <omp.h>
 
@@ -65,6 +66,14 @@ bool checkSystemSize(const GsLibParams& p, bool simulation, std::string& error) 
     const std::string why = krigingSystemExcess({p.ndmin, p.ndmax, p.ncnode, simulation, p.sstrat == 1});
     if (why.empty()) return true;
     error = "The search is out of range: " + why;
+    return false;
+}
+
+// The bivariate transform splits the secondary into at most MAX_BT_CLASSES classes (a cut file gives its own).
+bool checkClassCount(const GsLibParams& p, const RunInput& in, std::string& error) {
+    if (p.itrans != 2 || (p.cutsFromFile == 1 && !in.cuts.empty()) || p.ncuts <= MAX_BT_CLASSES) return true;
+    error = "The bivariate transform's class count (ncuts) is out of range: at most " + std::to_string(MAX_BT_CLASSES) +
+            " classes, not " + std::to_string(p.ncuts);
     return false;
 }
 
@@ -632,7 +641,7 @@ bool krigeGrid(const GsLibParams& params, const RunInput& input, bool flat, Krig
 bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool keepMoments, SimulationOutput& out,
                       std::string& error) {
     if (!checkGrid(params, input, error) || !checkKtype(params, input, error)) return false;
-    if (!checkSystemSize(params, true, error)) return false;
+    if (!checkSystemSize(params, true, error) || !checkClassCount(params, input, error)) return false;
     if (!Covariance::check(params.variogram, error)) return false;
     const GridDef& grid = input.grid;
     const size_t total = grid.size();
@@ -673,6 +682,8 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
     if (useTable) buildTable(table, cov, params, grid, false);
     const LookupSteps lookup(grid, makeTemplate(params, grid, cov, useTable ? &table : nullptr));
     const std::vector<size_t> path = simulationPath(params, input, fixed, generator);
+    out.simulatedNodes = path.size();
+    out.withoutMean = 0;
 
     const int pathKtype = keepMoments && params.ktype == 4 ? 0 : params.ktype;
     const double sd = std::sqrt(params.secVariance > 0 ? params.secVariance : 1.0);
@@ -708,6 +719,7 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
             if (!isDef(target.mean)) {
                 target.mean = params.skmean;
                 ktype = 0;
+                ++out.withoutMean;
             }
         } else if (ktype == 4) {
             const float sec = secondary[n];
@@ -792,6 +804,15 @@ bool simulateGaussian(const GsLibParams& params, const RunInput& input, bool kee
         out.state[n] = 1;
     }
     return true;
+}
+
+std::string withoutMeanWarning(const SimulationOutput& out, double skmean, const std::string& source) {
+    if (out.withoutMean == 0) return {};
+    std::string mean;
+    str::appendShortest(mean, skmean);
+    return "the locally varying mean" + source + " has no value at " + std::to_string(out.withoutMean) + " of the " +
+           std::to_string(out.simulatedNodes) + " nodes simulated: they are simulated by simple kriging with skmean " +
+           mean;
 }
 
 // ---- Indicators ----

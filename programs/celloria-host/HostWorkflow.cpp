@@ -14,6 +14,7 @@
 #include "celloria/properties/IntProperty.h"
 #include "celloria/welldata/LogInCells.h"
 #include "celloria/welldata/LogsInCells.h"
+#include "celloria/welldata/WellInCells.h"
 #include "celloria/welldata/ScaleUpLogAlg.h"
 #include "celloria/welldata/ScaleUpLogStyle.h"
 #include "host/grid3d/DefGrid3.h"
@@ -25,6 +26,7 @@
 #include "host/shapes/Distribution2.h"
 #include "host/simgrid/ISimDomain.h"
 #include "host/util/MessageText.h"
+#include "host/util/NumberText.h"
 #include "host/util/Messages.h"
 #include "host/wells/WellLog.h"
 #include "host/wells/WellTrace3.h"
@@ -45,6 +47,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <tuple>
@@ -139,6 +142,7 @@ struct ModelResult {
     shared::Ptr<Property> property;
     shared::Ptr<DataAnalysisStyle> dataAnalysis;
     std::vector<std::pair<std::string, shared::Ptr<Interpolate3Style>>> settings;  // by zone
+    std::vector<std::pair<std::string, std::string>> warnings;  // the run's warnings of the model, by zone; reported
 };
 
 shared::Ptr<Property> newProperty(bool integer, const Index3& n) {
@@ -173,6 +177,12 @@ double pearsonOf(const std::vector<double>& x, const std::vector<double>& y) {
     }
     if (!(sxx > 0) || !(syy > 0)) return std::nan("");
     return sxy / std::sqrt(sxx * syy);
+}
+
+std::string fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
 }
 
 shared::Ptr<WellTrace3> traceOf(const std::vector<SurveyStation>& stations, const std::string& source) {
@@ -317,18 +327,102 @@ std::vector<int> upscaledCellsPerWell(const std::vector<WellInput>& wells, const
     return counts;
 }
 
+// Where a well's logs and its survey meet. A sample is a depth of the logs at which a log that the run upscales is
+// defined; the path places it only between the survey's first and last station. A survey that begins or ends inside
+// the grid's cells (its first station in the reservoir) leaves the samples beyond it out of the cells they would
+// have reached.
+struct WellReach {
+    int samples = 0;  // defined samples
+    double logFrom = 0, logTo = 0;
+    int above = 0, below = 0;  // samples above the survey's first station, below its last: not placed
+    double surveyFrom = 0, surveyTo = 0;
+    bool crossesCells = false;  // the path crosses an active cell; then the first entry and last exit
+    double cellsFrom = 0, cellsTo = 0;
+};
+
+// Measured depths closer than this are one depth (a station at a cell's face lies in the cell).
+constexpr double kMdTolerance = 1e-3;
+
+// The path is cut into the cells only where it tells something: for a well without cells, or with samples beyond its
+// survey.
+WellReach reachOf(const ProjectSpec& project, const PillarGrid2& grid, const WellInput& well, bool withoutCells) {
+    WellReach r;
+    const WellTrace3& trace = *well.trace;
+    r.surveyFrom = trace.getMdAt(0, 0);
+    r.surveyTo = trace.getMdAt(trace.getSize() - 1, 0);
+    std::vector<const LasCurve*> curves;
+    for (const UpscaleSpec& spec : project.upscaling)
+        if (const LasCurve* curve = well.las.find(spec.log)) curves.push_back(curve);
+    for (size_t s = 0; s < well.las.depths.size(); ++s) {
+        if (std::none_of(curves.begin(), curves.end(), [&](const LasCurve* c) { return isDef(c->values[s]); }))
+            continue;
+        const double md = well.las.depths[s];
+        r.logFrom = r.samples ? std::min(r.logFrom, md) : md;
+        r.logTo = r.samples ? std::max(r.logTo, md) : md;
+        ++r.samples;
+        r.above += md < r.surveyFrom ? 1 : 0;
+        r.below += md > r.surveyTo ? 1 : 0;
+    }
+    if (!withoutCells && r.above + r.below == 0) return r;
+    const GridDomain domain(grid);
+    const shared::Ptr<WellInCells> cut = WellInCells::create();
+    if (!cut->makeWellInCells(domain, well.trace.get(), wellEnums::DEPTH_Z, true, &grid)) return r;
+    for (int n = 0; n < int(cut->getNoMDs()); ++n) {
+        const double in = cut->getMdIn(n), out = cut->getMdOut(n);
+        if (!isDef(in) || !isDef(out)) continue;
+        r.cellsFrom = r.crossesCells ? std::min(r.cellsFrom, std::min(in, out)) : std::min(in, out);
+        r.cellsTo = r.crossesCells ? std::max(r.cellsTo, std::max(in, out)) : std::max(in, out);
+        r.crossesCells = true;
+    }
+    return r;
+}
+
+std::string mdRange(double from, double to) { return "MD " + fixed(from, 1) + " to " + fixed(to, 1) + " m"; }
+
 // A well whose path crosses the grid but none of whose samples lies in a cell (all above the reservoir, or
-// undefined there) adds nothing to the model: said for each such well. So is a well given again under another
-// name (its survey and logs the files of an earlier well), naming that well.
-void warnOfWellsWithoutCells(const std::vector<WellInput>& wells, const std::vector<int>& cells) {
-    for (size_t w = 0; w < wells.size(); ++w)
-        if (wells[w].sameFilesAs >= 0)
-            warn("well " + wells[w].spec.name + " (" + wells[w].spec.survey + ", " + wells[w].spec.logs +
+// undefined there) adds nothing to the model: said for each such well, with where its samples lie, what its survey
+// covers and where its path crosses the cells (logs whose depths are in the wrong unit show there). A well that
+// gives cells but whose survey begins or ends inside the cells, with samples beyond it, loses those samples: said
+// too, with their count. So is a well given again under another name (its survey and logs the files of an earlier
+// well), naming that well.
+void warnOfWellsWithoutCells(const ProjectSpec& project, const PillarGrid2& grid, const std::vector<WellInput>& wells,
+                             const std::vector<int>& cells) {
+    for (size_t w = 0; w < wells.size(); ++w) {
+        const WellInput& well = wells[w];
+        if (well.sameFilesAs >= 0) {
+            warn("well " + well.spec.name + " (" + well.spec.survey + ", " + well.spec.logs +
                  ") adds no data of its own: its survey and logs are those of well " +
-                 wells[size_t(wells[w].sameFilesAs)].spec.name);
-        else if (cells[w] == 0)
-            warn("well " + wells[w].spec.name + " (" + wells[w].spec.logs +
-                 ") gives no upscaled cell: no defined sample of its logs lies in a cell that its path crosses");
+                 wells[size_t(well.sameFilesAs)].spec.name);
+            continue;
+        }
+        const WellReach r = reachOf(project, grid, well, cells[w] == 0);
+        if (cells[w] == 0) {
+            std::string text = "well " + well.spec.name + " (" + well.spec.logs +
+                               ") gives no upscaled cell: no defined sample of its logs lies in a cell that its path "
+                               "crosses";
+            if (r.samples > 0) {
+                text += ": its " + std::to_string(r.samples) + " defined samples lie at " +
+                        mdRange(r.logFrom, r.logTo) + ", its survey (" + well.spec.survey + ") covers " +
+                        mdRange(r.surveyFrom, r.surveyTo);
+                if (r.crossesCells) text += " and its path crosses the cells at " + mdRange(r.cellsFrom, r.cellsTo);
+                if (r.above + r.below > 0)
+                    text += "; " + std::to_string(r.above + r.below) +
+                            " of the samples lie outside the survey and could not be placed";
+            }
+            warn(text);
+            continue;
+        }
+        const bool lostAbove = r.above > 0 && r.crossesCells && r.cellsFrom <= r.surveyFrom + kMdTolerance;
+        const bool lostBelow = r.below > 0 && r.crossesCells && r.cellsTo >= r.surveyTo - kMdTolerance;
+        if (!lostAbove && !lostBelow) continue;
+        const std::string where = lostAbove && lostBelow ? "begins and ends" : lostAbove ? "begins" : "ends";
+        warn("well " + well.spec.name + " (" + well.spec.logs + ", " + well.spec.survey +
+             "): " + std::to_string((lostAbove ? r.above : 0) + (lostBelow ? r.below : 0)) + " of its " +
+             std::to_string(r.samples) + " defined samples could not be placed, for its survey " + where +
+             " inside the grid's cells: its logs cover " + mdRange(r.logFrom, r.logTo) + ", its survey " +
+             mdRange(r.surveyFrom, r.surveyTo) + ", and its path crosses the cells at " +
+             mdRange(r.cellsFrom, r.cellsTo));
+    }
 }
 
 void fillChain(DanZoneStyle& dan, const std::vector<std::string>& steps) {
@@ -556,6 +650,18 @@ const UpscaledData& upscaledNamed(const std::vector<UpscaledData>& data, const s
     throw StepFailure{"no upscaled property " + name};
 }
 
+// "sand (code 1)", or "code 1" without a name.
+std::string faciesLabel(const std::map<int, std::string>& names, int code) {
+    const auto found = names.find(code);
+    return found == names.end() ? "code " + std::to_string(code)
+                                : found->second + " (code " + std::to_string(code) + ")";
+}
+
+// The names of the codes of a facies result: those of its upscaled data.
+const std::map<int, std::string>& faciesNamesOf(const ModelResult& facies, const std::vector<UpscaledData>& data) {
+    return upscaledNamed(data, facies.spec.data).spec.faciesNames;
+}
+
 // The correlation of the normal scores of two upscaled properties over the cells of a zone (with volume)
 // where both are defined and, with a facies property, the facies holds the code: the correlation that
 // Gaussian cokriging works with. NaN with fewer than three cells.
@@ -659,15 +765,72 @@ void checkZonesHaveData(const ProjectSpec& project, const PillarGrid2& grid, con
     }
 }
 
+// The shortest text of a value as the run holds it (a float).
+std::string valueText(double value) {
+    std::string text;
+    str::appendShortest(text, float(value));
+    return text;
+}
+
+// The upscaled cells of a zone whose values lie outside the limits (`minimum`, `maximum`) that their settings give:
+// the settings of the cell's facies where the zone's facies have their own, else the zone's. The modelling keeps
+// such a cell's value and leans on it, while the rest of the result is held inside the limits: one warning per
+// facies (or for the zone) with the count of the cells, the limits and the farthest values. Continuous models only.
+std::vector<std::string> dataOutsideLimits(const ModelSpec& spec, const MethodSpec& method, const ZoneSpec& zone,
+                                           const Property& upscaled, const IntProperty* facies,
+                                           const std::map<int, std::string>& names, const PillarGrid2& grid) {
+    struct Outside {
+        const MethodSpec* settings = nullptr;
+        int cells = 0;
+        std::optional<float> lowest, highest;  // the values below the minimum and above the maximum
+    };
+    std::map<int, Outside> found;  // by facies code; -1 without facies
+    forEachZoneCell(grid.getCell3Size(), zone, [&](const Index3& cell) {
+        const float value = upscaled.getAtCell(cell);
+        if (!isDef(value)) return;
+        const int code = facies ? facies->getIntAt(cell) : UNDEF_INT;
+        const auto own = code == UNDEF_INT ? method.facies.end() : method.facies.find(code);
+        const MethodSpec& settings = own == method.facies.end() ? method : own->second;
+        const bool below = settings.minimum && value < *settings.minimum;
+        const bool above = settings.maximum && value > *settings.maximum;
+        if (!below && !above) return;
+        Outside& o = found[code == UNDEF_INT ? -1 : code];
+        o.settings = &settings;
+        ++o.cells;
+        if (below) o.lowest = std::min(value, o.lowest.value_or(value));
+        if (above) o.highest = std::max(value, o.highest.value_or(value));
+    });
+    std::vector<std::string> warnings;
+    for (const auto& [code, o] : found) {
+        std::string limits;
+        if (o.settings->minimum) limits = "minimum " + valueText(*o.settings->minimum);
+        if (o.settings->maximum)
+            limits += (limits.empty() ? "" : ", ") + std::string("maximum ") + valueText(*o.settings->maximum);
+        std::string farthest;
+        if (o.lowest) farthest = "the lowest holds " + valueText(*o.lowest);
+        if (o.highest) farthest += (farthest.empty() ? "the highest holds " : ", the highest ") + valueText(*o.highest);
+        warnings.push_back("model " + spec.output + ", zone " + zone.name +
+                           (code < 0 ? "" : ", facies " + faciesLabel(names, code)) + ": " + std::to_string(o.cells) +
+                           (o.cells == 1 ? " upscaled cell" : " upscaled cells") + " of " + spec.data +
+                           " outside the limits of the settings (" + limits + "); " + farthest);
+    }
+    return warnings;
+}
+
 ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
                   const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier, StepClock& clock) {
     ModelResult out;
     out.spec = spec;
     const UpscaledData& input = upscaledNamed(data, spec.data);
     const IntProperty* facies = nullptr;
+    const std::map<int, std::string>* faciesNames = nullptr;  // the names of the facies result's codes
     if (!spec.faciesOf.empty())
         for (const ModelResult& m : earlier)
-            if (m.spec.output == spec.faciesOf) facies = IntProperty::narrow(m.property.get());
+            if (m.spec.output == spec.faciesOf) {
+                facies = IntProperty::narrow(m.property.get());
+                faciesNames = &faciesNamesOf(m, data);
+            }
+    const std::map<int, std::string> unnamed;
     if (!spec.faciesOf.empty() && !facies)
         throw StepFailure{"model " + spec.output + ": " + spec.faciesOf + " is not a facies (integer) result"};
 
@@ -712,6 +875,13 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
             settings->getFacies().use(true);
             settings->getFacies().setFacies(facies);
         }
+
+        if (!input.spec.discrete)
+            for (const std::string& text : dataOutsideLimits(spec, method, zone, *input.property, facies,
+                                                             faciesNames ? *faciesNames : unnamed, grid)) {
+                warn(text);
+                out.warnings.emplace_back(zone.name, text);
+            }
 
         driver->setPillarGrid(&grid, nullptr);
         driver->setNewProperty(out.property.get());
@@ -764,12 +934,6 @@ Summary summarise(const Property& property, const PillarGrid2& grid, int k0, int
                 if (integer) ++s.codes[int(v)];
             }
     return s;
-}
-
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 // A summary's line; `logarithmic` gives the geometric mean (of the cells above 0) in place of the arithmetic one,
@@ -987,18 +1151,6 @@ std::string unitOf(const std::vector<WellInput>& wells, const std::string& log) 
     if (!first || first->unit.empty()) return "no unit";
     if (first->unit == "MD" || first->unit == "md") return "mD";
     return first->unit;
-}
-
-// "sand (code 1)", or "code 1" without a name.
-std::string faciesLabel(const std::map<int, std::string>& names, int code) {
-    const auto found = names.find(code);
-    return found == names.end() ? "code " + std::to_string(code)
-                                : found->second + " (code " + std::to_string(code) + ")";
-}
-
-// The names of the codes of a facies result: those of its upscaled data.
-const std::map<int, std::string>& faciesNamesOf(const ModelResult& facies, const std::vector<UpscaledData>& data) {
-    return upscaledNamed(data, facies.spec.data).spec.faciesNames;
 }
 
 const ModelResult* modelNamed(const std::vector<ModelResult>& models, const std::string& name) {
@@ -1253,6 +1405,8 @@ std::string makeReport(const ProjectSpec& project, const PillarGrid2& grid, cons
             r += "    " + z.name + " (" + methods + "): " +
                  describe(summarise(*m.property, grid, z.firstLayer, z.lastLayer, poll), integer, &m == permeability) +
                  "\n";
+            for (const auto& [zone, text] : m.warnings)
+                if (zone == z.name) r += "    WARNING: " + text + "\n";
         }
     }
     const ReportGrid cells(grid, poll);
@@ -1471,7 +1625,7 @@ std::string run(const RunOptions& options, std::vector<ArchiveItem>* written, st
         if (ms::isCancelRequested()) throw StepFailure{"upscaling of " + project.upscaling[u].log + ": cancelled"};
     }
     const std::vector<int> wellCells = upscaledCellsPerWell(wells, data);
-    warnOfWellsWithoutCells(wells, wellCells);
+    warnOfWellsWithoutCells(project, *grid, wells, wellCells);
     checkZonesHaveData(project, *grid, data);
     std::vector<ModelResult> models;
     for (const ModelSpec& spec : project.models) {

@@ -440,6 +440,9 @@ bool parseSgSim(LineReader& r, ParsedParams& out, bool partner, std::string& e) 
     if (partner) {
         if (!r.integers(2, "secondary variable cutoffs, ncuts", n, e)) return false;
         p.cutsFromFile = n[0], p.ncuts = n[1];
+        if (p.itrans == 2 && p.ncuts > Qmk::Geostat::core::MAX_BT_CLASSES)
+            return r.outOfRange("secondary variable cutoffs, ncuts",
+                                "at most " + std::to_string(Qmk::Geostat::core::MAX_BT_CLASSES) + " classes", e);
         if (!r.input("file with cutoffs", p.cutfl, e)) return false;
     }
     // The transform table is written with the normal-score transform only; otherwise the line names no file.

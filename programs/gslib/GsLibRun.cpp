@@ -460,6 +460,9 @@ bool run(Program program, ParsedParams& pp, DebugFile& dbg, Result& result, std:
         if (program == Program::SgSimPartner && p.itrans == 2) listSecondaryClasses(p, input, dbg);
         if (!core::simulateGaussian(p, input, false, result.simulation, error))
             return (error = "ERROR: " + error), false;
+        if (const std::string holes = core::withoutMeanWarning(result.simulation, p.skmean, " (" + p.secfl + ")");
+            !holes.empty())
+            dbg.line("WARNING: " + holes);
         if (p.itrans == 1 && !isNoFile(p.transfl))
             writeTransformTable(p.transfl, pp, input.data, input.refValues, input.refWeights);
         result.names = {"value"};

@@ -526,6 +526,19 @@ TEST(GsLibStrings, BivariateCutsFromTheCrossPlotAxis) {
     EXPECT_EQ(s.params.cutfl, "Sgsim_Z1_distr.cut");
 }
 
+// A zone that does not use the bivariate transform still writes its number of classes on the partner's line: a
+// number the programs would refuse there goes out as the default; one they read goes out as it is.
+TEST(GsLibStrings, AnUnusedClassCountIsWrittenAsTheProgramsReadIt) {
+    shared::Ptr<Interpolate3Style> zone = zoneWithMethod(8);
+    GsLibStrings s;
+    for (const auto& [classes, written] : {std::pair{2040000000, 10}, std::pair{-5, 10}, std::pair{50, 50}}) {
+        zone->getDistribution().setNoClasses(classes);
+        EXPECT_TRUE(s.initializeBT(*zone)) << classes;
+        EXPECT_EQ(s.params.ncuts, written) << classes;
+        EXPECT_EQ(s.params.cutsFromFile, 0);
+    }
+}
+
 // ---- kriging and categories ----
 
 TEST(GsLibStrings, KrigingTypeAndCorrelationCoefficient) {

@@ -789,6 +789,38 @@ TEST(SgSimAlgTest, SearchCountsTheProgramsRefuseFailTheRunNamingTheSetting) {
         }
 }
 
+// Regression: a loaded zone's number of classes of the bivariate transform went unchecked into sgsim's parameter
+// file: 2.04e9 stopped the program on its line, 1e7 held it for 23 s and 1.6 GB. The run set-up refuses a number
+// outside 1..10000 on both routes, naming the setting and the zone, before any file is written; the bounds run. A
+// zone that does not use the transform is not refused for a number it does not use.
+TEST(SgSimAlgTest, RegressionABivariateClassCountBeyondTheMaximumFailsTheRunNamingTheSetting) {
+    for (DrvRoute route : {DrvRoute::Marker, DrvRoute::External})
+        for (const int classes : {2040000000, 10001, 0, 10000, 1}) {
+            SCOPED_TRACE(std::to_string(classes) + (route == DrvRoute::Marker ? " in process" : " external"));
+            SgSimRun run(route);
+            shared::Ptr<FloatProperty> secondary = FloatProperty::createByCellSize(kDrvCells);
+            for (int n = 0; n < secondary->getNoCells(); ++n) secondary->setFloatAt(n, 0.1f * float(n % 11));
+            run.style->useBT(true);
+            run.style->getDistribution().setSecProperty(secondary.get());
+            run.style->getDistribution().setNoClasses(classes);
+            if (classes >= 1 && classes <= 10000) {
+                EXPECT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+                continue;
+            }
+            EXPECT_FALSE(run.runSgsim());
+            EXPECT_EQ(run.errors(),
+                      (std::vector<std::string>{
+                          "The bivariate transform setting 'number of classes' (" + std::to_string(classes) +
+                          ") can not be run: the transform takes 1 to 10000 classes.\n(For zone: Z)"}));
+            EXPECT_TRUE(run.runFolders().empty());
+            EXPECT_EQ(run.output->getFloatAt(Index3(2, 2, 2)), kDrvBefore);
+            EXPECT_EQ(run.style->getDistribution().getNoClasses(), classes);
+
+            run.style->useBT(false);
+            EXPECT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
+        }
+}
+
 TEST(SgSimAlgTest, InProcessWithTheFilesRemovedAsksNothingAndWritesNothing) {
     SgSimRun run(DrvRoute::Marker);
     run.setData(1, 1);

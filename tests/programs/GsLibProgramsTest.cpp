@@ -447,6 +447,12 @@ TEST(GsLibParameterFile, OutOfRangeValueIsAnErrorNamingItsLine) {
          outOfRange(23, "number of realizations", "a run writes one realization, not -2")},
         {Program::SiSim, "0  -Markov-Bayes", "2  -Markov-Bayes",
          outOfRange(10, "Markov-Bayes simulation", "0 (no) or 1 (yes) expected")},
+        // The classes of the bivariate transform: ten million held the program for 23 s and 1.6 GB.
+        {Program::SgSimPartner, "0   -transform the data (0=no, 1=yes)\n0 7   Bivariate",
+         "2   -transform the data (0=no, 1=yes)\n0 10000000   Bivariate",
+         outOfRange(6, "secondary variable cutoffs, ncuts", "at most 10000 classes")},
+        {Program::SgSimPartner, "0   -transform the data (0=no, 1=yes)\n0 7   Bivariate",
+         "2   -transform the data (0=no, 1=yes)\n0 10000   Bivariate", ""},
     });
 }
 
@@ -1118,6 +1124,34 @@ TEST_F(GsLibPrograms, SgsimTrendInDataUnitsIsNormalScoredAsItrtAsks) {
         const double trendRise = (c.high - c.low) * (N / 2) / (N - 1);
         EXPECT_GT(expected, 0.6 * trendRise);
         EXPECT_NEAR(riseOf("trend.dat", c.itrt), expected, 0.03 * expected);
+    }
+}
+
+// Regression: a locally varying mean of 1e30 (no value) on half the nodes simulated that half around skmean, with
+// exit status 0 and nothing in the debug file. The debug file counts those nodes on a WARNING line; a mean defined
+// everywhere gives none.
+TEST_F(GsLibPrograms, RegressionATrendUndefinedOnPartOfTheGridIsCountedOnAWarningLine) {
+    writeWells();  // data at nodes 0, 6 and 23 of the 4 x 3 x 2 grid
+    std::string text = sgsimParameters("wells.dat", "nofile", 4, 3, 2, false, false);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"0  -ktype", "2  -ktype"},
+                                   {"nofile   -file with LVM", "trend.dat   -file with LVM"}})
+        text.replace(text.find(from), from.size(), to);
+    writeText(folder.file("run.par"), text);
+    for (const bool holes : {true, false}) {
+        SCOPED_TRACE(holes);
+        std::string trend = "trend\n1\nvalue\n";
+        for (int n = 0; n < 24; ++n) trend += holes && n < 12 ? "1e30\n" : std::to_string(0.1 * n) + "\n";
+        writeText(folder.file("trend.dat"), trend);
+        const int status = runProgram("sgsim.exe", dir(), "run.par");
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string dbg = readWholeFile(folder.file("run.dbg"));
+        EXPECT_EQ(countContaining(readFileLines(folder.file("run.dbg")), "WARNING"), holes ? 1 : 0) << dbg;
+        if (holes) {
+            EXPECT_NE(dbg.find("WARNING: the locally varying mean (trend.dat) has no value at 10 of the 21 nodes "
+                               "simulated: they are simulated by simple kriging with skmean 0.0\n"),
+                      std::string::npos)
+                << dbg;
+        }
     }
 }
 

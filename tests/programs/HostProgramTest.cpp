@@ -92,15 +92,15 @@ std::string hostSurveyText(const HostWell& well) {
 }
 
 // Well w's log; `shift` moves every sample down by that many metres, `percent` writes the porosity in percent under
-// the given unit.
-std::string hostLasText(int well, double shift = 0, const char* percent = nullptr) {
+// the given unit, a `porosity` of 0 or more takes the place of every defined porosity.
+std::string hostLasText(int well, double shift = 0, const char* percent = nullptr, double porosity = -1) {
     std::string text =
         "~VERSION\n VERS. 2.0 : version\n WRAP. NO : one line per depth\n~WELL\n NULL. -999.25 : "
         "null value\n WELL. W : well\n~CURVE\n DEPT.M : depth\n PHIT." +
         std::string(percent ? percent : "V/V") + " : porosity\n FACIES. : code\n~ASCII\n";
     char line[100];
     for (int n = 0; n < kHostSamples; ++n) {
-        const float phi = hostPorosity(well, n);
+        const float phi = porosity >= 0 && isDef(hostPorosity(well, n)) ? float(porosity) : hostPorosity(well, n);
         std::snprintf(line, sizeof line, "%.1f %.6g %d\n", hostSampleMd(n) + shift,
                       isDef(phi) ? double(phi) * (percent ? 100 : 1) : -999.25, hostFacies(well, n));
         text += line;
@@ -339,7 +339,8 @@ TEST(CelloriaHostRun, RegressionAWellThatGivesNoCellIsWarnedOfAndTheReportCounts
     const std::vector<std::string> warnings = sink.texts("warning");
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
                          "well W3 (W3.las) gives no upscaled cell: no defined sample of its logs lies in a cell that "
-                         "its path crosses"),
+                         "its path crosses: its 60 defined samples lie at MD 990.5 to 1049.5 m, its survey (W3.dev) "
+                         "covers MD 0.0 to 2100.0 m and its path crosses the cells at MD 2000.0 to 2040.0 m"),
               1)
         << ::testing::PrintToString(warnings);
     EXPECT_NE(report.find("; 3 wells\nZone Top: layers 1 to 2\nZone Base: layers 3 to 4\nWell W1: 4 upscaled cells\n"
@@ -1387,6 +1388,136 @@ INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostZoneWithoutData, testing::ValuesIn(k
                          [](const testing::TestParamInfo<HostZoneWithoutData>& info) {
                              return fixtures::caseName(info.param.name);
                          });
+
+// W3's survey from `from` to `to` m of measured depth, vertical through its column.
+std::string hostSurveyBetween(double from, double to) {
+    const HostWell& well = kHostWells[2];
+    const double x = kHostX0 + 100.0 * well.i + 50.0, y = kHostY0 + 100.0 * well.j + 50.0;
+    char text[300];
+    std::snprintf(text, sizeof text, "MD X Y TVD\n%.1f %.1f %.1f %.1f\n%.1f %.1f %.1f %.1f\n", from, x, y, from, to, x,
+                  y, to);
+    return text;
+}
+
+// A well whose logs and survey do not fully meet: W3's files as the case writes them.
+struct HostWellReach {
+    const char* name;
+    std::function<std::string()> las, survey;
+    int cells;            // the upscaled cells of W3
+    const char* warning;  // its one warning ("": none)
+};
+
+void PrintTo(const HostWellReach& c, std::ostream* out) { *out << c.name; }
+
+const HostWellReach kHostWellReaches[] = {
+    {"logs in feet over values in metres", [] { return hostReplaced(hostLasText(2), "DEPT.M", "DEPT.F"); },
+     [] { return hostSurveyText(kHostWells[2]); }, 0,
+     "well W3 (W3.las) gives no upscaled cell: no defined sample of its logs lies in a cell that its path crosses: "
+     "its 60 defined samples lie at MD 606.7 to 624.7 m, its survey (W3.dev) covers MD 0.0 to 2100.0 m and its path "
+     "crosses the cells at MD 2000.0 to 2040.0 m"},
+    {"logs beyond the survey, which ends above the grid", [] { return hostLasText(2); },
+     [] { return hostSurveyBetween(0, 1995); }, 0, ""},
+    {"survey beginning inside the grid", [] { return hostLasText(2); }, [] { return hostSurveyBetween(2012, 2100); }, 3,
+     "well W3 (W3.las, W3.dev): 22 of its 60 defined samples could not be placed, for its survey begins inside the "
+     "grid's cells: its logs cover MD 1990.5 to 2049.5 m, its survey MD 2012.0 to 2100.0 m, and its path crosses the "
+     "cells at MD 2012.0 to 2040.0 m"},
+    {"survey ending inside the grid", [] { return hostLasText(2); }, [] { return hostSurveyBetween(0, 2025); }, 3,
+     "well W3 (W3.las, W3.dev): 25 of its 60 defined samples could not be placed, for its survey ends inside the "
+     "grid's cells: its logs cover MD 1990.5 to 2049.5 m, its survey MD 0.0 to 2025.0 m, and its path crosses the "
+     "cells at MD 2000.0 to 2025.0 m"},
+    {"survey beginning above the grid", [] { return hostLasText(2); }, [] { return hostSurveyBetween(1995, 2100); }, 4,
+     ""},
+};
+
+class CelloriaHostWellReach : public testing::TestWithParam<HostWellReach> {};
+
+// Regression: a LAS in feet over values in metres put its samples at MD 607-625 m, and the warning that the well gave
+// no cell did not say why; a survey whose first station lay inside the grid dropped the samples above it without a
+// word. The well's warning gives the count of samples not placed, the logs' and the survey's ranges and where the
+// path crosses the cells; samples beyond a survey that begins or ends outside the cells are no loss.
+TEST_P(CelloriaHostWellReach, TheWellsWarningSaysWhereLogsAndSurveyMeet) {
+    const HostWellReach& c = GetParam();
+    HostProject project;
+    writeHostFile(project.folder.path() / "W3.las", c.las());
+    writeHostFile(project.folder.path() / "W3.dev", c.survey());
+    ms::RecordingSink sink;
+    ms::ScopedSink scoped(sink);
+    std::string report;
+    bool ok = hostrun::runProject(project.options(), &report);
+    if (c.cells == 0 && !*c.warning) {
+        // The path of a survey that ends above the grid crosses no cell: an error of its own.
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(sink.texts("error"),
+                  std::vector<std::string>{"well W3 (W3.dev): its path does not cross an active cell of the grid"});
+        return;
+    }
+    ASSERT_TRUE(ok) << ::testing::PrintToString(sink.texts("error"));
+    std::vector<std::string> wells;
+    for (const std::string& text : sink.texts("warning"))
+        if (text.rfind("well ", 0) == 0) wells.push_back(text);
+    EXPECT_EQ(wells, *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+    const std::string count = c.cells ? std::to_string(c.cells) + " upscaled cells" : "no upscaled cell";
+    EXPECT_NE(report.find("Well W3: " + count + "\n"), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CelloriaHostWellReach, testing::ValuesIn(kHostWellReaches),
+                         [](const testing::TestParamInfo<HostWellReach>& info) {
+                             return fixtures::caseName(info.param.name);
+                         });
+
+// Regression: porosity samples of 0 under settings whose minimum lies above them passed without a word (the result
+// kept the 0 at the well cells and clamped the cells near them). Each zone, or facies with settings of its own,
+// with upscaled cells outside its limits is named with their count, the limits and the farthest value, in a warning
+// and in the report; a value on a limit is inside.
+TEST(CelloriaHostRun, RegressionUpscaledCellsOutsideTheLimitsOfTheirSettingsAreWarnedOf) {
+    struct Case {
+        const char* name;
+        double porosity;        // W1's porosity wherever it logs one; W2 and W3 log 0.07 to 0.31
+        std::string base, top;  // zone Base's settings, zone Top's facies settings
+        std::vector<std::string> warnings;
+    };
+    const std::string top = R"("facies": { "0": { "method": 7 }, "1": { "method": 7 } })";
+    const Case cases[] = {
+        {"on the minimum", 0.0, R"("method": 7, "minimum": 0.0, "maximum": 0.4)", top, {}},
+        {"below the zone's minimum",
+         0.0,
+         R"("method": 7, "minimum": 0.01, "maximum": 0.4)",
+         top,
+         {"model Poro, zone Base, facies shale (code 0): 2 upscaled cells of PoroWells outside the limits of the "
+          "settings (minimum 0.01, maximum 0.4); the lowest holds 0.0"}},
+        {"above the zone's maximum",
+         0.9,
+         R"("method": 7, "minimum": 0.0, "maximum": 0.4)",
+         top,
+         {"model Poro, zone Base, facies shale (code 0): 2 upscaled cells of PoroWells outside the limits of the "
+          "settings (minimum 0.0, maximum 0.4); the highest holds 0.9"}},
+        {"below a facies' minimum",
+         0.0,
+         R"("method": 7)",
+         R"("facies": { "0": { "method": 7, "minimum": 0.01 }, "1": { "method": 7, "maximum": 0.5 } })",
+         {"model Poro, zone Top, facies shale (code 0): 2 upscaled cells of PoroWells outside the limits of the "
+          "settings (minimum 0.01); the lowest holds 0.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostProject project;
+        writeHostFile(project.folder.path() / "W1.las", hostLasText(0, 0, nullptr, c.porosity));
+        std::string text = hostProjectWithFaciesNames(R"({ "0": "shale", "1": "sand" })");
+        text = hostReplaced(text, R"("method": 7, "minimum": 0.0, "maximum": 0.4)", c.base);
+        text = hostReplaced(text, top, c.top);
+        writeHostFile(project.folder.path() / "project.json", text);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        std::string report;
+        ASSERT_TRUE(hostrun::runProject(project.options(), &report)) << ::testing::PrintToString(sink.texts("error"));
+        std::vector<std::string> warnings;
+        for (const std::string& w : sink.texts("warning"))
+            if (w.rfind("model Poro", 0) == 0 && w.find("limits") != std::string::npos) warnings.push_back(w);
+        EXPECT_EQ(warnings, c.warnings);
+        for (const std::string& w : c.warnings)
+            EXPECT_NE(report.find("    WARNING: " + w + "\n"), std::string::npos) << report;
+    }
+}
 
 
 // ---- units of the logs ----

@@ -2,6 +2,8 @@
 // probabilities of indicator simulation, and runs in real coordinates far from the origin.
 #include "host/geostat/GeostatEngine.h"
 #include "host/math/Random.h"
+#include "host/math/Undef.h"
+#include "host/util/RecordingSink.h"
 #include "tests/fixtures/GeostatFixtures.h"
 
 #include <gtest/gtest.h>
@@ -89,15 +91,29 @@ TEST(SecondaryData, BivariateTransformBackTransformsEachNodeWithItsSecondaryClas
         }
 }
 
-TEST(SecondaryData, LocallyVaryingMeanShiftsTheRealisation) {
+// A mean undefined over part of the grid leaves those nodes around skmean: the run says how many (it said nothing).
+TEST(SecondaryData, LocallyVaryingMeanShiftsTheRealisationAndItsHolesAreCounted) {
     GsLibParams p = params();
     p.ktype = 2;
-    ArrayGridData mean(SEC_NI, SEC_NJ, 0, 0, 1), output(SEC_NI, SEC_NJ, 0, 0, 1);
-    halves(mean, 0, -3.0f, 3.0f);
-    IGridData* secondaries[5] = {nullptr, &mean, nullptr, nullptr, nullptr};
-    ASSERT_TRUE(sgsim(p, nullptr, nullptr, nullptr, nullptr, secondaries, &output));
-    EXPECT_NEAR(halfMean(output, true), -3.0, 1.0);
-    EXPECT_NEAR(halfMean(output, false), 3.0, 1.0);
+    for (const bool holes : {false, true}) {
+        SCOPED_TRACE(holes);
+        ArrayGridData mean(SEC_NI, SEC_NJ, 0, 0, 1), output(SEC_NI, SEC_NJ, 0, 0, 1);
+        halves(mean, 0, holes ? UNDEF_FLOAT : -3.0f, 3.0f);
+        IGridData* secondaries[5] = {nullptr, &mean, nullptr, nullptr, nullptr};
+        ms::RecordingSink sink;
+        {
+            ms::ScopedSink scoped(sink);
+            ASSERT_TRUE(sgsim(p, nullptr, nullptr, nullptr, nullptr, secondaries, &output));
+        }
+        EXPECT_NEAR(halfMean(output, true), holes ? 0.0 : -3.0, 1.0);
+        EXPECT_NEAR(halfMean(output, false), 3.0, 1.0);
+        EXPECT_EQ(sink.texts("warningLog"),
+                  holes
+                      ? std::vector<std::string>{"WARNING: sgsim: the locally varying mean has no value at 300 of the "
+                                                 "600 nodes simulated: they are simulated by simple kriging with "
+                                                 "skmean 0.0"}
+                      : std::vector<std::string>{});
+    }
 }
 
 TEST(SecondaryData, IndicatorPriorAsLocalMeanDecidesWhereNoDataSpeak) {
