@@ -46,6 +46,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -817,6 +818,51 @@ std::vector<std::string> dataOutsideLimits(const ModelSpec& spec, const MethodSp
     return warnings;
 }
 
+// Passes every call on to the sink it replaces for one modelling step, and keeps the first error the library or an
+// engine reports in it, so that the step's failure can say why. The cancel is the replaced sink's: a loop that
+// polls the installed sink's flag also asks isCancelRequested now and then, which answers from there.
+class StepReasonSink : public ms::Sink {
+public:
+    StepReasonSink() : next_(ms::sink()) {}
+    std::string reason() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return reason_;
+    }
+
+    void message(Kind kind, const CString& text) override {
+        if (kind == Kind::error || kind == Kind::errorLog) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (reason_.empty()) reason_ = text.GetString();
+        }
+        next_.message(kind, text);
+    }
+    void flushErrorBuffer() override { next_.flushErrorBuffer(); }
+    void outOfMemory() override { next_.outOfMemory(); }
+    int question(const CString& text, const CString& info, const std::vector<CString>& buttons,
+                 int defaultButton) override {
+        return next_.question(text, info, buttons, defaultButton);
+    }
+    void pushProgress() override { next_.pushProgress(); }
+    void popProgress() noexcept override { next_.popProgress(); }
+    bool progressText(const CString& text) override { return next_.progressText(text); }
+    bool progress(int done, int total) override { return next_.progress(done, total); }
+    bool progressWorking() override { return next_.progressWorking(); }
+    void pushCancel() override { next_.pushCancel(); }
+    void popCancel() noexcept override { next_.popCancel(); }
+    bool isCancelRequested() override {
+        if (!next_.isCancelRequested()) return false;
+        setCancelFlag(true);
+        return true;
+    }
+    void pushCursor(ms::CursorType type) override { next_.pushCursor(type); }
+    void popCursor() noexcept override { next_.popCursor(); }
+
+private:
+    ms::Sink& next_;
+    mutable std::mutex mutex_;
+    std::string reason_;
+};
+
 ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
                   const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier, StepClock& clock) {
     ModelResult out;
@@ -890,9 +936,17 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
         driver->setZone(zone.firstLayer, zone.lastLayer, false);
         driver->setZoneName(CString(zone.name.c_str()));
         driver->setExtZoneName(CString(zone.name.c_str()));
-        if (!driver->mainExecute(settings.get(), true)) {
+        StepReasonSink reasons;
+        bool modelled = false;
+        {
+            const ms::ScopedSink scoped(reasons);
+            modelled = driver->mainExecute(settings.get(), true);
+        }
+        if (!modelled) {
             if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
-            throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")"};
+            const std::string reason = reasons.reason();
+            throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")" +
+                              (reason.empty() ? "" : ": " + reason)};
         }
         if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
         applyLimitsOfDanRuns(*out.property, *input.property, facies, grid, zone, method, *settings);

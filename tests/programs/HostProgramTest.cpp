@@ -2059,4 +2059,25 @@ TEST(CelloriaHostProgram, ALockFileThatIsALinkIsRefusedAndOneWithOtherTextIsTake
     EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
 }
 
+// Regression: a modelling step that failed said only "the modelling step failed (method 6)": the reason the library
+// gave (here: the in-process engine kriges into float properties only, and the facies model holds codes) is carried
+// into the step's failure.
+TEST(CelloriaHostRun, RegressionAFailedModellingStepSaysTheLibrarysReason) {
+    HostProject project;
+    writeHostFile(project.folder.path() / "project.json", hostProjectText(6));
+    WorkFolder marked;
+    writeHostFile(marked.path() / "use_geostat_dll.lock", "");
+    sys::setApplicationFolder(CString(marked.path().string().c_str()));
+    ms::RecordingSink sink;
+    const bool ran = runRecorded(project.options(), sink);
+    sys::setApplicationFolder(CString());
+    EXPECT_FALSE(ran);
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(),
+              "model Facies, zone Top: the modelling step failed (method 6): Error in running the new "
+              "kriging program: the property is not a float property")
+        << ::testing::PrintToString(errors);
+}
+
 }  // namespace
