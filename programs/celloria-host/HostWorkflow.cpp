@@ -339,10 +339,31 @@ struct WellReach {
     double surveyFrom = 0, surveyTo = 0;
     bool crossesCells = false;  // the path crosses an active cell; then the first entry and last exit
     double cellsFrom = 0, cellsTo = 0;
+    bool beginsInside = false, endsInside = false;  // the survey's first (last) station lies inside the cells
 };
 
-// Measured depths closer than this are one depth (a station at a cell's face lies in the cell).
-constexpr double kMdTolerance = 1e-3;
+// Whether the path, carried on straight past its first (or last) station by a centimetre, runs through active
+// cells there: a station inside the reservoir, not one on its boundary (a survey that begins on the grid's top face
+// loses nothing above it).
+bool continuesInCells(const PillarGrid2& grid, const WellTrace3& trace, bool first) {
+    constexpr double kBeyond = 0.01;  // m
+    const int n = trace.getSize();
+    if (n < 2) return false;
+    const Vertex3 end = trace.getAt(first ? 0 : n - 1);
+    const Vertex3 away = end - trace.getAt(first ? 1 : n - 2);
+    const double length = std::sqrt(away.x * away.x + away.y * away.y + away.z * away.z);
+    if (!(length > 0)) return false;
+    const shared::Ptr<WellTrace3> stub = WellTrace3::create();
+    if (!stub->addStation(end, 0.0) || !stub->addStation(end + away * (kBeyond / length), kBeyond)) return false;
+    const GridDomain domain(grid);
+    const shared::Ptr<WellInCells> cut = WellInCells::create();
+    if (!cut->makeWellInCells(domain, stub.get(), wellEnums::DEPTH_Z, true, &grid)) return false;
+    for (int c = 0; c < int(cut->getNoMDs()); ++c) {
+        const double in = cut->getMdIn(c), out = cut->getMdOut(c);
+        if (isDef(in) && isDef(out) && std::fabs(out - in) > kBeyond / 2) return true;
+    }
+    return false;
+}
 
 // The path is cut into the cells only where it tells something: for a well without cells, or with samples beyond its
 // survey.
@@ -375,6 +396,8 @@ WellReach reachOf(const ProjectSpec& project, const PillarGrid2& grid, const Wel
         r.cellsTo = r.crossesCells ? std::max(r.cellsTo, std::max(in, out)) : std::max(in, out);
         r.crossesCells = true;
     }
+    r.beginsInside = r.above > 0 && continuesInCells(grid, trace, true);
+    r.endsInside = r.below > 0 && continuesInCells(grid, trace, false);
     return r;
 }
 
@@ -413,8 +436,8 @@ void warnOfWellsWithoutCells(const ProjectSpec& project, const PillarGrid2& grid
             warn(text);
             continue;
         }
-        const bool lostAbove = r.above > 0 && r.crossesCells && r.cellsFrom <= r.surveyFrom + kMdTolerance;
-        const bool lostBelow = r.below > 0 && r.crossesCells && r.cellsTo >= r.surveyTo - kMdTolerance;
+        const bool lostAbove = r.above > 0 && r.crossesCells && r.beginsInside;
+        const bool lostBelow = r.below > 0 && r.crossesCells && r.endsInside;
         if (!lostAbove && !lostBelow) continue;
         const std::string where = lostAbove && lostBelow ? "begins and ends" : lostAbove ? "begins" : "ends";
         warn("well " + well.spec.name + " (" + well.spec.logs + ", " + well.spec.survey +

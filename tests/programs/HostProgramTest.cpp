@@ -1427,6 +1427,11 @@ const HostWellReach kHostWellReaches[] = {
      "cells at MD 2000.0 to 2025.0 m"},
     {"survey beginning above the grid", [] { return hostLasText(2); }, [] { return hostSurveyBetween(1995, 2100); }, 4,
      ""},
+    // On the grid's top or base face: the samples beyond it lie outside the reservoir, and none is lost.
+    {"survey beginning on the grid's top face", [] { return hostLasText(2); },
+     [] { return hostSurveyBetween(2000, 2100); }, 4, ""},
+    {"survey ending on the grid's base face", [] { return hostLasText(2); }, [] { return hostSurveyBetween(0, 2040); },
+     4, ""},
 };
 
 class CelloriaHostWellReach : public testing::TestWithParam<HostWellReach> {};
