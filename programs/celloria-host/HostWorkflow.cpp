@@ -342,6 +342,20 @@ struct WellReach {
     bool beginsInside = false, endsInside = false;  // the survey's first (last) station lies inside the cells
 };
 
+// The stretches of a path through the grid's active cells, each as the measured depths where it enters and leaves
+// a cell (in the path's own measured depth); empty when the path cannot be cut into the cells.
+std::vector<std::pair<double, double>> stretchesInCells(const PillarGrid2& grid, const WellTrace3& trace) {
+    std::vector<std::pair<double, double>> stretches;
+    const GridDomain domain(grid);
+    const shared::Ptr<WellInCells> cut = WellInCells::create();
+    if (!cut->makeWellInCells(domain, &trace, wellEnums::DEPTH_Z, true, &grid)) return stretches;
+    for (int n = 0; n < int(cut->getNoMDs()); ++n) {
+        const double in = cut->getMdIn(n), out = cut->getMdOut(n);
+        if (isDef(in) && isDef(out)) stretches.emplace_back(in, out);
+    }
+    return stretches;
+}
+
 // Whether the path, carried on straight past its first (or last) station by a centimetre, runs through active
 // cells there: a station inside the reservoir, not one on its boundary (a survey that begins on the grid's top face
 // loses nothing above it).
@@ -355,14 +369,9 @@ bool continuesInCells(const PillarGrid2& grid, const WellTrace3& trace, bool fir
     if (!(length > 0)) return false;
     const shared::Ptr<WellTrace3> stub = WellTrace3::create();
     if (!stub->addStation(end, 0.0) || !stub->addStation(end + away * (kBeyond / length), kBeyond)) return false;
-    const GridDomain domain(grid);
-    const shared::Ptr<WellInCells> cut = WellInCells::create();
-    if (!cut->makeWellInCells(domain, stub.get(), wellEnums::DEPTH_Z, true, &grid)) return false;
-    for (int c = 0; c < int(cut->getNoMDs()); ++c) {
-        const double in = cut->getMdIn(c), out = cut->getMdOut(c);
-        if (isDef(in) && isDef(out) && std::fabs(out - in) > kBeyond / 2) return true;
-    }
-    return false;
+    const auto stretches = stretchesInCells(grid, *stub);
+    return std::any_of(stretches.begin(), stretches.end(),
+                       [&](const auto& s) { return std::fabs(s.second - s.first) > kBeyond / 2; });
 }
 
 // The path is cut into the cells only where it tells something: for a well without cells, or with samples beyond its
@@ -386,12 +395,7 @@ WellReach reachOf(const ProjectSpec& project, const PillarGrid2& grid, const Wel
         r.below += md > r.surveyTo ? 1 : 0;
     }
     if (!withoutCells && r.above + r.below == 0) return r;
-    const GridDomain domain(grid);
-    const shared::Ptr<WellInCells> cut = WellInCells::create();
-    if (!cut->makeWellInCells(domain, well.trace.get(), wellEnums::DEPTH_Z, true, &grid)) return r;
-    for (int n = 0; n < int(cut->getNoMDs()); ++n) {
-        const double in = cut->getMdIn(n), out = cut->getMdOut(n);
-        if (!isDef(in) || !isDef(out)) continue;
+    for (const auto& [in, out] : stretchesInCells(grid, trace)) {
         r.cellsFrom = r.crossesCells ? std::min(r.cellsFrom, std::min(in, out)) : std::min(in, out);
         r.cellsTo = r.crossesCells ? std::max(r.cellsTo, std::max(in, out)) : std::max(in, out);
         r.crossesCells = true;
