@@ -617,10 +617,13 @@ struct FileIdentity {
         std::error_code ec;
         fs::path full = fs::absolute(path, ec);
         if (ec) full = path;
-        // A name under /dev or /proc is a device or a process's own stream (/dev/stdout), whatever it leads to:
-        // the user's files are never named there.
+        // A name under /dev, or a process's open file under /proc (/proc/self/fd/1), is a device or a stream the
+        // program was given (/dev/stdout), whatever it leads to: the user's files are never named there.
         const std::string lexical = full.lexically_normal().string();
-        if (lexical.rfind("/dev/", 0) == 0 || lexical.rfind("/proc/", 0) == 0) canClash = false;
+        const size_t process = lexical.find('/', 6);
+        if (lexical.rfind("/dev/", 0) == 0 || (lexical.rfind("/proc/", 0) == 0 && process != std::string::npos &&
+                                               lexical.compare(process, 4, "/fd/") == 0))
+            canClash = false;
         // A final link is followed even when what it names is not there yet: writing through it makes that file.
         for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(full, ec)); ++hops) {
             const fs::path target = fs::read_symlink(full, ec);

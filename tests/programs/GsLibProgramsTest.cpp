@@ -962,8 +962,10 @@ TEST_F(GsLibPrograms, RegressionDevicesNeverClashAndAFinalLinkIsFollowedEvenWhen
         const char* what;
         std::string parameters;
     };
-    for (const Lawful& c : {Lawful{"table and debug to /dev/null", withFiles("/dev/null", "/dev/null", "out.dat")},
-                            Lawful{"output and debug to one log", withFiles("nofile", "/dev/stderr", "/dev/stdout")}}) {
+    for (const Lawful& c :
+         {Lawful{"table and debug to /dev/null", withFiles("/dev/null", "/dev/null", "out.dat")},
+          Lawful{"output and debug to one log", withFiles("nofile", "/dev/stderr", "/dev/stdout")},
+          Lawful{"the streams by their open files", withFiles("nofile", "/proc/self/fd/2", "/proc/self/fd/1")}}) {
         writeText(folder.file("run.par"), c.parameters);
         int status = 0;
         waitpid(spawnProgram("sgsim.exe", dir(), "run.par", "", log, true), &status, 0);
