@@ -1,5 +1,7 @@
 #include "programs/celloria-host/HostInput.h"
 
+#include "host/geometry/Interpolator2.h"
+#include "host/grid2d/InterpolateStyle.h"
 #include "host/math/Undef.h"
 #include "host/pillargrid/CornerPointFile.h"
 #include "host/util/MessageText.h"
@@ -733,6 +735,34 @@ void refuseFaciesMethods(const ModelSpec& model, const JsonPlace& zones) {
     }
 }
 
+// Whether the horizontal interpolation can give a result with a method's interpolator. It feeds every cell the points
+// near its height one by one, which an interpolator that solves one system for all the points at once (the kriging
+// of method 6) cannot take: the library ends such a run with no result and no reason.
+bool interpolatesHorizontally(int method) {
+    const shared::Ptr<InterpolateStyle> style = InterpolateStyle::create();
+    style->setMethod(geoEnums::GlobalInterpType(method));
+    const std::unique_ptr<Interpolator2> interpolator(style->createInterpolator(false));
+    return interpolator && !interpolator->isOneSystem();
+}
+
+// `horizontal` with a method whose horizontal road gives no result, in a zone or as a facies' method under 12: the
+// stand-alone route would fail without a reason, the in-process one ignore the setting.
+void refuseHorizontalWithoutResult(const ModelSpec& model, const JsonPlace& zones) {
+    const auto refuse = [&](const MethodSpec& method, const JsonPlace& place, const std::string& where) {
+        if (method.horizontal && !interpolatesHorizontally(method.method))
+            badValue(place.at("horizontal"),
+                     "model " + model.output + ", " + where + ": method " + std::to_string(method.method) +
+                         " cannot interpolate horizontally (it solves one system for all the points of a layer); "
+                         "it follows the layers: leave \"horizontal\" false");
+    };
+    for (const auto& [zone, method] : model.zones) {
+        refuse(method, zones.at(zone), "zone " + zone);
+        for (const auto& [code, own] : method.facies)
+            refuse(own, zones.at(zone).at("facies").at(std::to_string(code)),
+                   "zone " + zone + ", facies " + std::to_string(code));
+    }
+}
+
 // Limits that no value of a model can meet: below or above every value its data can hold (facies codes 0..254, a
 // porosity 0..1, a permeability not negative). The library would fail while modelling, without a reason.
 void refuseLimitsNoValueMeets(const ModelSpec& model, const UpscaleSpec& data, const JsonPlace& zones) {
@@ -947,6 +977,7 @@ void readProject(const Json& root, ProjectSpec& out) {
                                        [&](const UpscaleSpec& u) { return u.property == spec.data; });
         if (data != out.upscaling.end() && !data->discrete) refuseFaciesMethods(spec, zp);
         if (data != out.upscaling.end()) refuseLimitsNoValueMeets(spec, *data, zp);
+        refuseHorizontalWithoutResult(spec, zp);
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
         out.models.push_back(spec);

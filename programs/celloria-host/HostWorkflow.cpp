@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -637,12 +638,20 @@ void requireFaciesSettings(const std::set<int>& codes, const MethodSpec& method,
                               ": no settings for this facies (method 12 models each facies by its own settings)"};
 }
 
+// A setting's value as a cell stores it (a float; beyond a float's range, an infinity of its sign), so that a cell
+// holding a limit itself is on it, not past it.
+float asStored(double value) {
+    if (value > double(std::numeric_limits<float>::max())) return std::numeric_limits<float>::infinity();
+    if (value < -double(std::numeric_limits<float>::max())) return -std::numeric_limits<float>::infinity();
+    return float(value);
+}
+
 // Clamps the modelled cells of one settings object to its limits, leaving the well cells their upscaled values.
 // `code` restricts it to the cells of one facies, `others` to the cells of facies without settings of their own.
 void clampModelledCells(Property& result, const Property& upscaled, const IntProperty* facies, const PillarGrid2& grid,
                         const ZoneSpec& zone, const MethodSpec& spec, int code, const MethodSpec* others) {
-    const float lo = spec.minimum ? float(*spec.minimum) : -UNDEF_FLOAT;
-    const float hi = spec.maximum ? float(*spec.maximum) : UNDEF_FLOAT;
+    const float lo = spec.minimum ? asStored(*spec.minimum) : -UNDEF_FLOAT;
+    const float hi = spec.maximum ? asStored(*spec.maximum) : UNDEF_FLOAT;
     const Index3 n = grid.getCell3Size();
     forEachZoneCell(n, zone, [&](const Index3& cell) {
         if (facies) {
@@ -796,7 +805,7 @@ void checkZonesHaveData(const ProjectSpec& project, const PillarGrid2& grid, con
 // The shortest text of a value as the run holds it (a float).
 std::string valueText(double value) {
     std::string text;
-    str::appendShortest(text, float(value));
+    str::appendShortest(text, asStored(value));
     return text;
 }
 
@@ -819,8 +828,8 @@ std::vector<std::string> dataOutsideLimits(const ModelSpec& spec, const MethodSp
         const int code = facies ? facies->getIntAt(cell) : UNDEF_INT;
         const auto own = code == UNDEF_INT ? method.facies.end() : method.facies.find(code);
         const MethodSpec& settings = own == method.facies.end() ? method : own->second;
-        const bool below = settings.minimum && value < *settings.minimum;
-        const bool above = settings.maximum && value > *settings.maximum;
+        const bool below = settings.minimum && value < asStored(*settings.minimum);
+        const bool above = settings.maximum && value > asStored(*settings.maximum);
         if (!below && !above) return;
         Outside& o = found[code == UNDEF_INT ? -1 : code];
         o.settings = &settings;

@@ -87,6 +87,11 @@ OutputFolder::OutputFolder(const fs::path& output)
     : output_(output),
       parent_(output.parent_path().empty() ? fs::path(".") : output.parent_path()),
       lockPath_(output.string() + ".lock") {
+    // The record names each side folder on a line of its own, so a name with a line break could not be read back:
+    // refused before anything is made.
+    if (output.filename().string().find('\n') != std::string::npos)
+        throw StepFailure{output.string() + ": the output folder's name holds a line break, which the record of " +
+                          "its run (" + lockPath_ + ") cannot hold; nothing was done"};
     // The folder the lock goes in, as the outputs would make it.
     std::error_code ec;
     if (!output.parent_path().empty()) fs::create_directories(output.parent_path(), ec);
@@ -156,7 +161,9 @@ void OutputFolder::takeOverRecord() {
             } else {
                 continue;
             }
-            if (!(words >> entry.device >> entry.inode >> entry.name) || !isSideName(entry.name, base, entry.kind))
+            // The name is the rest of the line after one space, as written: spaces and tabs in it too.
+            if (!(words >> entry.device >> entry.inode) || words.get() != ' ' || !std::getline(words, entry.name) ||
+                !isSideName(entry.name, base, entry.kind))
                 continue;
             found.push_back(entry);
         }

@@ -19,7 +19,8 @@
 // be removed stays in the record, and the lock file with it, for the next run.
 //
 // Record format (text, one entry a line; lines that do not parse are ignored, so a torn write loses nothing but the
-// clean-up of that entry):
+// clean-up of that entry; a name is the rest of its line after one space, as it is, so an output folder whose name
+// holds a line break is refused):
 //   celloria-host output record 1
 //   made <tmp|work|old> <device> <inode> <name>     a folder the run made
 //   aside <device> <inode> <name>                   the earlier output, about to be moved to <name>

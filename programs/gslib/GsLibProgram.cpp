@@ -603,8 +603,9 @@ bool ignoresCase(const std::filesystem::path& folder) {
 }
 
 // Where a named file lies, for telling two names of one file apart from two files. Only a regular file, or a name
-// not made yet, can be written over and lose what it held: a device, FIFO or socket (two outputs to /dev/null, or
-// to one terminal) or a folder never clashes.
+// not made yet, can be written over and lose what it held, whatever name reaches it (/dev/stdout, /proc/self/fd/1
+// and /dev/shm lead to regular files too): a device, FIFO or socket (two outputs to /dev/null, to one terminal or
+// to one pipe) or a folder never clashes. What a name is, is found by following its links, never by its spelling.
 struct FileIdentity {
     std::string normal;  // absolute and normal, links followed as far as the path exists (a final one even dangling)
     std::string name;    // its last name, in lower case where its folder ignores case
@@ -617,13 +618,6 @@ struct FileIdentity {
         std::error_code ec;
         fs::path full = fs::absolute(path, ec);
         if (ec) full = path;
-        // A name under /dev, or a process's open file under /proc (/proc/self/fd/1), is a device or a stream the
-        // program was given (/dev/stdout), whatever it leads to: the user's files are never named there.
-        const std::string lexical = full.lexically_normal().string();
-        const size_t process = lexical.find('/', 6);
-        if (lexical.rfind("/dev/", 0) == 0 || (lexical.rfind("/proc/", 0) == 0 && process != std::string::npos &&
-                                               lexical.compare(process, 4, "/fd/") == 0))
-            canClash = false;
         // A final link is followed even when what it names is not there yet: writing through it makes that file.
         for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(full, ec)); ++hops) {
             const fs::path target = fs::read_symlink(full, ec);
@@ -637,9 +631,10 @@ struct FileIdentity {
         folderExists = ::stat(at.parent_path().c_str(), &folder) == 0;
         if (folderExists && ignoresCase(at.parent_path()))
             for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+        // The name as given, through every link (a process's open file too): what the program would open.
         if (::stat(path.c_str(), &file) == 0) {
             exists = true;
-            canClash = canClash && S_ISREG(file.st_mode);
+            canClash = S_ISREG(file.st_mode);
         }
     }
     bool sameAs(const FileIdentity& other) const {

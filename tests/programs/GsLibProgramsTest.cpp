@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -943,39 +945,188 @@ TEST_F(GsLibPrograms, OutputNamedLikeAnInputOrAnotherOutputIsRefusedBeforeAnythi
     EXPECT_EQ(runProgram("sgsim.exe", dir(), "run.par"), 0);
 }
 
-// Regression: sgsim with its transform table and debug file both /dev/null, and output /dev/stdout with debug
-// /dev/stderr going to one log file, were refused as one file, though nothing is lost there; an output through a
-// link to a file not made yet (link.out -> result2.out) beside the transform table result2.out ran with exit 0, and
-// one of the two was lost.
-TEST_F(GsLibPrograms, RegressionDevicesNeverClashAndAFinalLinkIsFollowedEvenWhenItDangles) {
-    writeWells();
-    const std::string sgsim =
-        edited(sgsimParameters("wells.dat", "nofile", 4, 3, 2, false, false), "0   -transform", "1   -transform");
-    const auto withFiles = [&](const std::string& table, const std::string& debug, const std::string& output) {
+// Starts a stand-alone program in `folder` with its standard input, output and error on the open files given (-1:
+// left as they are), and closes the caller's copies of the output and error; the caller waits for it.
+pid_t spawnOnFiles(const std::string& program, const std::string& folder, const std::string& parameterFile, int in,
+                   int out, int err) {
+    const std::string path = std::string(CELLORIA_GSLIB_DIR) + "/" + program;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(120);
+        unsetenv("CELLORIA_STANDIN");
+        if ((in >= 0 && dup2(in, 0) < 0) || (out >= 0 && dup2(out, 1) < 0) || (err >= 0 && dup2(err, 2) < 0))
+            _exit(122);
+        execl(path.c_str(), path.c_str(), parameterFile.c_str(), static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    for (const int fd : {out, err == out ? -1 : err})
+        if (fd >= 0) close(fd);
+    return pid;
+}
+
+int exitCodeOf(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string readAllFrom(int fd) {
+    std::string text;
+    char buffer[4096];
+    // A terminal's other end fails (EIO) once the program has ended; a pipe ends with 0.
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(got));
+    close(fd);
+    return text;
+}
+
+class GsLibStreams : public GsLibPrograms {
+protected:
+    // sgsim on 4 x 3 x 2 nodes with the transform table, debug and output files given.
+    std::string sgsimWith(const std::string& data, const std::string& table, const std::string& debug,
+                          const std::string& output) {
+        const std::string sgsim =
+            edited(sgsimParameters(data, "nofile", 4, 3, 2, false, false), "0   -transform", "1   -transform");
         return edited(edited(edited(sgsim, "nofile   -file for output trans", table + "   -file for output trans"),
                              "run.dbg   -file for debugging", debug + "   -file for debugging"),
                       "run_result.out   -file for simulation", output + "   -file for simulation");
-    };
-    WorkFolder logs;
-    const std::string log = logs.file("log.txt");
-    struct Lawful {
-        const char* what;
-        std::string parameters;
-    };
-    for (const Lawful& c :
-         {Lawful{"table and debug to /dev/null", withFiles("/dev/null", "/dev/null", "out.dat")},
-          Lawful{"output and debug to one log", withFiles("nofile", "/dev/stderr", "/dev/stdout")},
-          Lawful{"the streams by their open files", withFiles("nofile", "/proc/self/fd/2", "/proc/self/fd/1")}}) {
-        writeText(folder.file("run.par"), c.parameters);
-        int status = 0;
-        waitpid(spawnProgram("sgsim.exe", dir(), "run.par", "", log, true), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ":\n" << readWholeFile(log);
     }
+    int openFile(const std::string& name, int flags) {
+        return open(folder.file(name).c_str(), flags | O_CLOEXEC, 0600);
+    }
+    static constexpr size_t kResultLines = 3 + 24;  // sgsim's header and its 24 nodes
+};
 
+// Regression: a name under /dev, or a process's open file under /proc, never clashed, whatever it led to. sgsim with
+// output /dev/stdout and debug /dev/stderr, both on one log file, ran with exit 0 and the log held only the debug
+// title (the second open truncated the first one's output); a data file reached through /dev/stdin was overwritten
+// by the output. A regular file clashes under any name; a device, pipe or terminal never does.
+TEST_F(GsLibStreams, RegressionARegularFileClashesUnderAnyNameAndAStreamNever) {
+    writeWells();
+    enum class On { OneFile, OneFileAppended, TwoFiles, OnePipe, Null };
+    struct Case {
+        const char* what;
+        On on;
+        std::string parameters;
+        bool dataOnStdin;
+        int exitCode;
+        std::string said;  // on standard error when refused
+    };
+    const std::string streams = sgsimWith("wells.dat", "nofile", "/dev/stderr", "/dev/stdout");
+    const std::string clash = "name one file (/dev/stderr and /dev/stdout): one output would overwrite the other";
+    const Case cases[] = {
+        {"both to one log", On::OneFile, streams, false, 1, clash},
+        {"both appended to one log", On::OneFileAppended, streams, false, 1, clash},
+        {"both to one log by their open files", On::OneFile,
+         sgsimWith("wells.dat", "nofile", "/proc/self/fd/2", "/proc/self/fd/1"), false, 1,
+         "name one file (/proc/self/fd/2 and /proc/self/fd/1)"},
+        {"output over the data read through /dev/stdin", On::TwoFiles,
+         sgsimWith("/dev/stdin", "nofile", "run.dbg", "wells.dat"), true, 1,
+         "name one file (wells.dat and /dev/stdin): the output would overwrite the input"},
+        {"each to a file of its own", On::TwoFiles, streams, false, 0, ""},
+        {"both to one pipe", On::OnePipe, streams, false, 0, ""},
+        {"both to /dev/null", On::Null, streams, false, 0, ""},
+        {"table and debug to /dev/null", On::TwoFiles, sgsimWith("wells.dat", "/dev/null", "/dev/null", "out.dat"),
+         false, 0, ""},
+    };
+    const std::string wells = readWholeFile(folder.file("wells.dat"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeText(folder.file("run.par"), c.parameters);
+        writeText(folder.file("log.txt"), "earlier\n");
+        int out = -1, err = -1, piped = -1;
+        switch (c.on) {
+        case On::OneFile: out = err = openFile("log.txt", O_WRONLY | O_TRUNC); break;
+        case On::OneFileAppended: out = err = openFile("log.txt", O_WRONLY | O_APPEND); break;
+        case On::TwoFiles:
+            out = openFile("out.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            err = openFile("err.txt", O_WRONLY | O_CREAT | O_TRUNC);
+            break;
+        case On::OnePipe: {
+            int ends[2];
+            ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+            piped = ends[0];
+            out = err = ends[1];
+            break;
+        }
+        case On::Null: out = err = open("/dev/null", O_WRONLY | O_CLOEXEC); break;
+        }
+        ASSERT_GE(out, 0);
+        ASSERT_GE(err, 0);
+        const int in = c.dataOnStdin ? openFile("wells.dat", O_RDONLY) : -1;
+        const pid_t pid = spawnOnFiles("sgsim.exe", dir(), "run.par", in, out, err);
+        if (in >= 0) close(in);
+        const std::string fromPipe = piped >= 0 ? readAllFrom(piped) : "";
+        EXPECT_EQ(exitCodeOf(pid), c.exitCode);
+        const bool apart = c.on == On::TwoFiles;
+        const std::string printed = c.on == On::OnePipe ? fromPipe
+                                    : apart             ? readWholeFile(folder.file("out.txt"))
+                                                        : readWholeFile(folder.file("log.txt"));
+        const std::string errors = apart ? readWholeFile(folder.file("err.txt")) : printed;
+        EXPECT_EQ(readWholeFile(folder.file("wells.dat")), wells);
+        if (c.exitCode != 0) {
+            EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+            EXPECT_NE(errors.find("parameter line"), std::string::npos) << errors;
+            if (c.on == On::OneFileAppended) { EXPECT_EQ(printed.rfind("earlier\n", 0), 0u) << printed; }
+            continue;
+        }
+        if (c.parameters != streams) continue;
+        // The simulation arrives whole on standard output, after the debug title if the two share a stream.
+        if (c.on == On::Null) continue;
+        std::istringstream lines(printed.substr(apart ? 0 : printed.find("sgsim")));
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line);) count += line.find("Debug") == std::string::npos;
+        EXPECT_GE(count, kResultLines) << printed;
+    }
+}
+
+// On a terminal, output /dev/stdout and debug /dev/stderr run: one device takes both.
+TEST_F(GsLibStreams, OutputAndDebugToOneTerminalRun) {
+    writeWells();
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const char* sideName =
+        terminal >= 0 && grantpt(terminal) == 0 && unlockpt(terminal) == 0 ? ptsname(terminal) : nullptr;
+    const int side = sideName ? open(sideName, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (side < 0) {
+        const std::string reason = std::strerror(errno);
+        if (terminal >= 0) close(terminal);
+        GTEST_SKIP() << "no terminal can be opened here (no /dev/ptmx or /dev/pts): " << reason;
+    }
+    writeText(folder.file("run.par"), sgsimWith("wells.dat", "nofile", "/dev/stderr", "/dev/stdout"));
+    const pid_t pid = spawnOnFiles("sgsim.exe", dir(), "run.par", -1, side, side);
+    const std::string printed = readAllFrom(terminal);
+    EXPECT_EQ(exitCodeOf(pid), 0) << printed;
+    EXPECT_EQ(printed.find("ERROR"), std::string::npos) << printed;
+}
+
+// A data file on a memory file system is a regular file like any other: an output of the same name is refused.
+TEST_F(GsLibStreams, RegressionAnOutputOverItsDataUnderDevShmIsRefused) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory("/dev/shm", ec) || access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no writable /dev/shm here";
+    writeWells();
+    const std::string data = "/dev/shm/celloria-" + std::to_string(getpid()) + "-wells.dat";
+    fs::copy_file(folder.file("wells.dat"), data, fs::copy_options::overwrite_existing);
+    const std::string wells = readWholeFile(data);
+    writeText(folder.file("run.par"), sgsimWith(data, "nofile", "run.dbg", data));
+    const int status = runProgram("sgsim.exe", dir(), "run.par", "", folder.file("err.txt"));
+    const std::string after = readWholeFile(data);
+    fs::remove(data, ec);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(after, wells);
+    const std::string said = readWholeFile(folder.file("err.txt"));
+    EXPECT_NE(said.find("name one file (" + data + "): the output would overwrite the input"), std::string::npos)
+        << said;
+}
+
+// Regression: an output through a link to a file not made yet (link.out -> result2.out) beside the transform
+// table result2.out ran with exit 0, and one of the two was lost.
+TEST_F(GsLibStreams, RegressionAFinalLinkIsFollowedEvenWhenItDangles) {
+    writeWells();
+    const std::string log = folder.file("log.txt");
     std::filesystem::create_symlink("result2.out", folder.file("link.out"));
     for (const auto& [table, debug] : {std::pair{"result2.out", "run.dbg"}, std::pair{"nofile", "result2.out"}}) {
-        writeText(folder.file("run.par"), withFiles(table, debug, "link.out"));
+        writeText(folder.file("run.par"), sgsimWith("wells.dat", table, debug, "link.out"));
         const int status = runProgram("sgsim.exe", dir(), "run.par", "", log);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 1) << table << " " << debug;

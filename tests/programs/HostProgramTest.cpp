@@ -8,6 +8,7 @@
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/Files.h"
+#include "host/util/MessageText.h"
 #include "host/util/RecordingSink.h"
 #include "programs/celloria-host/HostInput.h"
 #include "programs/celloria-host/HostWorkflow.h"
@@ -825,6 +826,23 @@ const HostBadInput kHostBadInputs[] = {
      [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 11 })"); },
      "project.json: models[1].zones.Top.facies.0.method: method 11 makes a facies model (truncated Gaussian "
      "simulation, second method), and PoroWells, the data of model Poro, is continuous"},
+    // Regression: method 6 with "horizontal" failed every run with no reason on the stand-alone route, and ignored
+    // the setting in process.
+    {"kriging interpolation set horizontal", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })",
+                             R"("Base": { "method": 6, "horizontal": true })");
+     },
+     "project.json: models[1].zones.Base.horizontal: model Poro, zone Base: method 6 cannot interpolate "
+     "horizontally (it solves one system for all the points of a layer); it follows the layers: leave "
+     "\"horizontal\" false"},
+    {"kriging interpolation set horizontal as a facies' method", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("0": { "method": 7 })",
+                             R"("0": { "method": 6, "horizontal": true })");
+     },
+     "project.json: models[1].zones.Top.facies.0.horizontal: model Poro, zone Top, facies 0: method 6 cannot "
+     "interpolate horizontally"},
     // Regression: a grid without an active cell was refused as a well's path crossing no active cell.
     {"grid without an active cell", "grid.grdecl", [] { return hostGridText() + "ACTNUM\n48*0\n/\n"; },
      "grid.grdecl: the grid has no active cell (ACTNUM is 0 in every cell)"},
@@ -1496,6 +1514,22 @@ TEST(CelloriaHostRun, RegressionUpscaledCellsOutsideTheLimitsOfTheirSettingsAreW
          top,
          {"model Poro, zone Base, facies shale (code 0): 2 upscaled cells of PoroWells outside the limits of the "
           "settings (minimum 0.0, maximum 0.4); the highest holds 0.9"}},
+        // Regression: a cell holding a limit that a float holds only rounded (0.02, 0.33) was warned of as outside.
+        {"on a minimum a float rounds", 0.02, R"("method": 7, "minimum": 0.02, "maximum": 0.4)", top, {}},
+        {"just below it",
+         0.0199999,
+         R"("method": 7, "minimum": 0.02, "maximum": 0.4)",
+         top,
+         {"model Poro, zone Base, facies shale (code 0): 2 upscaled cells of PoroWells outside the limits of the "
+          "settings (minimum 0.02, maximum 0.4); the lowest holds 0.0199999"}},
+        {"just above it", 0.0200001, R"("method": 7, "minimum": 0.02, "maximum": 0.4)", top, {}},
+        {"on a maximum a float rounds", 0.33, R"("method": 7, "minimum": 0.0, "maximum": 0.33)", top, {}},
+        {"just above that",
+         0.330001,
+         R"("method": 7, "minimum": 0.0, "maximum": 0.33)",
+         top,
+         {"model Poro, zone Base, facies shale (code 0): 2 upscaled cells of PoroWells outside the limits of the "
+          "settings (minimum 0.0, maximum 0.33); the highest holds 0.330001"}},
         {"below a facies' minimum",
          0.0,
          R"("method": 7)",
@@ -1524,6 +1558,33 @@ TEST(CelloriaHostRun, RegressionUpscaledCellsOutsideTheLimitsOfTheirSettingsAreW
     }
 }
 
+
+// "horizontal" with the methods that interpolate horizontally (7 and 18, in a zone and as a facies' method) runs,
+// and so does method 6 following the layers. (On this grid of flat layers both geometries give one result.)
+TEST(CelloriaHostRun, HorizontalRunsWithTheMethodsThatInterpolateSo) {
+    const auto porosity = [](const std::string& top, const std::string& base) {
+        HostProject project;
+        std::string text = hostReplaced(hostProjectText(), R"("0": { "method": 7 })", top);
+        text = hostReplaced(text, R"("method": 7, "minimum": 0.0, "maximum": 0.4)", base);
+        writeHostFile(project.folder.path() / "project.json", text);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        std::vector<hostrun::ArchiveItem> written;
+        EXPECT_TRUE(hostrun::runProject(project.options(), nullptr, &written))
+            << ::testing::PrintToString(sink.texts("error"));
+        std::vector<float> values;
+        if (const hostrun::ArchiveItem* poro = hostItem(written, "property Poro"))
+            for (int k = 0; k < 4; ++k)
+                for (int j = 0; j < kHostNj; ++j)
+                    for (int i = 0; i < kHostNi; ++i) values.push_back(hostValueAt(*poro, i, j, k));
+        return values;
+    };
+    const std::vector<float> following = porosity(R"("0": { "method": 18 })", R"("method": 7)");
+    ASSERT_EQ(following.size(), size_t(kHostNi * kHostNj * 4));
+    EXPECT_EQ(porosity(R"("0": { "method": 18, "horizontal": true })", R"("method": 7, "horizontal": true)"),
+              following);
+    EXPECT_EQ(porosity(R"("0": { "method": 6, "horizontal": false })", R"("method": 6)").size(), following.size());
+}
 
 // ---- units of the logs ----
 
@@ -2039,6 +2100,73 @@ TEST(CelloriaHostProgram, RegressionTheEarlierOutputIsPutBackOnlyFromTheKilledRu
     EXPECT_FALSE(fs::exists(project.output()));
     user.expectUntouched(allTexts(forged));
     EXPECT_FALSE(fs::exists(project.output().string() + ".lock"));
+}
+
+// Regression: the record was read word by word, so an output whose name holds white space was never recovered:
+// after a run killed inside the swap, the next run left its staging and work folders and the earlier output in
+// "my out.old-XXXXXX" for good, said nothing, and removed the lock file with the record. Any name a folder can have
+// is recorded and read back; a name with a line break, which a record line cannot hold, is refused before anything
+// is made.
+TEST(CelloriaHostProgram, RegressionAnOutputNamedWithSpacesTabsOrAnyLettersIsRecoveredAfterAKill) {
+    for (const std::string name : {"output", "my out", "my  out ", "tab\tout", "sortie d\u2019\u00e9t\u00e9"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        HostProject project;
+        hostrun::RunOptions options = project.options();
+        options.output = project.folder.path() / name;
+        {
+            ms::RecordingSink sink;
+            ASSERT_TRUE(runRecorded(options, sink)) << ::testing::PrintToString(sink.lines());
+        }
+        const std::string earlier = readWholeFile(options.output / hostrun::kReportFile);
+        const std::vector<std::string> before = namesIn(project.folder.path());
+        const pid_t killed = fork();
+        if (killed == 0) {
+            try {
+                hostrun::OutputFolder folder(options.output);
+                folder.makeSide(hostrun::SideKind::Staging);
+                folder.makeSide(hostrun::SideKind::Work);
+                folder.moveAside();
+            } catch (...) { _exit(1); }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::vector<std::string> left;
+        for (const std::string& n : namesIn(project.folder.path()))
+            if (n.rfind(name + ".", 0) == 0 && n != name + ".lock") left.push_back(n);
+        ASSERT_EQ(left.size(), 3u) << ::testing::PrintToString(left);
+
+        // The next run fails on its project file, after the clean-up.
+        writeHostFile(project.folder.path() / "project.json", "{ \"grid\": ");
+        ms::RecordingSink sink;
+        EXPECT_FALSE(runRecorded(options, sink));
+        const std::vector<std::string> warnings = sink.texts("warning");
+        ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(sink.lines());
+        const std::string shown = str::visibleText(options.output.string());
+        EXPECT_EQ(warnings[0].rfind(shown + kEndedBefore + "; removed what it left: ", 0), 0u) << warnings[0];
+        for (const std::string& n : left) EXPECT_NE(warnings[0].find(str::visibleText(n)), std::string::npos);
+        EXPECT_NE(warnings[0].find("is put back"), std::string::npos) << warnings[0];
+        EXPECT_EQ(readWholeFile(options.output / hostrun::kReportFile), earlier);
+        EXPECT_EQ(namesIn(project.folder.path()), before);
+    }
+}
+
+// An output folder whose name holds a line break is refused, naming it, before its folder, the folders on its way
+// or its lock file are made.
+TEST(CelloriaHostProgram, AnOutputNameWithALineBreakIsRefusedBeforeAnythingIsMade) {
+    HostProject project;
+    const std::vector<std::string> before = namesIn(project.folder.path());
+    hostrun::RunOptions options = project.options();
+    options.output = project.folder.path() / "new" / "my\nout";
+    ms::RecordingSink sink;
+    EXPECT_FALSE(runRecorded(options, sink));
+    const std::vector<std::string> errors = sink.texts("error");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(sink.lines());
+    EXPECT_EQ(errors[0], str::visibleText(options.output.string()) +
+                             ": the output folder's name holds a line break, which the record of its run (" +
+                             str::visibleText(options.output.string()) + ".lock) cannot hold; nothing was done");
+    EXPECT_EQ(namesIn(project.folder.path()), before);
 }
 
 // The lock file holds the run's record: one that is a link is refused (a run writes there and would write through
