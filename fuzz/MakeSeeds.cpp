@@ -381,7 +381,7 @@ void hostInputSeeds() {
     { "output": "Porosity", "keyword": "PORO", "data": "PorosityWells", "per_facies_of": "Facies",
       "zones": { "Upper": { "method": 12, "facies": {
         "0": { "method": 7, "minimum": 0.02, "maximum": 0.15, "transformations": ["logarithmic"] },
-        "1": { "method": 6, "horizontal": true, "transformations": ["normal_score"],
+        "1": { "method": 18, "horizontal": true, "transformations": ["normal_score"],
                "variogram": { "type": 1, "range": [1500, 900, 0], "nugget": 0.1, "azimuth": 45 } } } } } }
   ]
 }

@@ -68,8 +68,9 @@ bool isNoFile(const std::string& name);
 // another output would destroy it. One file: the same device and inode where both exist, else the same name once
 // made absolute and normal (links followed as far as the path exists, a final link even when it dangles), or the
 // same name in one folder where that folder's file system ignores case. Only a regular file or a name not made yet
-// can clash: devices, FIFOs, sockets, folders, names under /dev and a process's open files under /proc lose nothing
-// (/dev/null twice, /dev/stdout and /dev/stderr to one terminal or log).
+// can clash, whatever name reaches it (/dev/stdout on a log file, /dev/shm/x): devices, FIFOs, sockets and folders
+// lose nothing (/dev/null twice, /dev/stdout and /dev/stderr to one terminal or pipe). What a name is, is found by
+// following its links.
 // An input named by a no-file name is no file.
 // In line order; `first` and `second` index `files`, `message` is the ERROR line naming both.
 struct FileClash {
