@@ -2032,6 +2032,24 @@ TEST(CelloriaHostProgram, RegressionFoldersNamedLikeARunsOwnAreTheUsersAndLeftAs
     }
 }
 
+// A run on `output` ended outright inside the swap: in a child process, its staging and work folders made and the
+// earlier output moved aside, then the process ends with no clean-up of its own (as SIGKILL ends it). Whether the
+// child got that far.
+bool runKilledInsideTheSwap(const fs::path& output) {
+    const pid_t killed = fork();
+    if (killed == 0) {
+        try {
+            hostrun::OutputFolder folder(output);
+            folder.makeSide(hostrun::SideKind::Staging);
+            folder.makeSide(hostrun::SideKind::Work);
+            folder.moveAside();
+        } catch (...) { _exit(1); }
+        _exit(0);
+    }
+    int status = 0;
+    return waitpid(killed, &status, 0) == killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A run ended outright between moving the earlier output aside and putting the new one in its place: the next run
 // puts the earlier output back from the record (not a user's folder named like it, whatever the directory's order)
 // and removes the killed run's own folders, naming only those. A record that names the user's folders (by a
@@ -2046,21 +2064,7 @@ TEST(CelloriaHostProgram, RegressionTheEarlierOutputIsPutBackOnlyFromTheKilledRu
     const UserFoldersBeside user(project.folder.path());
     writeHostFile(project.folder.path() / "project.json", "{ \"grid\": ");  // the next run fails after the clean-up
 
-    // The killed run: its staging and work folders made, the earlier output moved aside, then the process ends with
-    // no clean-up of its own (as SIGKILL ends it).
-    const pid_t killed = fork();
-    if (killed == 0) {
-        try {
-            hostrun::OutputFolder folder(project.output());
-            folder.makeSide(hostrun::SideKind::Staging);
-            folder.makeSide(hostrun::SideKind::Work);
-            folder.moveAside();
-        } catch (...) { _exit(1); }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(killed, &status, 0), killed);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(runKilledInsideTheSwap(project.output()));
     ASSERT_FALSE(fs::exists(project.output()));
     std::vector<std::string> own;
     for (const std::string& name : namesIn(project.folder.path()))
@@ -2119,19 +2123,7 @@ TEST(CelloriaHostProgram, RegressionAnOutputNamedWithSpacesTabsOrAnyLettersIsRec
         }
         const std::string earlier = readWholeFile(options.output / hostrun::kReportFile);
         const std::vector<std::string> before = namesIn(project.folder.path());
-        const pid_t killed = fork();
-        if (killed == 0) {
-            try {
-                hostrun::OutputFolder folder(options.output);
-                folder.makeSide(hostrun::SideKind::Staging);
-                folder.makeSide(hostrun::SideKind::Work);
-                folder.moveAside();
-            } catch (...) { _exit(1); }
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(killed, &status, 0), killed);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_TRUE(runKilledInsideTheSwap(options.output));
         std::vector<std::string> left;
         for (const std::string& n : namesIn(project.folder.path()))
             if (n.rfind(name + ".", 0) == 0 && n != name + ".lock") left.push_back(n);
