@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <sstream>
 
@@ -649,6 +650,15 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
     if (value.contains("horizontal")) out.horizontal = boolOf(value["horizontal"], place.at("horizontal"));
     if (value.contains("minimum")) out.minimum = doubleOf(value["minimum"], place.at("minimum"));
     if (value.contains("maximum")) out.maximum = doubleOf(value["maximum"], place.at("maximum"));
+    // The limits are held against the cells' values, which are floats: a minimum above every float, or a maximum
+    // below every float, would hold each modelled cell at an infinity.
+    const double largest = double(std::numeric_limits<float>::max());
+    if (out.minimum && *out.minimum > largest)
+        badValue(place.at("minimum"), "the minimum " + numberText(*out.minimum) +
+                                          " is above every value a cell can hold (a float, at most 3.4e+38)");
+    if (out.maximum && *out.maximum < -largest)
+        badValue(place.at("maximum"), "the maximum " + numberText(*out.maximum) +
+                                          " is below every value a cell can hold (a float, at least -3.4e+38)");
     if (out.minimum && out.maximum && *out.minimum > *out.maximum)
         badValue(place.at("minimum"),
                  "the minimum " + numberText(*out.minimum) + " is above the maximum " + numberText(*out.maximum));

@@ -826,6 +826,11 @@ const HostBadInput kHostBadInputs[] = {
      [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 11 })"); },
      "project.json: models[1].zones.Top.facies.0.method: method 11 makes a facies model (truncated Gaussian "
      "simulation, second method), and PoroWells, the data of model Poro, is continuous"},
+    // A minimum above every float held each modelled cell at an infinity.
+    {"minimum beyond a float's range", "project.json",
+     [] { return hostReplaced(hostProjectText(), R"("minimum": 0.0, "maximum": 0.4)", R"("minimum": 1e39)"); },
+     "project.json: models[1].zones.Base.minimum: the minimum 1e+39 is above every value a cell can hold (a float, "
+     "at most 3.4e+38)"},
     // Regression: method 6 with "horizontal" failed every run with no reason on the stand-alone route, and ignored
     // the setting in process.
     {"kriging interpolation set horizontal", "project.json",
