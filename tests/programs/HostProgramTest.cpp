@@ -1567,6 +1567,8 @@ TEST(CelloriaHostRun, RegressionUpscaledCellsOutsideTheLimitsOfTheirSettingsAreW
 // "horizontal" with the methods that interpolate horizontally (7 and 18, in a zone and as a facies' method) runs,
 // and so does method 6 following the layers. (On this grid of flat layers both geometries give one result.)
 TEST(CelloriaHostRun, HorizontalRunsWithTheMethodsThatInterpolateSo) {
+    // Method 6 runs in process or by the stand-alone route as the process first finds: asked afresh for this test.
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
     const auto porosity = [](const std::string& top, const std::string& base) {
         HostProject project;
         std::string text = hostReplaced(hostProjectText(), R"("0": { "method": 7 })", top);
@@ -1589,6 +1591,7 @@ TEST(CelloriaHostRun, HorizontalRunsWithTheMethodsThatInterpolateSo) {
     EXPECT_EQ(porosity(R"("0": { "method": 18, "horizontal": true })", R"("method": 7, "horizontal": true)"),
               following);
     EXPECT_EQ(porosity(R"("0": { "method": 6, "horizontal": false })", R"("method": 6)").size(), following.size());
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
 }
 
 // ---- units of the logs ----
@@ -2198,9 +2201,12 @@ TEST(CelloriaHostRun, RegressionAFailedModellingStepSaysTheLibrarysReason) {
     WorkFolder marked;
     writeHostFile(marked.path() / "use_geostat_dll.lock", "");
     sys::setApplicationFolder(CString(marked.path().string().c_str()));
+    // The process keeps its first answer whether the engines run in process: asked afresh here, and after.
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
     ms::RecordingSink sink;
     const bool ran = runRecorded(project.options(), sink);
     sys::setApplicationFolder(CString());
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
     EXPECT_FALSE(ran);
     const std::vector<std::string> errors = sink.texts("error");
     ASSERT_FALSE(errors.empty());
