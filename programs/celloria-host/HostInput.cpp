@@ -729,20 +729,27 @@ const char* faciesModelOf(int method) {
     }
 }
 
+// Calls `check` (settings, their place in the project file, their name in messages: "zone Base", "zone Top, facies
+// 0") with each settings object of a model: each zone's, and each facies' own under it.
+template <typename Check>
+void forEachSettings(const ModelSpec& model, const JsonPlace& zones, const Check& check) {
+    for (const auto& [zone, method] : model.zones) {
+        check(method, zones.at(zone), "zone " + zone);
+        for (const auto& [code, own] : method.facies)
+            check(own, zones.at(zone).at("facies").at(std::to_string(code)),
+                  "zone " + zone + ", facies " + std::to_string(code));
+    }
+}
+
 // A model of continuous data (its upscaled property is not discrete) takes no method that makes facies codes, in a
 // zone or as a facies' method under method 12: the library would fail while modelling, without a reason.
 void refuseFaciesMethods(const ModelSpec& model, const JsonPlace& zones) {
-    const auto refuse = [&](int method, const JsonPlace& place) {
-        if (const char* makes = faciesModelOf(method))
-            badValue(place.at("method"), "method " + std::to_string(method) + " makes " + makes + ", and " +
+    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string&) {
+        if (const char* makes = faciesModelOf(settings.method))
+            badValue(place.at("method"), "method " + std::to_string(settings.method) + " makes " + makes + ", and " +
                                              model.data + ", the data of model " + model.output +
                                              ", is continuous (not a discrete upscaled property)");
-    };
-    for (const auto& [zone, method] : model.zones) {
-        refuse(method.method, zones.at(zone));
-        for (const auto& [code, own] : method.facies)
-            refuse(own.method, zones.at(zone).at("facies").at(std::to_string(code)));
-    }
+    });
 }
 
 // Whether the horizontal interpolation can give a result with a method's interpolator. It feeds every cell the points
@@ -758,19 +765,13 @@ bool interpolatesHorizontally(int method) {
 // `horizontal` with a method whose horizontal road gives no result, in a zone or as a facies' method under 12: the
 // stand-alone route would fail without a reason, the in-process one ignore the setting.
 void refuseHorizontalWithoutResult(const ModelSpec& model, const JsonPlace& zones) {
-    const auto refuse = [&](const MethodSpec& method, const JsonPlace& place, const std::string& where) {
-        if (method.horizontal && !interpolatesHorizontally(method.method))
+    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string& where) {
+        if (settings.horizontal && !interpolatesHorizontally(settings.method))
             badValue(place.at("horizontal"),
-                     "model " + model.output + ", " + where + ": method " + std::to_string(method.method) +
+                     "model " + model.output + ", " + where + ": method " + std::to_string(settings.method) +
                          " cannot interpolate horizontally (it solves one system for all the points of a layer); "
                          "it follows the layers: leave \"horizontal\" false");
-    };
-    for (const auto& [zone, method] : model.zones) {
-        refuse(method, zones.at(zone), "zone " + zone);
-        for (const auto& [code, own] : method.facies)
-            refuse(own, zones.at(zone).at("facies").at(std::to_string(code)),
-                   "zone " + zone + ", facies " + std::to_string(code));
-    }
+    });
 }
 
 // Limits that no value of a model can meet: below or above every value its data can hold (facies codes 0..254, a
@@ -790,18 +791,14 @@ void refuseLimitsNoValueMeets(const ModelSpec& model, const UpscaleSpec& data, c
     } else {
         return;
     }
-    const auto refuse = [&](const MethodSpec& method, const JsonPlace& place) {
+    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string&) {
         const auto say = [&](const char* key, double limit) {
             badValue(place.at(key), "no value of model " + model.output + " can meet the " + key + " " +
                                         numberText(limit) + ": its data " + data.property + " are " + values);
         };
-        if (method.maximum && *method.maximum < lo) say("maximum", *method.maximum);
-        if (method.minimum && *method.minimum > hi) say("minimum", *method.minimum);
-    };
-    for (const auto& [zone, method] : model.zones) {
-        refuse(method, zones.at(zone));
-        for (const auto& [code, own] : method.facies) refuse(own, zones.at(zone).at("facies").at(std::to_string(code)));
-    }
+        if (settings.maximum && *settings.maximum < lo) say("maximum", *settings.maximum);
+        if (settings.minimum && *settings.minimum > hi) say("minimum", *settings.minimum);
+    });
 }
 
 int averageOf(const Json& value, const JsonPlace& place) {

@@ -179,10 +179,11 @@ std::string ik3dParameters(const std::vector<std::string>& groups = {}) {
     return s.str();
 }
 
-// Runs a program in `folder` with CELLORIA_STANDIN set to `hooks`, its standard error into `errors` (discarded
-// when empty; with `outputToo`, its standard output there as well); the raw wait status.
-pid_t spawnProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
-                   const std::string& hooks, const std::string& errors = "", bool outputToo = false) {
+// Starts a program in `folder` with CELLORIA_STANDIN set to `hooks` and its standard input, output and error on the
+// open files given (-1: left as they are); the caller's copies of the output and error are closed, and the caller
+// waits for it.
+pid_t spawnOnFiles(const std::string& program, const std::string& folder, const std::string& parameterFile,
+                   const std::string& hooks, int in, int out, int err) {
     const std::string path = std::string(CELLORIA_GSLIB_DIR) + "/" + program;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -191,14 +192,22 @@ pid_t spawnProgram(const std::string& program, const std::string& folder, const 
             unsetenv("CELLORIA_STANDIN");
         else
             setenv("CELLORIA_STANDIN", hooks.c_str(), 1);
-        const int sink =
-            errors.empty() ? open("/dev/null", O_WRONLY) : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (sink >= 0) dup2(sink, 2);
-        if (sink >= 0 && outputToo) dup2(sink, 1);
+        if ((in >= 0 && dup2(in, 0) < 0) || (out >= 0 && dup2(out, 1) < 0) || (err >= 0 && dup2(err, 2) < 0))
+            _exit(122);
         execl(path.c_str(), path.c_str(), parameterFile.c_str(), static_cast<char*>(nullptr));
         _exit(121);
     }
+    for (const int fd : {out, err == out ? -1 : err})
+        if (fd >= 0) close(fd);
     return pid;
+}
+
+// Starts a program as spawnOnFiles does, its standard error into the file `errors` (discarded when empty).
+pid_t spawnProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
+                   const std::string& hooks, const std::string& errors = "") {
+    const int sink = errors.empty() ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                                    : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return spawnOnFiles(program, folder, parameterFile, hooks, -1, -1, sink);
 }
 
 int runProgram(const std::string& program, const std::string& folder, const std::string& parameterFile,
@@ -945,25 +954,6 @@ TEST_F(GsLibPrograms, OutputNamedLikeAnInputOrAnotherOutputIsRefusedBeforeAnythi
     EXPECT_EQ(runProgram("sgsim.exe", dir(), "run.par"), 0);
 }
 
-// Starts a stand-alone program in `folder` with its standard input, output and error on the open files given (-1:
-// left as they are), and closes the caller's copies of the output and error; the caller waits for it.
-pid_t spawnOnFiles(const std::string& program, const std::string& folder, const std::string& parameterFile, int in,
-                   int out, int err) {
-    const std::string path = std::string(CELLORIA_GSLIB_DIR) + "/" + program;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(120);
-        unsetenv("CELLORIA_STANDIN");
-        if ((in >= 0 && dup2(in, 0) < 0) || (out >= 0 && dup2(out, 1) < 0) || (err >= 0 && dup2(err, 2) < 0))
-            _exit(122);
-        execl(path.c_str(), path.c_str(), parameterFile.c_str(), static_cast<char*>(nullptr));
-        _exit(121);
-    }
-    for (const int fd : {out, err == out ? -1 : err})
-        if (fd >= 0) close(fd);
-    return pid;
-}
-
 int exitCodeOf(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
@@ -993,7 +983,18 @@ protected:
     int openFile(const std::string& name, int flags) {
         return open(folder.file(name).c_str(), flags | O_CLOEXEC, 0600);
     }
-    static constexpr size_t kResultLines = 3 + 24;  // sgsim's header and its 24 nodes
+    static constexpr size_t kNodes = 4 * 3 * 2;
+    // The lines of `text` that hold one number alone: the simulated nodes of a result file.
+    static size_t nodeLines(const std::string& text) {
+        std::istringstream lines(text);
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            char* end = nullptr;
+            std::strtod(line.c_str(), &end);
+            count += !line.empty() && end == line.c_str() + line.size();
+        }
+        return count;
+    }
 };
 
 // Regression: a name under /dev, or a process's open file under /proc, never clashed, whatever it led to. sgsim with
@@ -1053,7 +1054,7 @@ TEST_F(GsLibStreams, RegressionARegularFileClashesUnderAnyNameAndAStreamNever) {
         ASSERT_GE(out, 0);
         ASSERT_GE(err, 0);
         const int in = c.dataOnStdin ? openFile("wells.dat", O_RDONLY) : -1;
-        const pid_t pid = spawnOnFiles("sgsim.exe", dir(), "run.par", in, out, err);
+        const pid_t pid = spawnOnFiles("sgsim.exe", dir(), "run.par", "", in, out, err);
         if (in >= 0) close(in);
         const std::string fromPipe = piped >= 0 ? readAllFrom(piped) : "";
         EXPECT_EQ(exitCodeOf(pid), c.exitCode);
@@ -1069,13 +1070,8 @@ TEST_F(GsLibStreams, RegressionARegularFileClashesUnderAnyNameAndAStreamNever) {
             if (c.on == On::OneFileAppended) { EXPECT_EQ(printed.rfind("earlier\n", 0), 0u) << printed; }
             continue;
         }
-        if (c.parameters != streams) continue;
-        // The simulation arrives whole on standard output, after the debug title if the two share a stream.
-        if (c.on == On::Null) continue;
-        std::istringstream lines(printed.substr(apart ? 0 : printed.find("sgsim")));
-        size_t count = 0;
-        for (std::string line; std::getline(lines, line);) count += line.find("Debug") == std::string::npos;
-        EXPECT_GE(count, kResultLines) << printed;
+        // The simulation arrives whole on standard output, beside the debug title where the two share a stream.
+        if (c.parameters == streams && c.on != On::Null) { EXPECT_EQ(nodeLines(printed), kNodes) << printed; }
     }
 }
 
@@ -1092,7 +1088,7 @@ TEST_F(GsLibStreams, OutputAndDebugToOneTerminalRun) {
         GTEST_SKIP() << "no terminal can be opened here (no /dev/ptmx or /dev/pts): " << reason;
     }
     writeText(folder.file("run.par"), sgsimWith("wells.dat", "nofile", "/dev/stderr", "/dev/stdout"));
-    const pid_t pid = spawnOnFiles("sgsim.exe", dir(), "run.par", -1, side, side);
+    const pid_t pid = spawnOnFiles("sgsim.exe", dir(), "run.par", "", -1, side, side);
     const std::string printed = readAllFrom(terminal);
     EXPECT_EQ(exitCodeOf(pid), 0) << printed;
     EXPECT_EQ(printed.find("ERROR"), std::string::npos) << printed;
