@@ -4,15 +4,24 @@
 #include "celloria/modelling/PropAssignAlg.h"
 #include "celloria/modelling/PropInterpAlg.h"
 #include "celloria/modelling/PropModAlgRegistry.h"
+#include "celloria/properties/FilterWalk.h"
 #include "celloria/properties/IntProperty.h"
 #include "celloria/properties/Property.h"
 #include "host/base/Factory.h"
+#include "host/geometry/Compass.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Averager.h"
+#include "host/math/Undef.h"
+#include "host/pillargrid/PillarGrid2.h"
+#include "host/util/Bools.h"
 #include "host/util/GlobalInterpType.h"
 #include "host/util/Messages.h"
 
+#include <algorithm>
+#include <map>
+#include <new>
 #include <string>
+#include <vector>
 
 CELLORIA_IDENTITY_ID(MainPropModAlg, "MainPropModAlg")
 
@@ -63,10 +72,82 @@ public:
     FilterRestore(const FilterRestore&) = delete;
     FilterRestore& operator=(const FilterRestore&) = delete;
 
+    // The filter as it was: the zone's cells of every facies.
+    const PropertyFilter& saved() const { return saved_; }
+
 private:
     PropertyFilter& filter_;
     PropertyFilter saved_;
 };
+
+// Whether the finishing fill runs for the settings' method: never for object modelling and the host's two classes,
+// for assignment only with input from a surface.
+bool fillsHoles(const Interpolate3Style& settings) {
+    const int method = settings.getMethod();
+    if (method == geoEnums::INTERP_OBJECT || method == geoEnums::INTERP_ESTIMATION ||
+        method == geoEnums::INTERP_MULTIPOINT)
+        return false;
+    return method != geoEnums::INTERP_ASSIGN || settings.getAssign().getInputType() == mathEnums::InputType(2);
+}
+
+// The filter cells with volume that hold no value (linear indices, increasing).
+std::vector<int> findHoles(const Property& output, const PropertyFilter& filter, const PillarGrid2& grid) {
+    const DefGrid3* volume = grid.getVolumeGrid();
+    const Bools* withVolume = volume && output.hasSameSize(volume->getCellDefs()) ? volume->getCellDefs() : nullptr;
+    std::vector<int> holes;
+    forEachFilterIndex(filter, output, true, [&](int n, const Index3& cell) {
+        if (!output.isCellDefAt(cell) && Property::isTrue(withVolume, n)) holes.push_back(n);
+    });
+    return holes;
+}
+
+// Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
+// neighbours through the cells of `zone` (of any facies); among cells as near, the one met first in the cell
+// order. Returns the holes that no such cell reaches.
+std::vector<int> fillFromNearestOfFacies(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
+                                         const std::vector<int>& holes) {
+    int first = 0, last = -1;
+    zone.findCellIndexLimit(&output, &first, &last, nullptr);
+    first = std::max(first, 0);
+    last = std::min(last, output.getNoCells() - 1);
+    if (first > last) return holes;
+    const auto span = size_t(last - first + 1);
+    Bools inZone(output.getNoCells(), false);
+    forEachFilterIndex(zone, output, true, [&](int n) { inZone.set(n); });
+
+    // The cell of the facies each zone cell takes its value from (-1: none yet), in breadth-first order from
+    // every cell of the facies with a value.
+    std::vector<int> from(span, -1);
+    std::vector<int> queue;
+    forEachFilterIndex(facies, output, true, [&](int n, const Index3& cell) {
+        if (n < first || n > last || !output.isCellDefAt(cell)) return;
+        from[size_t(n - first)] = n;
+        queue.push_back(n);
+    });
+    if (queue.empty()) return holes;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const int n = queue[q];
+        const Index3 cell = output.getCellFromCellIndex(n);
+        for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
+            const Index3 next = getNextTo(cell, static_cast<compass::CellSide>(s));
+            const int m = output.getCellIndex(next);
+            if (m < first || m > last || !inZone.get(m) || !zone.isInsideZone(next)) continue;
+            int& source = from[size_t(m - first)];
+            if (source >= 0) continue;
+            source = from[size_t(n - first)];
+            queue.push_back(m);
+        }
+    }
+    std::vector<int> left;
+    for (int n : holes) {
+        const int source = n < first || n > last ? -1 : from[size_t(n - first)];
+        if (source < 0)
+            left.push_back(n);
+        else
+            output.setAtCell(output.getCellFromCellIndex(n), output.getAtCell(output.getCellFromCellIndex(source)));
+    }
+    return left;
+}
 
 }  // namespace
 
@@ -95,6 +176,8 @@ shared::Ptr<BasePropModAlg> MainPropModAlg::createPropModAlg(int method) {
 }
 
 bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHoles) {
+    leftToOtherFacies_.clear();
+    filledFromOtherFacies_.clear();
     if (!settings || !getOutput() || !getPillarGrid()) return false;
     if (!settings->doCalculate() || !getFilter().useSomeCells()) {
         insertCopyProperty();
@@ -104,12 +187,13 @@ bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHol
     if (settings->getMethod() == geoEnums::INTERP_FACIES && !facies.use()) return false;
     ms::progress(CString("Modeling for zone \"") + getExtZoneName() + "\"...");
 
-    const bool ok =
-        facies.use() && facies.getFacies() ? executeEachFacies(*settings, facies.getFacies()) : execute(*settings);
+    const bool ok = facies.use() && facies.getFacies() ? executeEachFacies(*settings, facies.getFacies(), fillHoles)
+                                                       : execute(*settings);
     if (ok) {
         insertCopyPropertyInUnfiltered();
         setUndefToZeroVolumeCells();
         ensureValues(*settings, fillHoles);
+        noteFillsFromOtherFacies();
     }
     return ok;
 }
@@ -125,7 +209,7 @@ bool MainPropModAlg::execute(const Interpolate3Style& settings) {
     return ok;
 }
 
-bool MainPropModAlg::executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies) {
+bool MainPropModAlg::executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies, bool fillHoles) {
     if (!facies) return false;
     BoolVector used;
     facies->findUseCodes(used, getFilter());
@@ -139,7 +223,7 @@ bool MainPropModAlg::executeEachFacies(const Interpolate3Style& settings, const 
         if (!used[c]) continue;
         const Interpolate3Style* own = settings.getByHierarchyCode(c, false);
         const int fileFailures = workFileFailures();
-        if (executeFacies(own ? *own : settings, facies, c)) continue;
+        if (executeFacies(own ? *own : settings, facies, c, fillHoles)) continue;
         if (ms::isCancelRequested()) return false;
         // Work files that could not be written (the reason is reported) fail every facies after this one too:
         // no question whether to go on.
@@ -156,10 +240,35 @@ bool MainPropModAlg::executeEachFacies(const Interpolate3Style& settings, const 
     return true;
 }
 
-bool MainPropModAlg::executeFacies(const Interpolate3Style& settings, const IntProperty* facies, int code) {
+bool MainPropModAlg::executeFacies(const Interpolate3Style& settings, const IntProperty* facies, int code,
+                                   bool fillHoles) {
     FilterRestore restore(getRunFilter());
     setCodeFilter(facies, code);
-    return execute(settings);
+    if (!execute(settings)) return false;
+    if (fillHoles) fillFaciesHoles(settings, code, restore.saved());
+    return true;
+}
+
+// The facies' cells the run left without a value are filled while the filter holds that facies alone, so that they
+// take values of their own facies: first by the finishing fill of the facies' settings, whose neighbours are then
+// cells of the facies; then, for cells no such neighbour reaches, from the nearest cell of the facies in the zone.
+// What is still left goes to the zone's fill after the facies loop, which takes any facies' values: those cells
+// are kept to be counted and reported.
+void MainPropModAlg::fillFaciesHoles(const Interpolate3Style& settings, int code, const PropertyFilter& zone) {
+    Property* output = getOutput();
+    if (!fillsHoles(settings) || output->getResolution() != Property::PER_CELL || !getFilter().hasSameSize(output))
+        return;
+    std::vector<int> holes = findHoles(*output, getFilter(), *getPillarGrid());
+    if (holes.empty()) return;
+    ensureValues(settings, true);
+    std::erase_if(holes, [output](int n) { return output->isCellDefAt(output->getCellFromCellIndex(n)); });
+    if (holes.empty()) return;
+    try {
+        holes = fillFromNearestOfFacies(*output, getFilter(), zone, holes);
+    } catch (const std::bad_alloc&) { ms::outOfMemory(); }
+    if (holes.empty()) return;
+    std::vector<int>& left = leftToOtherFacies_[code];
+    left.insert(left.end(), holes.begin(), holes.end());
 }
 
 void MainPropModAlg::setCodeFilter(const IntProperty* facies, int code) {
@@ -189,17 +298,30 @@ void MainPropModAlg::setUndefToZeroVolumeCells() {
 }
 
 void MainPropModAlg::ensureValues(const Interpolate3Style& settings, bool fillHoles) {
-    const int method = settings.getMethod();
-    if (method == geoEnums::INTERP_OBJECT || method == geoEnums::INTERP_ESTIMATION ||
-        method == geoEnums::INTERP_MULTIPOINT || !fillHoles)
-        return;
+    if (!fillHoles || !fillsHoles(settings)) return;
     Property* output = getOutput();
-    if (method == geoEnums::INTERP_ASSIGN) {
-        if (settings.getAssign().getInputType() == mathEnums::InputType(2))
-            output->ensureValues(getFilter(), mathEnums::AVERAGE_BY_KIND, true, 0);
+    if (settings.getMethod() == geoEnums::INTERP_ASSIGN) {
+        output->ensureValues(getFilter(), mathEnums::AVERAGE_BY_KIND, true, 0);
         return;
     }
     if (settings.canBeHorizontal() && settings.isHorizontal())
         output->ensureValuesVertical(getFilter(), mathEnums::AVERAGE_BY_KIND, 0);
     output->ensureValues(getFilter(), mathEnums::AVERAGE_BY_KIND, false, 0);
+}
+
+void MainPropModAlg::noteFillsFromOtherFacies() {
+    const Property* output = getOutput();
+    for (const auto& [code, cells] : leftToOtherFacies_) {
+        int filled = 0;
+        for (int n : cells)
+            if (output->isCellDefAt(output->getCellFromCellIndex(n))) ++filled;
+        if (filled == 0) continue;
+        filledFromOtherFacies_[code] = filled;
+        if (!warnOfFillsFromOtherFacies_) continue;
+        ms::warning(CString("Zone \"") + getExtZoneName() + "\": " + CString(std::to_string(filled)) +
+                    (filled == 1 ? " cell" : " cells") + " of facies code " + CString(std::to_string(code)) +
+                    " filled from neighbouring cells of other facies: no modelled cell of that facies in the zone "
+                    "reaches them.");
+    }
+    leftToOtherFacies_.clear();
 }

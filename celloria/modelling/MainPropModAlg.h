@@ -7,12 +7,20 @@
 // output: unfiltered cells of the zone take the copy property, cells without volume become undefined and
 // holes are filled where the method asks for it. A failed run leaves the output as the algorithm wrote it.
 //
+// Run facies by facies, each facies' holes are filled right after its run from cells of that facies: by the
+// method's fill within the facies, then from the nearest cell of the facies in the zone. Cells of a facies that no
+// modelled cell of it reaches are left to the zone's fill, which takes the values of other facies; they are
+// counted per facies code (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies.
+//
 // The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
 // and made again whenever the output's cell counts change. The filter is narrowed to one facies only for
 // the duration of one facies run and put back also when an algorithm throws. Failures of the driver's own
 // are returned as false without a message; the algorithms report theirs. Not thread-safe.
 #include "celloria/Export.h"
 #include "celloria/modelling/BasePropModAlg.h"
+
+#include <map>
+#include <vector>
 
 class IntProperty;
 
@@ -50,16 +58,28 @@ public:
     // Copies the copy property into every cell of the zone's layers, filtered or not.
     void insertCopyProperty();
 
+    // The cells per facies code that the last `mainExecute` filled from neighbouring cells of other facies, because
+    // no modelled cell of their own facies in the zone reaches them; empty when there were none.
+    const std::map<int, int>& getCellsFilledFromOtherFacies() const { return filledFromOtherFacies_; }
+    // Whether a run reports those cells itself, one ms::warning per facies (the default). A host that reports them
+    // in its own words turns this off and reads `getCellsFilledFromOtherFacies`.
+    void warnOfFillsFromOtherFacies(bool warn) { warnOfFillsFromOtherFacies_ = warn; }
+
 private:
     MainPropModAlg();
 
-    bool executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies);
-    bool executeFacies(const Interpolate3Style& settings, const IntProperty* facies, int code);
+    bool executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies, bool fillHoles);
+    bool executeFacies(const Interpolate3Style& settings, const IntProperty* facies, int code, bool fillHoles);
+    void fillFaciesHoles(const Interpolate3Style& settings, int code, const PropertyFilter& zone);
     void setCodeFilter(const IntProperty* facies, int code);
     void insertCopyPropertyInUnfiltered();
     void setUndefToZeroVolumeCells();
     void ensureValues(const Interpolate3Style& settings, bool fillHoles);
+    void noteFillsFromOtherFacies();
 
     shared::Ptr<DefGrid3> codeMask_;
     const Property* copyProperty_ = nullptr;
+    std::map<int, std::vector<int>> leftToOtherFacies_;  // per facies code, the cells its own fill did not reach
+    std::map<int, int> filledFromOtherFacies_;
+    bool warnOfFillsFromOtherFacies_ = true;
 };

@@ -730,21 +730,22 @@ const char* faciesModelOf(int method) {
 }
 
 // Calls `check` (settings, their place in the project file, their name in messages: "zone Base", "zone Top, facies
-// 0") with each settings object of a model: each zone's, and each facies' own under it.
+// 0", and whether they are a facies' own) with each settings object of a model: each zone's, and each facies' own
+// under it.
 template <typename Check>
 void forEachSettings(const ModelSpec& model, const JsonPlace& zones, const Check& check) {
     for (const auto& [zone, method] : model.zones) {
-        check(method, zones.at(zone), "zone " + zone);
+        check(method, zones.at(zone), "zone " + zone, false);
         for (const auto& [code, own] : method.facies)
             check(own, zones.at(zone).at("facies").at(std::to_string(code)),
-                  "zone " + zone + ", facies " + std::to_string(code));
+                  "zone " + zone + ", facies " + std::to_string(code), true);
     }
 }
 
 // A model of continuous data (its upscaled property is not discrete) takes no method that makes facies codes, in a
 // zone or as a facies' method under method 12: the library would fail while modelling, without a reason.
 void refuseFaciesMethods(const ModelSpec& model, const JsonPlace& zones) {
-    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string&) {
+    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string&, bool) {
         if (const char* makes = faciesModelOf(settings.method))
             badValue(place.at("method"), "method " + std::to_string(settings.method) + " makes " + makes + ", and " +
                                              model.data + ", the data of model " + model.output +
@@ -765,13 +766,27 @@ bool interpolatesHorizontally(int method) {
 // `horizontal` with a method whose horizontal road gives no result, in a zone or as a facies' method under 12: the
 // stand-alone route would fail without a reason, the in-process one ignore the setting.
 void refuseHorizontalWithoutResult(const ModelSpec& model, const JsonPlace& zones) {
-    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string& where) {
-        if (settings.horizontal && !interpolatesHorizontally(settings.method))
-            badValue(place.at("horizontal"),
-                     "model " + model.output + ", " + where + ": method " + std::to_string(settings.method) +
-                         " cannot interpolate horizontally (it solves one system for all the points of a layer); "
-                         "it follows the layers: leave \"horizontal\" false");
-    });
+    forEachSettings(
+        model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string& where, bool) {
+            if (settings.horizontal && !interpolatesHorizontally(settings.method))
+                badValue(place.at("horizontal"),
+                         "model " + model.output + ", " + where + ": method " + std::to_string(settings.method) +
+                             " cannot interpolate horizontally (it solves one system for all the points of a layer); "
+                             "it follows the layers: leave \"horizontal\" false");
+        });
+}
+
+// Method 12 as a facies' own method: the run models a facies by its own settings and never again facies by facies,
+// so every facies run of it would fail, without a reason.
+void refuseFaciesByFaciesInAFacies(const ModelSpec& model, const JsonPlace& zones) {
+    forEachSettings(model, zones,
+                    [&](const MethodSpec& settings, const JsonPlace& place, const std::string& where, bool own) {
+                        if (own && settings.method == geoEnums::INTERP_FACIES)
+                            badValue(place.at("method"),
+                                     "model " + model.output + ", " + where +
+                                         ": method 12 models a zone facies by facies and cannot be a facies' own "
+                                         "method; give the facies a method that models it (7, say)");
+                    });
 }
 
 // Limits that no value of a model can meet: below or above every value its data can hold (facies codes 0..254, a
@@ -791,7 +806,7 @@ void refuseLimitsNoValueMeets(const ModelSpec& model, const UpscaleSpec& data, c
     } else {
         return;
     }
-    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string&) {
+    forEachSettings(model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string&, bool) {
         const auto say = [&](const char* key, double limit) {
             badValue(place.at(key), "no value of model " + model.output + " can meet the " + key + " " +
                                         numberText(limit) + ": its data " + data.property + " are " + values);
@@ -984,6 +999,7 @@ void readProject(const Json& root, ProjectSpec& out) {
                                        [&](const UpscaleSpec& u) { return u.property == spec.data; });
         if (data != out.upscaling.end() && !data->discrete) refuseFaciesMethods(spec, zp);
         if (data != out.upscaling.end()) refuseLimitsNoValueMeets(spec, *data, zp);
+        refuseFaciesByFaciesInAFacies(spec, zp);
         refuseHorizontalWithoutResult(spec, zp);
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");

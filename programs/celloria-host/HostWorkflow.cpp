@@ -919,6 +919,7 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
     out.property = newProperty(input.spec.discrete, grid.getCell3Size());
     out.dataAnalysis = DataAnalysisStyle::create();
     shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
+    driver->warnOfFillsFromOtherFacies(false);  // said below, with the model and the facies' names
     for (size_t z = 0; z < project.zones.size(); ++z) {
         const ZoneSpec& zone = project.zones[z];
         const auto found = spec.zones.find(zone.name);
@@ -985,6 +986,14 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
                               (reason.empty() ? "" : ": " + reason)};
         }
         if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
+        for (const auto& [code, cells] : driver->getCellsFilledFromOtherFacies()) {
+            const std::string text = where + ", facies " + faciesLabel(faciesNames ? *faciesNames : unnamed, code) +
+                                     ": " + std::to_string(cells) + (cells == 1 ? " cell" : " cells") +
+                                     " filled from neighbouring cells of other facies (no modelled cell of this "
+                                     "facies in the zone reaches them)";
+            warn(text);
+            out.warnings.emplace_back(zone.name, text);
+        }
         applyLimitsOfDanRuns(*out.property, *input.property, facies, grid, zone, method, *settings);
         out.settings.emplace_back(zone.name, settings);
         clock.lap("modelling " + spec.output + ", zone " + zone.name);

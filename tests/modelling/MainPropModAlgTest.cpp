@@ -29,7 +29,8 @@ struct FakeScript {
     std::map<const Interpolate3Style*, float> values;  // default 1.0
     std::map<const Interpolate3Style*, bool> fails;
     std::map<const Interpolate3Style*, std::function<void()>> before;
-    std::vector<int> holes;  // linear indices the fakes leave alone
+    std::vector<int> holes;           // linear indices the fakes leave alone
+    std::map<int, float> cellValues;  // values of single cells (linear index), in place of the settings' value
     int created = 0;
     int executed = 0;
 };
@@ -47,8 +48,12 @@ public:
         findCellIndexLimit(&first, &last, &count);
         for (int n = first; n <= last; ++n)
             if (getFilter().isFilterDef(n) &&
-                std::find(script.holes.begin(), script.holes.end(), n) == script.holes.end())
-                getOutput()->setVirtualAt(n, value == script.values.end() ? 1.0f : value->second);
+                std::find(script.holes.begin(), script.holes.end(), n) == script.holes.end()) {
+                const auto own = script.cellValues.find(n);
+                getOutput()->setVirtualAt(n, own != script.cellValues.end() ? own->second
+                                             : value == script.values.end() ? 1.0f
+                                                                            : value->second);
+            }
         return !script.fails.count(&settings);
     }
 };
@@ -395,6 +400,82 @@ TEST(MainPropModAlgFacies, TheCodeMaskFollowsTheGridSize) {
     run.driver->setNewProperty(output.get());
     ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), false));
     EXPECT_EQ(output->getFloatAt(Index3(3, 1, 2)), 30.0f);
+}
+
+// Holes a facies' run leaves are filled from cells of that facies: its neighbours in the facies, else the nearest
+// modelled cell of the facies in the zone. A facies of which no cell was modelled is left to the zone's fill, which
+// takes other facies' values, and said with its count. A method that the finishing fill skips is not filled per
+// facies either.
+TEST(MainPropModAlgFacies, AFaciesHolesTakeValuesOfThatFacies) {
+    struct Case {
+        const char* name;
+        int ownMethod;                  // the method of code 3
+        std::vector<Index3> holes;      // cells the fakes leave without a value
+        std::vector<Index3> toCodeOne;  // cells given code 1
+        Index3 probe;                   // a hole, and the value it ends with
+        float expected;
+        std::map<int, int> fromOthers;
+    };
+    std::vector<Index3> allOfCodeOne;
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 0; j < DriverRun::NJ; ++j) allOfCodeOne.emplace_back(0, j, k);
+    const Case cases[] = {
+        // Its neighbours of code 3 all hold 30; the one of code 1 (10) is not taken.
+        {"neighbours of its facies", 7, {Index3(1, 1, 2)}, {}, Index3(1, 1, 2), 30.0f, {}},
+        // Code 1 amid code 3: (0, 2, 2), two steps away, holds 12; the other cells of code 1 are farther.
+        {"nearest of its facies", 7, {Index3(2, 2, 2)}, {Index3(2, 2, 2)}, Index3(2, 2, 2), 12.0f, {}},
+        {"no cell of its facies", 7, allOfCodeOne, {}, Index3(0, 1, 2), 30.0f, {{1, 12}}},
+        // Object modelling is not filled: the zone's fill takes both codes' values (weights 2 for 10, 8 for 30).
+        {"a method not filled", 14, {Index3(1, 1, 2)}, {}, Index3(1, 1, 2), 26.0f, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaciesRun run;
+        Registered r14(14, &makeFake<14>);
+        run.three->setMethod(geoEnums::GlobalInterpType(c.ownMethod));
+        for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, UNDEF_FLOAT);
+        for (const Index3& cell : c.toCodeOne) run.facies->setIntAt(cell, 1);
+        for (const Index3& cell : c.holes) script.holes.push_back(run.output->getCellIndex(cell));
+        script.cellValues[run.output->getCellIndex(Index3(0, 2, 2))] = 12.0f;
+
+        ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), true));
+        EXPECT_FLOAT_EQ(run.at(c.probe.i, c.probe.j, c.probe.k), c.expected);
+        EXPECT_EQ(run.driver->getCellsFilledFromOtherFacies(), c.fromOthers);
+        const std::vector<std::string> warnings = run.sink.texts("warning");
+        if (c.fromOthers.empty())
+            EXPECT_TRUE(warnings.empty()) << ::testing::PrintToString(warnings);
+        else
+            EXPECT_EQ(warnings, std::vector<std::string>{"Zone \"Z\": 12 cells of facies code 1 filled from "
+                                                         "neighbouring cells of other facies: no modelled cell of "
+                                                         "that facies in the zone reaches them."});
+        run.expectFilterBack();
+        EXPECT_TRUE(run.sink.isBalanced());
+    }
+}
+
+// The count is that of the last run: a host that words it itself turns the warning off, a run without such cells
+// (the next zone, say) clears it, and so does a run that fills no hole.
+TEST(MainPropModAlgFacies, TheCountOfFillsFromOtherFaciesIsThatOfTheLastRun) {
+    FaciesRun run;
+    run.driver->warnOfFillsFromOtherFacies(false);
+    for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, UNDEF_FLOAT);
+    for (int k = 1; k <= 3; ++k)
+        for (int j = 0; j < DriverRun::NJ; ++j) script.holes.push_back(run.output->getCellIndex(Index3(0, j, k)));
+    ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), true));
+    EXPECT_EQ(run.driver->getCellsFilledFromOtherFacies(), (std::map<int, int>{{1, 12}}));
+    EXPECT_EQ(run.sink.count("warning"), 0);
+
+    for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, UNDEF_FLOAT);
+    ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), false));  // holes kept
+    EXPECT_EQ(run.at(0, 1, 2), UNDEF_FLOAT);
+    EXPECT_TRUE(run.driver->getCellsFilledFromOtherFacies().empty());
+
+    script.holes.clear();
+    run.driver->setZone(0, 4, false);
+    run.driver->warnOfFillsFromOtherFacies(true);
+    ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), true));
+    EXPECT_TRUE(run.driver->getCellsFilledFromOtherFacies().empty());
+    EXPECT_EQ(run.sink.count("warning"), 0);
 }
 
 // An algorithm whose work files cannot be written: the name leaves the working folder, which the kit refuses as

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,12 @@ struct EndToEnd {
     shared::Ptr<Interpolate3Style> settings = Interpolate3Style::create();
     shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
 
-    EndToEnd() {
+    std::vector<Well> logs;
+
+    explicit EndToEnd(const std::vector<Well>& logsOfWells = kWells) : logs(logsOfWells) {
         pinch(*grid, kPinched);
         // Log samples 2 m above and below the centre of each layer cell with a value.
-        fixtures::upscaleVerticalWells(*grid, kWells, {kFirst}, 2.0, false, conditioning.get(), wells);
+        fixtures::upscaleVerticalWells(*grid, logs, {kFirst}, 2.0, false, conditioning.get(), wells);
         for (int k = 0; k < kCells.k; ++k)
             for (int j = 0; j < kCells.j; ++j)
                 for (int i = 0; i < kCells.i; ++i) {
@@ -99,7 +102,7 @@ struct EndToEnd {
     }
 
     float at(const Index3& cell) const { return output->getFloatAt(cell); }
-    bool isWellCell(const Index3& cell) const { return fixtures::UpscaledVerticalWells::holds(kWells, cell); }
+    bool isWellCell(const Index3& cell) const { return fixtures::UpscaledVerticalWells::holds(logs, cell); }
 };
 
 TEST(ModellingRunEndToEnd, InterpolationFollowingTheLayersInTheLogDomain) {
@@ -213,6 +216,75 @@ TEST(ModellingRunEndToEnd, KrigingInProcessAndByTheProgramFillTheSameCells) {
             continue;
         }
         EXPECT_NEAR(a, b, 1e-4 * std::max(1.0f, std::fabs(a))) << n;
+    }
+}
+
+// Zone 2 modelled facies by facies, two facies in every column: code 1 in layers 2 and 3 with data 0.02 to 0.05 in
+// layer 3, code 2 in layers 4 and 5 with data 0.2 to 0.3 in layer 5, a cell of code 2 amid code 1 in layer 2, and a
+// cell of code 3, whose facies has no data, amid code 1. Each facies by inverse distance with a vertical range of 5 m
+// (the layers are 10 m thick), so its run leaves its upper layer without values.
+struct TwoFaciesPerColumn : EndToEnd {
+    static constexpr float kLow1 = 0.02f, kHigh1 = 0.05f, kLow2 = 0.2f, kHigh2 = 0.3f;
+    static inline const Index3 kPocket{2, 0, 2};       // code 2
+    static inline const Index3 kWithoutData{4, 2, 2};  // code 3
+    shared::Ptr<IntProperty> facies = IntProperty::createByCellSize(kCells);
+
+    explicit TwoFaciesPerColumn(bool horizontal)
+        : EndToEnd({{Index2(0, 1), {{3, kLow1}, {5, 0.25f}}},
+                    {Index2(4, 1), {{3, kHigh1}, {5, kHigh2}}},
+                    {Index2(2, 2), {{3, 0.03f}, {5, kLow2}}}}) {
+        for (int n = 0; n < facies->getNoCells(); ++n)
+            facies->setIntAt(n, output->getCellFromCellIndex(n).k < 4 ? 1 : 2);
+        facies->setIntAt(kPocket, 2);
+        facies->setIntAt(kWithoutData, 3);
+        settings->setMethod(geoEnums::INTERP_FACIES);
+        settings->useLog(false);
+        settings->useAbsoluteMinimum(false);
+        settings->useAbsoluteMaximum(false);
+        settings->getFacies().use(true);
+        settings->getFacies().setFacies(facies.get());
+        for (int code : {1, 2, 3}) {
+            Interpolate3Style* own = settings->getByHierarchyCode(code, true);
+            own->setMethod(geoEnums::GlobalInterpType(7));
+            own->doCalculate(true);
+            own->isHorizontal(horizontal);
+            own->useLog(false);
+            own->useAbsoluteMinimum(false);
+            own->useAbsoluteMaximum(false);
+            own->getVariogram().setRange(Vertex3(1000.0, 1000.0, 5.0));
+        }
+    }
+};
+
+TEST(ModellingRunEndToEnd, EachFaciesCellsHoldValuesOfThatFacies) {
+    for (bool horizontal : {true, false}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "following the layers");
+        TwoFaciesPerColumn run(horizontal);
+        ms::RecordingSink sink;
+        ms::ScopedSink scoped(sink);
+        ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.lines());
+        EXPECT_EQ(sink.count("error"), 0);
+        int holesOfOne = 0;  // cells of code 1 in layer 2 that its run left: filled from code 1 all the same
+        for (int k = kFirst; k <= kLast; ++k)
+            for (int j = 0; j < kCells.j; ++j)
+                for (int i = 0; i < kCells.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
+                    const float value = run.at(cell);
+                    const int code = run.facies->getIntAt(cell);
+                    // The cell of code 3 takes its neighbours' values, all of code 1.
+                    const bool low = code == 1 || code == 3;
+                    EXPECT_GE(value, low ? TwoFaciesPerColumn::kLow1 : TwoFaciesPerColumn::kLow2)
+                        << i << "," << j << "," << k << " code " << code;
+                    EXPECT_LE(value, low ? TwoFaciesPerColumn::kHigh1 : TwoFaciesPerColumn::kHigh2)
+                        << i << "," << j << "," << k << " code " << code;
+                    if (code == 1 && k == kFirst) ++holesOfOne;
+                }
+        EXPECT_GT(holesOfOne, 0);
+        EXPECT_EQ(run.driver->getCellsFilledFromOtherFacies(), (std::map<int, int>{{3, 1}}));
+        EXPECT_EQ(sink.texts("warning"),
+                  std::vector<std::string>{"Zone \"Z2\": 1 cell of facies code 3 filled from neighbouring cells of "
+                                           "other facies: no modelled cell of that facies in the zone reaches them."});
     }
 }
 
