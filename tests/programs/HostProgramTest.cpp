@@ -848,6 +848,11 @@ const HostBadInput kHostBadInputs[] = {
      },
      "project.json: models[1].zones.Top.facies.0.horizontal: model Poro, zone Top, facies 0: method 6 cannot "
      "interpolate horizontally"},
+    // Regression: method 12 as a facies' own method was read, and every run then failed without a reason.
+    {"method 12 as a facies' method under 12", "project.json",
+     [] { return hostReplaced(hostProjectText(), R"("1": { "method": 7 })", R"("1": { "method": 12 })"); },
+     "project.json: models[1].zones.Top.facies.1.method: model Poro, zone Top, facies 1: method 12 models a zone "
+     "facies by facies and cannot be a facies' own method; give the facies a method that models it (7, say)"},
     // Regression: a grid without an active cell was refused as a well's path crossing no active cell.
     {"grid without an active cell", "grid.grdecl", [] { return hostGridText() + "ACTNUM\n48*0\n/\n"; },
      "grid.grdecl: the grid has no active cell (ACTNUM is 0 in every cell)"},
@@ -1563,6 +1568,54 @@ TEST(CelloriaHostRun, RegressionUpscaledCellsOutsideTheLimitsOfTheirSettingsAreW
     }
 }
 
+
+// A facies that the data do not hold (simulated from its proportion alone) has no cell modelled from data of its own
+// in the porosity modelled per facies: its cells are filled from the other facies' cells, and a warning in the
+// terminal and in the report names the model, the zone, the facies and the count of those cells.
+TEST(CelloriaHostRun, CellsOfAFaciesWithoutDataAreSaidWithTheirCount) {
+    HostProject project;
+    std::string text = hostFaciesRecordsProject(R"({ "2": { "proportion": 30 } })");
+    text = hostReplaced(text, R"("average": "most_of" })",
+                        R"("average": "most_of", "facies_names": { "0": "shale", "1": "sand", "2": "silt" } })");
+    text = hostReplaced(text, R"("1": { "method": 7 } })", R"("1": { "method": 7 }, "2": { "method": 7 } })");
+    writeHostFile(project.folder.path() / "project.json", text);
+    // The facies are simulated by the stand-alone program.
+    sys::setApplicationFolder(CString(fs::path(CELLORIA_GSLIB_DIR).parent_path().string().c_str()));
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    ms::RecordingSink sink;
+    std::string report;
+    std::vector<hostrun::ArchiveItem> written;
+    bool ok = false;
+    {
+        ms::ScopedSink scoped(sink);
+        ok = hostrun::runProject(project.options(), &report, &written);
+    }
+    sys::setApplicationFolder(CString());
+    BasePropModAlg::resetGeostatDllAnswerForTesting();
+    ASSERT_TRUE(ok) << ::testing::PrintToString(sink.texts("error"));
+
+    const hostrun::ArchiveItem* facies = hostItem(written, "property Facies");
+    const hostrun::ArchiveItem* poro = hostItem(written, "property Poro");
+    ASSERT_TRUE(facies && poro);
+    int silt = 0;
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < kHostNj; ++j)
+            for (int i = 0; i < kHostNi; ++i)
+                if (hostValueAt(*facies, i, j, k) == 2.0f) {
+                    ++silt;
+                    EXPECT_TRUE(isDef(hostValueAt(*poro, i, j, k))) << i << "," << j << "," << k;
+                }
+    ASSERT_GT(silt, 0) << "the simulation gave no cell of code 2";
+    const std::string warning = "model Poro, zone Top, facies silt (code 2): " + std::to_string(silt) +
+                                (silt == 1 ? " cell" : " cells") +
+                                " filled from neighbouring cells of other facies (no modelled cell of this facies in "
+                                "the zone reaches them)";
+    std::vector<std::string> fills;
+    for (const std::string& w : sink.texts("warning"))
+        if (w.find("neighbouring cells of other facies") != std::string::npos) fills.push_back(w);
+    EXPECT_EQ(fills, std::vector<std::string>{warning});
+    EXPECT_NE(report.find("    WARNING: " + warning + "\n"), std::string::npos) << report;
+}
 
 // "horizontal" with the methods that interpolate horizontally (7 and 18, in a zone and as a facies' method) runs,
 // and so does method 6 following the layers. (On this grid of flat layers both geometries give one result.)
