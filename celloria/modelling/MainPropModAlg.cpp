@@ -11,7 +11,6 @@
 #include "host/geometry/Compass.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Averager.h"
-#include "host/math/Undef.h"
 #include "host/pillargrid/PillarGrid2.h"
 #include "host/util/Bools.h"
 #include "host/util/GlobalInterpType.h"

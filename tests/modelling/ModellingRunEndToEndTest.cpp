@@ -102,6 +102,17 @@ struct EndToEnd {
     }
 
     float at(const Index3& cell) const { return output->getFloatAt(cell); }
+    // Calls fn(cell) for each cell of zone 2 that the run models: the excluded column and the pinched cell aside.
+    template <class Fn>
+    void forEachModelledCell(Fn&& fn) const {
+        for (int k = kFirst; k <= kLast; ++k)
+            for (int j = 0; j < kCells.j; ++j)
+                for (int i = 0; i < kCells.i; ++i) {
+                    const Index3 cell(i, j, k);
+                    if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
+                    fn(cell);
+                }
+    }
     bool isWellCell(const Index3& cell) const { return fixtures::UpscaledVerticalWells::holds(logs, cell); }
 };
 
@@ -179,17 +190,13 @@ shared::Ptr<FloatProperty> krigeZone(bool inProcess) {
         }
     double sum = 0.0, sum2 = 0.0, dataSum = 0.0, dataSum2 = 0.0;
     int count = 0;
-    for (int k = kFirst; k <= kLast; ++k)
-        for (int j = 0; j < kCells.j; ++j)
-            for (int i = 0; i < kCells.i; ++i) {
-                const Index3 cell(i, j, k);
-                if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
-                const float value = run.at(cell);
-                EXPECT_TRUE(isDef(value)) << i << "," << j << "," << k;
-                sum += value;
-                sum2 += double(value) * value;
-                ++count;
-            }
+    run.forEachModelledCell([&](const Index3& cell) {
+        const float value = run.at(cell);
+        EXPECT_TRUE(isDef(value)) << cell.i << "," << cell.j << "," << cell.k;
+        sum += value;
+        sum2 += double(value) * value;
+        ++count;
+    });
     for (float v : data) {
         dataSum += v;
         dataSum2 += double(v) * v;
@@ -259,28 +266,31 @@ struct TwoFaciesPerColumn : EndToEnd {
 TEST(ModellingRunEndToEnd, EachFaciesCellsHoldValuesOfThatFacies) {
     for (bool horizontal : {true, false}) {
         SCOPED_TRACE(horizontal ? "horizontal" : "following the layers");
+        {
+            // The runs leave holes: the upper layer of each facies, the pocket and the cell without data.
+            TwoFaciesPerColumn run(horizontal);
+            ms::RecordingSink sink;
+            ms::ScopedSink scoped(sink);
+            ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), false));
+            for (const Index3& cell :
+                 {Index3(0, 2, 2), Index3(4, 0, 4), TwoFaciesPerColumn::kPocket, TwoFaciesPerColumn::kWithoutData})
+                EXPECT_EQ(run.at(cell), UNDEF_FLOAT) << cell.i << "," << cell.j << "," << cell.k;
+        }
         TwoFaciesPerColumn run(horizontal);
         ms::RecordingSink sink;
         ms::ScopedSink scoped(sink);
         ASSERT_TRUE(run.driver->mainExecute(run.settings.get(), true)) << ::testing::PrintToString(sink.lines());
         EXPECT_EQ(sink.count("error"), 0);
-        int holesOfOne = 0;  // cells of code 1 in layer 2 that its run left: filled from code 1 all the same
-        for (int k = kFirst; k <= kLast; ++k)
-            for (int j = 0; j < kCells.j; ++j)
-                for (int i = 0; i < kCells.i; ++i) {
-                    const Index3 cell(i, j, k);
-                    if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
-                    const float value = run.at(cell);
-                    const int code = run.facies->getIntAt(cell);
-                    // The cell of code 3 takes its neighbours' values, all of code 1.
-                    const bool low = code == 1 || code == 3;
-                    EXPECT_GE(value, low ? TwoFaciesPerColumn::kLow1 : TwoFaciesPerColumn::kLow2)
-                        << i << "," << j << "," << k << " code " << code;
-                    EXPECT_LE(value, low ? TwoFaciesPerColumn::kHigh1 : TwoFaciesPerColumn::kHigh2)
-                        << i << "," << j << "," << k << " code " << code;
-                    if (code == 1 && k == kFirst) ++holesOfOne;
-                }
-        EXPECT_GT(holesOfOne, 0);
+        run.forEachModelledCell([&run](const Index3& cell) {
+            const float value = run.at(cell);
+            const int code = run.facies->getIntAt(cell);
+            // The cell of code 3 takes its neighbours' values, all of code 1.
+            const bool low = code == 1 || code == 3;
+            EXPECT_GE(value, low ? TwoFaciesPerColumn::kLow1 : TwoFaciesPerColumn::kLow2)
+                << cell.i << "," << cell.j << "," << cell.k << " code " << code;
+            EXPECT_LE(value, low ? TwoFaciesPerColumn::kHigh1 : TwoFaciesPerColumn::kHigh2)
+                << cell.i << "," << cell.j << "," << cell.k << " code " << code;
+        });
         EXPECT_EQ(run.driver->getCellsFilledFromOtherFacies(), (std::map<int, int>{{3, 1}}));
         EXPECT_EQ(sink.texts("warning"),
                   std::vector<std::string>{"Zone \"Z2\": 1 cell of facies code 3 filled from neighbouring cells of "
@@ -323,14 +333,10 @@ struct FaciesEndToEnd : EndToEnd {
         for (const Well& well : kWells)
             for (const auto& [k, value] : well.values)
                 EXPECT_EQ(faciesOutput->getIntAt(Index3(well.column.i, well.column.j, k)), faciesOfValue(value));
-        for (int k = kFirst; k <= kLast; ++k)
-            for (int j = 0; j < kCells.j; ++j)
-                for (int i = 0; i < kCells.i; ++i) {
-                    const Index3 cell(i, j, k);
-                    if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
-                    const int code = faciesOutput->getIntAt(cell);
-                    EXPECT_TRUE(code == 1 || code == 2) << i << "," << j << "," << k << ": " << code;
-                }
+        forEachModelledCell([&](const Index3& cell) {
+            const int code = faciesOutput->getIntAt(cell);
+            EXPECT_TRUE(code == 1 || code == 2) << cell.i << "," << cell.j << "," << cell.k << ": " << code;
+        });
         for (int k = 0; k < kFirst; ++k)
             for (int j = 0; j < kCells.j; ++j)
                 for (int i = 0; i < kCells.i; ++i) EXPECT_EQ(faciesOutput->getIntAt(Index3(i, j, k)), 7);
@@ -378,18 +384,14 @@ TEST_P(ModellingRunSimulation, FillsTheZoneBetweenTheTailsAndKeepsTheData) {
         }
     double sum = 0.0;
     int count = 0;
-    for (int k = kFirst; k <= kLast; ++k)
-        for (int j = 0; j < kCells.j; ++j)
-            for (int i = 0; i < kCells.i; ++i) {
-                const Index3 cell(i, j, k);
-                if ((i == kExcluded.i && j == kExcluded.j) || cell == kPinched) continue;
-                const float value = run.at(cell);
-                ASSERT_TRUE(isDef(value)) << i << "," << j << "," << k;
-                EXPECT_GE(value, 0.0f);
-                EXPECT_LE(value, 0.5f);
-                sum += value;
-                ++count;
-            }
+    run.forEachModelledCell([&](const Index3& cell) {
+        const float value = run.at(cell);
+        EXPECT_TRUE(isDef(value)) << cell.i << "," << cell.j << "," << cell.k;
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LE(value, 0.5f);
+        sum += value;
+        ++count;
+    });
     EXPECT_GE(sum / count, *std::min_element(data.begin(), data.end()));
     EXPECT_LE(sum / count, *std::max_element(data.begin(), data.end()));
     for (int k = 0; k < kFirst; ++k)
