@@ -853,6 +853,13 @@ const HostBadInput kHostBadInputs[] = {
      [] { return hostReplaced(hostProjectText(), R"("1": { "method": 7 })", R"("1": { "method": 12 })"); },
      "project.json: models[1].zones.Top.facies.1.method: model Poro, zone Top, facies 1: method 12 models a zone "
      "facies by facies and cannot be a facies' own method; give the facies a method that models it (7, say)"},
+    {"method 12 as a facies' method under 7", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })",
+                             R"("Base": { "method": 7, "facies": { "0": { "method": 12 } } })");
+     },
+     "project.json: models[1].zones.Base.facies.0.method: model Poro, zone Base, facies 0: method 12 models a zone "
+     "facies by facies"},
     // Regression: a grid without an active cell was refused as a well's path crossing no active cell.
     {"grid without an active cell", "grid.grdecl", [] { return hostGridText() + "ACTNUM\n48*0\n/\n"; },
      "grid.grdecl: the grid has no active cell (ACTNUM is 0 in every cell)"},
