@@ -32,7 +32,8 @@ DTNormalScore::DTNormalScore(const DTNormalScore& other)
       settings_(other.settings_),
       function_(Function2::duplicate(other.function_.get())),
       edit_(NumericDistribution2::duplicate(other.edit_.get())),
-      raw_(NumericDistribution2::duplicate(other.raw_.get())) {}
+      raw_(NumericDistribution2::duplicate(other.raw_.get())),
+      withoutData_(other.withoutData_) {}
 
 void DTNormalScore::copyFrom(const DTNormalScore& other) {
     if (&other == this) return;
@@ -41,6 +42,7 @@ void DTNormalScore::copyFrom(const DTNormalScore& other) {
     function_ = Function2::duplicate(other.function_.get());
     edit_ = NumericDistribution2::duplicate(other.edit_.get());
     raw_ = NumericDistribution2::duplicate(other.raw_.get());
+    withoutData_ = other.withoutData_;
 }
 
 namespace {
@@ -72,10 +74,12 @@ Function2* DTNormalScore::getDistribution() {
 
 void DTNormalScore::copyDistributionFrom(const Function2* function) { function_ = Function2::duplicate(function); }
 
-void DTNormalScore::initialize(DoubleVector& values) const {
-    if (!initializeRawData(values)) settings_.useRawData = false;
-    if (!settings_.useRawData) initializeEditFunction();
+void DTNormalScore::initialize(DoubleVector& values, bool keepPlaceholder) const {
+    withoutData_ = !initializeRawData(values);
+    if (withoutData_ || !settings_.useRawData) initializeEditFunction(keepPlaceholder);
 }
+
+bool DTNormalScore::hasEditPoints() const { return !isEmpty(function_.get()); }
 
 bool DTNormalScore::initializeRawData(const DoubleVector& values) const {
     raw_ = nullptr;
@@ -110,16 +114,18 @@ bool DTNormalScore::initializeRawData(const DoubleVector& values) const {
     return true;
 }
 
-void DTNormalScore::initializeEditFunction() const {
+void DTNormalScore::initializeEditFunction(bool keepPlaceholder) const {
     edit_ = nullptr;
-    Function2* function = const_cast<Function2*>(getDistribution());
-    if (function->getNoPoints() == 0) {
+    shared::Ptr<Function2> function = function_;
+    if (isEmpty(function.get())) {
+        function = Function2::create();
         function->addPoint(0.0, 0.0);
         function->addPoint(0.5, 1.0);
         function->addPoint(1.0, 0.0);
+        if (keepPlaceholder) function_ = function;
     }
     shared::Ptr<NumericDistribution2> edit = NumericDistribution2::create();
-    if (edit->initFromDistributionFunction(function)) edit_ = edit;
+    if (edit->initFromDistributionFunction(function.get())) edit_ = edit;
 }
 
 Window1 DTNormalScore::getTransformedLimit() const {
@@ -129,7 +135,7 @@ Window1 DTNormalScore::getTransformedLimit() const {
 }
 
 const NumericDistribution2* DTNormalScore::getBackDistribution() const {
-    return settings_.useRawData ? raw_.get() : edit_.get();
+    return settings_.useRawData && !withoutData_ ? raw_.get() : edit_.get();
 }
 
 bool DTNormalScore::isOk() const { return getBackDistribution() != nullptr; }
@@ -169,6 +175,7 @@ void DTNormalScore::Serialize(CArchive& ar) {
         function_ = Function2::create();
         edit_ = nullptr;
         raw_ = nullptr;
+        withoutData_ = false;
     }
     function_->serializePoints(ar);
     Settings& s = settings_;

@@ -53,8 +53,15 @@ public:
     void copyDistributionFrom(const Function2* function);
 
     // Builds the distributions from the conditioning data in the step's input space (undefined entries
-    // are ignored). Without a defined value, use raw data is cleared and the edit distribution is built.
-    void initialize(DoubleVector& values) const;
+    // are ignored). Without a defined value the edit distribution is built and serves the back transform until
+    // the next `initialize`; the use-raw-data setting stays as the caller set it, so that data given later are
+    // used again. An empty edit function takes three placeholder points (0, 0), (0.5, 1), (1, 0) for the user
+    // to edit; a modelling run passes `keepPlaceholder` false, so that its edit function stays empty and never
+    // reads as a distribution the caller gave.
+    void initialize(DoubleVector& values, bool keepPlaceholder = true) const;
+    // Whether the edit function holds points: a distribution the caller gave (or the placeholder a data-less
+    // `initialize` kept).
+    bool hasEditPoints() const;
     // The score range of the data: the scores of the smallest and the largest datum; undefined without a
     // raw distribution of at least three points.
     Window1 getTransformedLimit() const;
@@ -85,12 +92,12 @@ protected:
 
 private:
     bool initializeRawData(const DoubleVector& values) const;
-    void initializeEditFunction() const;
+    void initializeEditFunction(bool keepPlaceholder) const;
     // The distribution the back transform uses.
     const NumericDistribution2* getBackDistribution() const;
 
     // The settings, in the archive's order after the edit function (kept beside them, with the derived
-    // distributions). Mutable: `initialize` of a const step clears useRawData when there are no data.
+    // distributions).
     struct Settings {
         double min = UNDEF_DOUBLE;
         double max = UNDEF_DOUBLE;
@@ -105,8 +112,10 @@ private:
         bool useRawData = true;
         bool operator==(const Settings&) const = default;
     };
-    mutable Settings settings_;
+    Settings settings_;
     mutable shared::Ptr<Function2> function_;
     mutable shared::Ptr<NumericDistribution2> edit_;
     mutable shared::Ptr<NumericDistribution2> raw_;
+    // The last `initialize` had no defined value: the edit distribution serves whatever use raw data says.
+    mutable bool withoutData_ = false;
 };

@@ -110,7 +110,9 @@ public:
     // it; its isOk, or true without such a step.
     bool initDANormalScore(const DataTransformations& chain);
     // The tails of the normal-score transformation; untouched on the data-analysis path. False (reported)
-    // without data for percentage tails, or for equal tails.
+    // without data for percentage tails, or for equal tails; on the data-analysis path, false (reported) without
+    // data unless the chain's normal score step holds an edit function of the caller's: a simulation draws from
+    // the data's distribution and has none then.
     bool findTransfTails(const Interpolate3Style& settings, Window1& window) const;
     // Backward transformation of the output and of the variance output.
     void backTransformOutput(const Interpolate3Style& settings);

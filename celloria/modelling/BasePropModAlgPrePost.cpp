@@ -35,6 +35,15 @@ double logOf(double v) { return std::log(v <= 0.0 ? 0.0001 : v); }
 
 CString forZone(const CString& zone) { return CString("(For zone: ") + zone + ")"; }
 
+// Whether a chain gives the distribution of its values itself: a normal score step whose edit function holds the
+// caller's points.
+bool givesOwnDistribution(const DataTransformations& chain) {
+    for (int i = 0; i < chain.getSize(); ++i)
+        if (const DTNormalScore* score = DTNormalScore::narrow(chain.getAt(i)); score && score->hasEditPoints())
+            return true;
+    return false;
+}
+
 // Value functions for the variance output that keep an undefined value undefined.
 float absOf(float v) { return isDef(v) ? std::fabs(v) : UNDEF_FLOAT; }
 float rootOf(float v) { return isDef(v) ? std::sqrt(v) : UNDEF_FLOAT; }
@@ -153,14 +162,25 @@ bool BasePropModAlg::initDANormalScore(const DataTransformations& chain) {
     for (int i = 0; i < chain.getSize(); ++i) {
         const DTNormalScore* score = DTNormalScore::narrow(chain.getAt(i));
         if (!score) continue;
-        score->initialize(values);
+        // A run without data leaves an empty edit function empty: it must not read as a distribution given by the
+        // caller in the next run.
+        score->initialize(values, false);
         return score->isOk();
     }
     return true;
 }
 
 bool BasePropModAlg::findTransfTails(const Interpolate3Style& settings, Window1& window) const {
-    if (onDanPath(settings)) return true;
+    if (onDanPath(settings)) {
+        // The chain carries the simulated scores back through the data's distribution: without a datum there is
+        // none, unless the chain's normal score step holds a distribution of the caller's.
+        Window1 current;
+        if (getUpscaled().findLimit(current) || givesOwnDistribution(*danChain(settings))) return true;
+        return ms::error(CString("No upscaled cells found: the simulation draws its values from the distribution of "
+                                 "the upscaled cells, and none holds a value.\nGive data, a distribution of the normal "
+                                 "score in the data analysis, or a method that needs no data.\n") +
+                         forZone(extZoneName_));
+    }
     window = Window1(-1.0, 1.0);
     if (settings.doNotTransform()) return true;
 

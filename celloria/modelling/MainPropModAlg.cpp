@@ -79,6 +79,18 @@ private:
     PropertyFilter saved_;
 };
 
+// Names the facies whose run is under way for as long as it runs, also when it throws.
+class RunningFacies {
+public:
+    RunningFacies(int& running, int code) : running_(running) { running_ = code; }
+    ~RunningFacies() { running_ = UNDEF_INT; }
+    RunningFacies(const RunningFacies&) = delete;
+    RunningFacies& operator=(const RunningFacies&) = delete;
+
+private:
+    int& running_;
+};
+
 // Whether the finishing fill runs for the settings' method: never for object modelling and the host's two classes,
 // for assignment only with input from a surface.
 bool fillsHoles(const Interpolate3Style& settings) {
@@ -177,6 +189,7 @@ shared::Ptr<BasePropModAlg> MainPropModAlg::createPropModAlg(int method) {
 bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHoles) {
     leftToOtherFacies_.clear();
     filledFromOtherFacies_.clear();
+    failedFacies_.clear();
     if (!settings || !getOutput() || !getPillarGrid()) return false;
     if (!settings->doCalculate() || !getFilter().useSomeCells()) {
         insertCopyProperty();
@@ -243,9 +256,29 @@ bool MainPropModAlg::executeFacies(const Interpolate3Style& settings, const IntP
                                    bool fillHoles) {
     FilterRestore restore(getRunFilter());
     setCodeFilter(facies, code);
-    if (!execute(settings)) return false;
+    bool ok = false;
+    {
+        const RunningFacies running(runningFacies_, code);
+        ok = execute(settings);
+    }
+    if (!ok) {
+        failedFacies_.push_back(code);
+        if (fillHoles) keepCellsOfFailedFacies(code);
+        return false;
+    }
     if (fillHoles) fillFaciesHoles(settings, code, restore.saved());
     return true;
+}
+
+// A failed facies' cells that hold no value are left to the zone's fill, which takes other facies' values: they are
+// kept to be counted and reported when the user goes on.
+void MainPropModAlg::keepCellsOfFailedFacies(int code) {
+    const Property* output = getOutput();
+    if (output->getResolution() != Property::PER_CELL || !getFilter().hasSameSize(output)) return;
+    std::vector<int> holes = findHoles(*output, getFilter(), *getPillarGrid());
+    if (holes.empty()) return;
+    std::vector<int>& left = leftToOtherFacies_[code];
+    left.insert(left.end(), holes.begin(), holes.end());
 }
 
 // The facies' cells the run left without a value are filled while the filter holds that facies alone, so that they
@@ -317,10 +350,13 @@ void MainPropModAlg::noteFillsFromOtherFacies() {
         if (filled == 0) continue;
         filledFromOtherFacies_[code] = filled;
         if (!warnOfFillsFromOtherFacies_) continue;
+        const bool failed = std::find(failedFacies_.begin(), failedFacies_.end(), code) != failedFacies_.end();
         ms::warning(CString("Zone \"") + getExtZoneName() + "\": " + CString(std::to_string(filled)) +
                     (filled == 1 ? " cell" : " cells") + " of facies code " + CString(std::to_string(code)) +
-                    " filled from neighbouring cells of other facies: no modelled cell of that facies in the zone "
-                    "reaches them.");
+                    " filled from neighbouring cells of other facies: " +
+                    (failed ? "the run of that facies failed."
+                            : "no modelled cell of that facies in the zone "
+                              "reaches them."));
     }
     leftToOtherFacies_.clear();
 }

@@ -10,7 +10,8 @@
 // Run facies by facies, each facies' holes are filled right after its run from cells of that facies: by the
 // method's fill within the facies, then from the nearest cell of the facies in the zone. Cells of a facies that no
 // modelled cell of it reaches are left to the zone's fill, which takes the values of other facies; they are
-// counted per facies code (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies.
+// counted per facies code (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies. So are the
+// cells of a facies whose run failed when the user chose to go on with the other facies (`getFailedFacies`).
 //
 // The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
 // and made again whenever the output's cell counts change. The filter is narrowed to one facies only for
@@ -18,6 +19,7 @@
 // are returned as false without a message; the algorithms report theirs. Not thread-safe.
 #include "celloria/Export.h"
 #include "celloria/modelling/BasePropModAlg.h"
+#include "host/math/Undef.h"
 
 #include <map>
 #include <vector>
@@ -64,6 +66,12 @@ public:
     // Whether a run reports those cells itself, one ms::warning per facies (the default). A host that reports them
     // in its own words turns this off and reads `getCellsFilledFromOtherFacies`.
     void warnOfFillsFromOtherFacies(bool warn) { warnOfFillsFromOtherFacies_ = warn; }
+    // The facies codes whose run failed in the last `mainExecute`, in the order they ran: the last one ended the
+    // run when it failed, the others were passed over at the user's word. Empty when none failed.
+    const std::vector<int>& getFailedFacies() const { return failedFacies_; }
+    // The code of the facies whose run is under way, so that what a run reports can be told apart by facies;
+    // UNDEF_INT outside a facies' run.
+    int getRunningFacies() const { return runningFacies_; }
 
 private:
     MainPropModAlg();
@@ -71,6 +79,7 @@ private:
     bool executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies, bool fillHoles);
     bool executeFacies(const Interpolate3Style& settings, const IntProperty* facies, int code, bool fillHoles);
     void fillFaciesHoles(const Interpolate3Style& settings, int code, const PropertyFilter& zone);
+    void keepCellsOfFailedFacies(int code);
     void setCodeFilter(const IntProperty* facies, int code);
     void insertCopyPropertyInUnfiltered();
     void setUndefToZeroVolumeCells();
@@ -81,5 +90,7 @@ private:
     const Property* copyProperty_ = nullptr;
     std::map<int, std::vector<int>> leftToOtherFacies_;  // per facies code, the cells its own fill did not reach
     std::map<int, int> filledFromOtherFacies_;
+    std::vector<int> failedFacies_;
+    int runningFacies_ = UNDEF_INT;
     bool warnOfFillsFromOtherFacies_ = true;
 };

@@ -37,6 +37,7 @@
 #include "programs/celloria-host/OutputFolder.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -855,22 +856,35 @@ std::vector<std::string> dataOutsideLimits(const ModelSpec& spec, const MethodSp
 }
 
 // Passes every call on to the sink it replaces for one modelling step, and keeps the first error the library or an
-// engine reports in it, so that the step's failure can say why. The cancel is the replaced sink's: a loop that
-// polls the installed sink's flag also asks isCancelRequested now and then, which answers from there.
+// engine reports in it, so that the step's failure can say why: the step's first, and each facies' first. An error
+// reported while a facies of the zone runs goes on with the facies named (`label` of its code), so that the
+// terminal says whose run it was. The cancel is the replaced sink's: a loop that polls the installed sink's flag also
+// asks isCancelRequested now and then, which answers from there.
 class StepReasonSink : public ms::Sink {
 public:
-    StepReasonSink() : next_(ms::sink()) {}
+    StepReasonSink(const MainPropModAlg& driver, std::function<std::string(int)> label)
+        : next_(ms::sink()), driver_(driver), label_(std::move(label)) {}
     std::string reason() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return reason_;
     }
+    // The first error while the facies of `code` ran; empty when there was none.
+    std::string reasonOf(int code) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = faciesReasons_.find(code);
+        return found == faciesReasons_.end() ? std::string() : found->second;
+    }
 
     void message(Kind kind, const CString& text) override {
-        if (kind == Kind::error || kind == Kind::errorLog) {
+        if (kind != Kind::error && kind != Kind::errorLog) return next_.message(kind, text);
+        const int code = driver_.getRunningFacies();
+        {
             const std::lock_guard<std::mutex> lock(mutex_);
             if (reason_.empty()) reason_ = text.GetString();
+            if (code != UNDEF_INT) faciesReasons_.emplace(code, text.GetString());
         }
-        next_.message(kind, text);
+        if (code == UNDEF_INT) return next_.message(kind, text);
+        next_.message(kind, CString((label_(code) + ": ").c_str()) + text);
     }
     void flushErrorBuffer() override { next_.flushErrorBuffer(); }
     void outOfMemory() override { next_.outOfMemory(); }
@@ -895,9 +909,30 @@ public:
 
 private:
     ms::Sink& next_;
+    const MainPropModAlg& driver_;
+    std::function<std::string(int)> label_;
     mutable std::mutex mutex_;
     std::string reason_;
+    std::map<int, std::string> faciesReasons_;
 };
+
+// A reason on one line: the library's messages break their lines for a dialog.
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// Whether any upscaled cell of a zone (with volume) holds a value where the facies result holds `code`.
+bool faciesHasData(const Property& upscaled, const IntProperty& facies, int code, const PillarGrid2& grid,
+                   const ZoneSpec& zone) {
+    const DefGrid3* volume = grid.getVolumeGrid();
+    bool found = false;
+    forEachZoneCell(grid.getCell3Size(), zone, [&](const Index3& cell) {
+        found =
+            found || (volume->isCellDefAt(cell) && facies.getIntAt(cell) == code && isDef(upscaled.getAtCell(cell)));
+    });
+    return found;
+}
 
 ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const PillarGrid2& grid,
                   const std::vector<UpscaledData>& data, const std::vector<ModelResult>& earlier, StepClock& clock) {
@@ -973,7 +1008,26 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
         driver->setZone(zone.firstLayer, zone.lastLayer, false);
         driver->setZoneName(CString(zone.name.c_str()));
         driver->setExtZoneName(CString(zone.name.c_str()));
-        StepReasonSink reasons;
+        const std::map<int, std::string>& names = faciesNames ? *faciesNames : unnamed;
+        const auto faciesWhere = [&](int code) { return where + ", facies " + faciesLabel(names, code); };
+        // A facies' own method, and why its run failed: the first error of its run, and for a facies that no
+        // upscaled cell holds while its method models from the data, what the user can do.
+        const auto faciesMethod = [&](int code) -> const MethodSpec& {
+            const auto own = method.facies.find(code);
+            return own == method.facies.end() ? method : own->second;
+        };
+        StepReasonSink reasons(*driver, faciesWhere);
+        const auto whyFailed = [&](int code) {
+            std::string why = oneLine(reasons.reasonOf(code));
+            const MethodSpec& own = faciesMethod(code);
+            if (facies && needsWellData(own) && !faciesHasData(*input.property, *facies, code, grid, zone))
+                why += std::string(why.empty() ? "" : "; ") + "no upscaled cell of " + spec.data +
+                       " lies in this facies in the zone: give the facies data (a well through it), or a method "
+                       "that needs none (7, inverse distance, whose cells are then filled from the other facies, "
+                       "with their count said)";
+            return why;
+        };
+        const auto methodOf = [&](int code) { return "method " + std::to_string(faciesMethod(code).method); };
         bool modelled = false;
         {
             const ms::ScopedSink scoped(reasons);
@@ -981,16 +1035,29 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
         }
         if (!modelled) {
             if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
-            const std::string reason = reasons.reason();
+            const std::vector<int>& failed = driver->getFailedFacies();
+            if (facies && !failed.empty()) {
+                const std::string why = whyFailed(failed.back());
+                throw StepFailure{faciesWhere(failed.back()) + ": the modelling step failed (" +
+                                  methodOf(failed.back()) + ")" + (why.empty() ? "" : ": " + why)};
+            }
+            const std::string reason = oneLine(reasons.reason());
             throw StepFailure{where + ": the modelling step failed (method " + std::to_string(method.method) + ")" +
                               (reason.empty() ? "" : ": " + reason)};
         }
         if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
+        const std::vector<int>& failed = driver->getFailedFacies();
         for (const auto& [code, cells] : driver->getCellsFilledFromOtherFacies()) {
-            const std::string text = where + ", facies " + faciesLabel(faciesNames ? *faciesNames : unnamed, code) +
-                                     ": " + std::to_string(cells) + (cells == 1 ? " cell" : " cells") +
-                                     " filled from neighbouring cells of other facies (no modelled cell of this "
-                                     "facies in the zone reaches them)";
+            const std::string count = std::to_string(cells) + (cells == 1 ? " cell" : " cells");
+            const std::string text =
+                std::find(failed.begin(), failed.end(), code) == failed.end()
+                    ? faciesWhere(code) + ": " + count +
+                          " filled from neighbouring cells of other facies (no modelled cell of this facies in the "
+                          "zone reaches them)"
+                    : faciesWhere(code) + ": " + count +
+                          " filled from neighbouring cells of other facies (the run of this facies by " +
+                          methodOf(code) + " failed" + (whyFailed(code).empty() ? "" : ": " + whyFailed(code)) +
+                          "; the modelling went on with the other facies at the user's answer)";
             warn(text);
             out.warnings.emplace_back(zone.name, text);
         }

@@ -112,7 +112,7 @@ TEST(DTNormalScore, OnlyFiniteValuesAreData) {
 
 TEST(DTNormalScore, WithoutDataTheEditDistributionServes) {
     shared::Ptr<DTNormalScore> step = fitted({UNDEF_DOUBLE, NAN});
-    EXPECT_FALSE(step->useRawData());
+    EXPECT_TRUE(step->useRawData());  // the caller's setting: data given later are used again
     EXPECT_EQ(step->getRawDistribution(), nullptr);
     ASSERT_NE(step->getEditDistribution(), nullptr);
     EXPECT_TRUE(step->isOk());
@@ -132,6 +132,36 @@ TEST(DTNormalScore, WithoutDataTheEditDistributionServes) {
     flat->initialize(none);
     EXPECT_FALSE(flat->isOk());
     EXPECT_EQ(flat->backTransform(0.0f, noScorePoint, noScoreCell), UNDEF_FLOAT);
+}
+
+// Regression: a fit without data switched use raw data off for good, so that a later fit with data scored back
+// through the placeholder triangle on 0..1 instead of the data. A modelling run keeps no placeholder either: the edit
+// function stays as the caller left it.
+TEST(DTNormalScore, RegressionAFitWithoutDataLeavesTheNextFitWithDataItsOwnDistribution) {
+    for (const bool keepPlaceholder : {true, false}) {
+        SCOPED_TRACE(keepPlaceholder ? "placeholder kept" : "placeholder not kept");
+        shared::Ptr<DTNormalScore> step = DTNormalScore::create();
+        DoubleVector none;
+        step->initialize(none, keepPlaceholder);
+        EXPECT_TRUE(step->isOk());
+        EXPECT_FLOAT_EQ(step->backTransform(0.0f, noScorePoint, noScoreCell), 0.5f);
+        EXPECT_EQ(step->hasEditPoints(), keepPlaceholder);
+
+        DoubleVector data{10, 20, 30};
+        step->initialize(data, keepPlaceholder);
+        EXPECT_TRUE(step->useRawData());
+        EXPECT_NEAR(step->backTransform(0.0f, noScorePoint, noScoreCell), 20.0f, 1e-3f);
+    }
+    // The caller's points are the caller's, whatever the run.
+    shared::Ptr<DTNormalScore> drawn = DTNormalScore::create();
+    drawn->getDistribution()->addPoint(0.0, 0.0);
+    drawn->getDistribution()->addPoint(2.0, 1.0);
+    drawn->getDistribution()->addPoint(4.0, 0.0);
+    DoubleVector none;
+    drawn->initialize(none, false);
+    EXPECT_TRUE(drawn->hasEditPoints());
+    EXPECT_EQ(drawn->getDistribution()->getNoPoints(), 3);
+    EXPECT_FLOAT_EQ(drawn->backTransform(0.0f, noScorePoint, noScoreCell), 2.0f);
 }
 
 TEST(DTNormalScore, UseRawDataSwitchesOnlyTheBackTransform) {
