@@ -2,6 +2,9 @@
 // the engine marker, or the programs in <build>/GsLib), which files it leaves, what its failures report, and
 // the fast collocated cokriging re-run. The engines are called through their interfaces only; the tests rely
 // on no exact kriged value near a search edge.
+#include "celloria/dataanalysis/DTLogarithmic.h"
+#include "celloria/dataanalysis/DTNormalScore.h"
+#include "celloria/dataanalysis/DanZoneStyle.h"
 #include "celloria/geostat/GeoEASKit.h"
 #include "celloria/geostat/Ik3DAlg.h"
 #include "celloria/geostat/Kt3DAlg.h"
@@ -9,7 +12,9 @@
 #include "celloria/geostat/SgSimAlg.h"
 #include "celloria/geostat/SiSimAlg.h"
 #include "celloria/modelling/DsKriging.h"
+#include "celloria/modelling/DsTrend.h"
 #include "celloria/modelling/Interpolate3Style.h"
+#include "celloria/modelling/PropInterpAlg.h"
 #include "celloria/modelling/PropModAlgRegistry.h"
 #include "celloria/properties/FloatProperty.h"
 #include "celloria/properties/IntProperty.h"
@@ -17,6 +22,7 @@
 #include "host/geometry/AngleAverager.h"
 #include "host/grid3d/DefGrid3.h"
 #include "host/shapes/CrossPlot.h"
+#include "host/shapes/Function2.h"
 #include "host/math/Random.h"
 #include "host/math/StatsLib.h"
 #include "host/math/Undef.h"
@@ -842,6 +848,91 @@ TEST(SgSimAlgTest, ZoneWithoutDataNamesNoDataFileAndAsksNothing) {
     const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sgsim_Z.par");
     ASSERT_GE(par.size(), 2u);
     EXPECT_EQ(par[1].substr(0, 12), "NOT_EXISTING");
+}
+
+// The zone's data-analysis chain of the named steps ("logarithmic", "normal_score"), taken by the run's settings.
+shared::Ptr<DanZoneStyle> useDanChain(Interpolate3Style& style, const std::vector<std::string>& steps) {
+    shared::Ptr<DanZoneStyle> dan = DanZoneStyle::create();
+    ThreadDataTransformations& chain = dan->getTransformations().getTransforms();
+    chain.clear();
+    for (const std::string& step : steps) {
+        if (step == "logarithmic")
+            chain.pushBack(DTLogarithmic::create().get());
+        else
+            chain.pushBack(DTNormalScore::create().get());
+    }
+    style.getTrend().useDan(true);
+    style.setDanStyle(dan.get());
+    return dan;
+}
+
+// Regression: on the data-analysis path a simulation without data drew its values from a placeholder distribution
+// (a triangle on 0..1, or the standard normal scores carried back through the logarithm) and reported success. It
+// fails now on both routes, for 8 and 28 and every chain, as the run without a chain does, and leaves the output
+// as it was; so does a second run, also after a run by interpolation without data on the same chain.
+TEST(SgSimAlgTest, RegressionWithoutDataASimulationThroughAChainFails) {
+    const std::string expected =
+        "No upscaled cells found: the simulation draws its values from the distribution of the upscaled cells, and "
+        "none holds a value.\nGive data, a distribution of the normal score in the data analysis, or a method that "
+        "needs no data.\n(For zone: Z)";
+    const std::vector<std::vector<std::string>> chains = {
+        {"normal_score"}, {"logarithmic"}, {"logarithmic", "normal_score"}};
+    for (const DrvRoute route : {DrvRoute::External, DrvRoute::Marker})
+        for (const int method : {8, 28})
+            for (const std::vector<std::string>& steps : chains) {
+                SCOPED_TRACE(::testing::PrintToString(steps) + " method " + std::to_string(method) +
+                             (route == DrvRoute::External ? " external" : " in process"));
+                SgSimRun run(route, method, false);
+                const shared::Ptr<DanZoneStyle> dan = useDanChain(*run.style, steps);
+                for (const bool afterInterpolation : {false, true}) {
+                    if (afterInterpolation) {
+                        run.style->setMethod(geoEnums::INTERP_INTERPOLATION);
+                        shared::Ptr<PropInterpAlg> interpolation = PropInterpAlg::create();
+                        run.bind(*interpolation, nullptr);
+                        interpolation->executeWithPrePost(*run.style);
+                        run.style->setMethod(geoEnums::GlobalInterpType(method));
+                        for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, kDrvBefore);
+                        run.sink.clear();
+                    }
+                    run.alg = SgSimAlg::create();
+                    run.bind(*run.alg, nullptr);
+                    EXPECT_FALSE(run.alg->executeWithPrePost(*run.style));
+                    EXPECT_EQ(run.errors(), std::vector<std::string>{expected});
+                    int changed = 0;
+                    for (int n = 0; n < run.output->getNoCells(); ++n)
+                        changed += run.output->getFloatAt(n) != kDrvBefore;
+                    EXPECT_EQ(changed, 0);
+                    run.sink.clear();
+                }
+            }
+}
+
+// A normal score whose edit function holds the caller's distribution is what the caller asked to draw from: without
+// data the simulation still runs, on both routes, and its values lie in that distribution.
+TEST(SgSimAlgTest, WithoutDataANormalScoreOfTheCallersDistributionStillSimulates) {
+    for (const DrvRoute route : {DrvRoute::External, DrvRoute::Marker}) {
+        SCOPED_TRACE(route == DrvRoute::External ? "external" : "in process");
+        SgSimRun run(route, 8, false);
+        const shared::Ptr<DanZoneStyle> dan = useDanChain(*run.style, {"normal_score"});
+        DTNormalScore* score = DTNormalScore::narrow(dan->getTransformations().getTransforms().getAt(0));
+        ASSERT_NE(score, nullptr);
+        score->getDistribution()->addPoint(0.10, 0.0);
+        score->getDistribution()->addPoint(0.20, 1.0);
+        score->getDistribution()->addPoint(0.30, 0.0);
+        run.alg = SgSimAlg::create();
+        run.bind(*run.alg, nullptr);
+        ASSERT_TRUE(run.alg->executeWithPrePost(*run.style)) << ::testing::PrintToString(run.errors());
+        int cells = 0;
+        for (int n = 0; n < run.output->getNoCells(); ++n) {
+            if (!run.isRunCell(run.output->getCellFromCellIndex(n))) continue;
+            const float value = run.output->getFloatAt(n);
+            ASSERT_TRUE(isDef(value)) << n;
+            EXPECT_GE(value, 0.10f - 1e-6f) << n;
+            EXPECT_LE(value, 0.30f + 1e-6f) << n;
+            ++cells;
+        }
+        EXPECT_GT(cells, 0);
+    }
 }
 
 TEST(SgSimAlgTest, InProcessWithTheFilesKeptSavesTheRealisationUnderItsEngineName) {
