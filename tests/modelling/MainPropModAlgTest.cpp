@@ -478,6 +478,56 @@ TEST(MainPropModAlgFacies, TheCountOfFillsFromOtherFaciesIsThatOfTheLastRun) {
     EXPECT_EQ(run.sink.count("warning"), 0);
 }
 
+// A facies whose run failed is named (`getFailedFacies`), and while each facies runs the driver says which it is.
+// When the user goes on, the zone's fill gives the failed facies' empty cells other facies' values: they are counted
+// with the other fills and said as cells of a failed run. A later run starts with neither.
+TEST(MainPropModAlgFacies, AFailedFaciesIsNamedAndItsCellsFilledFromOthersCounted) {
+    const std::string warning =
+        "Zone \"Z\": 24 cells of facies code 3 filled from neighbouring cells of other "
+        "facies: the run of that facies failed.";
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "going on" : "stopping");
+        FaciesRun run;
+        for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, UNDEF_FLOAT);
+        for (int k = 1; k <= 3; ++k)
+            for (int j = 0; j < DriverRun::NJ; ++j)
+                for (int i = 1; i < DriverRun::NI; ++i)
+                    script.holes.push_back(run.output->getCellIndex(Index3(i, j, k)));
+        script.fails[run.three] = true;
+        std::vector<int> running;
+        script.before[run.zone.get()] = [&] { running.push_back(run.driver->getRunningFacies()); };
+        script.before[run.three] = [&] { running.push_back(run.driver->getRunningFacies()); };
+        run.sink.scriptYes(yes);
+
+        EXPECT_EQ(run.driver->mainExecute(run.zone.get(), true), yes);
+        EXPECT_EQ(running, (std::vector<int>{1, 3}));
+        EXPECT_EQ(run.driver->getRunningFacies(), UNDEF_INT);
+        EXPECT_EQ(run.driver->getFailedFacies(), std::vector<int>{3});
+        EXPECT_EQ(run.driver->getCellsFilledFromOtherFacies(),
+                  yes ? (std::map<int, int>{{3, 24}}) : (std::map<int, int>{}));
+        EXPECT_FLOAT_EQ(run.at(2, 1, 2), yes ? 10.0f : UNDEF_FLOAT);
+        EXPECT_EQ(run.sink.texts("warning"), yes ? std::vector<std::string>{warning} : std::vector<std::string>{});
+        run.expectFilterBack();
+
+        script.fails.clear();
+        script.holes.clear();
+        run.sink.clear();
+        ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), true));
+        EXPECT_TRUE(run.driver->getFailedFacies().empty());
+        EXPECT_TRUE(run.driver->getCellsFilledFromOtherFacies().empty());
+    }
+    // Without the fill nothing is filled and nothing counted; the failure is still named.
+    FaciesRun run;
+    script.fails[run.three] = true;
+    run.sink.scriptYes(true);
+    for (int k = 1; k <= 3; ++k) script.holes.push_back(run.output->getCellIndex(Index3(2, 1, k)));
+    for (int n = 0; n < run.output->getNoCells(); ++n) run.output->setFloatAt(n, UNDEF_FLOAT);
+    ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), false));
+    EXPECT_EQ(run.driver->getFailedFacies(), std::vector<int>{3});
+    EXPECT_TRUE(run.driver->getCellsFilledFromOtherFacies().empty());
+    EXPECT_EQ(run.at(2, 1, 2), UNDEF_FLOAT);
+}
+
 // An algorithm whose work files cannot be written: the name leaves the working folder, which the kit refuses as
 // a file that cannot be opened.
 class WorkFilesUnwritable : public BasePropModAlg {
