@@ -1624,6 +1624,134 @@ TEST(CelloriaHostRun, CellsOfAFaciesWithoutDataAreSaidWithTheirCount) {
     EXPECT_NE(report.find("    WARNING: " + warning + "\n"), std::string::npos) << report;
 }
 
+// The project of the test before: zone Top's facies simulated with a silt (code 2) that no well holds, its porosity
+// by `silt` (the settings of facies 2 of model Poro in zone Top).
+std::string hostSiltWithoutDataProject(const std::string& silt) {
+    std::string text = hostFaciesRecordsProject(R"({ "2": { "proportion": 30 } })");
+    text = hostReplaced(text, R"("average": "most_of" })",
+                        R"("average": "most_of", "facies_names": { "0": "shale", "1": "sand", "2": "silt" } })");
+    return hostReplaced(text, R"("1": { "method": 7 } })", R"("1": { "method": 7 }, "2": )" + silt + " }");
+}
+
+// The run of a project on a route: the stand-alone programs, or the in-process engines (a folder with their marker).
+struct HostRouteRun {
+    explicit HostRouteRun(bool inProcess) {
+        if (inProcess) writeHostFile(marked.path() / "use_geostat_dll.lock", "");
+        sys::setApplicationFolder(
+            CString((inProcess ? marked.path() : fs::path(CELLORIA_GSLIB_DIR).parent_path()).string().c_str()));
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+    }
+    ~HostRouteRun() {
+        sys::setApplicationFolder(CString());
+        BasePropModAlg::resetGeostatDllAnswerForTesting();
+    }
+    HostRouteRun(const HostRouteRun&) = delete;
+    HostRouteRun& operator=(const HostRouteRun&) = delete;
+    WorkFolder marked;
+};
+
+// Regression: a facies without data simulated by method 8 through a transformation chain took values from a made-up
+// distribution (0.003 to 0.98 under a normal score, up to 21 under a logarithm) and the run said nothing; without a
+// chain it failed naming only the zone. On both routes and with each chain the facies' run fails now: the library's
+// reason and the step's failure name the model, the zone and the facies and say what the user can do, and nothing
+// is written.
+TEST(CelloriaHostRun, RegressionAFaciesWithoutDataIsNotSimulatedFromAMadeUpDistribution) {
+    const std::string where = "model Poro, zone Top, facies silt (code 2): ";
+    const std::string advice =
+        "; no upscaled cell of PoroWells lies in this facies in the zone: give the facies data "
+        "(a well through it), or a method that needs none (7, inverse distance, whose cells "
+        "are then filled from the other facies, with their count said)";
+    const std::string drawn =
+        "No upscaled cells found: the simulation draws its values from the distribution of the "
+        "upscaled cells, and none holds a value.";
+    const std::string tails = "No upscaled cells found, give min and max (in absolute values),";
+    const std::pair<std::string, std::string> chains[] = {
+        {R"(, "transformations": ["normal_score"])", drawn},
+        {R"(, "transformations": ["logarithmic"])", drawn},
+        {R"(, "transformations": ["logarithmic", "normal_score"])", drawn},
+        {"", tails}};
+    for (const bool inProcess : {false, true})
+        for (const auto& [chain, reason] : chains) {
+            SCOPED_TRACE((inProcess ? "in process" : "programs") + chain);
+            HostProject project;
+            writeHostFile(project.folder.path() / "project.json",
+                          hostSiltWithoutDataProject(R"({ "method": 8, "seed": 5)" + chain + " }"));
+            const HostRouteRun route(inProcess);
+            ms::RecordingSink sink;
+            {
+                ms::ScopedSink scoped(sink);
+                EXPECT_FALSE(hostrun::runProject(project.options(), nullptr));
+            }
+            const std::vector<std::string> errors = sink.texts("error");
+            ASSERT_GE(errors.size(), 2u) << ::testing::PrintToString(errors);
+            EXPECT_EQ(errors[0].substr(0, where.size() + reason.size()), where + reason);
+            const std::string failed = where + "the modelling step failed (method 8): " + reason;
+            EXPECT_EQ(errors.back().substr(0, failed.size()), failed) << errors.back();
+            EXPECT_EQ(errors.back().substr(errors.back().size() - advice.size()), advice) << errors.back();
+            EXPECT_EQ(errors.back().find('\n'), std::string::npos);
+            EXPECT_EQ(sink.count("question"), 1);
+            EXPECT_FALSE(fs::exists(project.output()));
+        }
+}
+
+// A facies whose run failed (kriging without data here, or the simulation of the test before), kept by answering
+// "yes, go on": the zone's fill gives its cells the other facies' values, and the run says so with their count, in the
+// terminal and in the report.
+TEST(CelloriaHostRun, CellsOfAFailedFaciesKeptAtTheUsersWordAreSaidWithTheirCount) {
+    for (const std::string method : {"16", "8"}) {
+        SCOPED_TRACE("method " + method);
+        HostProject project;
+        writeHostFile(project.folder.path() / "project.json",
+                      hostSiltWithoutDataProject(R"({ "method": )" + method + " }"));
+        const HostRouteRun route(true);
+        ms::RecordingSink sink;
+        sink.scriptYes(true);
+        std::string report;
+        std::vector<hostrun::ArchiveItem> written;
+        bool ok = false;
+        {
+            ms::ScopedSink scoped(sink);
+            ok = hostrun::runProject(project.options(), &report, &written);
+        }
+        ASSERT_TRUE(ok) << ::testing::PrintToString(sink.texts("error"));
+        const hostrun::ArchiveItem* facies = hostItem(written, "property Facies");
+        const hostrun::ArchiveItem* poro = hostItem(written, "property Poro");
+        ASSERT_TRUE(facies && poro);
+        int silt = 0;
+        float lowest = UNDEF_FLOAT, highest = -UNDEF_FLOAT;  // of the other facies' cells
+        std::vector<float> siltValues;
+        for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < kHostNj; ++j)
+                for (int i = 0; i < kHostNi; ++i) {
+                    const float value = hostValueAt(*poro, i, j, k);
+                    if (hostValueAt(*facies, i, j, k) == 2.0f) {
+                        ++silt;
+                        siltValues.push_back(value);
+                        continue;
+                    }
+                    if (!isDef(value)) continue;
+                    lowest = std::min(lowest, value);
+                    highest = std::max(highest, value);
+                }
+        ASSERT_GT(silt, 0) << "the simulation gave no cell of code 2";
+        for (const float value : siltValues) {
+            ASSERT_TRUE(isDef(value));
+            EXPECT_GE(value, lowest);
+            EXPECT_LE(value, highest);
+        }
+        const std::string start =
+            "model Poro, zone Top, facies silt (code 2): " + std::to_string(silt) + (silt == 1 ? " cell" : " cells") +
+            " filled from neighbouring cells of other facies (the run of this facies by method " + method + " failed: ";
+        std::vector<std::string> fills;
+        for (const std::string& w : sink.texts("warning"))
+            if (w.find("neighbouring cells of other facies") != std::string::npos) fills.push_back(w);
+        ASSERT_EQ(fills.size(), 1u) << ::testing::PrintToString(fills);
+        EXPECT_EQ(fills[0].substr(0, start.size()), start) << fills[0];
+        EXPECT_NE(fills[0].find("give the facies data"), std::string::npos) << fills[0];
+        EXPECT_NE(report.find("    WARNING: " + fills[0] + "\n"), std::string::npos) << report;
+    }
+}
+
 // "horizontal" with the methods that interpolate horizontally (7 and 18, in a zone and as a facies' method) runs,
 // and so does method 6 following the layers. (On this grid of flat layers both geometries give one result.)
 TEST(CelloriaHostRun, HorizontalRunsWithTheMethodsThatInterpolateSo) {
