@@ -15,6 +15,7 @@
 #include "programs/celloria-host/OutputFolder.h"
 #include "tests/fixtures/CaseNames.h"
 #include "tests/fixtures/WorkFolder.h"
+#include "tests/modelling/EngineRoute.h"
 
 #include <gtest/gtest.h>
 
@@ -1633,23 +1634,6 @@ std::string hostSiltWithoutDataProject(const std::string& silt) {
     return hostReplaced(text, R"("1": { "method": 7 } })", R"("1": { "method": 7 }, "2": )" + silt + " }");
 }
 
-// The run of a project on a route: the stand-alone programs, or the in-process engines (a folder with their marker).
-struct HostRouteRun {
-    explicit HostRouteRun(bool inProcess) {
-        if (inProcess) writeHostFile(marked.path() / "use_geostat_dll.lock", "");
-        sys::setApplicationFolder(
-            CString((inProcess ? marked.path() : fs::path(CELLORIA_GSLIB_DIR).parent_path()).string().c_str()));
-        BasePropModAlg::resetGeostatDllAnswerForTesting();
-    }
-    ~HostRouteRun() {
-        sys::setApplicationFolder(CString());
-        BasePropModAlg::resetGeostatDllAnswerForTesting();
-    }
-    HostRouteRun(const HostRouteRun&) = delete;
-    HostRouteRun& operator=(const HostRouteRun&) = delete;
-    WorkFolder marked;
-};
-
 // Regression: a facies without data simulated by method 8 through a transformation chain took values from a made-up
 // distribution (0.003 to 0.98 under a normal score, up to 21 under a logarithm) and the run said nothing; without a
 // chain it failed naming only the zone. On both routes and with each chain the facies' run fails now: the library's
@@ -1676,7 +1660,7 @@ TEST(CelloriaHostRun, RegressionAFaciesWithoutDataIsNotSimulatedFromAMadeUpDistr
             HostProject project;
             writeHostFile(project.folder.path() / "project.json",
                           hostSiltWithoutDataProject(R"({ "method": 8, "seed": 5)" + chain + " }"));
-            const HostRouteRun route(inProcess);
+            const fixtures::EngineRoute route(inProcess);
             ms::RecordingSink sink;
             {
                 ms::ScopedSink scoped(sink);
@@ -1703,7 +1687,7 @@ TEST(CelloriaHostRun, CellsOfAFailedFaciesKeptAtTheUsersWordAreSaidWithTheirCoun
         HostProject project;
         writeHostFile(project.folder.path() / "project.json",
                       hostSiltWithoutDataProject(R"({ "method": )" + method + " }"));
-        const HostRouteRun route(true);
+        const fixtures::EngineRoute route(true);
         ms::RecordingSink sink;
         sink.scriptYes(true);
         std::string report;
