@@ -61,7 +61,8 @@ public:
     void insertCopyProperty();
 
     // The cells per facies code that the last `mainExecute` filled from neighbouring cells of other facies, because
-    // no modelled cell of their own facies in the zone reaches them; empty when there were none.
+    // no modelled cell of their own facies in the zone reaches them, or because their facies' run failed and the user
+    // chose to go on (the code is then among `getFailedFacies`); empty when there were none.
     const std::map<int, int>& getCellsFilledFromOtherFacies() const { return filledFromOtherFacies_; }
     // Whether a run reports those cells itself, one ms::warning per facies (the default). A host that reports them
     // in its own words turns this off and reads `getCellsFilledFromOtherFacies`.
