@@ -39,7 +39,9 @@ bool DATransformedProperty::initialize(const FloatProperty* source, const DataTr
                                                            Vertex3::undef());
                 if (::isDef(t)) data.push_back(double(t));
             }
-            score->initialize(data);
+            // Without data the view leaves the step's edit function as it was: a later modelling run must not take
+            // a placeholder for a distribution the user gave.
+            score->initialize(data, false);
         }
     }
     if (!transformations->isOk()) return false;

@@ -99,6 +99,20 @@ TEST(DATransformedProperty, FitsAnUnfittedNormalScoreFromTheListedCells) {
     }
 }
 
+// Cells without a value leave the normal score without data: the view serves its placeholder distribution, and the
+// step's edit function stays empty, so that a later modelling run does not take it for one the user gave.
+TEST(DATransformedProperty, ListedCellsWithoutValuesLeaveTheEditFunctionEmpty) {
+    shared::Ptr<FloatProperty> source = sourceValues();
+    shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kTransformedCells, Vertex3(10.0, 10.0, 1.0));
+    DataTransformations chain = logAndScore();
+    const Index3Vector undefinedCell{Index3(1, 1, 0)};  // linear index 5
+    shared::Ptr<DATransformedProperty> p = DATransformedProperty::create();
+    ASSERT_TRUE(p->initialize(source.get(), &chain, grid.get(), IntVector(), &undefinedCell, true));
+    const DTNormalScore* score = DTNormalScore::narrow(chain.getAt(1));
+    ASSERT_NE(score, nullptr);
+    EXPECT_FALSE(score->hasEditPoints());
+}
+
 TEST(DATransformedProperty, BackwardUndoesForward) {
     shared::Ptr<FloatProperty> source = sourceValues();
     shared::Ptr<PillarGrid2> grid = fixtures::makeBoxGrid(kTransformedCells, Vertex3(10.0, 10.0, 1.0));
