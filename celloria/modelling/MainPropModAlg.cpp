@@ -17,9 +17,11 @@
 #include "host/util/Messages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 CELLORIA_IDENTITY_ID(MainPropModAlg, "MainPropModAlg")
@@ -100,55 +102,169 @@ std::vector<int> findHoles(const Property& output, const PropertyFilter& filter,
     return holes;
 }
 
-// Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
-// neighbours through the cells of `zone` (of any facies); among cells as near, the one met first in the cell
-// order. Returns the holes that no such cell reaches.
-std::vector<int> fillFromNearestOfFacies(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
-                                         const std::vector<int>& holes) {
+// Points a member at a run's local object while the run lasts, also when it ends by an exception.
+template <class T>
+class PointWhileRunning {
+public:
+    PointWhileRunning(T*& member, T& object) : member_(member) { member_ = &object; }
+    ~PointWhileRunning() { member_ = nullptr; }
+    PointWhileRunning(const PointWhileRunning&) = delete;
+    PointWhileRunning& operator=(const PointWhileRunning&) = delete;
+
+private:
+    T*& member_;
+};
+
+}  // namespace
+
+// The fill of a facies' holes from the nearest modelled cell of the facies: a breadth-first search from all those
+// cells at once, level by level, through the cells of the zone, that stops when the last hole is reached. A hole
+// takes its value the moment the search reaches it. It keeps, for the facies of one run, one state byte per cell of
+// the zone's layers (whether the cell is in the zone and on a side of its layer, then per facies whether it is a
+// hole, a source or reached) and the two frontiers of (cell, source); the search steps by linear index with those
+// bounds. Memory: one byte per cell of the zone's layers and 8 bytes per cell of the largest level.
+class MainPropModAlg::NearestFill {
+public:
+    // Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
+    // neighbours through the cells of `zone` (of any facies); ties as MainPropModAlg.h says. Returns the holes that
+    // no such cell reaches, in their order. When memory runs out while it searches it says so and returns the holes
+    // not yet filled.
+    std::vector<int> fill(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
+                          const std::vector<int>& holes);
+
+private:
+    enum : uint8_t {
+        IN_ZONE = 1,
+        I_FIRST = 2,
+        I_LAST = 4,
+        J_FIRST = 8,
+        J_LAST = 16,
+        HOLE = 32,
+        SOURCE = 64,
+        REACHED = 128,
+        OF_ZONE = IN_ZONE | I_FIRST | I_LAST | J_FIRST | J_LAST,
+    };
+    struct Step {
+        int at;      // offset from first_
+        int source;  // linear index of the modelled cell it takes its value from
+    };
+
+    bool prepare(const Property& output, const PropertyFilter& zone);
+    bool search(Property& output, const PropertyFilter& facies);
+    bool expand(Property& output, size_t at, int source);
+    bool reach(Property& output, size_t at, int source);
+
+    std::vector<uint8_t> state_;  // per cell of [first_, last_]
+    std::vector<Step> frontier_, next_;
+    const Bools* zoneBits_ = nullptr;
+    int first_ = 0, last_ = -1, ni_ = 0, nj_ = 0;
+    size_t layer_ = 0;
+    int holesLeft_ = 0;
+};
+
+// The zone's part of the state, made once per run (again only if the zone's layers or mask change); the facies'
+// part cleared.
+bool MainPropModAlg::NearestFill::prepare(const Property& output, const PropertyFilter& zone) {
     int first = 0, last = -1;
     zone.findCellIndexLimit(&output, &first, &last, nullptr);
     first = std::max(first, 0);
     last = std::min(last, output.getNoCells() - 1);
-    if (first > last) return holes;
-    const auto span = size_t(last - first + 1);
-    Bools inZone(output.getNoCells(), false);
-    forEachFilterIndex(zone, output, true, [&](int n) { inZone.set(n); });
-
-    // The cell of the facies each zone cell takes its value from (-1: none yet), in breadth-first order from
-    // every cell of the facies with a value.
-    std::vector<int> from(span, -1);
-    std::vector<int> queue;
-    forEachFilterIndex(facies, output, true, [&](int n, const Index3& cell) {
-        if (n < first || n > last || !output.isCellDefAt(cell)) return;
-        from[size_t(n - first)] = n;
-        queue.push_back(n);
-    });
-    if (queue.empty()) return holes;
-    for (size_t q = 0; q < queue.size(); ++q) {
-        const int n = queue[q];
-        const Index3 cell = output.getCellFromCellIndex(n);
-        for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
-            const Index3 next = getNextTo(cell, static_cast<compass::CellSide>(s));
-            const int m = output.getCellIndex(next);
-            if (m < first || m > last || !inZone.get(m) || !zone.isInsideZone(next)) continue;
-            int& source = from[size_t(m - first)];
-            if (source >= 0) continue;
-            source = from[size_t(n - first)];
-            queue.push_back(m);
+    if (first > last) return false;
+    const Index3 size = output.getCell3Size();
+    if (first == first_ && last == last_ && size.i == ni_ && size.j == nj_ && zone.getCellDefs() == zoneBits_ &&
+        state_.size() == size_t(last - first + 1)) {
+        for (uint8_t& s : state_) s &= OF_ZONE;
+        return true;
+    }
+    // The span is whole layers (the filter's layer limits), so the layer bounds are those of the span.
+    first_ = first;
+    last_ = last;
+    ni_ = size.i;
+    nj_ = size.j;
+    layer_ = size_t(ni_) * size_t(nj_);
+    zoneBits_ = zone.getCellDefs();
+    state_.assign(size_t(last - first + 1), 0);
+    forEachFilterIndex(zone, output, true, [&](int n) { state_[size_t(n - first)] = IN_ZONE; });
+    for (size_t row = 0; row < state_.size(); row += size_t(ni_)) {
+        state_[row] |= I_FIRST;
+        state_[row + size_t(ni_) - 1] |= I_LAST;
+    }
+    for (size_t base = 0; base < state_.size(); base += layer_)
+        for (size_t i = 0; i < size_t(ni_); ++i) {
+            state_[base + i] |= J_FIRST;
+            state_[base + layer_ - size_t(ni_) + i] |= J_LAST;
         }
-    }
-    std::vector<int> left;
-    for (int n : holes) {
-        const int source = n < first || n > last ? -1 : from[size_t(n - first)];
-        if (source < 0)
-            left.push_back(n);
-        else
-            output.setAtCell(output.getCellFromCellIndex(n), output.getAtCell(output.getCellFromCellIndex(source)));
-    }
-    return left;
+    return true;
 }
 
-}  // namespace
+// Marks `at` reached from `source`, filling it when it is a hole; true when it was the last hole.
+bool MainPropModAlg::NearestFill::reach(Property& output, size_t at, int source) {
+    uint8_t& s = state_[at];
+    if ((s & (IN_ZONE | REACHED)) != IN_ZONE) return false;
+    s |= REACHED;
+    next_.push_back({int(at), source});
+    if (!(s & HOLE)) return false;
+    output.setAtCell(output.getCellFromCellIndex(first_ + int(at)),
+                     output.getAtCell(output.getCellFromCellIndex(source)));
+    return --holesLeft_ == 0;
+}
+
+// The face neighbours of `at` in side order (j-1, j+1, i+1, i-1, above, below); true when the last hole was reached.
+bool MainPropModAlg::NearestFill::expand(Property& output, size_t at, int source) {
+    const uint8_t s = state_[at];
+    const auto ni = size_t(ni_);
+    return (!(s & J_FIRST) && reach(output, at - ni, source)) || (!(s & J_LAST) && reach(output, at + ni, source)) ||
+           (!(s & I_LAST) && reach(output, at + 1, source)) || (!(s & I_FIRST) && reach(output, at - 1, source)) ||
+           (at >= layer_ && reach(output, at - layer_, source)) ||
+           (at + layer_ < state_.size() && reach(output, at + layer_, source));
+}
+
+// Level 0 is the facies' modelled cells in increasing order, each the source of itself; each level then takes the
+// cells the previous one reaches, in the order reached. False when no cell of the facies holds a value.
+bool MainPropModAlg::NearestFill::search(Property& output, const PropertyFilter& facies) {
+    const int first = first_, last = last_;
+    bool any = false;
+    forEachFilterIndex(facies, output, true, [&](int n, const Index3& cell) {
+        if (n < first || n > last || !output.isCellDefAt(cell)) return;
+        state_[size_t(n - first)] |= SOURCE | REACHED;
+        any = true;
+    });
+    if (!any) return false;
+    frontier_.clear();
+    next_.clear();
+    const bool done = !forEachFilterIndex(facies, output, true, [&](int n) {
+        return n < first || n > last || !(state_[size_t(n - first)] & SOURCE) || !expand(output, size_t(n - first), n);
+    });
+    if (done) return true;
+    while (!next_.empty()) {
+        std::swap(frontier_, next_);
+        next_.clear();
+        for (const Step& step : frontier_)
+            if (expand(output, size_t(step.at), step.source)) return true;
+    }
+    return true;
+}
+
+std::vector<int> MainPropModAlg::NearestFill::fill(Property& output, const PropertyFilter& facies,
+                                                   const PropertyFilter& zone, const std::vector<int>& holes) {
+    if (!prepare(output, zone)) return holes;
+    holesLeft_ = 0;
+    for (int n : holes) {
+        if (n < first_ || n > last_) continue;
+        uint8_t& s = state_[size_t(n - first_)];
+        if ((s & (IN_ZONE | HOLE)) != IN_ZONE) continue;
+        s |= HOLE;
+        ++holesLeft_;
+    }
+    if (holesLeft_ == 0) return holes;
+    try {
+        if (!search(output, facies)) return holes;
+    } catch (const std::bad_alloc&) { ms::outOfMemory(); }
+    std::vector<int> left;
+    for (int n : holes)
+        if (n < first_ || n > last_ || !(state_[size_t(n - first_)] & REACHED)) left.push_back(n);
+    return left;
+}
 
 MainPropModAlg::MainPropModAlg() = default;
 MainPropModAlg::MainPropModAlg(const MainPropModAlg& other) = default;
@@ -186,6 +302,8 @@ bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHol
     if (settings->getMethod() == geoEnums::INTERP_FACIES && !facies.use()) return false;
     ms::progress(CString("Modeling for zone \"") + getExtZoneName() + "\"...");
 
+    NearestFill nearestFill;
+    const PointWhileRunning<NearestFill> useNearestFill(nearestFill_, nearestFill);
     const bool ok = facies.use() && facies.getFacies() ? executeEachFacies(*settings, facies.getFacies(), fillHoles)
                                                        : execute(*settings);
     if (ok) {
@@ -263,7 +381,8 @@ void MainPropModAlg::fillFaciesHoles(const Interpolate3Style& settings, int code
     std::erase_if(holes, [output](int n) { return output->isCellDefAt(output->getCellFromCellIndex(n)); });
     if (holes.empty()) return;
     try {
-        holes = fillFromNearestOfFacies(*output, getFilter(), zone, holes);
+        NearestFill own;
+        holes = (nearestFill_ ? *nearestFill_ : own).fill(*output, getFilter(), zone, holes);
     } catch (const std::bad_alloc&) { ms::outOfMemory(); }
     if (holes.empty()) return;
     std::vector<int>& left = leftToOtherFacies_[code];

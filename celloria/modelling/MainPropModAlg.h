@@ -8,8 +8,13 @@
 // holes are filled where the method asks for it. A failed run leaves the output as the algorithm wrote it.
 //
 // Run facies by facies, each facies' holes are filled right after its run from cells of that facies: by the
-// method's fill within the facies, then from the nearest cell of the facies in the zone. Cells of a facies that no
-// modelled cell of it reaches are left to the zone's fill, which takes the values of other facies; they are
+// method's fill within the facies, then from the nearest modelled cell of the facies, nearest in steps between face
+// neighbours through the zone's cells of any facies. Ties fall to the search: it goes out from the facies' modelled
+// cells in increasing linear index, level by level, each cell trying its neighbours in side order (j-1, j+1, i+1,
+// i-1, above, below), and a cell takes the source of the first cell of the level before that reaches it. The search
+// stops at the last hole, so it costs at most one pass over the zone per facies whatever the holes; it holds one
+// byte per cell of the zone's layers, and the cells of its largest level, while the run lasts. Cells of a facies
+// that no modelled cell of it reaches are left to the zone's fill, which takes the values of other facies; they are
 // counted per facies code (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies.
 //
 // The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
@@ -66,6 +71,8 @@ public:
     void warnOfFillsFromOtherFacies(bool warn) { warnOfFillsFromOtherFacies_ = warn; }
 
 private:
+    class NearestFill;
+
     MainPropModAlg();
 
     bool executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies, bool fillHoles);
@@ -78,6 +85,7 @@ private:
     void noteFillsFromOtherFacies();
 
     shared::Ptr<DefGrid3> codeMask_;
+    NearestFill* nearestFill_ = nullptr;  // the facies' nearest-cell fill while mainExecute runs, owned by it
     const Property* copyProperty_ = nullptr;
     std::map<int, std::vector<int>> leftToOtherFacies_;  // per facies code, the cells its own fill did not reach
     std::map<int, int> filledFromOtherFacies_;
