@@ -126,8 +126,8 @@ private:
 class MainPropModAlg::NearestFill {
 public:
     // Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
-    // neighbours through the cells of `zone` (of any facies); ties as MainPropModAlg.h says. Returns the holes that
-    // no such cell reaches, in their order. When memory runs out while it searches it says so and returns the holes
+    // neighbours through the cells of `zone` (of any facies); among cells as near, the one of the lowest linear index.
+    // Returns the holes that no such cell reaches, in their order. When memory runs out while it searches it says so and returns the holes
     // not yet filled.
     std::vector<int> fill(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
                           const std::vector<int>& holes);
@@ -220,7 +220,8 @@ bool MainPropModAlg::NearestFill::expand(Property& output, size_t at, int source
 }
 
 // Level 0 is the facies' modelled cells in increasing order, each the source of itself; each level then takes the
-// cells the previous one reaches, in the order reached. False when no cell of the facies holds a value.
+// cells the previous one reaches, in the order reached. So every level lists its cells by increasing source, and a
+// cell takes the lowest source among those as near. False when no cell of the facies holds a value.
 bool MainPropModAlg::NearestFill::search(Property& output, const PropertyFilter& facies) {
     const int first = first_, last = last_;
     bool any = false;
