@@ -118,19 +118,44 @@ private:
 }  // namespace
 
 // The fill of a facies' holes from the nearest modelled cell of the facies: a breadth-first search from all those
-// cells at once, level by level, through the cells of the zone, that stops when the last hole is reached. A hole
-// takes its value the moment the search reaches it. It keeps, for the facies of one run, one state byte per cell of
-// the zone's layers (whether the cell is in the zone and on a side of its layer, then per facies whether it is a
-// hole, a source or reached) and the two frontiers of (cell, source); the search steps by linear index with those
-// bounds. Memory: one byte per cell of the zone's layers and 8 bytes per cell of the largest level.
+// cells at once, level by level, through the cells of the zone, that stops when the last hole is reached; a hole
+// takes its value the moment the search reaches it. Level 0 is the facies' modelled cells in increasing order, each
+// the source of itself; each level then takes the cells the previous one reaches, in the order reached. So every
+// level lists its cells by increasing source, and a cell takes the lowest source among those as near.
+//
+// It keeps, for the facies of one run, one state byte per cell of the zone's layers (in the zone, on a side of its
+// layer; per facies a hole, a source, reached) and the frontiers of (cell, source), and steps by linear index within
+// those bounds. Memory: one byte per cell of the zone's layers and 8 bytes per cell of its two largest levels.
 class MainPropModAlg::NearestFill {
 public:
     // Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
-    // neighbours through the cells of `zone` (of any facies); among cells as near, the one of the lowest linear index.
-    // Returns the holes that no such cell reaches, in their order. When memory runs out while it searches it says so and returns the holes
-    // not yet filled.
+    // neighbours through the cells of `zone` (of any facies); among cells as near, the one of the lowest linear
+    // index. Returns the holes that no such cell reaches, in their order. When memory runs out while it searches,
+    // it says so and returns the holes not yet filled.
     std::vector<int> fill(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
-                          const std::vector<int>& holes);
+                          const std::vector<int>& holes) {
+        if (!prepare(output, zone)) return holes;
+        holesLeft_ = 0;
+        for (int n : holes) {
+            if (n < first_ || n > last_) continue;
+            uint8_t& s = state_[size_t(n - first_)];
+            if ((s & (IN_ZONE | HOLE)) != IN_ZONE) continue;
+            s |= HOLE;
+            ++holesLeft_;
+        }
+        if (holesLeft_ == 0) return holes;
+        try {
+            if (!markSources(output, facies)) return holes;
+            if (holesLeft_ > FEW_HOLES || !searchFromEachHole(output, holes)) searchFromSources(output, facies);
+        } catch (const std::bad_alloc&) { ms::outOfMemory(); }
+        // Left: outside the zone, or marked and not reached (a hole filled by its own search is no longer marked).
+        std::vector<int> left;
+        for (int n : holes) {
+            const uint8_t s = n < first_ || n > last_ ? 0 : state_[size_t(n - first_)];
+            if (!(s & IN_ZONE) || (s & (HOLE | REACHED)) == HOLE) left.push_back(n);
+        }
+        return left;
+    }
 
 private:
     enum : uint8_t {
@@ -144,128 +169,151 @@ private:
         REACHED = 128,
         OF_ZONE = IN_ZONE | I_FIRST | I_LAST | J_FIRST | J_LAST,
     };
+    static constexpr int FEW_HOLES = 64;
     struct Step {
         int at;      // offset from first_
         int source;  // linear index of the modelled cell it takes its value from
     };
 
-    bool prepare(const Property& output, const PropertyFilter& zone);
-    bool search(Property& output, const PropertyFilter& facies);
-    bool expand(Property& output, size_t at, int source);
-    bool reach(Property& output, size_t at, int source);
+    // The zone's part of the state, made once per run (again only if the zone's layers or mask change); the
+    // facies' part cleared. False when the zone has no layer in the grid.
+    bool prepare(const Property& output, const PropertyFilter& zone) {
+        int first = 0, last = -1;
+        zone.findCellIndexLimit(&output, &first, &last, nullptr);
+        first = std::max(first, 0);
+        last = std::min(last, output.getNoCells() - 1);
+        if (first > last) return false;
+        const Index3 size = output.getCell3Size();
+        if (first == first_ && last == last_ && size.i == ni_ && size.j == nj_ && zone.getCellDefs() == zoneBits_) {
+            for (uint8_t& s : state_) s &= OF_ZONE;
+            return true;
+        }
+        // The span is whole layers (the filter's layer limits), so the layer bounds are those of the span.
+        first_ = first;
+        last_ = last;
+        ni_ = size.i;
+        nj_ = size.j;
+        layer_ = size_t(ni_) * size_t(nj_);
+        zoneBits_ = zone.getCellDefs();
+        state_.assign(size_t(last - first + 1), 0);
+        forEachFilterIndex(zone, output, true, [&](int n) { state_[size_t(n - first)] = IN_ZONE; });
+        const auto ni = size_t(ni_);
+        for (size_t row = 0; row < state_.size(); row += ni) {
+            state_[row] |= I_FIRST;
+            state_[row + ni - 1] |= I_LAST;
+        }
+        for (size_t base = 0; base < state_.size(); base += layer_)
+            for (size_t i = 0; i < ni; ++i) {
+                state_[base + i] |= J_FIRST;
+                state_[base + layer_ - ni + i] |= J_LAST;
+            }
+        return true;
+    }
+
+    // Gives a hole reached from `source` its value; true when it was the last hole.
+    bool fillHole(Property& output, size_t at, int source) {
+        output.setAtCell(output.getCellFromCellIndex(first_ + int(at)),
+                         output.getAtCell(output.getCellFromCellIndex(source)));
+        return --holesLeft_ == 0;
+    }
+
+    // Calls fn(m) for the face neighbours m of `at` in side order (j-1, j+1, i+1, i-1, above, below) until it returns
+    // true; whether it did.
+    template <class Fn>
+    bool anyNeighbour(size_t at, Fn&& fn) const {
+        const uint8_t s = state_[at];
+        const auto ni = size_t(ni_);
+        return (!(s & J_FIRST) && fn(at - ni)) || (!(s & J_LAST) && fn(at + ni)) || (!(s & I_LAST) && fn(at + 1)) ||
+               (!(s & I_FIRST) && fn(at - 1)) || (at >= layer_ && fn(at - layer_)) ||
+               (at + layer_ < state_.size() && fn(at + layer_));
+    }
+
+    // Marks the facies' modelled cells as sources and reached; false when there is none.
+    bool markSources(const Property& output, const PropertyFilter& facies) {
+        const int first = first_, last = last_;
+        bool any = false;
+        forEachFilterIndex(facies, output, true, [&](int n, const Index3& cell) {
+            if (n < first || n > last || !output.isCellDefAt(cell)) return;
+            state_[size_t(n - first)] |= SOURCE | REACHED;
+            any = true;
+        });
+        return any;
+    }
+
+    // For a few holes: from each, a search level by level up to the level where it meets sources, the lowest of
+    // which is its own (the rule of the search from the sources, which costs a pass over the zone's cells nearer to
+    // a source than the farthest hole). A hole so filled is no longer marked; one that no source reaches stays
+    // marked and unreached. False when the cells these searches visit pass a quarter of the zone's layers (and 64
+    // cells): the holes not yet filled are then left to the search from the sources, so that a facies costs at most
+    // 1.25 passes whatever its holes.
+    bool searchFromEachHole(Property& output, const std::vector<int>& holes) {
+        size_t budget = state_.size() / 4 + FEW_HOLES;
+        for (int n : holes) {
+            if (n < first_ || n > last_ || !(state_[size_t(n - first_)] & HOLE)) continue;
+            const auto hole = size_t(n - first_);
+            size_t source = SIZE_MAX;
+            visited_.assign(1, int(hole));
+            state_[hole] |= REACHED;
+            const auto visit = [&](size_t at) {
+                uint8_t& s = state_[at];
+                if (s & SOURCE) {
+                    source = std::min(source, at);
+                } else if ((s & (IN_ZONE | REACHED)) == IN_ZONE) {
+                    s |= REACHED;
+                    visited_.push_back(int(at));
+                }
+                return false;
+            };
+            for (size_t begin = 0, end = 1; source == SIZE_MAX && begin < end && end <= budget;
+                 begin = end, end = visited_.size())
+                for (size_t v = begin; v < end; ++v) anyNeighbour(size_t(visited_[v]), visit);
+            for (int at : visited_) state_[size_t(at)] &= uint8_t(~REACHED);
+            if (source == SIZE_MAX && visited_.size() > budget) return false;
+            budget -= std::min(budget, visited_.size());
+            if (source == SIZE_MAX) continue;
+            state_[hole] &= uint8_t(~HOLE);
+            fillHole(output, hole, first_ + int(source));
+        }
+        return true;
+    }
+
+    // From all sources at once, level by level; stops at the last hole.
+    void searchFromSources(Property& output, const PropertyFilter& facies) {
+        const int first = first_, last = last_;
+        frontier_.clear();
+        next_.clear();
+        int source = 0;
+        // Marks `at` reached from `source` and queues it; true when it was the last hole.
+        const auto reach = [&](size_t at) {
+            uint8_t& s = state_[at];
+            if ((s & (IN_ZONE | REACHED)) != IN_ZONE) return false;
+            s |= REACHED;
+            next_.push_back({int(at), source});
+            return (s & HOLE) && fillHole(output, at, source);
+        };
+        const bool done = !forEachFilterIndex(facies, output, true, [&](int n) {
+            source = n;
+            return n < first || n > last || !(state_[size_t(n - first)] & SOURCE) ||
+                   !anyNeighbour(size_t(n - first), reach);
+        });
+        while (!done && !next_.empty()) {
+            std::swap(frontier_, next_);
+            next_.clear();
+            for (const Step& step : frontier_) {
+                source = step.source;
+                if (anyNeighbour(size_t(step.at), reach)) return;
+            }
+        }
+    }
 
     std::vector<uint8_t> state_;  // per cell of [first_, last_]
     std::vector<Step> frontier_, next_;
+    std::vector<int> visited_;  // of the search from one hole
     const Bools* zoneBits_ = nullptr;
     int first_ = 0, last_ = -1, ni_ = 0, nj_ = 0;
     size_t layer_ = 0;
     int holesLeft_ = 0;
 };
-
-// The zone's part of the state, made once per run (again only if the zone's layers or mask change); the facies'
-// part cleared.
-bool MainPropModAlg::NearestFill::prepare(const Property& output, const PropertyFilter& zone) {
-    int first = 0, last = -1;
-    zone.findCellIndexLimit(&output, &first, &last, nullptr);
-    first = std::max(first, 0);
-    last = std::min(last, output.getNoCells() - 1);
-    if (first > last) return false;
-    const Index3 size = output.getCell3Size();
-    if (first == first_ && last == last_ && size.i == ni_ && size.j == nj_ && zone.getCellDefs() == zoneBits_ &&
-        state_.size() == size_t(last - first + 1)) {
-        for (uint8_t& s : state_) s &= OF_ZONE;
-        return true;
-    }
-    // The span is whole layers (the filter's layer limits), so the layer bounds are those of the span.
-    first_ = first;
-    last_ = last;
-    ni_ = size.i;
-    nj_ = size.j;
-    layer_ = size_t(ni_) * size_t(nj_);
-    zoneBits_ = zone.getCellDefs();
-    state_.assign(size_t(last - first + 1), 0);
-    forEachFilterIndex(zone, output, true, [&](int n) { state_[size_t(n - first)] = IN_ZONE; });
-    for (size_t row = 0; row < state_.size(); row += size_t(ni_)) {
-        state_[row] |= I_FIRST;
-        state_[row + size_t(ni_) - 1] |= I_LAST;
-    }
-    for (size_t base = 0; base < state_.size(); base += layer_)
-        for (size_t i = 0; i < size_t(ni_); ++i) {
-            state_[base + i] |= J_FIRST;
-            state_[base + layer_ - size_t(ni_) + i] |= J_LAST;
-        }
-    return true;
-}
-
-// Marks `at` reached from `source`, filling it when it is a hole; true when it was the last hole.
-bool MainPropModAlg::NearestFill::reach(Property& output, size_t at, int source) {
-    uint8_t& s = state_[at];
-    if ((s & (IN_ZONE | REACHED)) != IN_ZONE) return false;
-    s |= REACHED;
-    next_.push_back({int(at), source});
-    if (!(s & HOLE)) return false;
-    output.setAtCell(output.getCellFromCellIndex(first_ + int(at)),
-                     output.getAtCell(output.getCellFromCellIndex(source)));
-    return --holesLeft_ == 0;
-}
-
-// The face neighbours of `at` in side order (j-1, j+1, i+1, i-1, above, below); true when the last hole was reached.
-bool MainPropModAlg::NearestFill::expand(Property& output, size_t at, int source) {
-    const uint8_t s = state_[at];
-    const auto ni = size_t(ni_);
-    return (!(s & J_FIRST) && reach(output, at - ni, source)) || (!(s & J_LAST) && reach(output, at + ni, source)) ||
-           (!(s & I_LAST) && reach(output, at + 1, source)) || (!(s & I_FIRST) && reach(output, at - 1, source)) ||
-           (at >= layer_ && reach(output, at - layer_, source)) ||
-           (at + layer_ < state_.size() && reach(output, at + layer_, source));
-}
-
-// Level 0 is the facies' modelled cells in increasing order, each the source of itself; each level then takes the
-// cells the previous one reaches, in the order reached. So every level lists its cells by increasing source, and a
-// cell takes the lowest source among those as near. False when no cell of the facies holds a value.
-bool MainPropModAlg::NearestFill::search(Property& output, const PropertyFilter& facies) {
-    const int first = first_, last = last_;
-    bool any = false;
-    forEachFilterIndex(facies, output, true, [&](int n, const Index3& cell) {
-        if (n < first || n > last || !output.isCellDefAt(cell)) return;
-        state_[size_t(n - first)] |= SOURCE | REACHED;
-        any = true;
-    });
-    if (!any) return false;
-    frontier_.clear();
-    next_.clear();
-    const bool done = !forEachFilterIndex(facies, output, true, [&](int n) {
-        return n < first || n > last || !(state_[size_t(n - first)] & SOURCE) || !expand(output, size_t(n - first), n);
-    });
-    if (done) return true;
-    while (!next_.empty()) {
-        std::swap(frontier_, next_);
-        next_.clear();
-        for (const Step& step : frontier_)
-            if (expand(output, size_t(step.at), step.source)) return true;
-    }
-    return true;
-}
-
-std::vector<int> MainPropModAlg::NearestFill::fill(Property& output, const PropertyFilter& facies,
-                                                   const PropertyFilter& zone, const std::vector<int>& holes) {
-    if (!prepare(output, zone)) return holes;
-    holesLeft_ = 0;
-    for (int n : holes) {
-        if (n < first_ || n > last_) continue;
-        uint8_t& s = state_[size_t(n - first_)];
-        if ((s & (IN_ZONE | HOLE)) != IN_ZONE) continue;
-        s |= HOLE;
-        ++holesLeft_;
-    }
-    if (holesLeft_ == 0) return holes;
-    try {
-        if (!search(output, facies)) return holes;
-    } catch (const std::bad_alloc&) { ms::outOfMemory(); }
-    std::vector<int> left;
-    for (int n : holes)
-        if (n < first_ || n > last_ || !(state_[size_t(n - first_)] & REACHED)) left.push_back(n);
-    return left;
-}
 
 MainPropModAlg::MainPropModAlg() = default;
 MainPropModAlg::MainPropModAlg(const MainPropModAlg& other) = default;

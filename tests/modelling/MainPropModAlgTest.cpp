@@ -566,6 +566,14 @@ struct DrawnRun {
 // other facies, a far cell that goes around the mask and not through the end of a row or a layer to the cell that
 // follows it in the numbering, a group cut off from its facies' body. A hole that no modelled cell of its facies
 // reaches goes to the zone's fill and is counted.
+// A group of 100 holes of b between two walls of the mask, whose middle cells are as near to the b at either end of
+// the rows around the walls.
+DrawnRun::Layers manyHoles() {
+    const std::vector<std::string> layer{"baaaaaaaaab", "ba#BBBBB#ab", "ba#BBBBB#ab",
+                                         "ba#BBBBB#ab", "ba#BBBBB#ab", "baaaaaaaaab"};
+    return DrawnRun::Layers(5, layer);
+}
+
 TEST(MainPropModAlgFacies, AHoleTakesTheNearestModelledCellOfItsFacies) {
     struct Case {
         const char* name;
@@ -600,6 +608,7 @@ TEST(MainPropModAlgFacies, AHoleTakesTheNearestModelledCellOfItsFacies) {
          0,
          3},
         {"a tie", {{"baBab"}}, 0, 0},
+        {"many holes", manyHoles(), 0, 4},
         {"cut off from its facies by the mask", {{"b#aBa"}}, 0, 0, {{2, 1}}},
     };
     for (const Case& c : cases) {
