@@ -117,15 +117,19 @@ private:
 
 }  // namespace
 
-// The fill of a facies' holes from the nearest modelled cell of the facies: a breadth-first search from all those
-// cells at once, level by level, through the cells of the zone, that stops when the last hole is reached; a hole
-// takes its value the moment the search reaches it. Level 0 is the facies' modelled cells in increasing order, each
-// the source of itself; each level then takes the cells the previous one reaches, in the order reached. So every
-// level lists its cells by increasing source, and a cell takes the lowest source among those as near.
+// The fill of a facies' holes from the nearest modelled cell of the facies (its source). The search from the
+// sources goes out from all of them at once, level by level, through the cells of the zone, and stops when the last
+// hole is reached; a hole takes its value the moment the search reaches it. Level 0 is the sources in increasing
+// order; each level then takes the cells the previous one reaches, in the order reached, with their sources. So
+// every level lists its cells by increasing source, and a cell takes the lowest source among those as near. A few
+// holes first search from themselves for the nearest sources, the lowest of which is the same; that search visits
+// only the cells nearer to the hole than its source, where the one from the sources covers the zone's cells nearer
+// to a source than the farthest hole (most of the zone for a pocket amid another facies' body).
 //
 // It keeps, for the facies of one run, one state byte per cell of the zone's layers (in the zone, on a side of its
 // layer; per facies a hole, a source, reached) and the frontiers of (cell, source), and steps by linear index within
-// those bounds. Memory: one byte per cell of the zone's layers and 8 bytes per cell of its two largest levels.
+// those bounds. Memory: one byte per cell of the zone's layers, 8 bytes per cell of the two largest levels and 4 per
+// cell a hole's search visits (at most a quarter of the zone's layers).
 class MainPropModAlg::NearestFill {
 public:
     // Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face

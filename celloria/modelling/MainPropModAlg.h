@@ -9,11 +9,12 @@
 //
 // Run facies by facies, each facies' holes are filled right after its run from cells of that facies: by the
 // method's fill within the facies, then from the nearest modelled cell of the facies, nearest in steps between face
-// neighbours through the zone's cells of any facies; among cells as near, the one of the lowest linear index. That
-// search goes out from all the facies' modelled cells at once and stops at the last hole, so it costs at most one
-// pass over the zone per facies whatever the holes; it holds one byte per cell of the zone's layers, and the cells of
-// its largest level, while the run lasts. Cells of a facies that no modelled cell of it reaches are left to the
-// zone's fill, which takes the values of other facies; they are counted per facies code
+// neighbours through the zone's cells of any facies; among cells as near, the one of the lowest linear index. A few
+// holes search from themselves within a quarter pass over the zone; the others (all of them past that) are reached
+// by one search from all the facies' modelled cells that stops at the last hole. So a facies costs at most 1.25
+// passes over the zone whatever its holes, and the run holds one byte per cell of the zone's layers, with the cells
+// of the search's largest levels, while it lasts. Cells of a facies that no modelled cell of it reaches are left to
+// the zone's fill, which takes the values of other facies; they are counted per facies code
 // (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies.
 //
 // The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
