@@ -263,15 +263,23 @@ private:
                 if (s & SOURCE) {
                     source = std::min(source, at);
                 } else if ((s & (IN_ZONE | REACHED)) == IN_ZONE) {
-                    s |= REACHED;
                     visited_.push_back(int(at));
+                    s |= REACHED;
                 }
                 return false;
             };
-            for (size_t begin = 0, end = 1; source == SIZE_MAX && begin < end && end <= budget;
-                 begin = end, end = visited_.size())
-                for (size_t v = begin; v < end; ++v) anyNeighbour(size_t(visited_[v]), visit);
-            for (int at : visited_) state_[size_t(at)] &= uint8_t(~REACHED);
+            const auto unmark = [&] {
+                for (int at : visited_) state_[size_t(at)] &= uint8_t(~REACHED);
+            };
+            try {
+                for (size_t begin = 0, end = 1; source == SIZE_MAX && begin < end && end <= budget;
+                     begin = end, end = visited_.size())
+                    for (size_t v = begin; v < end; ++v) anyNeighbour(size_t(visited_[v]), visit);
+            } catch (...) {
+                unmark();
+                throw;
+            }
+            unmark();
             if (source == SIZE_MAX && visited_.size() > budget) return false;
             budget -= std::min(budget, visited_.size());
             if (source == SIZE_MAX) continue;
@@ -287,12 +295,13 @@ private:
         frontier_.clear();
         next_.clear();
         int source = 0;
-        // Marks `at` reached from `source` and queues it; true when it was the last hole.
+        // Queues `at` reached from `source` and marks it so (in that order, so that a cell marked is queued and a hole
+        // marked is filled, also when memory runs out); true when it was the last hole.
         const auto reach = [&](size_t at) {
             uint8_t& s = state_[at];
             if ((s & (IN_ZONE | REACHED)) != IN_ZONE) return false;
-            s |= REACHED;
             next_.push_back({int(at), source});
+            s |= REACHED;
             return (s & HOLE) && fillHole(output, at, source);
         };
         const bool done = !forEachFilterIndex(facies, output, true, [&](int n) {
