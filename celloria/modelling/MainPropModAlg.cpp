@@ -289,32 +289,41 @@ private:
         return true;
     }
 
-    // From all sources at once, level by level; stops at the last hole.
+    // From all sources at once, level by level; stops at the last hole. The step to a neighbour is written without
+    // branches on its state (which follows no pattern the processor could guess), the few holes aside.
     void searchFromSources(Property& output, const PropertyFilter& facies) {
         const int first = first_, last = last_;
-        frontier_.clear();
-        next_.clear();
+        size_t count = 0;  // the entries of next_ in use; next_ is sized, not grown by each entry
         int source = 0;
-        // Queues `at` reached from `source` and marks it so (in that order, so that a cell marked is queued and a hole
-        // marked is filled, also when memory runs out); true when it was the last hole.
+        bool lastHole = false;
+        // Queues `at` reached from `source` when it is a cell of the zone not yet reached, and marks it so; true when
+        // it was the last hole.
         const auto reach = [&](size_t at) {
-            uint8_t& s = state_[at];
-            if ((s & (IN_ZONE | REACHED)) != IN_ZONE) return false;
-            next_.push_back({int(at), source});
-            s |= REACHED;
-            return (s & HOLE) && fillHole(output, at, source);
+            const uint8_t s = state_[at];
+            const bool take = (s & (IN_ZONE | REACHED)) == IN_ZONE;
+            state_[at] = uint8_t(s | (uint8_t(take) * REACHED));
+            next_[count] = {int(at), source};
+            count += take;
+            if (take && (s & HOLE)) [[unlikely]]
+                lastHole = fillHole(output, at, source);
+            return lastHole;
+        };
+        // Room for the neighbours of one cell, made before any of them is marked.
+        const auto expand = [&](size_t at) {
+            if (count + compass::NO_CELL_SIDES > next_.size()) next_.resize(std::max(size_t(1024), 2 * next_.size()));
+            return anyNeighbour(at, reach);
         };
         const bool done = !forEachFilterIndex(facies, output, true, [&](int n) {
             source = n;
-            return n < first || n > last || !(state_[size_t(n - first)] & SOURCE) ||
-                   !anyNeighbour(size_t(n - first), reach);
+            return n < first || n > last || !(state_[size_t(n - first)] & SOURCE) || !expand(size_t(n - first));
         });
-        while (!done && !next_.empty()) {
+        while (!done && count > 0) {
             std::swap(frontier_, next_);
-            next_.clear();
-            for (const Step& step : frontier_) {
-                source = step.source;
-                if (anyNeighbour(size_t(step.at), reach)) return;
+            const size_t size = count;
+            count = 0;
+            for (size_t f = 0; f < size; ++f) {
+                source = frontier_[f].source;
+                if (expand(size_t(frontier_[f].at))) return;
             }
         }
     }
