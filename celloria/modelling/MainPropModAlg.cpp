@@ -17,9 +17,11 @@
 #include "host/util/Messages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 CELLORIA_IDENTITY_ID(MainPropModAlg, "MainPropModAlg")
@@ -79,18 +81,6 @@ private:
     PropertyFilter saved_;
 };
 
-// Names the facies whose run is under way for as long as it runs, also when it throws.
-class RunningFacies {
-public:
-    RunningFacies(int& running, int code) : running_(running) { running_ = code; }
-    ~RunningFacies() { running_ = UNDEF_INT; }
-    RunningFacies(const RunningFacies&) = delete;
-    RunningFacies& operator=(const RunningFacies&) = delete;
-
-private:
-    int& running_;
-};
-
 // Whether the finishing fill runs for the settings' method: never for object modelling and the host's two classes,
 // for assignment only with input from a surface.
 bool fillsHoles(const Interpolate3Style& settings) {
@@ -112,55 +102,242 @@ std::vector<int> findHoles(const Property& output, const PropertyFilter& filter,
     return holes;
 }
 
-// Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
-// neighbours through the cells of `zone` (of any facies); among cells as near, the one met first in the cell
-// order. Returns the holes that no such cell reaches.
-std::vector<int> fillFromNearestOfFacies(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
-                                         const std::vector<int>& holes) {
-    int first = 0, last = -1;
-    zone.findCellIndexLimit(&output, &first, &last, nullptr);
-    first = std::max(first, 0);
-    last = std::min(last, output.getNoCells() - 1);
-    if (first > last) return holes;
-    const auto span = size_t(last - first + 1);
-    Bools inZone(output.getNoCells(), false);
-    forEachFilterIndex(zone, output, true, [&](int n) { inZone.set(n); });
+// Gives a member a value while a run (or a facies' run) lasts and puts back its value for none when it ends, also by
+// an exception.
+template <class T>
+class SetWhileRunning {
+public:
+    SetWhileRunning(T& member, T value, T none) : member_(member), none_(none) { member_ = value; }
+    ~SetWhileRunning() { member_ = none_; }
+    SetWhileRunning(const SetWhileRunning&) = delete;
+    SetWhileRunning& operator=(const SetWhileRunning&) = delete;
 
-    // The cell of the facies each zone cell takes its value from (-1: none yet), in breadth-first order from
-    // every cell of the facies with a value.
-    std::vector<int> from(span, -1);
-    std::vector<int> queue;
-    forEachFilterIndex(facies, output, true, [&](int n, const Index3& cell) {
-        if (n < first || n > last || !output.isCellDefAt(cell)) return;
-        from[size_t(n - first)] = n;
-        queue.push_back(n);
-    });
-    if (queue.empty()) return holes;
-    for (size_t q = 0; q < queue.size(); ++q) {
-        const int n = queue[q];
-        const Index3 cell = output.getCellFromCellIndex(n);
-        for (int s = 0; s < compass::NO_CELL_SIDES; ++s) {
-            const Index3 next = getNextTo(cell, static_cast<compass::CellSide>(s));
-            const int m = output.getCellIndex(next);
-            if (m < first || m > last || !inZone.get(m) || !zone.isInsideZone(next)) continue;
-            int& source = from[size_t(m - first)];
-            if (source >= 0) continue;
-            source = from[size_t(n - first)];
-            queue.push_back(m);
-        }
-    }
-    std::vector<int> left;
-    for (int n : holes) {
-        const int source = n < first || n > last ? -1 : from[size_t(n - first)];
-        if (source < 0)
-            left.push_back(n);
-        else
-            output.setAtCell(output.getCellFromCellIndex(n), output.getAtCell(output.getCellFromCellIndex(source)));
-    }
-    return left;
-}
+private:
+    T& member_;
+    T none_;
+};
 
 }  // namespace
+
+// The fill of a facies' holes from the nearest modelled cell of the facies (its source). The search from the
+// sources goes out from all of them at once, level by level, through the cells of the zone, and stops when the last
+// hole is reached; a hole takes its value the moment the search reaches it. Level 0 is the sources in increasing
+// order; each level then takes the cells the previous one reaches, in the order reached, with their sources. So
+// every level lists its cells by increasing source, and a cell takes the lowest source among those as near. A few
+// holes first search from themselves for the nearest sources, the lowest of which is the same; that search visits
+// only the cells nearer to the hole than its source, where the one from the sources covers the zone's cells nearer
+// to a source than the farthest hole (most of the zone for a pocket amid another facies' body).
+//
+// It keeps, for the facies of one run, one state byte per cell of the zone's layers (in the zone, on a side of its
+// layer; per facies a hole, a source, reached) and the frontiers of (cell, source), and steps by linear index within
+// those bounds. Memory: one byte per cell of the zone's layers, 8 bytes per cell of the two largest levels and 4 per
+// cell a hole's search visits (at most a quarter of the zone's layers).
+class MainPropModAlg::NearestFill {
+public:
+    // Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
+    // neighbours through the cells of `zone` (of any facies); among cells as near, the one of the lowest linear
+    // index. Returns the holes that no such cell reaches, in their order. When memory runs out while it searches,
+    // it says so and returns the holes not yet filled.
+    std::vector<int> fill(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
+                          const std::vector<int>& holes) {
+        if (!prepare(output, zone)) return holes;
+        holesLeft_ = 0;
+        for (int n : holes) {
+            if (n < first_ || n > last_) continue;
+            uint8_t& s = state_[size_t(n - first_)];
+            if ((s & (IN_ZONE | HOLE)) != IN_ZONE) continue;
+            s |= HOLE;
+            ++holesLeft_;
+        }
+        if (holesLeft_ == 0) return holes;
+        try {
+            if (!markSources(output, facies)) return holes;
+            if (holesLeft_ > FEW_HOLES || !searchFromEachHole(output, holes)) searchFromSources(output, facies);
+        } catch (const std::bad_alloc&) { ms::outOfMemory(); }
+        // Left: outside the zone, or marked and not reached (a hole filled by its own search is no longer marked).
+        std::vector<int> left;
+        for (int n : holes) {
+            const uint8_t s = n < first_ || n > last_ ? 0 : state_[size_t(n - first_)];
+            if (!(s & IN_ZONE) || (s & (HOLE | REACHED)) == HOLE) left.push_back(n);
+        }
+        return left;
+    }
+
+private:
+    enum : uint8_t {
+        IN_ZONE = 1,
+        I_FIRST = 2,
+        I_LAST = 4,
+        J_FIRST = 8,
+        J_LAST = 16,
+        HOLE = 32,
+        SOURCE = 64,
+        REACHED = 128,
+        OF_ZONE = IN_ZONE | I_FIRST | I_LAST | J_FIRST | J_LAST,
+    };
+    static constexpr int FEW_HOLES = 64;
+    struct Step {
+        int at;      // offset from first_
+        int source;  // linear index of the modelled cell it takes its value from
+    };
+
+    // The zone's part of the state, made once per run (again only if the zone's layers or mask change); the
+    // facies' part cleared. False when the zone has no layer in the grid.
+    bool prepare(const Property& output, const PropertyFilter& zone) {
+        int first = 0, last = -1;
+        zone.findCellIndexLimit(&output, &first, &last, nullptr);
+        first = std::max(first, 0);
+        last = std::min(last, output.getNoCells() - 1);
+        if (first > last) return false;
+        const Index3 size = output.getCell3Size();
+        if (first == first_ && last == last_ && size.i == ni_ && size.j == nj_ && zone.getCellDefs() == zoneBits_) {
+            for (uint8_t& s : state_) s &= OF_ZONE;
+            return true;
+        }
+        // The span is whole layers (the filter's layer limits), so the layer bounds are those of the span.
+        first_ = first;
+        last_ = last;
+        ni_ = size.i;
+        nj_ = size.j;
+        layer_ = size_t(ni_) * size_t(nj_);
+        zoneBits_ = zone.getCellDefs();
+        state_.assign(size_t(last - first + 1), 0);
+        forEachFilterIndex(zone, output, true, [&](int n) { state_[size_t(n - first)] = IN_ZONE; });
+        const auto ni = size_t(ni_);
+        for (size_t row = 0; row < state_.size(); row += ni) {
+            state_[row] |= I_FIRST;
+            state_[row + ni - 1] |= I_LAST;
+        }
+        for (size_t base = 0; base < state_.size(); base += layer_)
+            for (size_t i = 0; i < ni; ++i) {
+                state_[base + i] |= J_FIRST;
+                state_[base + layer_ - ni + i] |= J_LAST;
+            }
+        return true;
+    }
+
+    // Gives a hole reached from `source` its value; true when it was the last hole.
+    bool fillHole(Property& output, size_t at, int source) {
+        output.setAtCell(output.getCellFromCellIndex(first_ + int(at)),
+                         output.getAtCell(output.getCellFromCellIndex(source)));
+        return --holesLeft_ == 0;
+    }
+
+    // Calls fn(m) for the face neighbours m of `at` in side order (j-1, j+1, i+1, i-1, above, below) until it returns
+    // true; whether it did.
+    template <class Fn>
+    bool anyNeighbour(size_t at, Fn&& fn) const {
+        const uint8_t s = state_[at];
+        const auto ni = size_t(ni_);
+        return (!(s & J_FIRST) && fn(at - ni)) || (!(s & J_LAST) && fn(at + ni)) || (!(s & I_LAST) && fn(at + 1)) ||
+               (!(s & I_FIRST) && fn(at - 1)) || (at >= layer_ && fn(at - layer_)) ||
+               (at + layer_ < state_.size() && fn(at + layer_));
+    }
+
+    // Marks the facies' modelled cells as sources and reached; false when there is none.
+    bool markSources(const Property& output, const PropertyFilter& facies) {
+        const int first = first_, last = last_;
+        bool any = false;
+        forEachFilterIndex(facies, output, true, [&](int n, const Index3& cell) {
+            if (n < first || n > last || !output.isCellDefAt(cell)) return;
+            state_[size_t(n - first)] |= SOURCE | REACHED;
+            any = true;
+        });
+        return any;
+    }
+
+    // For a few holes: from each, a search level by level up to the level where it meets sources, the lowest of
+    // which is its own (the rule of the search from the sources, which costs a pass over the zone's cells nearer to
+    // a source than the farthest hole). A hole so filled is no longer marked; one that no source reaches stays
+    // marked and unreached. False when the cells these searches visit pass a quarter of the zone's layers (and 64
+    // cells): the holes not yet filled are then left to the search from the sources, so that a facies costs at most
+    // 1.25 passes whatever its holes.
+    bool searchFromEachHole(Property& output, const std::vector<int>& holes) {
+        size_t budget = state_.size() / 4 + FEW_HOLES;
+        for (int n : holes) {
+            if (n < first_ || n > last_ || !(state_[size_t(n - first_)] & HOLE)) continue;
+            const auto hole = size_t(n - first_);
+            size_t source = SIZE_MAX;
+            visited_.assign(1, int(hole));
+            state_[hole] |= REACHED;
+            const auto visit = [&](size_t at) {
+                uint8_t& s = state_[at];
+                if (s & SOURCE) {
+                    source = std::min(source, at);
+                } else if ((s & (IN_ZONE | REACHED)) == IN_ZONE) {
+                    visited_.push_back(int(at));
+                    s |= REACHED;
+                }
+                return false;
+            };
+            const auto unmark = [&] {
+                for (int at : visited_) state_[size_t(at)] &= uint8_t(~REACHED);
+            };
+            try {
+                for (size_t begin = 0, end = 1; source == SIZE_MAX && begin < end && end <= budget;
+                     begin = end, end = visited_.size())
+                    for (size_t v = begin; v < end; ++v) anyNeighbour(size_t(visited_[v]), visit);
+            } catch (...) {
+                unmark();
+                throw;
+            }
+            unmark();
+            if (source == SIZE_MAX && visited_.size() > budget) return false;
+            budget -= std::min(budget, visited_.size());
+            if (source == SIZE_MAX) continue;
+            state_[hole] &= uint8_t(~HOLE);
+            fillHole(output, hole, first_ + int(source));
+        }
+        return true;
+    }
+
+    // From all sources at once, level by level; stops at the last hole. The step to a neighbour is written without
+    // branches on its state (which follows no pattern the processor could guess), the few holes aside.
+    void searchFromSources(Property& output, const PropertyFilter& facies) {
+        const int first = first_, last = last_;
+        size_t count = 0;  // the entries of next_ in use; next_ is sized, not grown by each entry
+        int source = 0;
+        bool lastHole = false;
+        // Queues `at` reached from `source` when it is a cell of the zone not yet reached, and marks it so; true when
+        // it was the last hole.
+        const auto reach = [&](size_t at) {
+            const uint8_t s = state_[at];
+            const bool take = (s & (IN_ZONE | REACHED)) == IN_ZONE;
+            state_[at] = uint8_t(s | (uint8_t(take) * REACHED));
+            next_[count] = {int(at), source};
+            count += take;
+            if (take && (s & HOLE)) [[unlikely]]
+                lastHole = fillHole(output, at, source);
+            return lastHole;
+        };
+        // Room for the neighbours of one cell, made before any of them is marked.
+        const auto expand = [&](size_t at) {
+            if (count + compass::NO_CELL_SIDES > next_.size()) next_.resize(std::max(size_t(1024), 2 * next_.size()));
+            return anyNeighbour(at, reach);
+        };
+        const bool done = !forEachFilterIndex(facies, output, true, [&](int n) {
+            source = n;
+            return n < first || n > last || !(state_[size_t(n - first)] & SOURCE) || !expand(size_t(n - first));
+        });
+        while (!done && count > 0) {
+            std::swap(frontier_, next_);
+            const size_t size = count;
+            count = 0;
+            for (size_t f = 0; f < size; ++f) {
+                source = frontier_[f].source;
+                if (expand(size_t(frontier_[f].at))) return;
+            }
+        }
+    }
+
+    std::vector<uint8_t> state_;  // per cell of [first_, last_]
+    std::vector<Step> frontier_, next_;
+    std::vector<int> visited_;  // of the search from one hole
+    const Bools* zoneBits_ = nullptr;
+    int first_ = 0, last_ = -1, ni_ = 0, nj_ = 0;
+    size_t layer_ = 0;
+    int holesLeft_ = 0;
+};
 
 MainPropModAlg::MainPropModAlg() = default;
 MainPropModAlg::MainPropModAlg(const MainPropModAlg& other) = default;
@@ -199,6 +376,8 @@ bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHol
     if (settings->getMethod() == geoEnums::INTERP_FACIES && !facies.use()) return false;
     ms::progress(CString("Modeling for zone \"") + getExtZoneName() + "\"...");
 
+    NearestFill nearestFill;
+    const SetWhileRunning<NearestFill*> useNearestFill(nearestFill_, &nearestFill, nullptr);
     const bool ok = facies.use() && facies.getFacies() ? executeEachFacies(*settings, facies.getFacies(), fillHoles)
                                                        : execute(*settings);
     if (ok) {
@@ -258,7 +437,7 @@ bool MainPropModAlg::executeFacies(const Interpolate3Style& settings, const IntP
     setCodeFilter(facies, code);
     bool ok = false;
     {
-        const RunningFacies running(runningFacies_, code);
+        const SetWhileRunning<int> running(runningFacies_, code, UNDEF_INT);
         ok = execute(settings);
     }
     if (!ok) {
@@ -296,7 +475,8 @@ void MainPropModAlg::fillFaciesHoles(const Interpolate3Style& settings, int code
     std::erase_if(holes, [output](int n) { return output->isCellDefAt(output->getCellFromCellIndex(n)); });
     if (holes.empty()) return;
     try {
-        holes = fillFromNearestOfFacies(*output, getFilter(), zone, holes);
+        NearestFill own;
+        holes = (nearestFill_ ? *nearestFill_ : own).fill(*output, getFilter(), zone, holes);
     } catch (const std::bad_alloc&) { ms::outOfMemory(); }
     if (holes.empty()) return;
     std::vector<int>& left = leftToOtherFacies_[code];

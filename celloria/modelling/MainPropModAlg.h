@@ -8,10 +8,15 @@
 // holes are filled where the method asks for it. A failed run leaves the output as the algorithm wrote it.
 //
 // Run facies by facies, each facies' holes are filled right after its run from cells of that facies: by the
-// method's fill within the facies, then from the nearest cell of the facies in the zone. Cells of a facies that no
-// modelled cell of it reaches are left to the zone's fill, which takes the values of other facies; they are
-// counted per facies code (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies. So are the
-// cells of a facies whose run failed when the user chose to go on with the other facies (`getFailedFacies`).
+// method's fill within the facies, then from the nearest modelled cell of the facies, nearest in steps between face
+// neighbours through the zone's cells of any facies; among cells as near, the one of the lowest linear index. A few
+// holes search from themselves within a quarter pass over the zone; the others (all of them past that) are reached
+// by one search from all the facies' modelled cells that stops at the last hole. So a facies costs at most 1.25
+// passes over the zone whatever its holes, and the run holds one byte per cell of the zone's layers, with the cells
+// of the search's largest levels, while it lasts. Cells of a facies that no modelled cell of it reaches are left to
+// the zone's fill, which takes the values of other facies; they are counted per facies code
+// (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies. So are the cells of a facies whose
+// run failed when the user chose to go on with the other facies (`getFailedFacies`).
 //
 // The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
 // and made again whenever the output's cell counts change. The filter is narrowed to one facies only for
@@ -75,6 +80,8 @@ public:
     int getRunningFacies() const { return runningFacies_; }
 
 private:
+    class NearestFill;
+
     MainPropModAlg();
 
     bool executeEachFacies(const Interpolate3Style& settings, const IntProperty* facies, bool fillHoles);
@@ -88,6 +95,7 @@ private:
     void noteFillsFromOtherFacies();
 
     shared::Ptr<DefGrid3> codeMask_;
+    NearestFill* nearestFill_ = nullptr;  // the facies' nearest-cell fill while mainExecute runs, owned by it
     const Property* copyProperty_ = nullptr;
     std::map<int, std::vector<int>> leftToOtherFacies_;  // per facies code, the cells its own fill did not reach
     std::map<int, int> filledFromOtherFacies_;

@@ -7,6 +7,7 @@
 #include "celloria/modelling/PropInterpAlg.h"
 #include "celloria/modelling/PropModAlgRegistry.h"
 #include "host/base/Factory.h"
+#include "host/geometry/Compass.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/WorkFolder.h"
@@ -15,12 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -526,6 +531,154 @@ TEST(MainPropModAlgFacies, AFailedFaciesIsNamedAndItsCellsFilledFromOthersCounte
     EXPECT_EQ(run.driver->getFailedFacies(), std::vector<int>{3});
     EXPECT_TRUE(run.driver->getCellsFilledFromOtherFacies().empty());
     EXPECT_EQ(run.at(2, 1, 2), UNDEF_FLOAT);
+}
+
+// ---- the fill of a facies' holes from its nearest modelled cell ----
+
+// A facies run drawn layer by layer (k = 0 first), a row per j, a character per i: a lower-case letter is a cell of
+// facies 1 (a), 2 (b) or 3 (c) that its run models, its upper case a cell the run leaves without a value, '#' a
+// cell of facies 1 outside the zone's mask. Each modelled cell n holds 1000 + n, so that a filled hole names its
+// source. Every facies runs by the fake of method 7, whose holes are filled.
+struct DrawnRun {
+    using Layers = std::vector<std::vector<std::string>>;
+    Layers layers;
+    Index3 size;
+    int kFirst, kLast;  // the zone's layers
+    shared::Ptr<PillarGrid2> grid;
+    shared::Ptr<FloatProperty> output;
+    shared::Ptr<IntProperty> facies;
+    shared::Ptr<DefGrid3> mask;
+    shared::Ptr<Interpolate3Style> zone = Interpolate3Style::create();
+    shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
+    ms::RecordingSink sink;
+    ms::ScopedSink scope{sink};
+    Registered fake7{7, &makeFake<7>};
+
+    DrawnRun(Layers drawn, int zoneFirst, int zoneLast)
+        : layers(std::move(drawn)),
+          size(int(layers[0][0].size()), int(layers[0].size()), int(layers.size())),
+          kFirst(zoneFirst),
+          kLast(zoneLast),
+          grid(fixtures::makeBoxGrid(size, Vertex3(100.0, 50.0, 10.0), Vertex3(0.0, 0.0, -2000.0))),
+          output(FloatProperty::createByCellSize(size)),
+          facies(IntProperty::createByCellSize(size)),
+          mask(DefGrid3::create(size)) {
+        script = FakeScript();
+        for (int n = 0; n < output->getNoCells(); ++n) {
+            const char c = at(n);
+            output->setFloatAt(n, UNDEF_FLOAT);
+            facies->setIntAt(n, c == '#' ? 1 : std::tolower(c) - 'a' + 1);
+            mask->setCellDefAt(output->getCellFromCellIndex(n), c != '#');
+            if (std::isupper(c)) script.holes.push_back(n);
+            script.cellValues[n] = 1000.0f + float(n);
+        }
+        driver->setPillarGrid(grid.get(), mask.get());
+        driver->setNewProperty(output.get());
+        driver->setZone(kFirst, kLast, false);
+        driver->setExtZoneName("Z");
+        zone->setMethod(geoEnums::GlobalInterpType(7));
+        zone->doCalculate(true);
+        zone->getFacies().use(true);
+        zone->getFacies().setFacies(facies.get());
+    }
+    char at(int n) const {
+        const Index3 cell = output->getCellFromCellIndex(n);
+        return layers[size_t(cell.k)][size_t(cell.j)][size_t(cell.i)];
+    }
+    bool inZone(const Index3& cell) const {
+        return cell.k >= kFirst && cell.k <= kLast && layers[size_t(cell.k)][size_t(cell.j)][size_t(cell.i)] != '#';
+    }
+    bool modelledOf(int n, char hole) const {
+        return at(n) == std::tolower(hole) && inZone(output->getCellFromCellIndex(n));
+    }
+    // Steps between face neighbours through the zone's cells from `from` to each cell; -1 where none leads.
+    std::vector<int> stepsFrom(int from) const {
+        std::vector<int> steps(size_t(output->getNoCells()), -1);
+        std::deque<int> queue{from};
+        steps[size_t(from)] = 0;
+        for (; !queue.empty(); queue.pop_front()) {
+            const int n = queue.front();
+            const Index3 cell = output->getCellFromCellIndex(n);
+            for (int side = 0; side < compass::NO_CELL_SIDES; ++side) {
+                const Index3 next = getNextTo(cell, compass::CellSide(side));
+                const int m = output->getCellIndex(next);
+                if (m < 0 || !inZone(next) || steps[size_t(m)] >= 0) continue;
+                steps[size_t(m)] = steps[size_t(n)] + 1;
+                queue.push_back(m);
+            }
+        }
+        return steps;
+    }
+};
+
+// Each hole that no cell of its facies fills as a neighbour holds the value of the nearest modelled cell of its
+// facies in steps through the zone's cells, among cells as near the one of the lowest linear index: a pocket amid
+// other facies, a far cell that goes around the mask and not through the end of a row or a layer to the cell that
+// follows it in the numbering, a group cut off from its facies' body. A hole that no modelled cell of its facies
+// reaches goes to the zone's fill and is counted.
+// A group of 100 holes of b between two walls of the mask, whose middle cells are as near to the b at either end of
+// the rows around the walls.
+DrawnRun::Layers manyHoles() {
+    const std::vector<std::string> layer{"baaaaaaaaab", "ba#BBBBB#ab", "ba#BBBBB#ab",
+                                         "ba#BBBBB#ab", "ba#BBBBB#ab", "baaaaaaaaab"};
+    return DrawnRun::Layers(5, layer);
+}
+
+TEST(MainPropModAlgFacies, AHoleTakesTheNearestModelledCellOfItsFacies) {
+    struct Case {
+        const char* name;
+        DrawnRun::Layers layers;
+        int kFirst, kLast;
+        std::map<int, int> fromOthers = {};
+    };
+    const Case cases[] = {
+        {"pockets",
+         {{"aaaaabb", "aaaaabb", "aaaaabb"}, {"aaaaabb", "aaBaabA", "aaaaabb"}, {"aaaaabb", "aaaaabb", "aaaaabb"}},
+         0,
+         2},
+        // The cell after the hole in the numbering is a b at the start of the next row, five steps away.
+        {"not through a row's end", {{"aaaaB", "baaaa", "aaaab"}}, 0, 0},
+        // The cell ni after it is a b at the start of the next layer, three steps away.
+        {"not through a layer's end", {{"aba", "aaa", "aBa"}, {"aba", "aaa", "aaa"}}, 0, 1},
+        // Layer 0 lies outside the zone: its b above the hole is no source, and no way through to the b nearer that
+        // way; the mask's wall makes the way around, twelve steps to the b at the top left.
+        {"a far cell around the mask",
+         {{"bbbbbb", "bbbbbb", "bbbbbb", "bbbbbb"},
+          {"baa#aa", "aaa#aa", "aaa#aa", "baa#aB"},
+          {"aaa#aa", "aaa#aa", "aaa#aa", "aaa#aa"},
+          {"aaaaaa", "aaa#aa", "aaa#aa", "aaa#aa"}},
+         1,
+         3},
+        // Its cells lie four or five steps from the body, each as near to several cells of it.
+        {"a group cut off from its body",
+         {{"bbaaaaa", "bbaaaaa", "bbaaaaa", "bbaaaaa"},
+          {"bbaaaaa", "bbaaaaa", "bba#BBa", "bba#BBa"},
+          {"bbaaaaa", "bbaaaaa", "bba#BBa", "bba#BBa"},
+          {"bbaaaaa", "bbaaaaa", "bbaaaaa", "bbaaaaa"}},
+         0,
+         3},
+        {"a tie", {{"baBab"}}, 0, 0},
+        {"many holes", manyHoles(), 0, 4},
+        {"cut off from its facies by the mask", {{"b#aBa"}}, 0, 0, {{2, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawnRun run(c.layers, c.kFirst, c.kLast);
+        ASSERT_TRUE(run.driver->mainExecute(run.zone.get(), true));
+        for (int hole : script.holes) {
+            const std::vector<int> steps = run.stepsFrom(hole);
+            int nearest = -1;
+            for (int n = 0; n < run.output->getNoCells(); ++n)
+                if (run.modelledOf(n, run.at(hole)) && steps[size_t(n)] >= 0 &&
+                    (nearest < 0 || steps[size_t(n)] < steps[size_t(nearest)]))
+                    nearest = n;
+            if (nearest < 0) continue;  // left to the zone's fill
+            EXPECT_EQ(run.output->getFloatAt(hole), 1000.0f + float(nearest)) << "hole " << hole;
+        }
+        EXPECT_EQ(run.driver->getCellsFilledFromOtherFacies(), c.fromOthers);
+        EXPECT_EQ(run.sink.count("warning"), int(c.fromOthers.size()));
+        EXPECT_TRUE(run.sink.isBalanced());
+    }
 }
 
 // An algorithm whose work files cannot be written: the name leaves the working folder, which the kit refuses as
