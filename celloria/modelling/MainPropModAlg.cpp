@@ -181,8 +181,9 @@ private:
         int source;  // linear index of the modelled cell it takes its value from
     };
 
-    // The zone's part of the state, made once per run (again only if the zone's layers or mask change); the
-    // facies' part cleared. False when the zone has no layer in the grid.
+    // The zone's part of the state, made at the first facies with holes (the zone's filter is the same for every
+    // facies of a run, and this object lives for one run); the facies' part cleared. False when the zone has no
+    // layer in the grid.
     bool prepare(const Property& output, const PropertyFilter& zone) {
         int first = 0, last = -1;
         zone.findCellIndexLimit(&output, &first, &last, nullptr);
@@ -190,7 +191,7 @@ private:
         last = std::min(last, output.getNoCells() - 1);
         if (first > last) return false;
         const Index3 size = output.getCell3Size();
-        if (first == first_ && last == last_ && size.i == ni_ && size.j == nj_ && zone.getCellDefs() == zoneBits_) {
+        if (first == first_ && last == last_ && size.i == ni_ && size.j == nj_) {
             for (uint8_t& s : state_) s &= OF_ZONE;
             return true;
         }
@@ -200,7 +201,6 @@ private:
         ni_ = size.i;
         nj_ = size.j;
         layer_ = size_t(ni_) * size_t(nj_);
-        zoneBits_ = zone.getCellDefs();
         state_.assign(size_t(last - first + 1), 0);
         forEachFilterIndex(zone, output, true, [&](int n) { state_[size_t(n - first)] = IN_ZONE; });
         const auto ni = size_t(ni_);
@@ -333,7 +333,6 @@ private:
     std::vector<uint8_t> state_;  // per cell of [first_, last_]
     std::vector<Step> frontier_, next_;
     std::vector<int> visited_;  // of the search from one hole
-    const Bools* zoneBits_ = nullptr;
     int first_ = 0, last_ = -1, ni_ = 0, nj_ = 0;
     size_t layer_ = 0;
     int holesLeft_ = 0;
