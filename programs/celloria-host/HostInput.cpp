@@ -647,6 +647,12 @@ MethodSpec methodOf(const Json& value, const JsonPlace& place, bool allowFacies)
         badValue(place.at("method"),
                  "method 15 (the user's own program) is not offered by this host: it needs a "
                  "folder, files and a program of its own, which project.json does not name");
+    // Assignment writes a constant, a surface, a property or a function that a project file cannot name: it would
+    // fill every cell with its default constant 0.
+    if (out.method == geoEnums::INTERP_ASSIGN)
+        badValue(place.at("method"),
+                 "method 13 (assignment) is not offered by this host: it assigns a value, a surface or a property "
+                 "that project.json does not name, and would give every cell 0");
     if (value.contains("horizontal")) out.horizontal = boolOf(value["horizontal"], place.at("horizontal"));
     if (value.contains("minimum")) out.minimum = doubleOf(value["minimum"], place.at("minimum"));
     if (value.contains("maximum")) out.maximum = doubleOf(value["maximum"], place.at("maximum"));

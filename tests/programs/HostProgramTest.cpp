@@ -752,6 +752,10 @@ const HostBadInput kHostBadInputs[] = {
     // Regression: accepted, and failed every run ("The directory for loading/saving the files is empty").
     {"user program method", "project.json", [] { return hostProjectText(15); },
      "project.json: models[0].zones.Top.method: method 15 (the user's own program) is not offered by this host"},
+    // Regression: accepted, and every cell of the zone or facies took 0, the assignment's default constant.
+    {"assignment as a facies' method", "project.json",
+     [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 13 })"); },
+     "project.json: models[1].zones.Top.facies.0.method: method 13 (assignment) is not offered by this host"},
     {"user program method as a facies' method", "project.json",
      [] { return hostReplaced(hostProjectText(), R"("0": { "method": 7 })", R"("0": { "method": 15 })"); },
      "project.json: models[1].zones.Top.facies.0.method: method 15 (the user's own program)"},
