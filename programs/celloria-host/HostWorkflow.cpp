@@ -37,7 +37,6 @@
 #include "programs/celloria-host/OutputFolder.h"
 
 #include <algorithm>
-#include <functional>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -46,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -1048,16 +1048,15 @@ ModelResult model(const ModelSpec& spec, const ProjectSpec& project, const Pilla
         if (ms::isCancelRequested()) throw StepFailure{where + ": cancelled"};
         const std::vector<int>& failed = driver->getFailedFacies();
         for (const auto& [code, cells] : driver->getCellsFilledFromOtherFacies()) {
-            const std::string count = std::to_string(cells) + (cells == 1 ? " cell" : " cells");
-            const std::string text =
-                std::find(failed.begin(), failed.end(), code) == failed.end()
-                    ? faciesWhere(code) + ": " + count +
-                          " filled from neighbouring cells of other facies (no modelled cell of this facies in the "
-                          "zone reaches them)"
-                    : faciesWhere(code) + ": " + count +
-                          " filled from neighbouring cells of other facies (the run of this facies by " +
-                          methodOf(code) + " failed" + (whyFailed(code).empty() ? "" : ": " + whyFailed(code)) +
-                          "; the modelling went on with the other facies at the user's answer)";
+            std::string because = "no modelled cell of this facies in the zone reaches them";
+            if (std::find(failed.begin(), failed.end(), code) != failed.end()) {
+                const std::string why = whyFailed(code);
+                because = "the run of this facies by " + methodOf(code) + " failed" + (why.empty() ? "" : ": " + why) +
+                          "; the modelling went on with the other facies at the user's answer";
+            }
+            const std::string text = faciesWhere(code) + ": " + std::to_string(cells) +
+                                     (cells == 1 ? " cell" : " cells") +
+                                     " filled from neighbouring cells of other facies (" + because + ")";
             warn(text);
             out.warnings.emplace_back(zone.name, text);
         }
