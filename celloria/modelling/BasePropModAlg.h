@@ -104,15 +104,18 @@ public:
     // restoreUpscaledCells; on success makeOutputConsistent. The result of execute; false without doing
     // anything when there is no output property or grid, or when transformInput fails.
     bool executeWithPrePost(const Interpolate3Style& settings);
-    // Forward transformation of the records into the modelling domain; false (reported) stops the run.
+    // Forward transformation of the records into the modelling domain; false (reported) stops the run, as for a
+    // Gaussian simulation through a data-analysis chain that does not end in a normal score.
     bool transformInput(const Interpolate3Style& settings);
     // Prepares the chain's first normal-score step from the records transformed through the steps before
     // it; its isOk, or true without such a step.
     bool initDANormalScore(const DataTransformations& chain);
     // The tails of the normal-score transformation; untouched on the data-analysis path. False (reported)
-    // without data for percentage tails, or for equal tails; on the data-analysis path, false (reported) without
-    // data unless the chain's normal score step holds an edit function of the caller's: a simulation draws from
-    // the data's distribution and has none then.
+    // without data for percentage tails, for the distribution of the source data (limits alone are no
+    // distribution to draw from), or for equal tails; on the data-analysis path, false (reported) for a Gaussian
+    // simulation whose chain does not end in a normal score (it takes the chain's last values as normal scores),
+    // and without data unless the chain's normal score step holds an edit function of the caller's: a simulation
+    // draws from the data's distribution and has none then.
     bool findTransfTails(const Interpolate3Style& settings, Window1& window) const;
     // Backward transformation of the output and of the variance output.
     void backTransformOutput(const Interpolate3Style& settings);

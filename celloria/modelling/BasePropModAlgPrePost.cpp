@@ -44,6 +44,19 @@ bool givesOwnDistribution(const DataTransformations& chain) {
     return false;
 }
 
+// Whether a chain gives the Gaussian simulation what it draws: normal scores, from a normal score as its last step.
+// The simulation takes the chain's last values as normal scores and carries its own back through the chain.
+bool givesNormalScores(const DataTransformations& chain) { return chain.getIndex_NormalScore() != INT_MAX; }
+
+// The reason a Gaussian simulation on the data-analysis path does not run through a chain that gives no normal
+// scores; false.
+bool refuseChainWithoutNormalScore(const CString& zone) {
+    return ms::error(CString("The simulation takes the last values of the data analysis transformations as normal "
+                             "scores, and their last step is not a normal score.\nEnd the transformations with a "
+                             "normal score, or use none.\n") +
+                     forZone(zone));
+}
+
 // Value functions for the variance output that keep an undefined value undefined.
 float absOf(float v) { return isDef(v) ? std::fabs(v) : UNDEF_FLOAT; }
 float rootOf(float v) { return isDef(v) ? std::sqrt(v) : UNDEF_FLOAT; }
@@ -80,6 +93,7 @@ bool BasePropModAlg::transformInput(const Interpolate3Style& settings) {
 
     if (onDanPath(settings)) {
         const DataTransformations& chain = *danChain(settings);
+        if (settings.usingGSim() && !givesNormalScores(chain)) return refuseChainWithoutNormalScore(extZoneName_);
         if (!initDANormalScore(chain))
             return ms::error(CString("Error in the normal score transformation.\nPlease check this in the data "
                                      "analysis dialog.\n") +
@@ -172,6 +186,8 @@ bool BasePropModAlg::initDANormalScore(const DataTransformations& chain) {
 
 bool BasePropModAlg::findTransfTails(const Interpolate3Style& settings, Window1& window) const {
     if (onDanPath(settings)) {
+        if (settings.usingGSim() && !givesNormalScores(*danChain(settings)))
+            return refuseChainWithoutNormalScore(extZoneName_);
         // The chain carries the simulated scores back through the data's distribution: without a datum there is
         // none, unless the chain's normal score step holds a distribution of the caller's.
         Window1 current;
@@ -188,7 +204,9 @@ bool BasePropModAlg::findTransfTails(const Interpolate3Style& settings, Window1&
     const bool found = getUpscaled().findLimit(current);
     const bool minAbsolute = settings.useAbsoluteMinimum();
     const bool maxAbsolute = settings.useAbsoluteMaximum();
-    if (!found && (!minAbsolute || !maxAbsolute))
+    // Without a datum the output distribution must be given: limits alone are none, and the simulation's own
+    // distribution (that of the source data) has no value to draw.
+    if (!found && (!minAbsolute || !maxAbsolute || settings.usingSourceDataDistr()))
         return ms::error(CString("No upscaled cells found, give min and max (in absolute values),\nmean and std in "
                                  "the output distribution.\n") +
                          forZone(extZoneName_));

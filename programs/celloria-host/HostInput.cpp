@@ -795,6 +795,24 @@ void refuseFaciesByFaciesInAFacies(const ModelSpec& model, const JsonPlace& zone
                     });
 }
 
+// Gaussian simulation (8, 28) through a transformation chain draws normal scores and carries them back through the
+// chain: it takes the chain's last values as normal scores. A chain that ends in another step (a logarithm) would be
+// simulated on the wrong footing, with values far outside the data.
+void refuseSimulationChainsWithoutNormalScore(const ModelSpec& model, const JsonPlace& zones) {
+    forEachSettings(
+        model, zones, [&](const MethodSpec& settings, const JsonPlace& place, const std::string& where, bool) {
+            const bool simulation =
+                settings.method == geoEnums::INTERP_SGSIM || settings.method == geoEnums::INTERP_GRF_SIM;
+            if (!simulation || settings.transformations.empty() || settings.transformations.back() == "normal_score")
+                return;
+            badValue(place.at("transformations"),
+                     "model " + model.output + ", " + where + ": Gaussian simulation (method " +
+                         std::to_string(settings.method) +
+                         ") takes the last values of the chain as normal scores, and this chain ends in \"" +
+                         settings.transformations.back() + "\": end it with \"normal_score\", or give none");
+        });
+}
+
 // Limits that no value of a model can meet: below or above every value its data can hold (facies codes 0..254, a
 // porosity 0..1, a permeability not negative). The library would fail while modelling, without a reason.
 void refuseLimitsNoValueMeets(const ModelSpec& model, const UpscaleSpec& data, const JsonPlace& zones) {
@@ -1007,6 +1025,7 @@ void readProject(const Json& root, ProjectSpec& out) {
         if (data != out.upscaling.end()) refuseLimitsNoValueMeets(spec, *data, zp);
         refuseFaciesByFaciesInAFacies(spec, zp);
         refuseHorizontalWithoutResult(spec, zp);
+        refuseSimulationChainsWithoutNormalScore(spec, zp);
         if (!properties.insert(spec.output).second)
             badValue(p.at("output"), "property \"" + spec.output + "\" given twice");
         out.models.push_back(spec);

@@ -840,6 +840,7 @@ TEST(SgSimAlgTest, InProcessWithTheFilesRemovedAsksNothingAndWritesNothing) {
 
 TEST(SgSimAlgTest, ZoneWithoutDataNamesNoDataFileAndAsksNothing) {
     SgSimRun run(DrvRoute::Marker, 8, false);
+    run.style->setDistrType(InterpolateStyle::DISTR_SPECIFIED_NORMAL);
     ASSERT_TRUE(run.runSgsim()) << ::testing::PrintToString(run.errors());
     EXPECT_EQ(run.sink.count("question"), 0);
     const std::vector<fs::path> folders = run.runFolders();
@@ -848,6 +849,49 @@ TEST(SgSimAlgTest, ZoneWithoutDataNamesNoDataFileAndAsksNothing) {
     const std::vector<std::string> par = DriverRun::linesOf(folders[0] / "Sgsim_Z.par");
     ASSERT_GE(par.size(), 2u);
     EXPECT_EQ(par[1].substr(0, 12), "NOT_EXISTING");
+}
+
+// Regression: without data, absolute limits let a simulation draw from the distribution of the source data, which
+// holds no value: its cells spread between the limits and the run reported success. Limits are no distribution: the
+// run fails on both routes, for 8 and 28, as without limits, and leaves the output as it was. A distribution the
+// caller gives (a specified normal one) still simulates, within the limits.
+TEST(SgSimAlgTest, RegressionWithoutDataLimitsAloneAreNoDistributionToDrawFrom) {
+    const std::string expected =
+        "No upscaled cells found, give min and max (in absolute values),\nmean and std in the output "
+        "distribution.\n(For zone: Z)";
+    for (const DrvRoute route : {DrvRoute::External, DrvRoute::Marker})
+        for (const int method : {8, 28}) {
+            SCOPED_TRACE("method " + std::to_string(method) +
+                         (route == DrvRoute::External ? " external" : " in process"));
+            SgSimRun run(route, method, false);  // absolute limits -1 and 3
+            for (const bool direct : {false, true}) {
+                run.alg = SgSimAlg::create();
+                run.bind(*run.alg, nullptr);
+                EXPECT_FALSE(direct ? run.alg->execute(*run.style) : run.alg->executeWithPrePost(*run.style));
+                EXPECT_EQ(run.errors(), std::vector<std::string>{expected});
+                int changed = 0;
+                for (int n = 0; n < run.output->getNoCells(); ++n) changed += run.output->getFloatAt(n) != kDrvBefore;
+                EXPECT_EQ(changed, 0);
+                run.sink.clear();
+            }
+
+            run.style->setDistrType(InterpolateStyle::DISTR_SPECIFIED_NORMAL);
+            run.style->getMean().set(1.0);
+            run.style->getStdDev().set(2.0);
+            run.alg = SgSimAlg::create();
+            run.bind(*run.alg, nullptr);
+            ASSERT_TRUE(run.alg->executeWithPrePost(*run.style)) << ::testing::PrintToString(run.errors());
+            int cells = 0;
+            for (int n = 0; n < run.output->getNoCells(); ++n) {
+                if (!run.isRunCell(run.output->getCellFromCellIndex(n))) continue;
+                const float value = run.output->getFloatAt(n);
+                ASSERT_TRUE(isDef(value)) << n;
+                EXPECT_GE(value, -1.0f) << n;
+                EXPECT_LE(value, 3.0f) << n;
+                ++cells;
+            }
+            EXPECT_GT(cells, 0);
+        }
 }
 
 // The zone's data-analysis chain of the named steps ("logarithmic", "normal_score"), taken by the run's settings.
@@ -875,8 +919,7 @@ TEST(SgSimAlgTest, RegressionWithoutDataASimulationThroughAChainFails) {
         "No upscaled cells found: the simulation draws its values from the distribution of the upscaled cells, and "
         "none holds a value.\nGive data, a distribution of the normal score in the data analysis, or a method that "
         "needs no data.\n(For zone: Z)";
-    const std::vector<std::vector<std::string>> chains = {
-        {"normal_score"}, {"logarithmic"}, {"logarithmic", "normal_score"}};
+    const std::vector<std::vector<std::string>> chains = {{"normal_score"}, {"logarithmic", "normal_score"}};
     for (const DrvRoute route : {DrvRoute::External, DrvRoute::Marker})
         for (const int method : {8, 28})
             for (const std::vector<std::string>& steps : chains) {
@@ -933,6 +976,38 @@ TEST(SgSimAlgTest, WithoutDataANormalScoreOfTheCallersDistributionStillSimulates
         }
         EXPECT_GT(cells, 0);
     }
+}
+
+// Regression: through a chain that ends in another step than a normal score (a logarithm), the simulation took the
+// chain's last values for normal scores and carried its own back through the chain: porosity up to 63. With the
+// normal score first it failed, as though the data held no value. Such a chain, and an empty one, is refused on both
+// routes, for 8 and 28, with data or without, by the run and by the tails a driver asks for; the output stays as it
+// was.
+TEST(SgSimAlgTest, RegressionAChainThatGivesNoNormalScoresIsRefused) {
+    const std::string expected =
+        "The simulation takes the last values of the data analysis transformations as normal scores, and their last "
+        "step is not a normal score.\nEnd the transformations with a normal score, or use none.\n(For zone: Z)";
+    const std::vector<std::vector<std::string>> chains = {{"logarithmic"}, {"normal_score", "logarithmic"}, {}};
+    for (const DrvRoute route : {DrvRoute::External, DrvRoute::Marker})
+        for (const int method : {8, 28})
+            for (const bool withData : {true, false})
+                for (const std::vector<std::string>& steps : chains) {
+                    SCOPED_TRACE(::testing::PrintToString(steps) + " method " + std::to_string(method) +
+                                 (withData ? " with data" : " without") +
+                                 (route == DrvRoute::External ? " external" : " in process"));
+                    SgSimRun run(route, method, withData);
+                    const shared::Ptr<DanZoneStyle> dan = useDanChain(*run.style, steps);
+                    run.alg = SgSimAlg::create();
+                    run.bind(*run.alg, nullptr);
+                    EXPECT_FALSE(run.alg->executeWithPrePost(*run.style));
+                    Window1 tails;
+                    EXPECT_FALSE(run.alg->findTransfTails(*run.style, tails));
+                    EXPECT_EQ(run.errors(), (std::vector<std::string>{expected, expected}));
+                    int changed = 0;
+                    for (int n = 0; n < run.output->getNoCells(); ++n)
+                        changed += run.output->getFloatAt(n) != kDrvBefore;
+                    EXPECT_EQ(changed, 0);
+                }
 }
 
 TEST(SgSimAlgTest, InProcessWithTheFilesKeptSavesTheRealisationUnderItsEngineName) {

@@ -246,7 +246,8 @@ TEST(TransformInput, SettingsPathRoundTripsTheConditioningValues) {
 }
 
 TEST(TransformInput, DataAnalysisPathRunsTheChainAndDropsRecordsThatBecomeUndefined) {
-    Scenario run({{A, 10.0f}, {B, 40.0f}, {C, 20.0f}}, geoEnums::INTERP_SGSIM);
+    // Kriging takes the chain's values as they come (a simulation only through a normal score as the last step).
+    Scenario run({{A, 10.0f}, {B, 40.0f}, {C, 20.0f}}, geoEnums::INTERP_KRIGING);
     shared::Ptr<DTInputTruncation> cut = undefAbove(30.0f);
     shared::Ptr<DTLogarithmic> log = DTLogarithmic::create();
     shared::Ptr<DanZoneStyle> dan = danWith({cut.get(), log.get()});
@@ -288,6 +289,8 @@ TEST(FindTransfTails, DataOfOneValueArePushedOneStepApart) {
 
 TEST(FindTransfTails, EqualAbsoluteTailsWithoutDataAreRefused) {
     Scenario run({}, geoEnums::INTERP_SGSIM);
+    // Without data only a distribution of the caller's has values to draw.
+    run.settings->setDistrType(InterpolateStyle::DISTR_SPECIFIED_NORMAL);
     run.settings->useAbsoluteMinimum(true);
     run.settings->useAbsoluteMaximum(true);
     run.settings->getMinimum().set(3.0);
@@ -305,6 +308,33 @@ TEST(FindTransfTails, EqualAbsoluteTailsWithoutDataAreRefused) {
     ASSERT_TRUE(run.alg->findTransfTails(*run.settings, tails));
     EXPECT_EQ(tails.lo, 3.0);
     EXPECT_EQ(tails.hi, 8.0);
+}
+
+// Without data, limits alone are no distribution to draw from: with the source data's the run stops as without
+// limits; a distribution the caller gives is drawn between them.
+TEST(FindTransfTails, AbsoluteTailsWithoutDataNeedAGivenDistribution) {
+    for (const auto type : {InterpolateStyle::DISTR_SOURCE_DATA, InterpolateStyle::DISTR_SPECIFIED_NORMAL,
+                            InterpolateStyle::DISTR_SPECIFIED_GENERAL}) {
+        SCOPED_TRACE(int(type));
+        Scenario run({}, geoEnums::INTERP_SGSIM);
+        run.settings->setDistrType(type);
+        run.settings->useAbsoluteMinimum(true);
+        run.settings->useAbsoluteMaximum(true);
+        run.settings->getMinimum().set(1.0);
+        run.settings->getMaximum().set(8.0);
+        Window1 tails;
+        const bool given = type != InterpolateStyle::DISTR_SOURCE_DATA;
+        EXPECT_EQ(run.alg->findTransfTails(*run.settings, tails), given);
+        if (given) {
+            EXPECT_EQ(tails.lo, 1.0);
+            EXPECT_EQ(tails.hi, 8.0);
+            EXPECT_TRUE(run.errors().empty());
+        } else {
+            EXPECT_EQ(run.errors(), (std::vector<std::string>{"No upscaled cells found, give min and max (in absolute "
+                                                              "values),\nmean and std in the output distribution.\n" +
+                                                              ZONE_SUFFIX}));
+        }
+    }
 }
 
 TEST(FindTransfTails, AbsoluteTailsOfLoggedDataGoThroughTheMapping) {

@@ -865,6 +865,31 @@ const HostBadInput kHostBadInputs[] = {
      },
      "project.json: models[1].zones.Base.facies.0.method: model Poro, zone Base, facies 0: method 12 models a zone "
      "facies by facies"},
+    // Regression: Gaussian simulation through a chain that ends in a logarithm took the logarithms for normal scores
+    // (porosity up to 63); with the normal score first it failed at run time, as though the data held no value.
+    {"simulation through a chain ending in a logarithm", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })",
+                             R"("Base": { "method": 8, "transformations": ["logarithmic"] })");
+     },
+     "project.json: models[1].zones.Base.transformations: model Poro, zone Base: Gaussian simulation (method 8) "
+     "takes the last values of the chain as normal scores, and this chain ends in \"logarithmic\": end it with "
+     "\"normal_score\", or give none"},
+    {"simulation by 28 with the normal score before a logarithm, as a facies' method", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("0": { "method": 7 })",
+                             R"("0": { "method": 28, "transformations": ["normal_score", "logarithmic"] })");
+     },
+     "project.json: models[1].zones.Top.facies.0.transformations: model Poro, zone Top, facies 0: Gaussian "
+     "simulation (method 28) takes the last values of the chain as normal scores, and this chain ends in "
+     "\"logarithmic\""},
+    {"simulation by 8 with the normal score before a logarithm, as a facies' method", "project.json",
+     [] {
+         return hostReplaced(hostProjectText(), R"("1": { "method": 7 })",
+                             R"("1": { "method": 8, "transformations": ["normal_score", "logarithmic"] })");
+     },
+     "project.json: models[1].zones.Top.facies.1.transformations: model Poro, zone Top, facies 1: Gaussian "
+     "simulation (method 8)"},
     // Regression: a grid without an active cell was refused as a well's path crossing no active cell.
     {"grid without an active cell", "grid.grdecl", [] { return hostGridText() + "ACTNUM\n48*0\n/\n"; },
      "grid.grdecl: the grid has no active cell (ACTNUM is 0 in every cell)"},
@@ -1640,9 +1665,10 @@ std::string hostSiltWithoutDataProject(const std::string& silt) {
 
 // Regression: a facies without data simulated by method 8 through a transformation chain took values from a made-up
 // distribution (0.003 to 0.98 under a normal score, up to 21 under a logarithm) and the run said nothing; without a
-// chain it failed naming only the zone. On both routes and with each chain the facies' run fails now: the library's
-// reason and the step's failure name the model, the zone and the facies and say what the user can do, and nothing
-// is written.
+// chain it failed naming only the zone. Without a chain and with both limits (output limits, no distribution) it
+// drew its values between the limits and said nothing, by 8 and by 28. On both routes and with each chain the
+// facies' run fails now: the library's reason and the step's failure name the model, the zone and the facies and say
+// what the user can do, and nothing is written.
 TEST(CelloriaHostRun, RegressionAFaciesWithoutDataIsNotSimulatedFromAMadeUpDistribution) {
     const std::string where = "model Poro, zone Top, facies silt (code 2): ";
     const std::string advice =
@@ -1653,17 +1679,23 @@ TEST(CelloriaHostRun, RegressionAFaciesWithoutDataIsNotSimulatedFromAMadeUpDistr
         "No upscaled cells found: the simulation draws its values from the distribution of the "
         "upscaled cells, and none holds a value.";
     const std::string tails = "No upscaled cells found, give min and max (in absolute values),";
-    const std::pair<std::string, std::string> chains[] = {
-        {R"(, "transformations": ["normal_score"])", drawn},
-        {R"(, "transformations": ["logarithmic"])", drawn},
-        {R"(, "transformations": ["logarithmic", "normal_score"])", drawn},
-        {"", tails}};
+    const std::string limits = R"(, "minimum": 0.15, "maximum": 0.35)";
+    struct Case {
+        std::string method, settings, reason;
+    };
+    const Case cases[] = {{"8", R"(, "transformations": ["normal_score"])", drawn},
+                          {"8", R"(, "transformations": ["logarithmic", "normal_score"])", drawn},
+                          {"8", "", tails},
+                          {"8", limits, tails},
+                          {"8", R"(, "minimum": 0.15)", tails},
+                          {"28", R"(, "transformations": ["normal_score"])", drawn},
+                          {"28", limits, tails}};
     for (const bool inProcess : {false, true})
-        for (const auto& [chain, reason] : chains) {
-            SCOPED_TRACE((inProcess ? "in process" : "programs") + chain);
+        for (const auto& [method, chain, reason] : cases) {
+            SCOPED_TRACE((inProcess ? "in process " : "programs ") + method + chain);
             HostProject project;
             writeHostFile(project.folder.path() / "project.json",
-                          hostSiltWithoutDataProject(R"({ "method": 8, "seed": 5)" + chain + " }"));
+                          hostSiltWithoutDataProject(R"({ "method": )" + method + R"(, "seed": 5)" + chain + " }"));
             const fixtures::EngineRoute route(inProcess);
             ms::RecordingSink sink;
             {
@@ -1673,7 +1705,7 @@ TEST(CelloriaHostRun, RegressionAFaciesWithoutDataIsNotSimulatedFromAMadeUpDistr
             const std::vector<std::string> errors = sink.texts("error");
             ASSERT_GE(errors.size(), 2u) << ::testing::PrintToString(errors);
             EXPECT_EQ(errors[0].substr(0, where.size() + reason.size()), where + reason);
-            const std::string failed = where + "the modelling step failed (method 8): " + reason;
+            const std::string failed = where + "the modelling step failed (method " + method + "): " + reason;
             EXPECT_EQ(errors.back().substr(0, failed.size()), failed) << errors.back();
             EXPECT_EQ(errors.back().substr(errors.back().size() - advice.size()), advice) << errors.back();
             EXPECT_EQ(errors.back().find('\n'), std::string::npos);
@@ -1682,15 +1714,41 @@ TEST(CelloriaHostRun, RegressionAFaciesWithoutDataIsNotSimulatedFromAMadeUpDistr
         }
 }
 
-// A facies whose run failed (kriging without data here, or the simulation of the test before), kept by answering
-// "yes, go on": the zone's fill gives its cells the other facies' values, and the run says so with their count, in the
-// terminal and in the report.
+// The chains a method can run are read and run: kriging and interpolation take any chain (kriging the logarithm is
+// common), Gaussian simulation one that ends in the normal score, on both routes.
+TEST(CelloriaHostRun, EachMethodRunsTheChainsItTakes) {
+    const std::string base = R"("Base": { "method": 7, "minimum": 0.0, "maximum": 0.4 })";
+    const std::string settings[] = {R"({ "method": 16, "transformations": ["logarithmic"] })",
+                                    R"({ "method": 7, "transformations": ["logarithmic"] })",
+                                    R"({ "method": 8, "transformations": ["logarithmic", "normal_score"] })",
+                                    R"({ "method": 28, "transformations": ["normal_score"] })"};
+    for (const bool inProcess : {false, true})
+        for (const std::string& own : settings) {
+            SCOPED_TRACE((inProcess ? "in process " : "programs ") + own);
+            HostProject project;
+            writeHostFile(project.folder.path() / "project.json",
+                          hostReplaced(hostProjectText(), base, R"("Base": )" + own));
+            const fixtures::EngineRoute route(inProcess);
+            ms::RecordingSink sink;
+            ms::ScopedSink scoped(sink);
+            EXPECT_TRUE(hostrun::runProject(project.options(), nullptr))
+                << ::testing::PrintToString(sink.texts("error"));
+        }
+}
+
+// A facies whose run failed (kriging without data here, or the simulation of the test before, with limits or
+// without), kept by answering "yes, go on": the zone's fill gives its cells the other facies' values, and the run says
+// so with their count, in the terminal and in the report.
 TEST(CelloriaHostRun, CellsOfAFailedFaciesKeptAtTheUsersWordAreSaidWithTheirCount) {
-    for (const std::string method : {"16", "8"}) {
-        SCOPED_TRACE("method " + method);
+    const std::pair<std::string, std::string> runs[] = {{"16", ""},
+                                                        {"8", ""},
+                                                        {"8", R"(, "minimum": 0.15, "maximum": 0.35)"},
+                                                        {"28", R"(, "minimum": 0.15, "maximum": 0.35)"}};
+    for (const auto& [method, limits] : runs) {
+        SCOPED_TRACE("method " + method + limits);
         HostProject project;
         writeHostFile(project.folder.path() / "project.json",
-                      hostSiltWithoutDataProject(R"({ "method": )" + method + " }"));
+                      hostSiltWithoutDataProject(R"({ "method": )" + method + limits + " }"));
         const fixtures::EngineRoute route(true);
         ms::RecordingSink sink;
         sink.scriptYes(true);
