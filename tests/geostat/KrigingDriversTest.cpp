@@ -851,6 +851,20 @@ TEST(SgSimAlgTest, ZoneWithoutDataNamesNoDataFileAndAsksNothing) {
     EXPECT_EQ(par[1].substr(0, 12), "NOT_EXISTING");
 }
 
+// The cells of the run's zone and filter: each holds a value in [lo, hi] (checked); their count.
+int runCellsWithin(const SgSimRun& run, float lo, float hi) {
+    int cells = 0;
+    for (int n = 0; n < run.output->getNoCells(); ++n) {
+        if (!run.isRunCell(run.output->getCellFromCellIndex(n))) continue;
+        const float value = run.output->getFloatAt(n);
+        EXPECT_TRUE(isDef(value)) << n;
+        EXPECT_GE(value, lo) << n;
+        EXPECT_LE(value, hi) << n;
+        ++cells;
+    }
+    return cells;
+}
+
 // Regression: without data, absolute limits let a simulation draw from the distribution of the source data, which
 // holds no value: its cells spread between the limits and the run reported success. Limits are no distribution: the
 // run fails on both routes, for 8 and 28, as without limits, and leaves the output as it was. A distribution the
@@ -881,16 +895,7 @@ TEST(SgSimAlgTest, RegressionWithoutDataLimitsAloneAreNoDistributionToDrawFrom) 
             run.alg = SgSimAlg::create();
             run.bind(*run.alg, nullptr);
             ASSERT_TRUE(run.alg->executeWithPrePost(*run.style)) << ::testing::PrintToString(run.errors());
-            int cells = 0;
-            for (int n = 0; n < run.output->getNoCells(); ++n) {
-                if (!run.isRunCell(run.output->getCellFromCellIndex(n))) continue;
-                const float value = run.output->getFloatAt(n);
-                ASSERT_TRUE(isDef(value)) << n;
-                EXPECT_GE(value, -1.0f) << n;
-                EXPECT_LE(value, 3.0f) << n;
-                ++cells;
-            }
-            EXPECT_GT(cells, 0);
+            EXPECT_GT(runCellsWithin(run, -1.0f, 3.0f), 0);
         }
 }
 
@@ -965,16 +970,7 @@ TEST(SgSimAlgTest, WithoutDataANormalScoreOfTheCallersDistributionStillSimulates
         run.alg = SgSimAlg::create();
         run.bind(*run.alg, nullptr);
         ASSERT_TRUE(run.alg->executeWithPrePost(*run.style)) << ::testing::PrintToString(run.errors());
-        int cells = 0;
-        for (int n = 0; n < run.output->getNoCells(); ++n) {
-            if (!run.isRunCell(run.output->getCellFromCellIndex(n))) continue;
-            const float value = run.output->getFloatAt(n);
-            ASSERT_TRUE(isDef(value)) << n;
-            EXPECT_GE(value, 0.10f - 1e-6f) << n;
-            EXPECT_LE(value, 0.30f + 1e-6f) << n;
-            ++cells;
-        }
-        EXPECT_GT(cells, 0);
+        EXPECT_GT(runCellsWithin(run, 0.10f - 1e-6f, 0.30f + 1e-6f), 0);
     }
 }
 
