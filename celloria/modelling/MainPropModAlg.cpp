@@ -12,6 +12,7 @@
 #include "host/grid3d/DefGrid3.h"
 #include "host/math/Averager.h"
 #include "host/pillargrid/PillarGrid2.h"
+#include "host/util/AllocationGuard.h"
 #include "host/util/Bools.h"
 #include "host/util/GlobalInterpType.h"
 #include "host/util/Messages.h"
@@ -91,13 +92,23 @@ bool fillsHoles(const Interpolate3Style& settings) {
     return method != geoEnums::INTERP_ASSIGN || settings.getAssign().getInputType() == mathEnums::InputType(2);
 }
 
-// The filter cells with volume that hold no value (linear indices, increasing).
-std::vector<int> findHoles(const Property& output, const PropertyFilter& filter, const PillarGrid2& grid) {
+// Calls fn(n) for the filter cells with volume that hold no value (linear indices, increasing).
+template <class Fn>
+void forEachHole(const Property& output, const PropertyFilter& filter, const PillarGrid2& grid, Fn&& fn) {
     const DefGrid3* volume = grid.getVolumeGrid();
     const Bools* withVolume = volume && output.hasSameSize(volume->getCellDefs()) ? volume->getCellDefs() : nullptr;
-    std::vector<int> holes;
     forEachFilterIndex(filter, output, true, [&](int n, const Index3& cell) {
-        if (!output.isCellDefAt(cell) && Property::isTrue(withVolume, n)) holes.push_back(n);
+        if (!output.isCellDefAt(cell) && Property::isTrue(withVolume, n)) fn(n);
+    });
+}
+
+// The filter cells with volume that hold no value (linear indices, increasing). Throws std::bad_alloc when memory
+// runs out.
+std::vector<int> findHoles(const Property& output, const PropertyFilter& filter, const PillarGrid2& grid) {
+    std::vector<int> holes;
+    forEachHole(output, filter, grid, [&](int n) {
+        if (holes.size() == holes.capacity()) sys::allocationGuard();
+        holes.push_back(n);
     });
     return holes;
 }
@@ -136,31 +147,21 @@ class MainPropModAlg::NearestFill {
 public:
     // Gives each hole the value of the nearest cell of `facies` that holds one, nearest in steps between face
     // neighbours through the cells of `zone` (of any facies); among cells as near, the one of the lowest linear
-    // index. Returns the holes that no such cell reaches, in their order. When memory runs out while it searches,
-    // it says so and returns the holes not yet filled.
-    std::vector<int> fill(Property& output, const PropertyFilter& facies, const PropertyFilter& zone,
-                          const std::vector<int>& holes) {
-        if (!prepare(output, zone)) return holes;
-        holesLeft_ = 0;
-        for (int n : holes) {
-            if (n < first_ || n > last_) continue;
-            uint8_t& s = state_[size_t(n - first_)];
-            if ((s & (IN_ZONE | HOLE)) != IN_ZONE) continue;
-            s |= HOLE;
-            ++holesLeft_;
-        }
-        if (holesLeft_ == 0) return holes;
+    // index. Removes the holes it fills from `holes`, which keeps those that no such cell reaches in their order.
+    // When memory runs out while it prepares or searches, it says so (one ms::outOfMemory) and keeps the holes not
+    // yet filled; it throws nothing for it.
+    void fill(Property& output, const PropertyFilter& facies, const PropertyFilter& zone, std::vector<int>& holes) {
         try {
-            if (!markSources(output, facies)) return holes;
-            if (holesLeft_ > FEW_HOLES || !searchFromEachHole(output, holes)) searchFromSources(output, facies);
+            if (!prepare(output, zone)) return;
+            search(output, facies, holes);
         } catch (const std::bad_alloc&) { ms::outOfMemory(); }
-        // Left: outside the zone, or marked and not reached (a hole filled by its own search is no longer marked).
-        std::vector<int> left;
-        for (int n : holes) {
-            const uint8_t s = n < first_ || n > last_ ? 0 : state_[size_t(n - first_)];
-            if (!(s & IN_ZONE) || (s & (HOLE | REACHED)) == HOLE) left.push_back(n);
-        }
-        return left;
+        // Filled: marked and reached, or no longer marked (filled by its own search). A state that memory ran out
+        // for is unkeyed, so that every hole stays.
+        std::erase_if(holes, [this](int n) {
+            if (n < first_ || n > last_) return false;
+            const uint8_t s = state_[size_t(n - first_)];
+            return (s & IN_ZONE) && (s & (HOLE | REACHED)) != HOLE;
+        });
     }
 
 private:
@@ -183,7 +184,8 @@ private:
 
     // The zone's part of the state, made at the first facies with holes (the zone's filter is the same for every
     // facies of a run, and this object lives for one run); the facies' part cleared. False when the zone has no
-    // layer in the grid.
+    // layer in the grid. The state is keyed only once all of it is made: when memory runs out for it, it is left
+    // unkeyed (no cell in its span), and the next facies makes it again.
     bool prepare(const Property& output, const PropertyFilter& zone) {
         int first = 0, last = -1;
         zone.findCellIndexLimit(&output, &first, &last, nullptr);
@@ -195,25 +197,45 @@ private:
             for (uint8_t& s : state_) s &= OF_ZONE;
             return true;
         }
+        first_ = 0;
+        last_ = -1;
+        const auto cells = size_t(last - first + 1);
+        if (cells > state_.capacity()) sys::allocationGuard();
+        state_.assign(cells, 0);
+        forEachFilterIndex(zone, output, true, [&](int n) { state_[size_t(n - first)] = IN_ZONE; });
         // The span is whole layers (the filter's layer limits), so the layer bounds are those of the span.
+        const auto ni = size_t(size.i);
+        const size_t layer = ni * size_t(size.j);
+        for (size_t row = 0; row < cells; row += ni) {
+            state_[row] |= I_FIRST;
+            state_[row + ni - 1] |= I_LAST;
+        }
+        for (size_t base = 0; base < cells; base += layer)
+            for (size_t i = 0; i < ni; ++i) {
+                state_[base + i] |= J_FIRST;
+                state_[base + layer - ni + i] |= J_LAST;
+            }
         first_ = first;
         last_ = last;
         ni_ = size.i;
         nj_ = size.j;
-        layer_ = size_t(ni_) * size_t(nj_);
-        state_.assign(size_t(last - first + 1), 0);
-        forEachFilterIndex(zone, output, true, [&](int n) { state_[size_t(n - first)] = IN_ZONE; });
-        const auto ni = size_t(ni_);
-        for (size_t row = 0; row < state_.size(); row += ni) {
-            state_[row] |= I_FIRST;
-            state_[row + ni - 1] |= I_LAST;
-        }
-        for (size_t base = 0; base < state_.size(); base += layer_)
-            for (size_t i = 0; i < ni; ++i) {
-                state_[base + i] |= J_FIRST;
-                state_[base + layer_ - ni + i] |= J_LAST;
-            }
+        layer_ = layer;
         return true;
+    }
+
+    // Marks the holes and the facies' sources and fills the holes from them. Throws std::bad_alloc when memory runs
+    // out: the holes then filled are reached or no longer marked, the others marked and not reached.
+    void search(Property& output, const PropertyFilter& facies, const std::vector<int>& holes) {
+        holesLeft_ = 0;
+        for (int n : holes) {
+            if (n < first_ || n > last_) continue;
+            uint8_t& s = state_[size_t(n - first_)];
+            if ((s & (IN_ZONE | HOLE)) != IN_ZONE) continue;
+            s |= HOLE;
+            ++holesLeft_;
+        }
+        if (holesLeft_ == 0 || !markSources(output, facies)) return;
+        if (holesLeft_ > FEW_HOLES || !searchFromEachHole(output, holes)) searchFromSources(output, facies);
     }
 
     // Gives a hole reached from `source` its value; true when it was the last hole.
@@ -258,6 +280,7 @@ private:
             if (n < first_ || n > last_ || !(state_[size_t(n - first_)] & HOLE)) continue;
             const auto hole = size_t(n - first_);
             size_t source = SIZE_MAX;
+            if (visited_.capacity() == 0) sys::allocationGuard();
             visited_.assign(1, int(hole));
             state_[hole] |= REACHED;
             const auto visit = [&](size_t at) {
@@ -265,6 +288,7 @@ private:
                 if (s & SOURCE) {
                     source = std::min(source, at);
                 } else if ((s & (IN_ZONE | REACHED)) == IN_ZONE) {
+                    if (visited_.size() == visited_.capacity()) sys::allocationGuard();
                     visited_.push_back(int(at));
                     s |= REACHED;
                 }
@@ -312,7 +336,11 @@ private:
         };
         // Room for the neighbours of one cell, made before any of them is marked.
         const auto expand = [&](size_t at) {
-            if (count + compass::NO_CELL_SIDES > next_.size()) next_.resize(std::max(size_t(1024), 2 * next_.size()));
+            if (count + compass::NO_CELL_SIDES > next_.size()) {
+                const size_t room = std::max(size_t(1024), 2 * next_.size());
+                if (room > next_.capacity()) sys::allocationGuard();
+                next_.resize(room);
+            }
             return anyNeighbour(at, reach);
         };
         const bool done = !forEachFilterIndex(facies, output, true, [&](int n) {
@@ -382,8 +410,9 @@ bool MainPropModAlg::mainExecute(const Interpolate3Style* settings, bool fillHol
     if (ok) {
         insertCopyPropertyInUnfiltered();
         setUndefToZeroVolumeCells();
+        countUnlistedHoles(facies.getFacies());
         ensureValues(*settings, fillHoles);
-        noteFillsFromOtherFacies();
+        noteFillsFromOtherFacies(facies.getFacies());
     }
     return ok;
 }
@@ -404,6 +433,17 @@ bool MainPropModAlg::executeEachFacies(const Interpolate3Style& settings, const 
     BoolVector used;
     facies->findUseCodes(used, getFilter());
     if (used.empty()) return false;
+    // The record of what each facies leaves to the zone's fill is made before any facies runs, so that a facies'
+    // fill can always keep it, also when memory runs out. Without it nothing is modelled.
+    if (fillHoles) {
+        try {
+            for (int c = 0; c < int(used.size()); ++c) {
+                if (!used[c]) continue;
+                sys::allocationGuard();
+                leftToOtherFacies_.try_emplace(c);
+            }
+        } catch (const std::bad_alloc&) { return ms::outOfMemory(); }
+    }
 
     ms::ProgressScope progressScope;
     ms::CancelScope cancelScope;
@@ -453,33 +493,41 @@ bool MainPropModAlg::executeFacies(const Interpolate3Style& settings, const IntP
 void MainPropModAlg::keepCellsOfFailedFacies(int code) {
     const Property* output = getOutput();
     if (output->getResolution() != Property::PER_CELL || !getFilter().hasSameSize(output)) return;
-    std::vector<int> holes = findHoles(*output, getFilter(), *getPillarGrid());
-    if (holes.empty()) return;
-    std::vector<int>& left = leftToOtherFacies_[code];
-    left.insert(left.end(), holes.begin(), holes.end());
+    LeftToOtherFacies& left = leftToOtherFacies_.at(code);
+    try {
+        left.cells = findHoles(*output, getFilter(), *getPillarGrid());
+    } catch (const std::bad_alloc&) {
+        ms::outOfMemory();
+        left.unlisted = true;
+    }
 }
 
 // The facies' cells the run left without a value are filled while the filter holds that facies alone, so that they
 // take values of their own facies: first by the finishing fill of the facies' settings, whose neighbours are then
 // cells of the facies; then, for cells no such neighbour reaches, from the nearest cell of the facies in the zone.
 // What is still left goes to the zone's fill after the facies loop, which takes any facies' values: those cells
-// are kept to be counted and reported.
+// are kept to be counted and reported. When memory runs out for the list of holes, it is said and the facies' holes
+// all go to the zone's fill, counted there.
 void MainPropModAlg::fillFaciesHoles(const Interpolate3Style& settings, int code, const PropertyFilter& zone) {
     Property* output = getOutput();
     if (!fillsHoles(settings) || output->getResolution() != Property::PER_CELL || !getFilter().hasSameSize(output))
         return;
-    std::vector<int> holes = findHoles(*output, getFilter(), *getPillarGrid());
+    LeftToOtherFacies& left = leftToOtherFacies_.at(code);
+    std::vector<int> holes;
+    try {
+        holes = findHoles(*output, getFilter(), *getPillarGrid());
+    } catch (const std::bad_alloc&) {
+        ms::outOfMemory();
+        left.unlisted = true;
+        return;
+    }
     if (holes.empty()) return;
     ensureValues(settings, true);
     std::erase_if(holes, [output](int n) { return output->isCellDefAt(output->getCellFromCellIndex(n)); });
     if (holes.empty()) return;
-    try {
-        NearestFill own;
-        holes = (nearestFill_ ? *nearestFill_ : own).fill(*output, getFilter(), zone, holes);
-    } catch (const std::bad_alloc&) { ms::outOfMemory(); }
-    if (holes.empty()) return;
-    std::vector<int>& left = leftToOtherFacies_[code];
-    left.insert(left.end(), holes.begin(), holes.end());
+    NearestFill own;
+    (nearestFill_ ? *nearestFill_ : own).fill(*output, getFilter(), zone, holes);
+    left.cells = std::move(holes);  // a facies runs once in a run
 }
 
 void MainPropModAlg::setCodeFilter(const IntProperty* facies, int code) {
@@ -520,12 +568,30 @@ void MainPropModAlg::ensureValues(const Interpolate3Style& settings, bool fillHo
     output->ensureValues(getFilter(), mathEnums::AVERAGE_BY_KIND, false, 0);
 }
 
-void MainPropModAlg::noteFillsFromOtherFacies() {
+// The cells of facies `code` in the zone that have volume and hold no value; allocates nothing.
+int MainPropModAlg::countHolesOf(const IntProperty& facies, int code) const {
+    int holes = 0;
+    forEachHole(*getOutput(), getFilter(), *getPillarGrid(), [&](int n) { holes += facies.getIntAt(n) == code; });
+    return holes;
+}
+
+// The holes of the facies whose list could not be made, counted before the zone's fill: a pass over the zone per
+// such facies.
+void MainPropModAlg::countUnlistedHoles(const IntProperty* facies) {
+    for (auto& [code, left] : leftToOtherFacies_)
+        if (left.unlisted && facies) left.holes = countHolesOf(*facies, code);
+}
+
+void MainPropModAlg::noteFillsFromOtherFacies(const IntProperty* facies) {
     const Property* output = getOutput();
-    for (const auto& [code, cells] : leftToOtherFacies_) {
+    for (const auto& [code, left] : leftToOtherFacies_) {
         int filled = 0;
-        for (int n : cells)
-            if (output->isCellDefAt(output->getCellFromCellIndex(n))) ++filled;
+        if (left.unlisted && facies) {
+            filled = left.holes - countHolesOf(*facies, code);
+        } else {
+            for (int n : left.cells)
+                if (output->isCellDefAt(output->getCellFromCellIndex(n))) ++filled;
+        }
         if (filled == 0) continue;
         filledFromOtherFacies_[code] = filled;
         if (!warnOfFillsFromOtherFacies_) continue;

@@ -16,7 +16,11 @@
 // of the search's largest levels, while it lasts. Cells of a facies that no modelled cell of it reaches are left to
 // the zone's fill, which takes the values of other facies; they are counted per facies code
 // (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies. So are the cells of a facies whose
-// run failed when the user chose to go on with the other facies (`getFailedFacies`).
+// run failed when the user chose to go on with the other facies (`getFailedFacies`). When memory runs out in a
+// facies' fill, it is said (one ms::outOfMemory) and the run goes on: the facies' holes not yet filled are left to
+// the zone's fill and counted as those above (all of the facies' holes when memory ran out for their list), and the
+// next facies fills its own. The record of those cells is made before the first facies runs; when memory runs out for
+// it, that is said and the run fails with nothing modelled.
 //
 // The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
 // and made again whenever the output's cell counts change. The filter is narrowed to one facies only for
@@ -92,12 +96,23 @@ private:
     void insertCopyPropertyInUnfiltered();
     void setUndefToZeroVolumeCells();
     void ensureValues(const Interpolate3Style& settings, bool fillHoles);
-    void noteFillsFromOtherFacies();
+    int countHolesOf(const IntProperty& facies, int code) const;
+    void countUnlistedHoles(const IntProperty* facies);
+    void noteFillsFromOtherFacies(const IntProperty* facies);
+
+    // What a facies' own fill left to the zone's fill. The cells are listed; when memory ran out before they could
+    // be, the facies is `unlisted` and its cells without a value are counted around the zone's fill instead
+    // (`holes`: the count before it).
+    struct LeftToOtherFacies {
+        std::vector<int> cells;
+        bool unlisted = false;
+        int holes = 0;
+    };
 
     shared::Ptr<DefGrid3> codeMask_;
     NearestFill* nearestFill_ = nullptr;  // the facies' nearest-cell fill while mainExecute runs, owned by it
     const Property* copyProperty_ = nullptr;
-    std::map<int, std::vector<int>> leftToOtherFacies_;  // per facies code, the cells its own fill did not reach
+    std::map<int, LeftToOtherFacies> leftToOtherFacies_;  // per facies code in use, made before the facies run
     std::map<int, int> filledFromOtherFacies_;
     std::vector<int> failedFacies_;
     int runningFacies_ = UNDEF_INT;

@@ -19,6 +19,8 @@ void injectedAllocationFault();
 
 void failNextAllocations(int count, int skip = 0);
 void clearAllocationFaults();
+// Whether an injected failure is still to come: armed and not yet thrown.
+inline bool allocationFaultsPending() { return detail::faultsArmed.load(); }
 
 // Throws std::bad_alloc when an injected failure is due; cheap when none is armed.
 inline void allocationGuard() {

@@ -8,6 +8,7 @@
 #include "celloria/modelling/PropModAlgRegistry.h"
 #include "host/base/Factory.h"
 #include "host/geometry/Compass.h"
+#include "host/util/AllocationGuard.h"
 #include "host/util/ApplicationFolder.h"
 #include "host/util/RecordingSink.h"
 #include "tests/fixtures/WorkFolder.h"
@@ -22,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,7 +37,8 @@ struct FakeScript {
     std::map<const Interpolate3Style*, float> values;  // default 1.0
     std::map<const Interpolate3Style*, bool> fails;
     std::map<const Interpolate3Style*, std::function<void()>> before;
-    std::vector<int> holes;           // linear indices the fakes leave alone
+    std::map<const Interpolate3Style*, std::function<void()>> after;  // once the fake has written its values
+    std::vector<int> holes;                                           // linear indices the fakes leave alone
     std::map<int, float> cellValues;  // values of single cells (linear index), in place of the settings' value
     int created = 0;
     int executed = 0;
@@ -59,6 +63,7 @@ public:
                                              : value == script.values.end() ? 1.0f
                                                                             : value->second);
             }
+        if (auto hook = script.after.find(&settings); hook != script.after.end()) hook->second();
         return !script.fails.count(&settings);
     }
 };
@@ -538,8 +543,17 @@ TEST(MainPropModAlgFacies, AFailedFaciesIsNamedAndItsCellsFilledFromOthersCounte
 // A facies run drawn layer by layer (k = 0 first), a row per j, a character per i: a lower-case letter is a cell of
 // facies 1 (a), 2 (b) or 3 (c) that its run models, its upper case a cell the run leaves without a value, '#' a
 // cell of facies 1 outside the zone's mask. Each modelled cell n holds 1000 + n, so that a filled hole names its
-// source. Every facies runs by the fake of method 7, whose holes are filled.
+// source. Every facies runs by the fake of method 7, whose holes are filled. The sink calls `loopEnded` when the
+// facies loop ends (its progress scope is popped).
 struct DrawnRun {
+    struct Sink : ms::RecordingSink {
+        std::function<void()> loopEnded;
+        void popProgress() noexcept override {
+            if (loopEnded) loopEnded();
+            RecordingSink::popProgress();
+        }
+    };
+
     using Layers = std::vector<std::vector<std::string>>;
     Layers layers;
     Index3 size;
@@ -550,7 +564,7 @@ struct DrawnRun {
     shared::Ptr<DefGrid3> mask;
     shared::Ptr<Interpolate3Style> zone = Interpolate3Style::create();
     shared::Ptr<MainPropModAlg> driver = MainPropModAlg::create();
-    ms::RecordingSink sink;
+    Sink sink;
     ms::ScopedSink scope{sink};
     Registered fake7{7, &makeFake<7>};
 
@@ -679,6 +693,114 @@ TEST(MainPropModAlgFacies, AHoleTakesTheNearestModelledCellOfItsFacies) {
         EXPECT_EQ(run.sink.count("warning"), int(c.fromOthers.size()));
         EXPECT_TRUE(run.sink.isBalanced());
     }
+}
+
+// Memory running out in a facies' fill (for the list of its holes, the zone's state, a hole's search, the search from
+// the sources, the method's fill) is said once and the run goes on: the holes the fill did not reach go to the zone's
+// fill and are counted, and no cell takes a value that the fill without the refusal would not give it. Each
+// allocation from the end of a facies' run to the next facies' run (or the end of the loop) is refused in turn, for
+// each facies: a facies' refusal leaves the next facies its own fill. The record those holes are kept in is made
+// before any facies runs; without it the run fails, said, with nothing modelled.
+TEST(MainPropModAlgFacies, MemoryRunningOutInTheFillIsSaidAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        DrawnRun::Layers layers;
+        int kFirst, kLast;
+        int failing = 0;  // a facies whose run fails, the user going on
+    };
+    const DrawnRun::Layers threeFacies{{"aaabbbccc", "aaabbbccc", "aaabbbccc"},
+                                       {"aaabbbccc", "aBabCbcAc", "aaabbbccc"},
+                                       {"aaabbbccc", "aaabbbccc", "aaabbbccc"}};
+    DrawnRun::Layers manyAndPockets = manyHoles();  // 80 holes of b, one of a amid c and one of c amid a
+    manyAndPockets[4] = std::vector<std::string>(6, "ccccccccccc");
+    manyAndPockets[4][2][5] = 'A';
+    manyAndPockets[0][0][5] = 'C';
+    const Case cases[] = {
+        {"two facies",
+         {{"aaaaabb", "aaaaabb", "aaaaabb"}, {"aaaaabb", "aaBaabA", "aaaaabb"}, {"aaaaabb", "aaaaabb", "aaaaabb"}},
+         0,
+         2},
+        {"three facies", threeFacies, 0, 2},
+        {"three facies, of which b fails", threeFacies, 0, 2, 2},
+        {"three facies, many holes", manyAndPockets, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Runs the case, refusing the allocation after `skip` from the end of the run of facies `refused` on (none
+        // for 0); whether the refusal came.
+        const auto runCase = [&c](DrawnRun& run, int refused, int skip) {
+            std::optional<sys::AllocationFaultInjector> refusing;
+            bool came = false;
+            const auto windowEnds = [&] {
+                if (refusing) came = !sys::allocationFaultsPending();
+                refusing.reset();
+            };
+            script.before[run.zone.get()] = windowEnds;
+            script.after[run.zone.get()] = [&] {
+                const int running = run.driver->getRunningFacies();
+                if (running == c.failing)
+                    script.fails[run.zone.get()] = true;
+                else
+                    script.fails.erase(run.zone.get());
+                if (running == refused) refusing.emplace(1, skip);
+            };
+            run.sink.loopEnded = windowEnds;
+            run.sink.scriptYes(true);
+            EXPECT_TRUE(run.driver->mainExecute(run.zone.get(), true));
+            EXPECT_FALSE(refusing);
+            return came;
+        };
+        std::vector<float> unrefused;
+        std::map<int, int> unrefusedFromOthers;
+        std::set<int> codes;
+        {
+            DrawnRun run(c.layers, c.kFirst, c.kLast);
+            runCase(run, 0, 0);
+            EXPECT_EQ(run.driver->getFailedFacies(), c.failing ? std::vector<int>{c.failing} : std::vector<int>{});
+            unrefusedFromOthers = run.driver->getCellsFilledFromOtherFacies();
+            for (int n = 0; n < run.output->getNoCells(); ++n) {
+                unrefused.push_back(run.output->getFloatAt(n));
+                if (run.at(n) != '#') codes.insert(std::tolower(run.at(n)) - 'a' + 1);
+            }
+        }
+        for (const int code : codes) {
+            int refusals = 0;
+            for (int skip = 0;; ++skip) {
+                SCOPED_TRACE(::testing::Message() << "facies " << code << ", skip " << skip);
+                DrawnRun run(c.layers, c.kFirst, c.kLast);
+                if (!runCase(run, code, skip)) {
+                    EXPECT_EQ(run.sink.count("outOfMemory"), 0);
+                    break;
+                }
+                ++refusals;
+                EXPECT_EQ(run.sink.count("outOfMemory"), 1);
+                // A cell that holds another value than without the refusal is a hole, filled by the zone's fill
+                // and counted with its facies.
+                std::map<int, int> fromOthers = unrefusedFromOthers;
+                for (int n = 0; n < run.output->getNoCells(); ++n) {
+                    const float value = run.output->getFloatAt(n);
+                    if (run.inZone(run.output->getCellFromCellIndex(n))) { EXPECT_NE(value, UNDEF_FLOAT) << n; }
+                    if (value == unrefused[size_t(n)]) continue;
+                    EXPECT_TRUE(std::isupper(run.at(n))) << n;
+                    ++fromOthers[std::tolower(run.at(n)) - 'a' + 1];
+                }
+                EXPECT_EQ(run.driver->getCellsFilledFromOtherFacies(), fromOthers);
+                EXPECT_EQ(run.sink.count("warning"), int(fromOthers.size()));
+                EXPECT_TRUE(run.sink.isBalanced());
+            }
+            EXPECT_GT(refusals, 0) << "facies " << code;
+        }
+    }
+    DrawnRun run(cases[1].layers, cases[1].kFirst, cases[1].kLast);
+    bool ok = true;
+    {
+        const sys::AllocationFaultInjector refusing(1);
+        ok = run.driver->mainExecute(run.zone.get(), true);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(run.sink.count("outOfMemory"), 1);
+    EXPECT_EQ(script.executed, 0);
+    for (int n = 0; n < run.output->getNoCells(); ++n) EXPECT_EQ(run.output->getFloatAt(n), UNDEF_FLOAT) << n;
 }
 
 // An algorithm whose work files cannot be written: the name leaves the working folder, which the kit refuses as
