@@ -506,8 +506,8 @@ void MainPropModAlg::keepCellsOfFailedFacies(int code) {
 // take values of their own facies: first by the finishing fill of the facies' settings, whose neighbours are then
 // cells of the facies; then, for cells no such neighbour reaches, from the nearest cell of the facies in the zone.
 // What is still left goes to the zone's fill after the facies loop, which takes any facies' values: those cells
-// are kept to be counted and reported. When memory runs out for the list of holes, it is said and the facies' holes
-// all go to the zone's fill, counted there.
+// are kept to be counted and reported. When memory runs out for the list of holes, it is said, the method's fill
+// within the facies still runs (it needs no list) and what it leaves goes to the zone's fill, counted there.
 void MainPropModAlg::fillFaciesHoles(const Interpolate3Style& settings, int code, const PropertyFilter& zone) {
     Property* output = getOutput();
     if (!fillsHoles(settings) || output->getResolution() != Property::PER_CELL || !getFilter().hasSameSize(output))
@@ -519,6 +519,7 @@ void MainPropModAlg::fillFaciesHoles(const Interpolate3Style& settings, int code
     } catch (const std::bad_alloc&) {
         ms::outOfMemory();
         left.unlisted = true;
+        ensureValues(settings, true);
         return;
     }
     if (holes.empty()) return;

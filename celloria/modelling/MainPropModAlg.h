@@ -18,9 +18,9 @@
 // (`getCellsFilledFromOtherFacies`) and reported in one ms::warning per facies. So are the cells of a facies whose
 // run failed when the user chose to go on with the other facies (`getFailedFacies`). When memory runs out in a
 // facies' fill, it is said (one ms::outOfMemory) and the run goes on: the facies' holes not yet filled are left to
-// the zone's fill and counted as those above (all of the facies' holes when memory ran out for their list), and the
-// next facies fills its own. The record of those cells is made before the first facies runs; when memory runs out for
-// it, that is said and the run fails with nothing modelled.
+// the zone's fill and counted as those above (all that the method's own fill leaves when memory ran out for their
+// list), and the next facies fills its own. The record of those cells is made before the first facies runs; when
+// memory runs out for it, that is said and the run fails with nothing modelled.
 //
 // The driver may be reused for many zones; `codeMask` (the mask of one facies code) is kept between runs
 // and made again whenever the output's cell counts change. The filter is narrowed to one facies only for
