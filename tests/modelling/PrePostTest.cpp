@@ -310,20 +310,31 @@ TEST(FindTransfTails, EqualAbsoluteTailsWithoutDataAreRefused) {
     EXPECT_EQ(tails.hi, 8.0);
 }
 
-// Without data, limits alone are no distribution to draw from: with the source data's the run stops as without
-// limits; a distribution the caller gives is drawn between them.
+// Without data, limits alone are no distribution to draw from: with the source data's (also the bivariate one of the
+// wells' pairs) the run stops as without limits; a distribution the caller gives (a specified one, a cross plot) is
+// drawn between them.
 TEST(FindTransfTails, AbsoluteTailsWithoutDataNeedAGivenDistribution) {
-    for (const auto type : {InterpolateStyle::DISTR_SOURCE_DATA, InterpolateStyle::DISTR_SPECIFIED_NORMAL,
-                            InterpolateStyle::DISTR_SPECIFIED_GENERAL}) {
-        SCOPED_TRACE(int(type));
+    struct Case {
+        bool bivariate;
+        InterpolateStyle::DistrType type;
+    };
+    for (const Case c :
+         {Case{false, InterpolateStyle::DISTR_SOURCE_DATA}, Case{false, InterpolateStyle::DISTR_SPECIFIED_NORMAL},
+          Case{false, InterpolateStyle::DISTR_SPECIFIED_GENERAL}, Case{true, InterpolateStyle::DISTR_SOURCE_DATA},
+          Case{true, InterpolateStyle::DISTR_CROSSPLOT}}) {
+        SCOPED_TRACE(std::to_string(int(c.type)) + (c.bivariate ? " bivariate" : ""));
         Scenario run({}, geoEnums::INTERP_SGSIM);
-        run.settings->setDistrType(type);
+        run.settings->useBT(c.bivariate);
+        if (c.bivariate)
+            run.settings->setBTDistrType(c.type);
+        else
+            run.settings->setDistrType(c.type);
         run.settings->useAbsoluteMinimum(true);
         run.settings->useAbsoluteMaximum(true);
         run.settings->getMinimum().set(1.0);
         run.settings->getMaximum().set(8.0);
         Window1 tails;
-        const bool given = type != InterpolateStyle::DISTR_SOURCE_DATA;
+        const bool given = c.type != InterpolateStyle::DISTR_SOURCE_DATA;
         EXPECT_EQ(run.alg->findTransfTails(*run.settings, tails), given);
         if (given) {
             EXPECT_EQ(tails.lo, 1.0);
